@@ -181,4 +181,43 @@ void BM_HelmetWorkflowTargetToStl(benchmark::State& state)
 }
 BENCHMARK(BM_HelmetWorkflowTargetToStl)->Iterations(1)->Unit(benchmark::kSecond)->UseRealTime();
 
+// The cross-section page's live preview on the same head for the hardest ask
+// of the target tests, 4 % CVAI and 83 % CI, with the growth allowance in mm
+// as the argument: coarse sampling, no decimation, no assessments. The
+// figures it shows are reported beside its seconds.
+void BM_HelmetTargetLivePreview(benchmark::State& state)
+{
+    testsupport::SyntheticHeadParams params = SyntheticHead::plagiocephalic();
+    params.targetTriangles = 300000;
+    const SyntheticHead head(params);
+    const HeadIndices indices = closedFormIndices(head);
+    HelmetTargetResult preview;
+    for (auto _ : state) {
+        HelmetTargetJobInput input;
+        input.head = vtkSmartPointer<vtkPolyData>::New();
+        input.head->DeepCopy(head.mesh());
+        input.targetCiPct = 83.0;
+        input.targetCvaiPct = 4.0;
+        input.headCiPct = indices.ciPct;
+        input.headCvaiPct = indices.cvaiPct;
+        input.shellOffsetMm = static_cast<double>(state.range(0));
+        input.coarseSampling = true;
+        input.live = true;
+        input.earLevelZ = 0.0;
+        preview = runHelmetTargetJob(std::move(input), {}, 0.0);
+        if (!preview.ok) {
+            state.SkipWithError("the preview made no target");
+            return;
+        }
+    }
+    state.counters["cvai"] = preview.targetCvaiPct;
+    state.counters["ci"] = preview.targetCiPct;
+}
+BENCHMARK(BM_HelmetTargetLivePreview)
+    ->Arg(10)
+    ->Arg(20)
+    ->Iterations(1)
+    ->Unit(benchmark::kSecond)
+    ->UseRealTime();
+
 } // namespace

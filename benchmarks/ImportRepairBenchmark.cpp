@@ -158,7 +158,7 @@ static void BM_FillHolesPath_Head1M(benchmark::State& state)
     vtkSmartPointer<vtkPolyData> filled;
     for (auto _ : state) {
         const HolePatchResult patch = service.buildHolePatch(mesh, 1000.0, 0.0);
-        filled = service.appendPatch(mesh, patch.patch);
+        filled = service.appendPatch(mesh, patch);
         benchmark::DoNotOptimize(filled.Get());
     }
     state.counters["holes"] = static_cast<double>(geom::findBoundaryLoops(mesh, false, 3).size());

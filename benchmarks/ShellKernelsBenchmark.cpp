@@ -15,8 +15,10 @@
 #include <vtkPolyData.h>
 #include <vtkPolyDataNormals.h>
 #include <vtkSphereSource.h>
+#include <vtkTriangle.h>
 
 #include <cmath>
+#include <map>
 #include <numbers>
 
 namespace {
@@ -163,17 +165,22 @@ BENCHMARK(BM_SocketWallReference_VtkExtrusion)
     ->Unit(benchmark::kMillisecond)
     ->UseRealTime();
 
-/// A ~1M-triangle closed head and four small lock-sized spheres on its surface.
+/// A closed head and four small lock-sized spheres on its surface: input 0
+/// is the generated ~1M-triangle ellipsoid head, input 1 the 270k-triangle
+/// scan-like head without holes (benchinputs::scanLike270k), of the same
+/// half axes.
 struct ComposeFixture {
     vtkSmartPointer<vtkPolyData> shell;
     std::vector<vtkSmartPointer<vtkPolyData>> parts;
 };
 
-const ComposeFixture& composeFixture()
+const ComposeFixture& composeFixture(int input)
 {
-    static const ComposeFixture fixture = [] {
-        ComposeFixture f;
-        f.shell = testsupport::MeshFactory::ellipsoidHead({.targetTriangles = 1000000});
+    static std::map<int, ComposeFixture> built;
+    ComposeFixture& f = built[input];
+    if (!f.shell) {
+        f.shell = input == 0 ? testsupport::MeshFactory::ellipsoidHead({.targetTriangles = 1000000})
+                             : vtkSmartPointer<vtkPolyData>(benchinputs::scanLike270k(0));
         for (int i = 0; i < 4; ++i) {
             auto part = vtkSmartPointer<vtkSphereSource>::New();
             const double a = i * std::numbers::pi / 2.0;
@@ -184,30 +191,37 @@ const ComposeFixture& composeFixture()
             part->Update();
             f.parts.push_back(part->GetOutput());
         }
-        return f;
-    }();
-    return fixture;
+    }
+    return f;
 }
 
-// Uniting four small lock-sized solids with a ~1M-triangle closed shell.
+// Uniting four small lock-sized solids with a closed head (see composeFixture).
 void BM_ComposeSolids(benchmark::State& state)
 {
-    const ComposeFixture& f = composeFixture();
+    const ComposeFixture& f = composeFixture(static_cast<int>(state.range(0)));
     const std::vector<vtkPolyData*> additions {f.parts[0], f.parts[1], f.parts[2], f.parts[3]};
     for (auto _ : state) {
         auto out = volume::composeSolids(f.shell, nullptr, additions);
+        if (!out)
+            state.SkipWithError("no union");
         benchmark::DoNotOptimize(out.Get());
     }
+    state.counters["input_triangles"] = static_cast<double>(f.shell->GetNumberOfPolys());
 }
-BENCHMARK(BM_ComposeSolids)->Unit(benchmark::kMillisecond)->UseRealTime();
+BENCHMARK(BM_ComposeSolids)->Arg(0)->Arg(1)->ArgName("scanLike")->Unit(benchmark::kMillisecond)->UseRealTime();
 
 // Reference: CGAL's corefine_and_compute_union of the same shell with each
 // part in turn, on Surface_meshes converted beforehand (conversion and
 // copies not timed). Stops with an error unless composeSolids gives the same
-// surface (the same triangles, corners within 1e-9 mm).
+// surface: the same triangles, corners within 1e-9 mm, once the union's
+// faces of zero area are set aside. Where an edge of a part runs in the
+// plane of the head's faces, the rounded intersection points can land on a
+// corner already there, and CGAL's union keeps the faces between them with
+// two corners at one point; composeSolids' tidy step collapses those edges
+// and drops the faces (16 of them on the generated head).
 void BM_ComposeSolidsReference_Cgal(benchmark::State& state)
 {
-    const ComposeFixture& f = composeFixture();
+    const ComposeFixture& f = composeFixture(static_cast<int>(state.range(0)));
     const cgalreference::CgalSurface shell(f.shell);
     std::vector<cgalreference::CgalSurface> parts;
     for (const auto& part : f.parts)
@@ -222,9 +236,11 @@ void BM_ComposeSolidsReference_Cgal(benchmark::State& state)
         // The lazily exact intersection points of the corefinement round to
         // doubles that may differ in the last bits between one call over
         // several parts and one call per part; 1e-9 mm is far above that.
-        if (!ours
-            || testsupport::sortedTriangles(ours, 1e-9)
-                != testsupport::sortedTriangles(united.toPolyData(), 1e-9)) {
+        auto theirs = testsupport::sortedTriangles(united.toPolyData(), 1e-9);
+        std::erase_if(theirs, [](const std::array<double, 9>& t) {
+            return vtkTriangle::TriangleArea(t.data(), t.data() + 3, t.data() + 6) == 0.0;
+        });
+        if (!ours || testsupport::sortedTriangles(ours, 1e-9) != theirs) {
             state.SkipWithError("composeSolids and the CGAL union differ");
             return;
         }
@@ -238,7 +254,13 @@ void BM_ComposeSolidsReference_Cgal(benchmark::State& state)
             benchmark::DoNotOptimize(result.uniteWith(operand));
         benchmark::DoNotOptimize(result.faceCount());
     }
+    state.counters["input_triangles"] = static_cast<double>(f.shell->GetNumberOfPolys());
 }
-BENCHMARK(BM_ComposeSolidsReference_Cgal)->Unit(benchmark::kMillisecond)->UseRealTime();
+BENCHMARK(BM_ComposeSolidsReference_Cgal)
+    ->Arg(0)
+    ->Arg(1)
+    ->ArgName("scanLike")
+    ->Unit(benchmark::kMillisecond)
+    ->UseRealTime();
 
 } // namespace

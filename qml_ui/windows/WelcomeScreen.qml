@@ -1016,35 +1016,49 @@ Item {
                 color: root.isDarkMode ? "#cbd5e1" : "#334155"
                 font.pixelSize: root.s(14)
             }
-            GridLayout {
+            // The choices sit in a positioner, not in a layout. Qt Quick
+            // Layouts (6.4) keep a deleted delegate in their arrangement until
+            // they are polished again, and a closed popup is not polished:
+            // a new language rebuilds the default choice while the dialog is
+            // closed, and showPanel() then resizes the dialog in the same call,
+            // so a layout would measure the deleted button.
+            Grid {
+                id: optionGrid
                 Layout.fillWidth: true
                 columns: !root.isVerySmallScreen && launchDialog.shownOptions.length > 1 ? 2 : 1
                 columnSpacing: root.s(10)
                 rowSpacing: root.s(10)
+                // Columns of equal width whatever the lengths of the titles.
+                readonly property real cellWidth: (dialogColumn.width - (columns - 1) * columnSpacing) / columns
                 Repeater {
                     model: launchDialog.shownOptions
                     delegate: Button {
                         id: optionButton
                         objectName: "launchOption:" + modelData.key
-                        Layout.fillWidth: true
-                        // Columns of equal width whatever the lengths of the titles.
-                        Layout.preferredWidth: 1
-                        Layout.preferredHeight: root.s(72)
+                        width: optionGrid.cellWidth
+                        // Grows for a subtitle that wraps to more lines in a longer language.
+                        height: Math.max(root.s(72), implicitHeight)
                         enabled: !root.launchStarted
                         onClicked: root.chooseOption(modelData.key)
                         contentItem: Column {
                             spacing: 2
                             Text {
+                                objectName: "launchOptionTitle"
+                                width: parent.width
                                 text: "✦  " + modelData.title
                                 color: root.isDarkMode ? "#f8fafc" : "#0f172a"
                                 font.pixelSize: root.s(15)
                                 font.weight: Font.DemiBold
+                                elide: Text.ElideRight
                             }
                             Text {
+                                objectName: "launchOptionSubtitle"
+                                width: parent.width
                                 visible: !root.isVerySmallScreen
                                 text: root.launchStarted ? root.text("welcome_opening") : modelData.subtitle
                                 color: root.isDarkMode ? "#94a3b8" : "#64748b"
                                 font.pixelSize: root.s(12)
+                                wrapMode: Text.WordWrap
                             }
                         }
                         background: Rectangle {

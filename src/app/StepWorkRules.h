@@ -19,11 +19,11 @@ namespace infrastructure::connections {
 /// history) marks it unfinished again. Markers, landmarks, loops and side-tool
 /// edits recorded on the page are not the step's result and do not count.
 ///
-/// Every other step keeps the visited rule (done once passed): the import step
-/// and the head alignment follow their own marks (the scan in the scene, the
-/// applied alignment), and the look, measure and export steps (measure,
-/// slicer, photo capture, comparison, flatten, validation, export, the
-/// scoliosis pages) have no result to wait for.
+/// Every other step keeps the visited rule (done once passed): the import step,
+/// the head alignment and the inner surface unwrap follow their own marks (the
+/// scan in the scene, the applied alignment, the kept template), and the look,
+/// measure and export steps (measure, slicer, photo capture, comparison,
+/// validation, export, the scoliosis pages) have no result to wait for.
 ///
 /// Returns the matcher of the results of the step with tool id `key`; empty
 /// for a step under the visited rule.

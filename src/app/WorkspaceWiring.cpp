@@ -42,6 +42,7 @@
 #include "scene/Lang.h"
 #include "scene/MeshLookup.h"
 #include "scene/SceneEvents.h"
+#include "tools/hsd/HsdFlattenEvents.h"
 #include "ui/components/Toolbox.h"
 #include "ui/components/tools/HeadCompareStepTool.h"
 #include "workspaces/GlobalContext.h"
@@ -256,19 +257,32 @@ bool holdsScan(IMeshModule* scene)
     return scene::defaultMesh(scene) != nullptr;
 }
 
-/// The helmet design works on the patient's head: without a scan, only the import step opens.
-void installHelmetScanGate(const WorkspaceWiring& wiring)
+/// The hint of a workspace whose steps all work on the patient's scan (the
+/// helmet design on the head, the upper extremity on the arm); null for a
+/// workspace whose steps open without one.
+const char* scanGateHintKey(const QString& workspaceName)
+{
+    if (workspaceName == QLatin1String("Head Socket Design"))
+        return "hsd_step_needs_scan";
+    if (workspaceName == QLatin1String("Upper Extremity"))
+        return "ue_step_needs_scan";
+    return nullptr;
+}
+
+/// Without a scan, a workspace whose steps need one opens only its import step and says why.
+void installScanGate(const WorkspaceWiring& wiring)
 {
     WorkspaceModel* model = wiring.workspace->workspaceModel();
     IMeshModule* scene = wiring.context ? wiring.context->meshModule : nullptr;
-    if (!model || !scene || wiring.workspaceName != QLatin1String("Head Socket Design"))
+    const char* hintKey = scanGateHintKey(wiring.workspaceName);
+    if (!model || !scene || !hintKey)
         return;
     EventBus* bus = wiring.eventBus;
-    model->stepGate = [scene, bus](int, int to) {
+    model->stepGate = [scene, bus, hintKey](int, int to) {
         if (to == 0 || holdsScan(scene))
             return true;
         if (bus)
-            bus->publish(OverlayHintRequestedEvent {Lang::tr("hsd_step_needs_scan").toStdString(), 4000});
+            bus->publish(OverlayHintRequestedEvent {Lang::tr(hintKey).toStdString(), 4000});
         return false;
     };
 }
@@ -294,6 +308,24 @@ void followImportScan(const WorkspaceWiring& wiring)
     }
 }
 
+/// Passing the inner surface unwrap unwraps nothing: the rails show the step
+/// done only while a template made on it is kept, so a successful run marks it
+/// done and a failed run, which drops the kept template, marks it undone again.
+void followFlattenTemplate(const WorkspaceWiring& wiring)
+{
+    WorkspaceModel* model = wiring.workspace->workspaceModel();
+    const QString key = QStringLiteral("hsd_flatten");
+    if (!model || !model->stepKeys().contains(key))
+        return;
+    model->setStepUnfinished(key, true);
+    if (EventBus* bus = wiring.eventBus) {
+        bus->subscribe<HsdFlattenReadyEvent>([model = QPointer<WorkspaceModel>(model), key](auto& e) {
+            if (model)
+                model->setStepUnfinished(key, !e.ok);
+        });
+    }
+}
+
 } // namespace
 
 void wireWorkspace(const WorkspaceWiring& wiring)
@@ -309,8 +341,9 @@ void wireWorkspace(const WorkspaceWiring& wiring)
                    },
                    context);
     wireSession(wiring, context);
-    installHelmetScanGate(wiring);
+    installScanGate(wiring);
     followImportScan(wiring);
+    followFlattenTemplate(wiring);
     followStepResults(
         wiring.workspace->workspaceModel(), wiring.context ? wiring.context->commandManager : nullptr);
     HeadAlignmentConnectionBinder::bindBusSubscriptions(wiring.eventBus, wiring.hub->headClinicalController(),

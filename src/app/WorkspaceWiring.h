@@ -37,9 +37,13 @@ struct WorkspaceWiring {
 /// bus, in a fixed order: file adoption (wireFileLoaded); the session (undo,
 /// redo, the return to the welcome page, dark mode and saved files go to the
 /// session controller; Escape first asks it to settle a leg edge curl edit);
-/// the helmet design's scan gate; the "import" step's done mark (the rails
-/// show it done only while the scene holds a "default" scan, checked at once
-/// and on DefaultMeshLoadedEvent and DefaultMeshSurfaceReplacedEvent); the
+/// the scan gate of the helmet design and the upper extremity (without a
+/// scan only step 0 opens, and a hint says why); the "import" step's done mark
+/// (the rails show it done only while the scene holds a "default" scan,
+/// checked at once and on DefaultMeshLoadedEvent and
+/// DefaultMeshSurfaceReplacedEvent); the "hsd_flatten" step's done mark (done
+/// only after a HsdFlattenReadyEvent that made a template, until one that
+/// did not); the
 /// marks of the steps that wait for their result (followStepResults);
 /// the head alignment's bus side (re-slicing after alignments, midline
 /// warning, marker resets); then the binders of the Toolbox's panels: import

@@ -2,6 +2,7 @@
 
 #include "core/CranialCvaiClass.h"
 #include "scene/Lang.h"
+#include "scene/MeasurementUnits.h"
 
 #include <vtkPolyData.h>
 
@@ -51,7 +52,7 @@ const char* sourceKey(int source)
 
 QString cvaiFigure(double cvai)
 {
-    return cvai >= 0 ? QString::number(cvai, 'f', 1) : QStringLiteral("—");
+    return cvai >= 0 ? ortivex::measure::number(cvai, 1) : QStringLiteral("—");
 }
 
 } // namespace

@@ -15,6 +15,7 @@
 #include "core/session/TrainingSession.h"
 #include "infrastructure/backend/HeadAlignmentHistoryEvents.h"
 #include "scene/Lang.h"
+#include "scene/MeasurementUnits.h"
 #include "scene/MeshFileFormat.h"
 #include "scene/MeshFileReaders.h"
 #include "scene/StorageEvents.h"
@@ -519,9 +520,9 @@ QString ModelCompareWorkspace::scanFileLabel(const QString& displayName, qint64 
     if (size < 1024)
         sizeText = QStringLiteral("%1 B").arg(size);
     else if (size < 1048576)
-        sizeText = QStringLiteral("%1 KB").arg(static_cast<double>(size) / 1024.0, 0, 'f', 1);
+        sizeText = QStringLiteral("%1 KB").arg(ortivex::measure::number(static_cast<double>(size) / 1024.0, 1));
     else
-        sizeText = QStringLiteral("%1 MB").arg(static_cast<double>(size) / 1048576.0, 0, 'f', 2);
+        sizeText = QStringLiteral("%1 MB").arg(ortivex::measure::number(static_cast<double>(size) / 1048576.0, 2));
     return name + QStringLiteral("  ·  ") + sizeText;
 }
 

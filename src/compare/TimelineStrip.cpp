@@ -2,6 +2,7 @@
 
 #include "core/CranialCvaiClass.h"
 #include "scene/Lang.h"
+#include "scene/MeasurementUnits.h"
 
 #include <QAction>
 #include <QEvent>
@@ -64,7 +65,7 @@ QToolButton* pointingToolButton(QWidget* parent)
 QString cvaiText(const TimelineEntry& entry, const TimelineCardInfo& info)
 {
     if (info.cvai >= 0)
-        return QStringLiteral("CVAI %1").arg(info.cvai, 0, 'f', 1);
+        return QStringLiteral("CVAI %1").arg(ortivex::measure::number(info.cvai, 1));
     return entry.loaded ? QStringLiteral("CVAI —") : Lang::tr("cmp_timeline_no_mesh");
 }
 

@@ -65,11 +65,10 @@ meshio::MeshReadResult readWithFallback(const std::string& filePath, MeshFileFor
 
 QString count(std::int64_t n) { return QLocale().toString(qlonglong(n)); }
 
-/// The note `key` for `n` things; exactly one thing takes the key's singular form `<key>_one`.
+/// The note `key` for `n` things (Lang::trForCount).
 QString countNote(const char* key, std::int64_t n)
 {
-    const std::string singular = std::string(key) + "_one";
-    return Lang::tr(n == 1 ? singular.c_str() : key).arg(count(n));
+    return Lang::trForCount(key, n).arg(count(n));
 }
 
 /// One translated line for everything the load changed.

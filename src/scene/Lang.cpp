@@ -1,4 +1,5 @@
 #include "scene/Lang.h"
+#include "scene/LangKeyRecorder.h"
 
 #include "resources/Resources.h"
 #include "scene/MeasurementUnits.h"
@@ -176,10 +177,28 @@ const TranslationTable& translations()
 
 } // namespace detail
 
+namespace {
+/// The innermost recorder alive on this thread.
+thread_local KeyRecorder* t_recorder = nullptr;
+} // namespace
+
+KeyRecorder::KeyRecorder()
+    : m_outer(t_recorder)
+{
+    t_recorder = this;
+}
+
+KeyRecorder::~KeyRecorder()
+{
+    t_recorder = m_outer;
+}
+
 QString tr(const QString& language, const char* key)
 {
     if (!key)
         return {};
+    for (KeyRecorder* recorder = t_recorder; recorder; recorder = recorder->m_outer)
+        recorder->m_keys.insert(QByteArray(key));
     const QString text = detail::translations().text(normalizeLanguage(language), key);
     if (text.isEmpty())
         return QString::fromUtf8(key);
@@ -189,6 +208,21 @@ QString tr(const QString& language, const char* key)
 QString tr(const char* key)
 {
     return tr(currentLanguage(), key);
+}
+
+QString trForCount(const QString& language, const char* key, qint64 n)
+{
+    if (key && n == 1) {
+        const std::string singular = std::string(key) + "_one";
+        if (!detail::translations().text(normalizeLanguage(language), singular.c_str()).isEmpty())
+            return tr(language, singular.c_str());
+    }
+    return tr(language, key);
+}
+
+QString trForCount(const char* key, qint64 n)
+{
+    return trForCount(currentLanguage(), key, n);
 }
 
 namespace {

@@ -41,6 +41,13 @@ QString tr(const QString& language, const char* key);
 /// The same in currentLanguage().
 QString tr(const char* key);
 
+/// The text of `key` for a count of `n` things: exactly one thing takes the
+/// key's singular form `<key>_one` where the table has it, any other count
+/// (and a key without a singular form) the key itself. The count is not filled in.
+QString trForCount(const QString& language, const char* key, qint64 n);
+/// The same in currentLanguage().
+QString trForCount(const char* key, qint64 n);
+
 /// The interface language, always "tr", "en" or "it": the language source's
 /// answer, normalised.
 QString currentLanguage();

@@ -10,12 +10,13 @@ QString productCheckText(
     if (check.passed)
         return {};
     const char* key = check.messageKey.c_str();
-    const QString text = language.isEmpty() ? Lang::tr(key) : Lang::tr(language, key);
+    const std::int64_t figure = check.failedRule == ProductRule::PartCount ? check.parts : failedRuleFigure(check);
+    const QString text = Lang::trForCount(language.isEmpty() ? Lang::currentLanguage() : language, key, figure);
     if (check.failedRule == ProductRule::PartCount)
         return text.arg(check.parts).arg(params.expectedParts);
     if (check.failedRule == ProductRule::Empty)
         return text;
-    return text.arg(failedRuleFigure(check));
+    return text.arg(figure);
 }
 
 QString refusedExportText(const ProductMeshCheckResult& check, const ProductMeshCheckParams& params)

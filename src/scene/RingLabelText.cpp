@@ -1,5 +1,6 @@
 #include "scene/RingLabelText.h"
 
+#include "scene/Lang.h"
 #include "scene/MeasurementUnits.h"
 
 #include <cmath>
@@ -23,15 +24,13 @@ double closedLoopPerimeter(const std::vector<Ring::Point>& points)
 
 std::string ringLabelText(int ringId, double perimeterMm, double percent)
 {
-    std::string text = "Ring " + std::to_string(ringId);
-    if (perimeterMm > 0.0) {
-        const QString length = ortivex::measure::lengthValue(perimeterMm, 0) + QStringLiteral(" ")
-                               + ortivex::measure::unitSuffix();
-        text += "\n" + length.toStdString();
-    }
+    QString text = Lang::tr("ring_row_fmt").arg(ringId);
+    if (perimeterMm > 0.0)
+        text += QLatin1Char('\n') + ortivex::measure::lengthValue(perimeterMm, 0) + QLatin1Char(' ')
+            + ortivex::measure::unitSuffix();
     if (percent > 0.0)
-        text += "\n% " + std::to_string(std::lround(percent)) + " daraltma";
-    return text;
+        text += QLatin1Char('\n') + Lang::tr("ring_label_constriction_fmt").arg(std::lround(percent));
+    return text.toStdString();
 }
 
 std::string ringLabelId(int ringId)

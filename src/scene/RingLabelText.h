@@ -12,12 +12,13 @@ namespace scene {
 /// 0 with fewer than two points.
 double closedLoopPerimeter(const std::vector<Ring::Point>& points);
 
-/// The on-screen text of ring `ringId`'s label (UTF-8):
-/// "Ring <id>"; when perimeterMm > 0 a second line with the length in the
-/// current measurement unit (0 metric decimals, then a space and the unit
-/// suffix); when percent > 0 a line "% <n> daraltma" with the percent rounded
-/// half away from zero. Callers pass 0 for the percent of a ring whose
-/// constriction was not applied.
+/// The on-screen text of ring `ringId`'s label (UTF-8) in the interface
+/// language: the ring's name ("Ring 3", "Anello 3"); when perimeterMm > 0 a
+/// second line with the length in the current measurement unit (0 metric
+/// decimals, then a space and the unit suffix); when percent > 0 a line with
+/// the constriction ("13% constriction") with the percent rounded half away
+/// from zero. Callers pass 0 for the percent of a ring whose constriction was
+/// not applied. Any thread.
 std::string ringLabelText(int ringId, double perimeterMm, double percent);
 
 /// "RingLabel_" followed by the ring id in decimal.

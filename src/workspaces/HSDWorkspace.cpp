@@ -3,8 +3,10 @@
 #include "core/AppSessionEvents.h"
 #include "core/EventBus.h"
 #include "scene/Lang.h"
+#include "scene/LangKeyRecorder.h"
 #include "tools/headanalysis/CranialCaptureEvents.h"
 #include "tools/helmet/HelmetSession.h"
+#include "ui/components/PanelTexts.h"
 #include "ui/components/Toolbox.h"
 #include "ui/components/cranial/CranialTimelineBarWidget.h"
 #include "ui/components/cranial/CrossSectionPanel.h"
@@ -50,7 +52,12 @@ HSDWorkspace::HSDWorkspace(QWidget* parent)
             EventBus::SubscriptionLifetime::Session);
     }
 
-    crossSectionPanel = new CrossSectionPanel(sideColumn());
+    {
+        // It follows the language as the Toolbox's panels do.
+        const Lang::KeyRecorder recorder;
+        crossSectionPanel = new CrossSectionPanel(sideColumn());
+        paneltexts::followLanguage(crossSectionPanel, recorder.keys());
+    }
     crossSectionPanel->setMinimumHeight(280);
     crossSectionPanel->hide();
     if (auto* side = qobject_cast<QVBoxLayout*>(sideColumn()->layout())) {

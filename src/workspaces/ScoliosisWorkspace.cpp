@@ -1,5 +1,7 @@
 #include "workspaces/ScoliosisWorkspace.h"
 
+#include "scene/LangKeyRecorder.h"
+#include "ui/components/PanelTexts.h"
 #include "ui/components/Toolbox.h"
 #include "ui/components/scoliosis/ScoliosisClinicalPanel.h"
 #include "workspaces/WorkspaceModel.h"
@@ -24,7 +26,12 @@ ScoliosisWorkspace::ScoliosisWorkspace(QWidget* parent, const QString& variantIn
     , variant(variantIn)
 {
     setSteps(steps());
-    clinicalPanel = new scoliosis::ui::ScoliosisClinicalPanel(sideColumn());
+    {
+        // It follows the language as the Toolbox's panels do.
+        const Lang::KeyRecorder recorder;
+        clinicalPanel = new scoliosis::ui::ScoliosisClinicalPanel(sideColumn());
+        paneltexts::followLanguage(clinicalPanel, recorder.keys());
+    }
     if (auto* side = qobject_cast<QVBoxLayout*>(sideColumn()->layout())) {
         side->addWidget(clinicalPanel, 1);
         side->setStretch(0, 0);

@@ -521,7 +521,9 @@ TEST(CranialWorkflowEndToEndHelmet, AlignedHeadThroughTheShellToTheGateAndTheRep
         << "the rail measurement did not answer: " << gate->statusLabel()->text().toStdString();
     program.settle(500);
     flow.screenshot();
-    std::printf("validate: %s | blockers: %s\n", qPrintable(gate->statusLabel()->text()),
+    // The rail's thinnest wall: the gate blocks the export below 2.9 mm.
+    std::printf("validate: %s | thinnest wall %.3f mm | blockers: %s\n",
+        qPrintable(gate->statusLabel()->text()), HelmetSession::instance().snapshot().shell.minWallMm,
         qPrintable(gate->blockersLabel()->text()));
     EXPECT_EQ(gate->statusLabel()->text(), Lang::tr("hsd_validate_status_rail_pass"))
         << "the rail measurement failed the finished helmet: " << gate->blockersLabel()->text().toStdString();

@@ -234,4 +234,28 @@ TEST_P(PageTexts, EveryStepPageShowsTranslatedTextsThatFitTheColumn)
 
 INSTANTIATE_TEST_SUITE_P(Languages, PageTexts, ::testing::Values("tr", "en", "it"));
 
+// A language chosen in the settings while a workspace is open reaches the step page on screen:
+// the open step's panel shows the new language without the workspace being opened again.
+TEST(PageTextsOfAnOpenWorkspace, FollowALanguageChosenInTheSettings)
+{
+    QmlBridge* bridge = QmlBridge::instance();
+    bridge->setLanguage(QStringLiteral("en"));
+    std::unique_ptr<WorkspaceTemplate> workspace(createWorkspace(QStringLiteral("Upper Extremity"), nullptr, {}));
+    ASSERT_TRUE(workspace);
+    workspace->show();
+    testsupport::processEventsUntil([] { return false; }, 30);
+    auto* open = workspace->toolbox()->findChild<QAbstractButton*>(QStringLiteral("tutorial.import.openFileButton"));
+    ASSERT_TRUE(open);
+    ASSERT_TRUE(open->isVisible());
+    EXPECT_EQ(open->text(), Lang::tr(QStringLiteral("en"), "open_model_file"));
+
+    for (const char* language : {"it", "tr"}) {
+        bridge->setLanguage(QString::fromLatin1(language));
+        testsupport::processEventsUntil([] { return false; }, 30);
+        EXPECT_EQ(open->text().toStdString(), Lang::tr(QString::fromLatin1(language), "open_model_file").toStdString())
+            << language;
+    }
+    bridge->setLanguage(QStringLiteral("en"));
+}
+
 } // namespace

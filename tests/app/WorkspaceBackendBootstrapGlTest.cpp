@@ -295,6 +295,8 @@ TEST_F(BootstrapFixture, ClosingAWorkspaceStillBeingBuiltDropsItsPhases)
 TEST_F(BootstrapFixture, StepChangeDeactivatesAndSetActiveToolActivates)
 {
     WorkspaceTemplate* workspace = open("Upper Extremity");
+    // Its steps open on a scan only.
+    Q_EMIT runtime.fileManager->fileLoaded("/scans/arm.ply", testsupport::MeshFactory::openCylinder(40.0, 250.0));
     recorder.watch<ToolsDeactivatedEvent>("deactivated");
     bus->publish(SetActiveToolEvent{toolId(ToolType::HeadAlignment)});
     auto* headAlignment = runtime.toolContainer->getTool<HeadAlignmentHandler>(toolId(ToolType::HeadAlignment));

@@ -17,6 +17,7 @@
 #include "support/MeshFactory.h"
 #include "support/RecordingSceneView.h"
 #include "tools/crop/CropCommands.h"
+#include "tools/hsd/HsdFlattenEvents.h"
 #include "tools/scoliosis/ScoliosisEvents.h"
 #include "ui/components/LengthSpinBox.h"
 #include "ui/components/Toolbox.h"
@@ -26,6 +27,7 @@
 #include "ui/components/tools/SculptTool.h"
 #include "ui/components/tools/VolumeTool.h"
 #include "workspaces/GlobalContext.h"
+#include "workspaces/HSDWorkspace.h"
 #include "workspaces/ScoliosisWorkspace.h"
 #include "workspaces/WorkspaceModel.h"
 #include "workspaces/WorkspaceTemplate.h"
@@ -33,6 +35,7 @@
 #include <QAbstractButton>
 
 #include <tuple>
+#include <utility>
 
 #include <vtkPolyData.h>
 
@@ -186,11 +189,17 @@ void wireOverScene(EventBus& bus, application::ControllerHub& hub, WorkspaceTemp
 
 } // namespace
 
-// Without a scan the helmet design opens only its import step, and says why; other workspaces
-// keep their steps open.
-TEST(WorkspaceWiring, HelmetDesignStepsNeedAScan)
+// Without a scan the helmet design and the upper extremity open only their import step, and each
+// says why in its own words; other workspaces keep their steps open.
+TEST(WorkspaceWiring, StepsThatWorkOnTheScanNeedOne)
 {
-    for (const char* name : {"Head Socket Design", "Lower Extremity"}) {
+    const std::pair<const char*, const char*> cases[] = {
+        {"Head Socket Design", "hsd_step_needs_scan"},
+        {"Upper Extremity", "ue_step_needs_scan"},
+        {"Lower Extremity", nullptr},
+    };
+    for (const auto& [name, hintKey] : cases) {
+        SCOPED_TRACE(name);
         EventBus bus;
         application::ControllerHub hub(&bus);
         WorkspaceTemplate workspace;
@@ -201,18 +210,21 @@ TEST(WorkspaceWiring, HelmetDesignStepsNeedAScan)
         bus.subscribe<OverlayHintRequestedEvent>([&](auto& e) { hints.push_back(e.text); });
         WorkspaceModel* model = workspace.workspaceModel();
         model->setStepNames({"Import", "Align", "Cranial", "Export"});
-        const bool helmet = std::string(name) == "Head Socket Design";
+        const bool gated = hintKey != nullptr;
 
         model->gotoStep(2);
         model->nextStep();
-        EXPECT_EQ(model->currentStep(), helmet ? 0 : 3) << name;
-        if (helmet) {
+        EXPECT_EQ(model->currentStep(), gated ? 0 : 3);
+        if (gated) {
             ASSERT_EQ(hints.size(), 2u);
-            EXPECT_EQ(hints[0], Lang::tr("hsd_step_needs_scan").toStdString());
+            EXPECT_EQ(hints[0], Lang::tr(hintKey).toStdString());
+            EXPECT_NE(hints[0], hintKey) << "the hint has a text";
+        } else {
+            EXPECT_TRUE(hints.empty());
         }
         scene.getMeshHandler()->setMesh("default", Mesh(testsupport::MeshFactory::cube(100.0)));
         model->gotoStep(2);
-        EXPECT_EQ(model->currentStep(), 2) << name;
+        EXPECT_EQ(model->currentStep(), 2);
         bus.clearSubscriptions();
     }
 }
@@ -232,7 +244,7 @@ TEST(WorkspaceWiring, TheImportStepIsDoneOnlyWithAScan)
         if (openedWithScan)
             scene.getMeshHandler()->setMesh("default", Mesh(testsupport::MeshFactory::cube(100.0)));
         GlobalContext context;
-        wireOverScene(bus, hub, workspace, context, scene, QStringLiteral("Upper Extremity"));
+        wireOverScene(bus, hub, workspace, context, scene, QStringLiteral("Lower Extremity"));
         WorkspaceModel* model = workspace.workspaceModel();
 
         model->gotoStep(2);
@@ -250,6 +262,38 @@ TEST(WorkspaceWiring, TheImportStepIsDoneOnlyWithAScan)
         }
         bus.clearSubscriptions();
     }
+}
+
+// Passing the helmet's inner surface unwrap without making a template leaves it undone on the
+// rails; a template made marks it done, and a failed run, which drops the template, undone again.
+TEST(WorkspaceWiring, TheUnwrapStepIsDoneOnlyWithATemplate)
+{
+    EventBus bus;
+    application::ControllerHub hub(&bus);
+    WorkspaceTemplate workspace;
+    workspace.setSteps(HSDWorkspace::steps());
+    MeshModule scene;
+    scene.getMeshHandler()->setMesh("default", Mesh(testsupport::MeshFactory::cube(100.0)));
+    GlobalContext context;
+    wireOverScene(bus, hub, workspace, context, scene, QStringLiteral("Head Socket Design"));
+    WorkspaceModel* model = workspace.workspaceModel();
+    const int unwrap = static_cast<int>(HSDWorkspace::steps().indexOf(QStringLiteral("hsd_flatten")));
+    ASSERT_GT(unwrap, 0);
+
+    model->gotoStep(unwrap);
+    model->nextStep();
+    ASSERT_EQ(model->currentStep(), unwrap + 1);
+    EXPECT_FALSE(model->isStepDone(unwrap)) << "passed without a template";
+    EXPECT_TRUE(model->unfinishedSteps().contains(QVariant(unwrap)));
+
+    HsdFlattenReadyEvent made;
+    made.ok = true;
+    bus.publish(made);
+    EXPECT_TRUE(model->isStepDone(unwrap));
+
+    bus.publish(HsdFlattenReadyEvent {});
+    EXPECT_FALSE(model->isStepDone(unwrap)) << "a failed run drops the template";
+    bus.clearSubscriptions();
 }
 
 namespace {

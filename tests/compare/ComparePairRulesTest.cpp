@@ -4,6 +4,7 @@
 #include "compare/ComparePairRules.h"
 
 #include "scene/Lang.h"
+#include "scene/MeasurementUnits.h"
 #include "support/MeshFactory.h"
 
 #include <gtest/gtest.h>
@@ -154,6 +155,11 @@ TEST(ComparePairRules, DeltaTextShowsNoDataAsADash)
     EXPECT_FALSE(noData.contains(QStringLiteral("-1.0")));
     EXPECT_TRUE(noData.contains(QStringLiteral("—→4.0")));
     EXPECT_TRUE(noData.endsWith(Lang::tr("cmp_summary_auto_base")));
+
+    const ortivex::measure::DecimalSeparatorScope italian(QStringLiteral(","));
+    EXPECT_EQ(comparisonDeltaText(1, 3, {5.0, 6.04, true, false}, QStringLiteral("x"), true).toStdString(),
+        Lang::tr("cmp_summary_delta").arg(1).arg(3).arg("5,0", "6,0", "x").toStdString())
+        << "the figures take the language's decimal separator";
 }
 
 TEST(ComparePairRules, StatusLineFollowsTheScansMeasurements)

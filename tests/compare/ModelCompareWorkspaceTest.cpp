@@ -11,6 +11,7 @@
 #include "ui/dialogs/CranialReportRunner.h"
 
 #include "scene/Lang.h"
+#include "scene/MeasurementUnits.h"
 #include "scene/SettingsStore.h"
 #include "support/MeshFactory.h"
 #include "support/ScriptedDialogProvider.h"
@@ -212,18 +213,22 @@ TEST(ModelCompareWorkspace, AFileThatCannotBeReadEmptiesThePanelAndSaysWhy)
         Lang::tr("cmp_scan_load_failed").arg(QStringLiteral("broken.dat"), QString())));
 }
 
+// The size is written with the interface language's decimal separator ("374,4 KB" in Italian).
 TEST(ModelCompareWorkspace, ScanFileLabelGivesTheSizeInItsUnit)
 {
     struct Case {
+        const char* separator;
         qint64 size;
         const char* expected;
     };
-    for (const Case& c :
-        {Case {0, "head.ply"}, Case {1023, "head.ply  ·  1023 B"}, Case {1024, "head.ply  ·  1.0 KB"},
-            Case {1048575, "head.ply  ·  1024.0 KB"}, Case {1048576, "head.ply  ·  1.00 MB"}})
-        EXPECT_EQ(ModelCompareWorkspace::scanFileLabel(QStringLiteral("head.ply"), c.size),
-            QString::fromUtf8(c.expected))
+    for (const Case& c : {Case {".", 0, "head.ply"}, Case {".", 1023, "head.ply  ·  1023 B"},
+             Case {".", 1024, "head.ply  ·  1.0 KB"}, Case {".", 1048575, "head.ply  ·  1024.0 KB"},
+             Case {".", 1048576, "head.ply  ·  1.00 MB"}, Case {",", 383385, "head.ply  ·  374,4 KB"},
+             Case {",", 1572864, "head.ply  ·  1,50 MB"}}) {
+        const ortivex::measure::DecimalSeparatorScope separator(QString::fromLatin1(c.separator));
+        EXPECT_EQ(ModelCompareWorkspace::scanFileLabel(QStringLiteral("head.ply"), c.size).toStdString(), c.expected)
             << c.size;
+    }
 }
 
 TEST(ModelCompareWorkspace, RemovingAPanelRenumbersTheRestAndKeepsThePair)

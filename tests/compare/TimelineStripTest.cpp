@@ -3,6 +3,7 @@
 #include "compare/TimelineStrip.h"
 
 #include "scene/Lang.h"
+#include "scene/MeasurementUnits.h"
 
 #include <gtest/gtest.h>
 
@@ -97,6 +98,10 @@ TEST(TimelineStrip, CardsShowWhatTheyAreGivenAndDefaultsWhereNothingIs)
     EXPECT_TRUE(first.title->styleSheet().contains(QStringLiteral("#1e293b"))) << "primary title";
     EXPECT_FALSE(menuActions(third).at(1)->isEnabled());
     EXPECT_FALSE(menuActions(third).at(2)->isEnabled());
+
+    const ortivex::measure::DecimalSeparatorScope italian(QStringLiteral(","));
+    strip.setSeries(threeScans(0, false), {measured});
+    EXPECT_EQ(strip.cards().at(0).cvaiLabel->text().toStdString(), "CVAI 4,2") << "the language's separator";
 }
 
 TEST(TimelineStrip, DateTextCarriesItsOriginAndNote)

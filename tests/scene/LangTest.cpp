@@ -126,6 +126,20 @@ TEST_F(LangTest, LookupNormalisesTheLanguageAndFallsBackToTheKey)
     EXPECT_EQ(Lang::tr(QStringLiteral("en"), nullptr), QString());
 }
 
+// A count of one takes the key's singular form where the table has one;
+// other counts, and keys without a singular form, take the key itself.
+TEST_F(LangTest, CountedLookupTakesTheSingularFormForOne)
+{
+    const QString it = QStringLiteral("it");
+    EXPECT_EQ(Lang::trForCount(it, "ring_status_applied", 1), Lang::tr(it, "ring_status_applied_one"));
+    EXPECT_NE(Lang::tr(it, "ring_status_applied_one"), Lang::tr(it, "ring_status_applied"));
+    for (const qint64 n : {0, 2, 21})
+        EXPECT_EQ(Lang::trForCount(it, "ring_status_applied", n), Lang::tr(it, "ring_status_applied")) << n;
+    EXPECT_EQ(Lang::trForCount(it, "common_close", 1), Lang::tr(it, "common_close")) << "no singular form";
+    EXPECT_EQ(Lang::trForCount(it, "no_such_key", 1), QStringLiteral("no_such_key"));
+    EXPECT_EQ(Lang::trForCount(it, nullptr, 1), QString());
+}
+
 TEST_F(LangTest, LookupWithoutLanguageFollowsTheBridge)
 {
     QmlBridge* bridge = QmlBridge::instance();

@@ -1,4 +1,5 @@
 #include "scene/ProductMeshCheck.h"
+#include "scene/ProductMeshCheckText.h"
 
 #include "support/MeshFactory.h"
 
@@ -187,6 +188,40 @@ TEST(ProductMeshCheckTest, NonFinitePointsAreCounted)
     const mesh::ProductMeshCheckResult r = mesh::checkProductMesh(b);
     EXPECT_EQ(r.nonFinitePoints, 2);
     EXPECT_EQ(r.messageKey, "product_check_fail_nonfinite");
+}
+
+// The refusal counts in the grammar of its language: one face, one part and
+// one point are singular ("1 bordi aperti", "1 part(s) where 2 are expected"
+// before).
+TEST(ProductMeshCheckTest, TheRefusalTextAgreesWithItsCount)
+{
+    struct Case {
+        const char* language;
+        ProductRule rule;
+        std::int64_t count;
+        const char* expected;
+    };
+    const Case cases[] = {
+        {"en", ProductRule::ZeroArea, 1, "1 face without area."},
+        {"en", ProductRule::ZeroArea, 3, "3 faces without area."},
+        {"en", ProductRule::PartCount, 1, "1 part (expected: 2)."},
+        {"en", ProductRule::PartCount, 3, "3 parts (expected: 2)."},
+        {"it", ProductRule::Open, 1, "Il prodotto non è chiuso: 1 bordo aperto."},
+        {"it", ProductRule::Open, 12, "Il prodotto non è chiuso: 12 bordi aperti."},
+        {"it", ProductRule::DuplicateFaces, 1, "1 faccia duplicata."},
+        {"it", ProductRule::NonFinitePoint, 1, "1 punto senza coordinate valide (NaN o infinito)."},
+        {"it", ProductRule::PartCount, 1, "1 parte (attese: 2)."},
+        {"tr", ProductRule::PartCount, 1, "1 parça var, 2 bekleniyordu."},
+    };
+    const mesh::ProductMeshCheckParams params {.expectedParts = 2};
+    for (const Case& c : cases) {
+        mesh::ProductMeshCheckResult r;
+        r.failedRule = c.rule;
+        r.messageKey = mesh::productRuleKey(c.rule);
+        r.openEdges = r.duplicateFaces = r.zeroAreaFaces = r.nonFinitePoints = r.parts = c.count;
+        EXPECT_EQ(mesh::productCheckText(r, params, QString::fromLatin1(c.language)).toStdString(), c.expected)
+            << c.language << " " << c.count;
+    }
 }
 
 // What a real export is: a noisy scanned surface written as binary STL (float

@@ -1,10 +1,12 @@
 #include "core/EventBus.h"
 #include "scene/Attachment.h"
+#include "scene/Lang.h"
 #include "scene/MeasurementUnits.h"
 #include "scene/Mesh.h"
 #include "scene/RingEvents.h"
 #include "scene/RingHandler.h"
 #include "scene/RingLabelText.h"
+#include "scene/SettingsStore.h"
 #include "scene/SceneEvents.h"
 #include "support/LiveSubscriptionBus.h"
 #include "support/MeshFactory.h"
@@ -67,23 +69,34 @@ protected:
     std::vector<vtkSmartPointer<vtkProp>> removed;
 };
 
-TEST(RingLabelTextTest, LinesFollowPerimeterAndPercent)
+// The label speaks the interface language: the ring's name and its
+// constriction were English and Turkish in every language.
+TEST(RingLabelTextTest, LinesFollowPerimeterPercentAndLanguage)
 {
     QSettings().remove(QStringLiteral("app/measurementUnit"));
+    SettingsStore* store = SettingsStore::instance();
+    const QString before = store->language();
     struct Case {
+        const char* language;
         double perimeter;
         double percent;
         const char* expected;
     };
     const Case cases[] = {
-        {250.0, 12.5, "Ring 3\n250 mm\n% 13 daraltma"}, // half rounds away from zero
-        {250.0, 12.4, "Ring 3\n250 mm\n% 12 daraltma"},
-        {0.0, 12.5, "Ring 3\n% 13 daraltma"},           // no length line without a perimeter
-        {250.4, 0.0, "Ring 3\n250 mm"},
-        {0.0, 0.0, "Ring 3"},
+        {"en", 250.0, 12.5, "Ring 3\n250 mm\n13% constriction"}, // half rounds away from zero
+        {"en", 250.0, 12.4, "Ring 3\n250 mm\n12% constriction"},
+        {"en", 0.0, 12.5, "Ring 3\n13% constriction"}, // no length line without a perimeter
+        {"en", 250.4, 0.0, "Ring 3\n250 mm"},
+        {"en", 0.0, 0.0, "Ring 3"},
+        {"it", 250.0, 12.5, "Anello 3\n250 mm\ncostrizione 13%"},
+        {"tr", 250.0, 12.5, "Halka 3\n250 mm\n% 13 daraltma"},
     };
-    for (const Case& c : cases)
-        EXPECT_EQ(scene::ringLabelText(3, c.perimeter, c.percent), c.expected) << c.perimeter << " " << c.percent;
+    for (const Case& c : cases) {
+        store->setLanguage(QString::fromLatin1(c.language));
+        EXPECT_EQ(scene::ringLabelText(3, c.perimeter, c.percent), c.expected)
+            << c.language << " " << c.perimeter << " " << c.percent;
+    }
+    store->setLanguage(before);
     EXPECT_EQ(scene::ringLabelId(12), "RingLabel_12");
     EXPECT_DOUBLE_EQ(scene::closedLoopPerimeter({{0, 0, 0}, {3, 0, 0}, {3, 4, 0}}), 12.0);
     EXPECT_DOUBLE_EQ(scene::closedLoopPerimeter({{1, 1, 1}}), 0.0);
@@ -101,9 +114,10 @@ TEST_F(RingHandlerTest, RefreshShowsPercentOnlyForAppliedConstrictionAndFollowsU
     handler.subscribeToMeshEvents();
     handler.refreshRingLabels();
     ASSERT_EQ(labels.size(), 3u);
-    EXPECT_EQ(labels["RingLabel_1"].find("daraltma"), std::string::npos);
-    EXPECT_NE(labels["RingLabel_2"].find("\n% 13 daraltma"), std::string::npos);
-    EXPECT_EQ(labels["RingLabel_3"], "Ring 3");
+    const std::string constricted = "\n" + Lang::tr("ring_label_constriction_fmt").arg(13).toStdString();
+    EXPECT_EQ(labels["RingLabel_1"].find(constricted), std::string::npos);
+    EXPECT_NE(labels["RingLabel_2"].find(constricted), std::string::npos);
+    EXPECT_EQ(labels["RingLabel_3"], Lang::tr("ring_row_fmt").arg(3).toStdString());
     EXPECT_NE(labels["RingLabel_1"].find(" mm"), std::string::npos);
 
     labels.clear();

@@ -446,6 +446,9 @@ TEST_F(SettingsDialog, DataPanelMeasuresTheCacheAgainAfterClearing)
     ASSERT_TRUE(data);
     QObject* row = data->findChild<QObject*>("settingsRow_clearMeshCache");
     EXPECT_EQ(row->property("tip").toString(), "1.25 GB");
+    bridge_->setProperty("language", "it");
+    EXPECT_EQ(row->property("tip").toString(), "1,25 GB") << "the language's decimal separator";
+    bridge_->setProperty("language", "en");
     QMetaObject::invokeMethod(data->findChild<QObject*>("clearMeshCacheButton"), "clicked");
     EXPECT_EQ(calls(), (QStringList {"meshCacheGb", "clearMeshCache", "meshCacheGb"}));
     EXPECT_EQ(row->property("tip").toString(), Lang::tr("en", "st_datapanel_empty"));
@@ -606,6 +609,9 @@ TEST_F(SettingsDialog, EveryPreviewDrawsForItsRowsValues)
     EXPECT_EQ(label->property("text").toString(), "4.86 in") << "123.45 mm at rest";
     preview->setProperty("value", "mm");
     EXPECT_EQ(label->property("text").toString(), "123.45 mm");
+    bridge_->setProperty("language", "it");
+    EXPECT_EQ(label->property("text").toString(), "123,45 mm") << "the language's decimal separator";
+    bridge_->setProperty("language", "en");
 }
 
 TEST_F(SettingsDialog, AnOpenDialogKeepsClicksFromThePageBeneath)

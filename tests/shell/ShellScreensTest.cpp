@@ -217,6 +217,63 @@ TEST_F(ShellScreens, WelcomeLaunchOptionsPerCard)
     EXPECT_EQ(m_bridge->property("updateChecks").toInt(), 1);
 }
 
+// Each option of the quick-start dialog shows its title and its whole
+// subtitle inside its own card in every language, at the smallest screen
+// the two-column dialog is used on (the Italian training subtitle is the
+// longest and ran past the card's edge into the next one).
+TEST_F(ShellScreens, WelcomeLaunchOptionTextsStayInsideTheirCards)
+{
+    m_bridge->setProperty("training", QStringList {"Lower Extremity"});
+    ASSERT_TRUE(loadWelcome());
+    m_window->resize(1440, 900);
+    m_screen->setSize(QSizeF(1440, 900));
+    m_window->show();
+    for (const char* language : {"tr", "en", "it"}) {
+        m_bridge->setProperty("language", language);
+        eval("showPanel(\"Lower Extremity\", \"Lower Extremity\", cncAnd3d)");
+        QList<QQuickItem*> options;
+        testsupport::processEventsUntil(
+            [&] {
+                options.clear();
+                QList<QQuickItem*> items {m_window->contentItem()};
+                while (!items.isEmpty()) {
+                    QQuickItem* item = items.takeFirst();
+                    if (item->objectName().startsWith(QLatin1String("launchOption:")) && item->isVisible())
+                        options << item;
+                    items << item->childItems();
+                }
+                return options.size() == 4 && options.first()->width() > 0;
+            },
+            3000);
+        ASSERT_EQ(options.size(), 4) << language;
+        testsupport::processEventsUntil([] { return false; }, 400); // the opening animation
+        for (QQuickItem* option : options) {
+            QList<QQuickItem*> texts;
+            QList<QQuickItem*> items {option->childItems()};
+            while (!items.isEmpty()) {
+                QQuickItem* item = items.takeFirst();
+                if (item->isVisible() && item->property("contentWidth").isValid()
+                    && !item->property("text").toString().isEmpty())
+                    texts << item;
+                items << item->childItems();
+            }
+            EXPECT_EQ(texts.size(), 2) << language << ": a title and a subtitle";
+            for (QQuickItem* text : texts) {
+                const QRectF painted = text->mapRectToItem(option,
+                    QRectF(0, 0, text->property("contentWidth").toReal(), text->property("contentHeight").toReal()));
+                EXPECT_TRUE(QRectF(0, 0, option->width(), option->height()).adjusted(-0.5, -0.5, 0.5, 0.5)
+                                .contains(painted))
+                    << language << " " << qPrintable(option->objectName()) << " \""
+                    << qPrintable(text->property("text").toString()) << "\" paints " << painted.width() << "x"
+                    << painted.height() << " at " << painted.x() << "," << painted.y() << " in a "
+                    << option->width() << "x" << option->height() << " card";
+            }
+        }
+        eval("launchDialog.close()");
+    }
+    m_bridge->setProperty("language", "en");
+}
+
 TEST_F(ShellScreens, WelcomeLaunchWithoutPatientEmitsAtOnceAndOnlyOnce)
 {
     QQuickItem* screen = loadWelcome();

@@ -19,6 +19,15 @@
 
 namespace testsupport {
 
+/// The coordinates of every point of `mesh`, in id order.
+inline std::vector<std::array<double, 3>> pointTriples(vtkPolyData* mesh)
+{
+    std::vector<std::array<double, 3>> out(static_cast<std::size_t>(mesh->GetNumberOfPoints()));
+    for (vtkIdType i = 0; i < mesh->GetNumberOfPoints(); ++i)
+        mesh->GetPoint(i, out[static_cast<std::size_t>(i)].data());
+    return out;
+}
+
 /// Calls `visit(a, b, c)` with the corners of the first triangle of every polygon of `mesh`.
 inline void forEachTriangle(
     vtkPolyData* mesh, const std::function<void(const double*, const double*, const double*)>& visit)

@@ -15,9 +15,10 @@ QString takeFile(std::deque<QString>& answers)
 }
 } // namespace
 
-QString ScriptedDialogProvider::chooseOpenFile(QWidget*, const QString& caption, const QString& dir, const QString&)
+QString ScriptedDialogProvider::chooseOpenFile(
+    QWidget*, const QString& caption, const QString& dir, const QString& filter)
 {
-    asked.push_back({QStringLiteral("open"), caption, {}, QMessageBox::NoIcon, dir});
+    asked.push_back({QStringLiteral("open"), caption, {}, QMessageBox::NoIcon, dir, filter});
     return takeFile(fileAnswers);
 }
 

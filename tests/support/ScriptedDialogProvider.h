@@ -34,6 +34,7 @@ public:
         QString text;
         QMessageBox::Icon icon = QMessageBox::NoIcon;
         QString folder; ///< for a file dialog, the folder it opened in
+        QString filter; ///< for an open dialog, its file type filter
     };
     std::vector<Asked> asked;
 

@@ -423,6 +423,38 @@ TEST(ToolboxPreparedAhead, IsMadeAgainInTheNewLanguage)
     store->setLanguage(before);
 }
 
+// A language change while a workspace is open: its panels show the new language at once, and a
+// word that several keys share takes the meaning the panel built it from (the limb lengthening's
+// "Reset" is not the settings' one).
+TEST(Toolbox, PanelsOfAnOpenWorkspaceFollowALanguageChange)
+{
+    SettingsStore* store = SettingsStore::instance();
+    const QString before = store->language();
+    store->setLanguage(QStringLiteral("en"));
+    QWidget workspace;
+    std::unique_ptr<Toolbox> toolbox(Toolbox::create(&workspace));
+    auto* open = toolbox->importTool()->findChild<QPushButton*>(QStringLiteral("tutorial.import.openFileButton"));
+    ASSERT_TRUE(open);
+    const auto buttonReading = [](QWidget* panel, const QString& text) -> QPushButton* {
+        for (QPushButton* button : panel->findChildren<QPushButton*>()) {
+            if (button->text() == text)
+                return button;
+        }
+        return nullptr;
+    };
+    QPushButton* reset = buttonReading(toolbox->limbLengtheningTool(), Lang::tr("en", "ll_reset"));
+    ASSERT_TRUE(reset);
+    ASSERT_NE(Lang::tr("it", "ll_reset"), Lang::tr("it", "common_reset"));
+
+    store->setLanguage(QStringLiteral("it"));
+    EXPECT_EQ(open->text().toStdString(), Lang::tr("it", "open_model_file").toStdString());
+    EXPECT_EQ(reset->text().toStdString(), Lang::tr("it", "ll_reset").toStdString());
+    QWidget* placeholder = toolbox->pageForKey(QStringLiteral("hole"));
+    ASSERT_TRUE(placeholder);
+    EXPECT_TRUE(textsOf(placeholder).contains(Lang::tr("it", "tool_hole")));
+    store->setLanguage(before);
+}
+
 // The splint's lists take the theme, rows added after the theme pass included (the segments and
 // slots arrive once the user works on the scan): no white block in the dark theme, and every row
 // text readable (WCAG AA, 4.5:1) in both themes.

@@ -214,7 +214,7 @@ Item {
                         LvChip { text: view.d.severityLabel || ""; tint: view.d.severityColor || Theme.colors.textSecondary }
                         LvChip { visible: view.d.known === false; text: Lang.t("lv_detail_unknown"); tint: Theme.colors.warning }
                         LvChip { visible: !!view.d.legacy; text: Lang.t("lv_detail_legacy") }
-                        LvChip { visible: view.d.flow === "noise"; text: "noise" }
+                        LvChip { visible: view.d.flow === "noise"; text: Lang.t("lv_detail_noise") }
                     }
                     Text {
                         Layout.fillWidth: true

@@ -37,7 +37,7 @@ SettingsPanel {
         rowId: "clearMeshCache"
         objectName: "settingsRow_clearMeshCache"
         tip: panel.cacheGb < 0 ? "—" : (panel.cacheGb <= 0 ? Lang.t("st_datapanel_empty")
-                                                          : panel.cacheGb.toFixed(2) + " GB")
+                                                          : Lang.num(panel.cacheGb, 2) + " GB")
         SettingsButton {
             objectName: "clearMeshCacheButton"
             text: Lang.t("settings_clear")

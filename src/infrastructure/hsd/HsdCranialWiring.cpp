@@ -18,6 +18,7 @@
 #include "tools/helmet/HelmetPipelineEvents.h"
 #include "tools/helmet/HelmetSession.h"
 #include "tools/helmet/HelmetTargetEvents.h"
+#include "tools/helmet/geometry/HelmetTargetCompute.h"
 #include "ui/components/cranial/CrossSectionPanel.h"
 #include "ui/components/tools/CranialDeformityBridge.h"
 #include "viewport/HsdSliceEvents.h"
@@ -132,10 +133,19 @@ void showTargetResult(Panel& panel, const TargetShapeGeneratedEvent& e)
     QString text = Lang::tr("hel_target_result_status")
                        .arg(Lang::tr(strategyKey(e.via)), oneDecimal(e.headCvaiPct),
                            oneDecimal(e.targetCvaiPct), ortivex::measure::lengthValue(e.shellOffsetMm, 0));
-    const double requested = panel.targetCvaiPct();
-    if (requested >= 0.0 && e.targetCvaiPct > requested + 0.5)
+    const double askedCvai = panel.targetCvaiPct();
+    const double askedCi = panel.targetCiPct();
+    const TargetAskMiss miss
+        = targetAskMiss(askedCvai, askedCi, e.headCvaiPct, e.targetCvaiPct, e.targetCiPct);
+    if (miss.cvai)
         text += QStringLiteral("\n")
-            + Lang::tr("hsd_target_status_short").arg(oneDecimal(requested), oneDecimal(e.targetCvaiPct));
+            + Lang::tr("hsd_target_status_short").arg(oneDecimal(askedCvai), oneDecimal(e.targetCvaiPct));
+    if (miss.ci)
+        text += QStringLiteral("\n")
+            + Lang::tr("hsd_target_status_ci").arg(oneDecimal(askedCi), oneDecimal(e.targetCiPct));
+    if (miss.any() && e.cvaiOutOfReach)
+        text += QStringLiteral("\n")
+            + Lang::tr("hsd_target_out_of_reach").arg(oneDecimal(askedCvai), oneDecimal(askedCi));
     panel.setTargetResultText(text);
 }
 

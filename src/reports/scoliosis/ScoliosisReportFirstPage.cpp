@@ -13,6 +13,7 @@
 #include "tools/geom/scoliosis/VertebraLabel.h"
 
 #include <algorithm>
+#include <iterator>
 #include <cmath>
 #include <utility>
 
@@ -210,12 +211,11 @@ QString lenkeText(const ReportContext& ctx)
 {
     if (!ctx.data.analysisReady)
         return kDash;
-    static constexpr const char* kLabels[]
-        = {"Lenke 1 (Main Thoracic)", "Lenke 2 (Double Thoracic)", "Lenke 3 (Double Major)",
-            "Lenke 4 (Triple Major)", "Lenke 5 (Thoracolumbar/Lumbar)", "Lenke 6 (TL/L - MT)"};
+    static constexpr const char* kKeys[] = {"sco_lenke_1", "sco_lenke_2", "sco_lenke_3", "sco_lenke_4",
+        "sco_lenke_5", "sco_lenke_6"};
     const int type = ctx.data.curves.lenkeType;
     return cranialreport::htmlEscape(
-        QString::fromLatin1(type >= 1 && type <= 6 ? kLabels[type - 1] : "Unknown Lenke"));
+        ctx.text(type >= 1 && type <= static_cast<int>(std::size(kKeys)) ? kKeys[type - 1] : "sco_lenke_unknown"));
 }
 
 QString rigoText(const ReportContext& ctx)

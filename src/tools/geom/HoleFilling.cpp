@@ -4,15 +4,14 @@
 #include "tools/geom/LargeVector.h"
 #include "tools/geom/OrderStatistic.h"
 #include "tools/geom/PolyDataCells.h"
+#include "tools/geom/PolygonTriangulation.h"
 
 #include <tbb/blocked_range.h>
 #include <tbb/enumerable_thread_specific.h>
 #include <tbb/parallel_for.h>
-#include <tbb/task_arena.h>
 
 #include <vtkCellArray.h>
 #include <vtkCellArrayIterator.h>
-#include <vtkDelaunay2D.h>
 #include <vtkDoubleArray.h>
 #include <vtkPointData.h>
 #include <vtkPoints.h>
@@ -23,7 +22,6 @@
 #include <cmath>
 #include <cstdint>
 #include <limits>
-#include <mutex>
 #include <utility>
 
 namespace geom {
@@ -134,58 +132,15 @@ void addLattice(const PlanarLoop& loop, const Vec3& c, const Vec3& u, const Vec3
     }
 }
 
-/// Constrained Delaunay triangulation of the 2D points with the loop (ids 0..n-1) as boundary.
-vtkSmartPointer<vtkPolyData> triangulatePlane(const PatchPoints& pts, std::size_t loopSize)
-{
-    auto planar = vtkSmartPointer<vtkPoints>::New();
-    planar->SetDataTypeToDouble();
-    planar->SetNumberOfPoints(static_cast<vtkIdType>(pts.uv.size()));
-    for (std::size_t i = 0; i < pts.uv.size(); ++i)
-        planar->SetPoint(static_cast<vtkIdType>(i), pts.uv[i][0], pts.uv[i][1], 0.0);
-    auto input = vtkSmartPointer<vtkPolyData>::New();
-    input->SetPoints(planar);
-
-    auto boundary = vtkSmartPointer<vtkCellArray>::New();
-    boundary->InsertNextCell(static_cast<vtkIdType>(loopSize + 1));
-    for (std::size_t i = 0; i <= loopSize; ++i)
-        boundary->InsertCellPoint(static_cast<vtkIdType>(i % loopSize));
-    auto source = vtkSmartPointer<vtkPolyData>::New();
-    source->SetPoints(planar);
-    source->SetPolys(boundary);
-
-    auto delaunay = vtkSmartPointer<vtkDelaunay2D>::New();
-    delaunay->SetInputData(input);
-    delaunay->SetSourceData(source);
-    delaunay->SetProjectionPlaneMode(VTK_DELAUNAY_XY_PLANE);
-    delaunay->SetAlpha(0.0);
-    delaunay->SetTolerance(1e-5);
-    delaunay->BoundingTriangulationOff();
-    {
-        // The triangulator reseeds and draws from the C library's one random
-        // generator at every step of its point location; patches built at
-        // once would queue on that generator's lock, so they triangulate one
-        // at a time. The filter runs parallel loops of its own: isolated, the
-        // thread holding the lock never picks up another patch's work meanwhile.
-        static std::mutex triangulating;
-        const std::lock_guard<std::mutex> lock(triangulating);
-        tbb::this_task_arena::isolate([&] { delaunay->Update(); });
-    }
-    vtkSmartPointer<vtkPolyData> out = delaunay->GetOutput();
-    return out;
-}
-
-/// The patch polydata: all listed points, the triangles whose centroid lies
-/// inside the loop, and the interior flags. Null when no triangle is kept.
-vtkSmartPointer<vtkPolyData> assemblePatch(const PatchPoints& pts, vtkPolyData* triangulation, const PlanarLoop& loop)
+/// The patch polydata: all listed points, the triangles of the plane's
+/// triangulation whose centroid lies inside the loop, and the interior flags.
+/// Null when no triangle is kept.
+vtkSmartPointer<vtkPolyData> assemblePatch(
+    const PatchPoints& pts, const std::vector<std::array<int, 3>>& triangulation, const PlanarLoop& loop)
 {
     auto triangles = vtkSmartPointer<vtkCellArray>::New();
-    auto it = vtkSmartPointer<vtkCellArrayIterator>::Take(triangulation->GetPolys()->NewIterator());
-    vtkIdType npts = 0;
-    const vtkIdType* ids = nullptr;
-    for (it->GoToFirstCell(); !it->IsDoneWithTraversal(); it->GoToNextCell()) {
-        it->GetCurrentCell(npts, ids);
-        if (npts != 3)
-            continue;
+    for (const auto& t : triangulation) {
+        const vtkIdType ids[3] = {t[0], t[1], t[2]};
         const double cx = (pts.uv[ids[0]][0] + pts.uv[ids[1]][0] + pts.uv[ids[2]][0]) / 3.0;
         const double cy = (pts.uv[ids[0]][1] + pts.uv[ids[1]][1] + pts.uv[ids[2]][1]) / 3.0;
         if (loop.inside(cx, cy))
@@ -540,10 +495,10 @@ vtkSmartPointer<vtkPolyData> fillHole(vtkPolyData* mesh, const std::vector<vtkId
     pts.interior.assign(n, 0.0);
     addLattice(planar, c, u, v, s, pts);
 
-    vtkSmartPointer<vtkPolyData> triangulation = triangulatePlane(pts, n);
+    // Each patch has a triangulator of its own: holes are patched side by side.
+    const std::vector<std::array<int, 3>> triangulation = triangulateWithBoundary(pts.uv, n);
     vtkSmartPointer<vtkPolyData> patch;
-    if (triangulation != nullptr && triangulation->GetNumberOfCells() > 0 &&
-        triangulation->GetNumberOfPoints() == static_cast<vtkIdType>(pts.xyz.size()))
+    if (!triangulation.empty())
         patch = assemblePatch(pts, triangulation, planar);
     // The planar triangulation fails where the rim folds over itself in its
     // mean plane (strongly curved or merged holes): constrained edges are

@@ -36,12 +36,13 @@ double referenceEdgeLength(vtkPolyData* mesh);
 /// The spacing is max(sqrt(area / (budget * 0.866)), referenceLength), so
 /// `budget` (>= 1) bounds the interior point count; budget <= 0 uses
 /// referenceLength alone. Lattice points nearer than 0.55 x spacing to the loop
-/// are left out. The plane is triangulated with vtkDelaunay2D constrained by
-/// the loop; triangles outside the loop are dropped.
+/// are left out. The plane is triangulated by constrained Delaunay with the
+/// loop as constraint (geom::triangulateWithBoundary); triangles outside the
+/// loop are dropped.
 ///
 /// When that patch does not span the loop exactly (a rim edge left uncovered,
 /// an edge used more than twice, a corner below 0.01 degree: the rim folds over
-/// itself in the plane, or the triangulation merged or lost points), the loop
+/// itself in the plane, so that the triangulation refuses it), the loop
 /// is triangulated on the surface instead (geom::triangulateHoleLoop, same
 /// layout and budget). So is a loop whose patch would join two loop points
 /// that `mesh` already joins by an edge (a chord of the hole the surface has,

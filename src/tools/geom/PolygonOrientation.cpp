@@ -2,9 +2,14 @@
 
 #include "tools/geom/FilterCancel.h"
 #include "tools/geom/PolyDataCells.h"
+#include "tools/geom/SurfaceNormals.h"
 
 #include <vtkCellArray.h>
+#include <vtkCellData.h>
+#include <vtkFieldData.h>
+#include <vtkFloatArray.h>
 #include <vtkNew.h>
+#include <vtkPointData.h>
 #include <vtkPoints.h>
 #include <vtkPolyData.h>
 #include <vtkPolyDataNormals.h>
@@ -296,6 +301,34 @@ vtkSmartPointer<vtkPolyData> normalsFilter(vtkPolyData* mesh, const OrientPolygo
     return out;
 }
 
+/// What normalsFilter gives without its walk, for polygons without strips:
+/// its output assembled the filter's way, with the normals computed in
+/// parallel to the same bits (geom/SurfaceNormals).
+vtkSmartPointer<vtkPolyData> polygonNormalsOf(vtkPolyData* source, const OrientPolygonsParams& params)
+{
+    auto out = vtkSmartPointer<vtkPolyData>::New();
+    out->SetPoints(source->GetPoints());
+    auto polys = vtkSmartPointer<vtkCellArray>::New();
+    polys->ShallowCopy(source->GetPolys());
+    out->SetPolys(polys);
+    out->SetVerts(source->GetVerts());
+    out->SetLines(source->GetLines());
+    out->GetPointData()->CopyNormalsOff();
+    out->GetPointData()->PassData(source->GetPointData());
+    out->GetCellData()->PassData(source->GetCellData());
+    out->GetFieldData()->PassData(source->GetFieldData());
+    vtkSmartPointer<vtkFloatArray> cellNormals = polygonCellNormals(source);
+    if (cancelled(params.cancel))
+        return nullptr;
+    if (params.pointNormals)
+        out->GetPointData()->SetNormals(filterPointNormals(source, cellNormals));
+    if (params.cellNormals)
+        out->GetCellData()->SetNormals(cellNormals);
+    if (cancelled(params.cancel))
+        return nullptr;
+    return out;
+}
+
 OrientPolygonsResult orientChecked(vtkPolyData* mesh, const OrientPolygonsParams& params)
 {
     OrientPolygonsResult result;
@@ -324,7 +357,8 @@ OrientPolygonsResult orientChecked(vtkPolyData* mesh, const OrientPolygonsParams
             source->SetPolys(polys);
         }
     }
-    result.mesh = normalsFilter(source, params, false);
+    result.mesh = mesh->GetNumberOfPolys() > 0 ? polygonNormalsOf(source, params)
+                                               : normalsFilter(source, params, false);
     result.cancelled = result.mesh == nullptr;
     return result;
 }

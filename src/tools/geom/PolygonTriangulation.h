@@ -1,6 +1,7 @@
 #pragma once
 
 #include <array>
+#include <cstddef>
 #include <vector>
 
 /// Triangulation of a planar region bounded by closed polygons.
@@ -25,5 +26,17 @@ struct PolygonRegionTriangulation {
 /// with an empty result. Pure function; any thread.
 PolygonRegionTriangulation triangulatePolygonRegion(
     const std::vector<std::vector<std::array<double, 2>>>& contours);
+
+/// Constrained Delaunay triangulation of `points` with the closed polygon
+/// through points[0 .. loopSize) (its last point joined to its first) as
+/// constraint edges and the other points as free vertices: every finite
+/// triangle of the convex hull, as indices into `points`, counter-clockwise,
+/// in an order fixed by the input alone. Exact predicates. Empty when
+/// loopSize < 3 or exceeds the point count, a coordinate is not finite, two
+/// points coincide, or two constraint edges cross (a point would have to be
+/// added). A constraint edge through another point is split there. Pure
+/// function; any thread, each call on its own.
+std::vector<std::array<int, 3>> triangulateWithBoundary(
+    const std::vector<std::array<double, 2>>& points, std::size_t loopSize);
 
 } // namespace geom

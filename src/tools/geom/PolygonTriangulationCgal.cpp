@@ -7,6 +7,7 @@
 
 #include <cmath>
 #include <list>
+#include <vector>
 
 namespace geom {
 
@@ -111,6 +112,38 @@ PolygonRegionTriangulation triangulatePolygonRegion(
             out.triangles.push_back({face->vertex(0)->info().value, face->vertex(1)->info().value,
                 face->vertex(2)->info().value});
     return out;
+}
+
+std::vector<std::array<int, 3>> triangulateWithBoundary(
+    const std::vector<std::array<double, 2>>& points, std::size_t loopSize)
+{
+    std::vector<std::array<int, 3>> triangles;
+    if (loopSize < 3 || loopSize > points.size())
+        return triangles;
+    for (const auto& p : points)
+        if (!std::isfinite(p[0]) || !std::isfinite(p[1]))
+            return triangles;
+    Cdt cdt;
+    std::vector<Cdt::Vertex_handle> handles;
+    handles.reserve(points.size());
+    Cdt::Face_handle hint;
+    for (std::size_t i = 0; i < points.size(); ++i) {
+        const Cdt::Vertex_handle v = cdt.insert(Kernel::Point_2(points[i][0], points[i][1]), hint);
+        if (v->info().value >= 0)
+            return triangles; // a point repeated
+        v->info().value = static_cast<int>(i);
+        hint = v->face();
+        handles.push_back(v);
+    }
+    for (std::size_t i = 0; i < loopSize; ++i)
+        cdt.insert_constraint(handles[i], handles[(i + 1) % loopSize]);
+    if (cdt.number_of_vertices() != points.size() || cdt.dimension() < 2)
+        return triangles; // crossing constraints made a point
+    triangles.reserve(static_cast<std::size_t>(cdt.number_of_faces()));
+    for (auto face = cdt.finite_faces_begin(); face != cdt.finite_faces_end(); ++face)
+        triangles.push_back(
+            {face->vertex(0)->info().value, face->vertex(1)->info().value, face->vertex(2)->info().value});
+    return triangles;
 }
 
 } // namespace geom

@@ -205,6 +205,61 @@ vtkSmartPointer<vtkFloatArray> summedPolygonNormals(vtkPolyData* surface)
     return summedNormals(n, cellNormals, around);
 }
 
+vtkSmartPointer<vtkFloatArray> polygonCellNormals(vtkPolyData* surface)
+{
+    const vtkIdType before = surface->GetNumberOfVerts() + surface->GetNumberOfLines();
+    const vtkIdType polys = surface->GetNumberOfPolys();
+    auto normals = vtkSmartPointer<vtkFloatArray>::New();
+    normals->SetName("Normals");
+    normals->SetNumberOfComponents(3);
+    normals->SetNumberOfTuples(before + polys);
+    float* out = normals->GetPointer(0);
+    for (vtkIdType c = 0; c < before; ++c) {
+        out[3 * c] = 1.0F;
+        out[3 * c + 1] = 0.0F;
+        out[3 * c + 2] = 0.0F;
+    }
+    if (polys == 0)
+        return normals;
+    const LargeBuffer<double> cellNormals = polygonNormals(surface);
+    float* polyNormals = out + 3 * before;
+    tbb::parallel_for(tbb::blocked_range<std::size_t>(0, 3 * static_cast<std::size_t>(polys), kGrain),
+        [&](const tbb::blocked_range<std::size_t>& r) {
+            for (std::size_t k = r.begin(); k < r.end(); ++k)
+                polyNormals[k] = static_cast<float>(cellNormals[k]);
+        });
+    return normals;
+}
+
+vtkSmartPointer<vtkFloatArray> filterPointNormals(vtkPolyData* surface, vtkFloatArray* cellNormals)
+{
+    const vtkIdType n = surface->GetNumberOfPoints();
+    const std::size_t before = static_cast<std::size_t>(surface->GetNumberOfVerts() + surface->GetNumberOfLines());
+    auto normals = vtkSmartPointer<vtkFloatArray>::New();
+    normals->SetName("Normals");
+    normals->SetNumberOfComponents(3);
+    normals->SetNumberOfTuples(n);
+    float* out = normals->GetPointer(0);
+    const float* polyNormals = cellNormals->GetPointer(0) + 3 * before;
+    Groups around = pointPolygons(surface->GetPolys(), n);
+    tbb::parallel_for(tbb::blocked_range<std::size_t>(0, static_cast<std::size_t>(n), kGrain),
+        [&](const tbb::blocked_range<std::size_t>& r) {
+            for (std::size_t i = r.begin(); i < r.end(); ++i) {
+                float s[3] = {0.0F, 0.0F, 0.0F};
+                for (const std::uint64_t* c = around.begin(i); c != around.end(i); ++c)
+                    for (std::size_t k = 0; k < 3; ++k)
+                        s[k] += polyNormals[3 * *c + k];
+                const float squared = s[0] * s[0] + s[1] * s[1] + s[2] * s[2];
+                const double length = std::sqrt(static_cast<double>(squared));
+                if (length != 0.0)
+                    for (float& v : s)
+                        v = static_cast<float>(v / length);
+                std::copy(s, s + 3, out + 3 * i);
+            }
+        });
+    return normals;
+}
+
 namespace {
 
 /// True when no point leaves towards, or is entered from, the same neighbour twice.

@@ -28,6 +28,23 @@ bool isOrientedManifold(vtkCellArray* polys, vtkIdType pointCount);
 /// named "Normals" with one tuple per point (zero for unused points).
 vtkSmartPointer<vtkFloatArray> summedPolygonNormals(vtkPolyData* surface);
 
+/// Cell normals as vtkPolyDataNormals gives them (splitting off) when its
+/// consistency pass changes nothing: a float array named "Normals" with one
+/// tuple per vert, line and polygon in cell id order, (1, 0, 0) for the
+/// verts and lines, each polygon's unit normal as vtkPolygon computes it
+/// (zero when degenerate). Strips are not looked at.
+vtkSmartPointer<vtkFloatArray> polygonCellNormals(vtkPolyData* surface);
+
+/// Point normals as vtkPolyDataNormals (VTK 9.1) gives them with splitting
+/// off when its consistency pass changes nothing: per point the float cell
+/// normals of polygonCellNormals around it added as floats in cell order,
+/// then divided by the length of that float sum (its square summed as
+/// floats, the root and the division in double); zero for a point without
+/// polygons. Parallel; reads only. A float
+/// array named "Normals" with one tuple per point. `cellNormals` is
+/// polygonCellNormals(surface).
+vtkSmartPointer<vtkFloatArray> filterPointNormals(vtkPolyData* surface, vtkFloatArray* cellNormals);
+
 /// summedPolygonNormals when isOrientedManifold holds for the polygons of
 /// `surface`, null otherwise; one grouping of the polygons serves both.
 vtkSmartPointer<vtkFloatArray> orientedManifoldNormals(vtkPolyData* surface);

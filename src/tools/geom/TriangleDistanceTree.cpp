@@ -9,6 +9,7 @@
 #include <tbb/blocked_range.h>
 #include <tbb/parallel_for.h>
 #include <tbb/parallel_invoke.h>
+#include <tbb/parallel_reduce.h>
 
 #include <algorithm>
 #include <limits>
@@ -169,29 +170,59 @@ TriangleDistanceTree::TriangleDistanceTree(vtkPolyData* surface)
 TriangleDistanceTree::Node TriangleDistanceTree::boxOf(
     int first, int count, const std::vector<Point>& centroids, int& axis) const
 {
-    Node box;
-    double clo[3], chi[3];
-    for (int k = 0; k < 3; ++k) {
-        box.lo[k] = clo[k] = std::numeric_limits<double>::infinity();
-        box.hi[k] = chi[k] = -std::numeric_limits<double>::infinity();
-    }
-    for (int i = first; i < first + count; ++i) {
-        const auto t = static_cast<size_t>(order_[static_cast<size_t>(i)]);
-        for (const Point& corner : triangles_[t])
-            for (int k = 0; k < 3; ++k) {
-                box.lo[k] = std::min(box.lo[k], corner[k]);
-                box.hi[k] = std::max(box.hi[k], corner[k]);
-            }
+    // The box of the corners and that of the centroids; minima and maxima
+    // are exact, so large ranges are bounded in parallel to the same values.
+    struct Bounds {
+        double lo[3], hi[3], clo[3], chi[3];
+    };
+    const auto empty = [] {
+        Bounds b;
         for (int k = 0; k < 3; ++k) {
-            clo[k] = std::min(clo[k], centroids[t][k]);
-            chi[k] = std::max(chi[k], centroids[t][k]);
+            b.lo[k] = b.clo[k] = std::numeric_limits<double>::infinity();
+            b.hi[k] = b.chi[k] = -std::numeric_limits<double>::infinity();
         }
+        return b;
+    };
+    const auto bound = [&](int from, int to, Bounds b) {
+        for (int i = from; i < to; ++i) {
+            const auto t = static_cast<size_t>(order_[static_cast<size_t>(i)]);
+            for (const Point& corner : triangles_[t])
+                for (int k = 0; k < 3; ++k) {
+                    b.lo[k] = std::min(b.lo[k], corner[k]);
+                    b.hi[k] = std::max(b.hi[k], corner[k]);
+                }
+            for (int k = 0; k < 3; ++k) {
+                b.clo[k] = std::min(b.clo[k], centroids[t][k]);
+                b.chi[k] = std::max(b.chi[k], centroids[t][k]);
+            }
+        }
+        return b;
+    };
+    const auto joined = [](Bounds a, const Bounds& b) {
+        for (int k = 0; k < 3; ++k) {
+            a.lo[k] = std::min(a.lo[k], b.lo[k]);
+            a.hi[k] = std::max(a.hi[k], b.hi[k]);
+            a.clo[k] = std::min(a.clo[k], b.clo[k]);
+            a.chi[k] = std::max(a.chi[k], b.chi[k]);
+        }
+        return a;
+    };
+    const Bounds b = count > kParallelSubtree
+        ? tbb::parallel_reduce(
+            tbb::blocked_range<int>(first, first + count, 8192), empty(),
+            [&](const tbb::blocked_range<int>& r, Bounds part) { return bound(r.begin(), r.end(), part); },
+            joined)
+        : bound(first, first + count, empty());
+    Node box;
+    for (int k = 0; k < 3; ++k) {
+        box.lo[k] = b.lo[k];
+        box.hi[k] = b.hi[k];
     }
     axis = 0;
     for (int k = 1; k < 3; ++k)
-        if (chi[k] - clo[k] > chi[axis] - clo[axis])
+        if (b.chi[k] - b.clo[k] > b.chi[axis] - b.clo[axis])
             axis = k;
-    if (count <= kTreeLeafSize || !(chi[axis] > clo[axis])) {
+    if (count <= kTreeLeafSize || !(b.chi[axis] > b.clo[axis])) {
         box.first = first;
         box.count = count;
         axis = -1;

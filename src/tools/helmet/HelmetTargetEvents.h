@@ -81,6 +81,7 @@ struct TargetShapeGeneratedEvent {
     double reliefMinMm = 0.0;
     double reliefMaxMm = 0.0;
     std::string errorKey;       ///< translation key of the failure; empty on success
+    bool cvaiOutOfReach = false; ///< growth cannot keep the asked CVAI beside the asked CI
 };
 
 /// The target was committed as the "default" head (true), or that commit was undone (false).

@@ -434,10 +434,10 @@ void HelmetTargetHandler::finishTargetJob(const std::string& requestId, HelmetTa
 
     publishStatus();
     if (bus_)
-        bus_->publish(TargetShapeGeneratedEvent {requestId, result.confidence, result.watertight, true, result.via,
-            result.headCiPct, result.targetCiPct, result.headCvaiPct, result.targetCvaiPct, result.areaGrowthPct,
-            result.maxLiftMm, result.shellOffsetMm, result.alpha, result.reliefValid, result.reliefMinMm,
-            result.reliefMaxMm, {}});
+        bus_->publish(TargetShapeGeneratedEvent {requestId, result.confidence, result.watertight, true,
+            result.via, result.headCiPct, result.targetCiPct, result.headCvaiPct, result.targetCvaiPct,
+            result.areaGrowthPct, result.maxLiftMm, result.shellOffsetMm, result.alpha, result.reliefValid,
+            result.reliefMinMm, result.reliefMaxMm, {}, result.cvaiOutOfReach});
     render();
     endTargetJob(true);
 

@@ -57,8 +57,8 @@ QString flattenCaption(
     if (format.empty())
         return {};
     return QString::fromStdString(format).arg(ortivex::measure::lengthValue(widthMm, 1),
-        ortivex::measure::lengthValue(heightMm, 1), QString::number(meanPct, 'f', 1),
-        QString::number(peakPct, 'f', 1), QString::number(holeCount));
+        ortivex::measure::lengthValue(heightMm, 1), ortivex::measure::number(meanPct, 1),
+        ortivex::measure::number(peakPct, 1), QString::number(holeCount));
 }
 
 HsdFlattenOutcome runFlattenPipeline(

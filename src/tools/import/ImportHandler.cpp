@@ -41,10 +41,6 @@ using namespace import_handler_detail;
 
 namespace {
 
-const char* const kOpenModelFilter
-    = "Model Files (*.ply *.stl *.obj *.vtp *.cpx);;PLY Files (*.ply);;STL Files (*.stl);;OBJ Files (*.obj);;"
-      "VTP Files (*.vtp);;CPX Files (*.cpx);;All Files (*)";
-
 /// Opacity of the scan while the repair dialog shows its shells.
 constexpr double kDimmedOpacity = 0.15;
 
@@ -170,7 +166,7 @@ void ImportHandler::openFile()
     if (!deps_.fileManager)
         return;
     const QString path = ortivex::ui::DialogProvider::instance().getOpenFileName(
-        nullptr, Lang::tr("sys_file_dialog_open_model"), QString(), QString::fromLatin1(kOpenModelFilter));
+        nullptr, Lang::tr("sys_file_dialog_open_model"), QString(), Lang::tr("import_open_model_filter"));
     if (path.isEmpty() || !mayReplaceScan())
         return;
     openFilePending_ = true;
@@ -485,7 +481,8 @@ void ImportHandler::onShellRepairRequested(int action)
     } else if (shellReport_->report.hasSignificantSecondaryShells || shellReport_->report.hasEnclosedShells) {
         openRepairDialog(shellReport_->report, shellReport_->token);
     } else {
-        const QString text = Lang::tr("sys_import_mesh_clean_no_shells").arg(shellReport_->report.shellCount);
+        const int shells = shellReport_->report.shellCount;
+        const QString text = Lang::trForCount("sys_import_mesh_clean_no_shells", shells).arg(shells);
         publishEvent(ShellRepairInfoRequestedEvent {0, text.toStdString()});
     }
 }

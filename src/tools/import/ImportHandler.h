@@ -220,6 +220,7 @@ private:
     int patchIndex_ = 0;
     int patchCount_ = 0;
     vtkSmartPointer<vtkPolyData> currentPatch_;
+    CleanScanMark currentPatchScan_; ///< the scene's mesh as the current patch's build found it
     std::vector<vtkSmartPointer<vtkActor>> previewActors_;
 
     double currentScale_ = 1.0;

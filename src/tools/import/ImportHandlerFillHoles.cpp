@@ -140,13 +140,21 @@ void ImportHandler::previewPatch()
     }
     ToolJob<HolePatchResult> job;
     job.leaseHistory = false;
-    job.work = [copy = deepCopyPolyData(polyData), threshold = openEndThreshold_](const ToolJobControl&) {
+    job.work = [copy = deepCopyPolyData(polyData), source = static_cast<const vtkPolyData*>(polyData),
+                   sourceTime = polyData->GetMTime(), threshold = openEndThreshold_](const ToolJobControl&) {
         HolePatchResult built = ImportMeshService().buildHolePatch(copy, kMaxHoleSize, threshold);
+        // The copy holds what the scene's mesh held then: found clean, the
+        // mesh was clean at that time, so the merge may skip the same checks.
+        if (built.cleanScan.mesh == copy)
+            built.cleanScan = {source, sourceTime};
         if (built.error.empty() && (!built.patch || built.patch->GetNumberOfCells() == 0))
             built.error = "No patch generated";
         return built;
     };
-    job.onResult = [this](HolePatchResult built) { onPatchBuilt(built.patch, built.error); };
+    job.onResult = [this](HolePatchResult built) {
+        currentPatchScan_ = built.cleanScan;
+        onPatchBuilt(built.patch, built.error);
+    };
     job.onStopped = [this](ToolJobEnd end, const std::string& detail) {
         if (end != ToolJobEnd::Cancelled)
             onPatchBuilt(nullptr, detail.empty() ? std::string("No patch generated") : detail);
@@ -204,7 +212,8 @@ void ImportHandler::applyPatch()
 {
     if (!previewActive_ || !currentPatch_)
         return;
-    vtkSmartPointer<vtkPolyData> merged = service_.appendPatch(defaultPolyData(), currentPatch_);
+    vtkSmartPointer<vtkPolyData> merged
+        = service_.appendPatch(defaultPolyData(), HolePatchResult {currentPatch_, {}, currentPatchScan_});
     if (!merged || merged->GetNumberOfCells() == 0)
         return;
     ortivex::ISceneView* view = deps_.view();

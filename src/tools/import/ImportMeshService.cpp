@@ -148,6 +148,17 @@ vtkSmartPointer<vtkPolyData> fallbackPatch(
     return patch;
 }
 
+/// The general merge: appended, cleaned (tolerance 1e-6 of the diagonal),
+/// triangulated, oriented with point normals.
+vtkSmartPointer<vtkPolyData> appendAndClean(vtkPolyData* mesh, vtkPolyData* patch)
+{
+    auto append = vtkSmartPointer<vtkAppendPolyData>::New();
+    append->AddInputData(mesh);
+    append->AddInputData(patch);
+    append->Update();
+    return mesh::cleanTriangulate(append->GetOutput(), {.mergeTolerance = 1e-6, .normals = true});
+}
+
 } // namespace
 
 int ImportMeshService::countComponents(vtkPolyData* mesh) const
@@ -188,6 +199,7 @@ HolePatchResult ImportMeshService::buildHolePatch(vtkPolyData* mesh, double hole
         result.error = "null input";
         return result;
     }
+    const vtkMTimeType checkedTime = mesh->GetMTime();
     if (!geom::pointsUsable(mesh)) {
         result.error = "points not usable";
         return result;
@@ -195,11 +207,16 @@ HolePatchResult ImportMeshService::buildHolePatch(vtkPolyData* mesh, double hole
     // A triangle scan without coincident points is used as it is, or through
     // one renumbering of its points: a cleaning pass would only copy it and
     // renumber its points by first use.
+    // The view's checks are those the merge makes of the same scan: the
+    // result names the scan, so the merge need not make them again.
     vtkSmartPointer<vtkPolyData> scan = cleanTriangleView(mesh);
-    if (!scan)
+    if (scan)
+        result.cleanScan = {mesh, checkedTime};
+    else
         scan = cleanTriangles(mesh);
     if (scan->GetNumberOfPoints() <= 3) {
         result.error = "empty mesh";
+        result.cleanScan = {};
         return result;
     }
 
@@ -259,6 +276,19 @@ HolePatchResult ImportMeshService::buildHolePatch(vtkPolyData* mesh, double hole
     return result;
 }
 
+vtkSmartPointer<vtkPolyData> ImportMeshService::appendPatch(vtkPolyData* mesh, const HolePatchResult& built) const
+{
+    const bool checked = mesh != nullptr && built.cleanScan.mesh == mesh && built.cleanScan.mtime == mesh->GetMTime();
+    if (!checked)
+        return appendPatch(mesh, built.patch);
+    vtkPolyData* patch = built.patch;
+    if (patch == nullptr || !geom::pointsUsable(patch))
+        return nullptr;
+    if (auto merged = mergePatchIntoScan(mesh, patch, true))
+        return merged;
+    return appendAndClean(mesh, patch);
+}
+
 vtkSmartPointer<vtkPolyData> ImportMeshService::appendPatch(vtkPolyData* mesh, vtkPolyData* patch) const
 {
     if (mesh == nullptr || patch == nullptr || !geom::pointsUsable(mesh) || !geom::pointsUsable(patch))
@@ -267,12 +297,7 @@ vtkSmartPointer<vtkPolyData> ImportMeshService::appendPatch(vtkPolyData* mesh, v
     // and re-orienting the whole scan.
     if (auto merged = mergePatchIntoScan(mesh, patch))
         return merged;
-    auto append = vtkSmartPointer<vtkAppendPolyData>::New();
-    append->AddInputData(mesh);
-    append->AddInputData(patch);
-    append->Update();
-
-    return mesh::cleanTriangulate(append->GetOutput(), {.mergeTolerance = 1e-6, .normals = true});
+    return appendAndClean(mesh, patch);
 }
 
 mesh::ShellAnalysis ImportMeshService::analyzeShells(vtkPolyData* mesh) const

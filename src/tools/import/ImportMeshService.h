@@ -4,16 +4,27 @@
 #include "tools/density/MeshDensityService.h"
 
 #include <vtkSmartPointer.h>
+#include <vtkType.h>
 
 #include <functional>
 #include <string>
 
 class vtkPolyData;
 
+/// A scan found fit for the direct merge (usable points, triangles only with
+/// valid distinct ids, no two used points at the same place), named with its
+/// modification time then: while the mesh stays unmodified, the merge need
+/// not check that again.
+struct CleanScanMark {
+    const vtkPolyData* mesh = nullptr; ///< compared, never dereferenced
+    vtkMTimeType mtime = 0;
+};
+
 /// The patch that closes a scan's holes, or why none could be built.
 struct HolePatchResult {
     vtkSmartPointer<vtkPolyData> patch; ///< may be empty (nothing to close)
     std::string error;                  ///< empty on success; "null input", "points not usable" or "empty mesh"
+    CleanScanMark cleanScan;            ///< set when the scan given was found so
 };
 
 /// Mesh operations of the import step: component and hole counts for the
@@ -55,6 +66,10 @@ public:
     /// the bounding-box diagonal), triangulated, consistently oriented. Null
     /// when either input is null or its points are not usable (geom::pointsUsable).
     vtkSmartPointer<vtkPolyData> appendPatch(vtkPolyData* mesh, vtkPolyData* patch) const;
+    /// appendPatch of `built.patch`; when `built.cleanScan` names `mesh` at
+    /// its current modification time, the checks buildHolePatch already made
+    /// of the scan are not made again. The same result either way.
+    vtkSmartPointer<vtkPolyData> appendPatch(vtkPolyData* mesh, const HolePatchResult& built) const;
 
     mesh::ShellAnalysis analyzeShells(vtkPolyData* mesh) const;
     /// `progress` (percent) may be called from worker threads, last with 100.

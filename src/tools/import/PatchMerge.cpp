@@ -554,7 +554,7 @@ bool orientPatchPieces(const geom::LargeVector<Triangle>& scanTris, geom::LargeV
 
 } // namespace
 
-vtkSmartPointer<vtkPolyData> mergePatchIntoScan(vtkPolyData* scan, vtkPolyData* patch)
+vtkSmartPointer<vtkPolyData> mergePatchIntoScan(vtkPolyData* scan, vtkPolyData* patch, bool usedPointsDistinct)
 {
     geom::LargeVector<Triangle> scanTris, patchTris;
     if (!scan || !patch || !triangles(scan, scanTris) || !triangles(patch, patchTris) || patchTris.empty()
@@ -577,8 +577,11 @@ vtkSmartPointer<vtkPolyData> mergePatchIntoScan(vtkPolyData* scan, vtkPolyData* 
     const double tolerance = 1e-6 * boundsDiagonal(scan, patch);
     bool coincident = false;
     std::vector<vtkIdType> under;
-    tbb::parallel_invoke([&] { coincident = hasCoincidentPoints(points); },
-        [&] { under = scanPointsUnderPatch(points, patch->GetPoints(), tolerance); });
+    if (usedPointsDistinct)
+        under = scanPointsUnderPatch(points, patch->GetPoints(), tolerance);
+    else
+        tbb::parallel_invoke([&] { coincident = hasCoincidentPoints(points); },
+            [&] { under = scanPointsUnderPatch(points, patch->GetPoints(), tolerance); });
     if (coincident)
         return nullptr; // the cleaning pass would join scan points
     std::vector<vtkIdType> newId(under.size(), -1);

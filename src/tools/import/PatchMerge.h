@@ -21,7 +21,12 @@ class vtkPolyData;
 /// patch without data arrays; no two used scan points at exactly the same
 /// place; no patch triangle collapsing in the merge; and the merged surface
 /// manifold along its edges and consistently oriented. The inputs are only read.
-vtkSmartPointer<vtkPolyData> mergePatchIntoScan(vtkPolyData* scan, vtkPolyData* patch);
+///
+/// `usedPointsDistinct` says the caller knows that no two used points of the
+/// scan lie at exactly the same place (cleanTriangleView gave a view of it):
+/// that check is then not run again. A scan not known so must not be passed so.
+vtkSmartPointer<vtkPolyData> mergePatchIntoScan(
+    vtkPolyData* scan, vtkPolyData* patch, bool usedPointsDistinct = false);
 
 /// What cleaning `mesh` (exactly coincident points merged, unused points and
 /// collapsed cells removed, points renumbered by first use) and triangulating

@@ -28,7 +28,7 @@ constexpr int kTriplet[] = {0, 1, 2};
 
 QString landmarkLabel(int index)
 {
-    return QString::fromUtf8(landmarkDisplayName(static_cast<unsigned>(index)));
+    return Lang::tr(landmarkNameKey(static_cast<unsigned>(index)));
 }
 
 void appendSentence(std::string& message, const std::string& sentence)

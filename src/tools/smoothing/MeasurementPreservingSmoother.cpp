@@ -5,6 +5,7 @@
 #include "tools/geom/PointRings.h"
 #include "tools/geom/PolyDataCells.h"
 #include "tools/geom/SurfaceNormals.h"
+#include "tools/smoothing/LaplacianSmooth.h"
 #include "tools/smoothing/MeshNeighbourhood.h"
 #include "tools/smoothing/WindowedSinc.h"
 
@@ -350,8 +351,15 @@ bool MeasurementPreservingSmoother::trySmooth(vtkPolyData* polydata)
     else
         analysis.normals = geom::orientedManifoldNormals(surface);
     const auto normals = initialNormals(surface, n, analysis.normals);
-    if (p.laplacianIterations > 0)
-        surface = laplacianPass(surface, p, featureAngle);
+    if (p.laplacianIterations > 0) {
+        // The rings give the Laplacian pass's analysis without the filter's
+        // cell links; the filter itself serves every other surface.
+        vtkSmartPointer<vtkPolyData> relaxed;
+        if (ringsBuilt)
+            relaxed = laplacianSmooth(surface, rings, std::min(p.laplacianIterations, kMaxFilterIterations),
+                finiteOr(p.laplacianRelaxation, 0.1), featureAngle);
+        surface = relaxed ? relaxed : laplacianPass(surface, p, featureAngle);
+    }
     geom::LargeBuffer<double> smoothed;
     if (!windowedSincPass(surface, p, featureAngle, sharedAnalysis ? &analysis.features : nullptr, smoothed))
         return true;

@@ -227,7 +227,7 @@ void StrapSlotHandler::finishQueuedAdd(vtkSmartPointer<vtkPolyData> result, std:
     if (result) {
         const auto count = static_cast<int>(taken.size());
         if (executeApplyCommand(result, {}, {})) {
-            publishHint(Lang::tr("strap_slot_queue_applied_fmt").arg(count).toStdString(), 6000);
+            publishHint(Lang::trForCount("strap_slot_queue_applied_fmt", count).arg(count).toStdString(), 6000);
             return;
         }
         // Refused by the history: the slots wait again for the next volume or apply.

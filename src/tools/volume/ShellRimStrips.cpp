@@ -78,6 +78,18 @@ Vec newellNormal(const std::vector<Vec>& p)
     return n;
 }
 
+/// One pass of averaging each entry of a loop's `values` with its two
+/// neighbours (1/4, 1/2, 1/4), scaled by `amount`.
+void smoothAlongLoop(std::vector<Vec>& values, double amount)
+{
+    const std::size_t n = values.size();
+    const std::vector<Vec> copy = values;
+    for (std::size_t j = 0; j < n; ++j) {
+        const Vec lap = sub(add(copy[(j + n - 1) % n], copy[(j + 1) % n]), scale(copy[j], 2.0));
+        values[j] = add(copy[j], scale(lap, 0.25 * amount));
+    }
+}
+
 /// Pulls spikes onto their neighbours' midpoint once, then 4 Laplacian passes.
 void smoothLoop(std::vector<Vec>& p)
 {
@@ -93,13 +105,8 @@ void smoothLoop(std::vector<Vec>& p)
         if (length(sub(p[j], mid)) > 2.0 * meanEdge)
             p[j] = mid;
     }
-    for (int pass = 0; pass < 4; ++pass) {
-        const std::vector<Vec> copy = p;
-        for (std::size_t j = 0; j < n; ++j) {
-            const Vec lap = sub(add(copy[(j + n - 1) % n], copy[(j + 1) % n]), scale(copy[j], 2.0));
-            p[j] = add(copy[j], scale(lap, 0.25));
-        }
-    }
+    for (int pass = 0; pass < 4; ++pass)
+        smoothAlongLoop(p, 1.0);
 }
 
 Vec normalised(const Vec& v, double minLength)
@@ -184,11 +191,25 @@ std::vector<double> cornerWeights(const std::vector<Vec>& p0, double perimeter)
 
 /// Appends the strip of one loop: rows 0 and `rows` are the loop's face
 /// points, the rows between new points.
+///
+/// The section's bulge (its tangent at both faces) is smoothed along the
+/// loop, and each row along the loop only as far as 4 s (1 - s) at its height
+/// s: full at mid-strip, none at the faces. Averaging a row with its
+/// neighbours also pulls it towards the loop's centre of curvature; where a
+/// hole's loop bends over a square edge (the sole meeting the side of a
+/// foot) that is into the wall, and the rows a few hundredths of a
+/// millimetre above a face went through it when they moved as far as the
+/// middle ones.
 void appendStrip(const std::vector<vtkIdType>& ids, std::size_t faceCount, const std::vector<Vec>& p0,
     const std::vector<Vec>& p1, const std::vector<Vec>& dir, const std::vector<double>& weight, double bulge,
     int rows, RimStrips& strips)
 {
     const std::size_t n = p0.size();
+    std::vector<Vec> tangent(n);
+    for (std::size_t j = 0; j < n; ++j)
+        tangent[j] = scale(dir[j], length(sub(p1[j], p0[j])) * bulge * weight[j]);
+    for (int pass = 0; pass < 2; ++pass)
+        smoothAlongLoop(tangent, 1.0);
     std::vector<std::vector<Vec>> row(static_cast<std::size_t>(rows) + 1, std::vector<Vec>(n));
     row.front() = p0;
     row.back() = p1;
@@ -197,21 +218,16 @@ void appendStrip(const std::vector<vtkIdType>& ids, std::size_t faceCount, const
         const double h00 = 2 * s * s * s - 3 * s * s + 1, h10 = s * s * s - 2 * s * s + s;
         const double h01 = 3 * s * s - 2 * s * s * s, h11 = s * s * s - s * s;
         for (std::size_t j = 0; j < n; ++j) {
-            const Vec t = scale(dir[j], length(sub(p1[j], p0[j])) * bulge * weight[j]);
+            const Vec& t = tangent[j];
             row[static_cast<std::size_t>(r)][j]
                 = add(add(scale(p0[j], h00), scale(t, h10)), sub(scale(p1[j], h01), scale(t, h11)));
         }
     }
-    if (rows >= 2)
-        for (int pass = 0; pass < 2; ++pass)
-            for (int r = 1; r < rows; ++r) {
-                auto& current = row[static_cast<std::size_t>(r)];
-                const std::vector<Vec> copy = current;
-                for (std::size_t j = 0; j < n; ++j) {
-                    const Vec lap = sub(add(copy[(j + n - 1) % n], copy[(j + 1) % n]), scale(copy[j], 2.0));
-                    current[j] = add(copy[j], scale(lap, 0.25));
-                }
-            }
+    for (int pass = 0; pass < 2; ++pass)
+        for (int r = 1; r < rows; ++r) {
+            const double s = static_cast<double>(r) / rows;
+            smoothAlongLoop(row[static_cast<std::size_t>(r)], 4.0 * s * (1.0 - s));
+        }
     const std::size_t base = 2 * faceCount + strips.points.size();
     for (int r = 1; r < rows; ++r) {
         strips.points.insert(strips.points.end(), row[static_cast<std::size_t>(r)].begin(),

@@ -1,6 +1,7 @@
 // Rim mode of VolumeBuilder::closeRim: the outer face rebuilt on the set
 // wall's distance from the inner face, along low-pass normals, so that the
-// noise of a scan cannot fold it.
+// noise of a scan cannot fold it, and along normals averaged wider where a
+// bend tighter than the wall would.
 #include "tools/volume/VolumeBuilderDetail.h"
 
 #include "tools/geom/FilterCancel.h"
@@ -18,6 +19,8 @@
 #include <cmath>
 #include <cstdint>
 #include <limits>
+#include <optional>
+#include <unordered_set>
 #include <vector>
 
 namespace volume::pipeline::builder_detail {
@@ -40,6 +43,12 @@ constexpr double kWallToleranceMm = 1e-4;
 /// of an ankle) with holes cut beside it the 3 mm wall's offset directions
 /// crossed before the wall's distance and the outer face folded.
 constexpr double kFineRadiusMm = kLowPassRadiusMm;
+
+/// Where the outer face folds, the normals are averaged again over this
+/// many walls, half as much more each round, for at most kFoldRounds rounds
+/// (the last over 7.6 walls).
+constexpr double kFoldRadiusWalls = 1.5;
+constexpr int kFoldRounds = 5;
 
 /// Area-weighted point normals of the face (the polygons' first three
 /// corners), not normalised.
@@ -100,6 +109,72 @@ std::vector<double> shortestEdges(const PointCells& links, const std::vector<Vec
     return edge;
 }
 
+/// For each point of `points`, the mean of `normal` (unit or zero) over the
+/// points within `radius` of it, weighted by (1 - d^2 / r^2)^2 and leaving
+/// out normals against the point's own (the other side of a thin part); its
+/// own normal where they cancel. Points close together see almost the same
+/// points and get almost the same normal. With `spacing` above 0 the mean
+/// is over one point of each cube of that size (the first), which keeps a
+/// radius of many edges cheap. Empty when cancelled.
+std::vector<Vec> normalsOverARadius(const std::vector<Vec>& at, const std::vector<std::size_t>& points,
+    double radius, double spacing, const std::vector<Vec>& normal, const std::atomic<bool>* cancel)
+{
+    std::vector<std::size_t> sample;
+    if (spacing > 0.0) {
+        std::unordered_set<std::uint64_t> cubes;
+        for (std::size_t i = 0; i < at.size(); ++i) {
+            std::uint64_t key = 0;
+            for (int axis = 0; axis < 3; ++axis)
+                key = (key << 21)
+                    | (static_cast<std::uint64_t>(static_cast<std::int64_t>(std::floor(at[i][axis] / spacing)))
+                        & 0x1FFFFF);
+            if (cubes.insert(key).second)
+                sample.push_back(i);
+        }
+    }
+    auto cloud = vtkSmartPointer<vtkPolyData>::New();
+    if (sample.empty()) {
+        writePoints(cloud, at);
+    } else {
+        std::vector<Vec> sampled(sample.size());
+        for (std::size_t k = 0; k < sample.size(); ++k)
+            sampled[k] = at[sample[k]];
+        writePoints(cloud, sampled);
+    }
+    auto locator = vtkSmartPointer<vtkStaticPointLocator>::New();
+    locator->SetDataSet(cloud);
+    locator->BuildLocator();
+    std::vector<Vec> averaged(points.size());
+    const double r2 = radius * radius;
+    tbb::parallel_for(tbb::blocked_range<std::size_t>(0, points.size(), 256),
+        [&](const tbb::blocked_range<std::size_t>& range) {
+            if (geom::cancelled(cancel))
+                return;
+            auto near = vtkSmartPointer<vtkIdList>::New();
+            for (std::size_t k = range.begin(); k != range.end(); ++k) {
+                const Vec& p = at[points[k]];
+                const Vec& own = normal[points[k]];
+                double centre[3] = {p[0], p[1], p[2]};
+                locator->FindPointsWithinRadius(radius, centre, near);
+                Vec sum {0.0, 0.0, 0.0};
+                for (vtkIdType m = 0; m < near->GetNumberOfIds(); ++m) {
+                    const auto id = static_cast<std::size_t>(near->GetId(m));
+                    const std::size_t j = sample.empty() ? id : sample[id];
+                    if (dot(normal[j], own) < 0.0)
+                        continue;
+                    const Vec d = sub(at[j], p);
+                    const double u = std::max(0.0, 1.0 - dot(d, d) / r2);
+                    sum = add(sum, scale(normal[j], u * u));
+                }
+                const double len = length(sum);
+                averaged[k] = len > 1e-300 ? scale(sum, 1.0 / len) : own;
+            }
+        });
+    if (geom::cancelled(cancel))
+        return {};
+    return averaged;
+}
+
 /// The passes' second stage for the finer parts of the face: the points with
 /// an edge shorter than `fineEdge`. There (the dense band a cut leaves
 /// around a hole or a slot, edges of a few thousandths to two tenths of a
@@ -108,10 +183,8 @@ std::vector<double> shortestEdges(const PointCells& links, const std::vector<Vec
 /// not settle into a smooth field even with more passes: two points a few
 /// thousandths of a millimetre apart but with different rings keep normals
 /// a few thousandths of a radian apart, which the wall's lever (3 mm) turns
-/// into a fold of the outer face. Those points take the mean of the
-/// passes' normals of every point within kFineRadiusMm instead, weighted by
-/// (1 - d^2 / r^2)^2: points close together see almost the same points and
-/// get almost the same normal. False when cancelled.
+/// into a fold of the outer face. Those points take the passes' normals
+/// averaged over kFineRadiusMm instead. False when cancelled.
 bool fineNormalsOverARadius(const PointCells& links, const std::vector<Vec>& at, double fineEdge,
     std::vector<Vec>& normal, const std::atomic<bool>* cancel)
 {
@@ -122,33 +195,7 @@ bool fineNormalsOverARadius(const PointCells& links, const std::vector<Vec>& at,
             fine.push_back(i);
     if (fine.empty() || geom::cancelled(cancel))
         return !geom::cancelled(cancel);
-    auto cloud = vtkSmartPointer<vtkPolyData>::New();
-    writePoints(cloud, at);
-    auto locator = vtkSmartPointer<vtkStaticPointLocator>::New();
-    locator->SetDataSet(cloud);
-    locator->BuildLocator();
-    std::vector<Vec> averaged(fine.size());
-    constexpr double r2 = kFineRadiusMm * kFineRadiusMm;
-    tbb::parallel_for(tbb::blocked_range<std::size_t>(0, fine.size(), 256),
-        [&](const tbb::blocked_range<std::size_t>& range) {
-            if (geom::cancelled(cancel))
-                return;
-            auto near = vtkSmartPointer<vtkIdList>::New();
-            for (std::size_t k = range.begin(); k != range.end(); ++k) {
-                const Vec& p = at[fine[k]];
-                double centre[3] = {p[0], p[1], p[2]};
-                locator->FindPointsWithinRadius(kFineRadiusMm, centre, near);
-                Vec sum {0.0, 0.0, 0.0};
-                for (vtkIdType m = 0; m < near->GetNumberOfIds(); ++m) {
-                    const auto j = static_cast<std::size_t>(near->GetId(m));
-                    const Vec d = sub(at[j], p);
-                    const double u = std::max(0.0, 1.0 - dot(d, d) / r2);
-                    sum = add(sum, scale(normal[j], u * u));
-                }
-                const double len = length(sum);
-                averaged[k] = len > 1e-300 ? scale(sum, 1.0 / len) : normal[fine[k]];
-            }
-        });
+    const std::vector<Vec> averaged = normalsOverARadius(at, fine, kFineRadiusMm, 0.0, normal, cancel);
     if (geom::cancelled(cancel))
         return false;
     for (std::size_t k = 0; k < fine.size(); ++k)
@@ -193,12 +240,14 @@ bool lowPassNormals(const PointCells& links, const std::vector<Vec>& at, std::ve
 
 /// How far along `normal` (unit) from `from`, a point of the designed
 /// surface, the surface is `wall` away: Newton steps on the distance along
-/// that line, from `wall` on (at most 8). `wall` itself when the line runs
-/// nearly along the surface or the answer strays more than half the wall
-/// from it (another part of the surface is nearer than the wall: a gap
-/// narrower than two walls, the inside of a bend tighter than the wall).
-double heightOfWall(const geom::TriangleDistanceTree& designed, const Vec& from, const Vec& normal,
-    double wall, std::int64_t& hint)
+/// that line, from `wall` on (at most 8). None when the line runs nearly
+/// along the surface or the answer strays more than two walls from it
+/// (another part of the surface is nearer than the wall: a gap narrower than
+/// two walls, the inside of a bend tighter than the wall). Inside a bend the
+/// answer lies beyond the wall: three walls reach the crease of the bend's
+/// offset from a right angle's bisector (1.4 walls) and from a 53-degree V's.
+std::optional<double> heightOfWall(const geom::TriangleDistanceTree& designed, const Vec& from,
+    const Vec& normal, double wall, std::int64_t& hint)
 {
     double s = wall;
     for (int step = 0; step < 8; ++step) {
@@ -212,12 +261,82 @@ double heightOfWall(const geom::TriangleDistanceTree& designed, const Vec& from,
         // and the way away from the surface.
         const double slope = d > 1e-9 ? dot(normal, away) / d : 0.0;
         if (slope < 0.3)
-            return wall;
+            return std::nullopt;
         s -= miss / slope;
-        if (std::abs(s - wall) > 0.5 * wall)
-            return wall;
+        if (std::abs(s - wall) > 2.0 * wall)
+            return std::nullopt;
     }
     return s;
+}
+
+/// The wall's offset of the designed surface, point by point.
+struct WallOffset {
+    const geom::TriangleDistanceTree& surface;
+    const std::vector<Vec>& inner;
+    const std::vector<Vec>& built; ///< the build's outer points: each point's wall and its side
+    std::vector<Vec>& outer;
+    std::vector<unsigned char> unmet; ///< per point: the wall's distance was not met along its normal
+
+    /// outer[i] for every i of `points` the wall off the surface along
+    /// normal[i], turned to the build's side; where that distance is not met,
+    /// the wall's length along it. Points without wall or with cancelling
+    /// normals keep the build's offset.
+    void place(const std::vector<std::size_t>& points, const std::vector<Vec>& normal,
+        const std::atomic<bool>* cancel)
+    {
+        // One hint per chunk: neighbouring points have neighbouring answers.
+        tbb::parallel_for(tbb::blocked_range<std::size_t>(0, points.size(), 2048),
+            [&](const tbb::blocked_range<std::size_t>& range) {
+                if (geom::cancelled(cancel))
+                    return;
+                std::int64_t hint = -1;
+                for (std::size_t k = range.begin(); k != range.end(); ++k) {
+                    const std::size_t i = points[k];
+                    const Vec offset = sub(built[i], inner[i]);
+                    const double wall = length(offset);
+                    Vec n = normal[i];
+                    if (wall <= 1e-6 || length(n) < 0.5)
+                        continue;
+                    if (dot(n, offset) < 0.0) // the build's side of the surface
+                        n = scale(n, -1.0);
+                    const std::optional<double> height = heightOfWall(surface, inner[i], n, wall, hint);
+                    unmet[i] = !height;
+                    outer[i] = add(inner[i], scale(n, height.value_or(wall)));
+                }
+            });
+    }
+};
+
+/// Where the outer face folds over itself: the corners of the polygons that
+/// turned over in it (their normal against the inner face's) and the points
+/// whose wall was not met along their normal, in order.
+std::vector<std::size_t> foldedPoints(
+    const PointCells& links, const std::vector<Vec>& inner, const WallOffset& offset)
+{
+    const std::size_t cells = links.cellStart.size() - 1;
+    std::vector<unsigned char> turned(cells, 0);
+    const auto normalOf = [&](const std::vector<Vec>& at, std::size_t k) {
+        const Vec& a = at[static_cast<std::size_t>(links.cellIds[k])];
+        return cross(sub(at[static_cast<std::size_t>(links.cellIds[k + 1])], a),
+            sub(at[static_cast<std::size_t>(links.cellIds[k + 2])], a));
+    };
+    parallelFor(cells, [&](std::size_t c) {
+        const std::size_t k = links.cellStart[c];
+        if (links.cellStart[c + 1] - k < 3)
+            return;
+        const Vec before = normalOf(inner, k);
+        turned[c] = length(before) > 1e-12 && dot(before, normalOf(offset.outer, k)) <= 0.0;
+    });
+    std::vector<unsigned char> folded(offset.unmet);
+    for (std::size_t c = 0; c < cells; ++c)
+        if (turned[c])
+            for (std::size_t k = links.cellStart[c]; k < links.cellStart[c + 1]; ++k)
+                folded[static_cast<std::size_t>(links.cellIds[k])] = 1;
+    std::vector<std::size_t> points;
+    for (std::size_t i = 0; i < folded.size(); ++i)
+        if (folded[i])
+            points.push_back(i);
+    return points;
 }
 
 } // namespace
@@ -233,23 +352,44 @@ bool offsetAlongLowPassNormals(const PointCells& links, vtkPolyData* designed, c
     const geom::TriangleDistanceTree surface(designed);
     if (surface.empty() || geom::cancelled(cancel))
         return !geom::cancelled(cancel);
-    // One hint per chunk: neighbouring points have neighbouring answers.
-    tbb::parallel_for(tbb::blocked_range<std::size_t>(0, inner.size(), 2048),
-        [&](const tbb::blocked_range<std::size_t>& range) {
-            if (geom::cancelled(cancel))
-                return;
-            std::int64_t hint = -1;
-            for (std::size_t i = range.begin(); i != range.end(); ++i) {
-                const Vec offset = sub(outer[i], inner[i]);
-                const double wall = length(offset);
-                Vec n = normal[i];
-                if (wall <= 1e-6 || length(n) < 0.5)
-                    continue; // no wall, or normals that cancel out: the build's offset stays
-                if (dot(n, offset) < 0.0) // the build's side of the surface
-                    n = scale(n, -1.0);
-                outer[i] = add(inner[i], scale(n, heightOfWall(surface, inner[i], n, wall, hint)));
-            }
-        });
+    const std::vector<Vec> built = outer;
+    WallOffset offset {surface, inner, built, outer, std::vector<unsigned char>(inner.size(), 0)};
+    std::vector<std::size_t> all(inner.size());
+    for (std::size_t i = 0; i < all.size(); ++i)
+        all[i] = i;
+    offset.place(all, normal, cancel);
+    // Inside a bend tighter than the wall (the front of an ankle) the offset
+    // directions of both sides meet before the wall's distance and the outer
+    // face folds over itself. There the normals are averaged again over a
+    // radius of a few walls, wider each round, in a band around the fold that
+    // eases back into the normals beside it, and the band is placed anew
+    // (still the wall off the surface: the envelope of the bend's offset).
+    // Elsewhere nothing moves.
+    for (int round = 0; round < kFoldRounds && !geom::cancelled(cancel); ++round) {
+        const std::vector<std::size_t> folded = foldedPoints(links, inner, offset);
+        if (folded.empty())
+            break;
+        double wall = 0.0;
+        for (const std::size_t i : folded)
+            wall = std::max(wall, length(sub(built[i], inner[i])));
+        const double radius = wall * kFoldRadiusWalls * std::pow(1.5, round);
+        std::vector<vtkIdType> seeds(folded.begin(), folded.end());
+        const std::vector<double> weight = rimBandWeights(links, {seeds}, inner, 2.0 * radius);
+        std::vector<std::size_t> band;
+        for (std::size_t i = 0; i < weight.size(); ++i)
+            if (weight[i] > 0.0)
+                band.push_back(i);
+        const std::vector<Vec> averaged = normalsOverARadius(inner, band, radius, radius / 4.0, normal, cancel);
+        if (geom::cancelled(cancel))
+            return false;
+        for (std::size_t k = 0; k < band.size(); ++k) {
+            const std::size_t i = band[k];
+            const Vec blend = add(scale(normal[i], 1.0 - weight[i]), scale(averaged[k], weight[i]));
+            const double len = length(blend);
+            normal[i] = len > 1e-300 ? scale(blend, 1.0 / len) : averaged[k];
+        }
+        offset.place(band, normal, cancel);
+    }
     return !geom::cancelled(cancel);
 }
 

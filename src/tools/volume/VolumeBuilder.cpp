@@ -370,7 +370,11 @@ void guardFolds(BuildState& s, const std::atomic<bool>* cancel)
     }
 }
 
-/// Steps 11-12: outer positions with single outlying displacements repaired.
+/// Steps 11-12: outer positions with single outlying displacements repaired:
+/// such a displacement takes its neighbours' mean direction and their mean
+/// length. The mean vector alone is shorter than the neighbours' wall where
+/// their directions spread (the centre of a sole's fan and its edge, where
+/// the side meets it at a right angle: 2.2 and 2.6 mm for a 3 mm wall).
 std::vector<Vec> offsetPositions(const BuildState& s)
 {
     const std::size_t n = s.positions.size();
@@ -383,11 +387,18 @@ std::vector<Vec> offsetPositions(const BuildState& s)
             if (count == 0)
                 return;
             Vec mean {0.0, 0.0, 0.0};
-            for (std::size_t e = s.neighbours.start[i]; e < s.neighbours.start[i + 1]; ++e)
-                mean = add(mean, copy[static_cast<std::size_t>(s.neighbours.ids[e])]);
+            double wall = 0.0;
+            for (std::size_t e = s.neighbours.start[i]; e < s.neighbours.start[i + 1]; ++e) {
+                const Vec& d = copy[static_cast<std::size_t>(s.neighbours.ids[e])];
+                mean = add(mean, d);
+                wall += length(d);
+            }
             mean = scale(mean, 1.0 / static_cast<double>(count));
-            if (length(sub(copy[i], mean)) > std::max(0.12 * length(mean), 0.3))
-                displacement[i] = mean;
+            wall /= static_cast<double>(count);
+            if (length(sub(copy[i], mean)) <= std::max(0.12 * length(mean), 0.3))
+                return;
+            const double len = length(mean);
+            displacement[i] = len > 1e-12 ? scale(mean, wall / len) : mean;
         });
     }
     std::vector<Vec> outer(n);

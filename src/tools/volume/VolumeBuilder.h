@@ -52,10 +52,10 @@ public:
     /// degenerate spots, smoothed along open edges, relaxed where neighbouring
     /// offsets would cross: the fold guard, at most 40 iterations) by its
     /// thickness, and pulls single outlying displacements back to their
-    /// neighbours' mean. Null or empty surfaces, nothing left after cleaning
-    /// and surfaces without polygons give both results null; so do, with
-    /// `failure` saying why, a surface with a non-finite point or out of scale
-    /// (geom::pointsUsable) and a wall (the uniform thickness or any value of
+    /// neighbours' mean direction and mean length. Null or empty surfaces,
+    /// nothing left after cleaning and surfaces without polygons give both
+    /// results null; so do, with `failure` saying why, a surface with a
+    /// non-finite point or out of scale (geom::pointsUsable) and a wall (the uniform thickness or any value of
     /// the field) that is not a number, infinite or beyond geom::kMaxExtentMm.
     /// Far points are not looked for here (the volume job drops them before
     /// it densifies). Never throws: an allocation failure is a `failure`.

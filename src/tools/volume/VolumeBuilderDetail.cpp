@@ -12,7 +12,10 @@
 #include <vtkPolyData.h>
 #include <vtkStaticCleanPolyData.h>
 
+#include <tbb/parallel_sort.h>
+
 #include <algorithm>
+#include <atomic>
 #include <cstdint>
 #include <unordered_map>
 
@@ -29,26 +32,40 @@ PointCells buildPointCells(vtkPolyData* mesh)
     PointCells links;
     const auto n = static_cast<std::size_t>(mesh->GetNumberOfPoints());
     links.start.assign(n + 1, 0);
+    links.cellStart.assign(1, 0);
     vtkCellArray* polys = mesh->GetPolys();
-    auto it = vtk::TakeSmartPointer(polys->NewIterator());
-    std::size_t cellIndex = 0;
-    for (it->GoToFirstCell(); !it->IsDoneWithTraversal(); it->GoToNextCell(), ++cellIndex) {
-        vtkIdType k = 0;
-        const vtkIdType* ids = nullptr;
-        it->GetCurrentCell(k, ids);
-        links.cellStart.push_back(links.cellIds.size());
-        links.cellIds.insert(links.cellIds.end(), ids, ids + k);
-        for (vtkIdType m = 0; m < k; ++m)
-            ++links.start[static_cast<std::size_t>(ids[m]) + 1];
-    }
-    links.cellStart.push_back(links.cellIds.size());
+    if (polydata_cells::noCells(polys))
+        return links;
+    polydata_cells::withCellArrays(polys, [&](const auto* offsets, const auto* conn, vtkIdType count) {
+        const auto cells = static_cast<std::size_t>(count);
+        links.cellStart.resize(cells + 1);
+        parallelFor(cells + 1,
+            [&](std::size_t c) { links.cellStart[c] = static_cast<std::size_t>(offsets[c] - offsets[0]); });
+        links.cellIds.resize(links.cellStart[cells]);
+        parallelFor(links.cellIds.size(),
+            [&](std::size_t k) { links.cellIds[k] = static_cast<vtkIdType>(conn[offsets[0] + k]); });
+    });
+    // Counted and filed in parallel, then each point's polygons put in
+    // ascending order, as a walk over the polygons in order files them.
+    const std::size_t cells = links.cellStart.size() - 1;
+    parallelFor(links.cellIds.size(), [&](std::size_t k) {
+        std::atomic_ref(links.start[static_cast<std::size_t>(links.cellIds[k]) + 1])
+            .fetch_add(1, std::memory_order_relaxed);
+    });
     for (std::size_t i = 0; i < n; ++i)
         links.start[i + 1] += links.start[i];
     links.cells.resize(links.start[n]);
     std::vector<std::size_t> fill(links.start.begin(), links.start.end() - 1);
-    for (std::size_t c = 0; c + 1 < links.cellStart.size(); ++c)
+    parallelFor(cells, [&](std::size_t c) {
         for (std::size_t e = links.cellStart[c]; e < links.cellStart[c + 1]; ++e)
-            links.cells[fill[static_cast<std::size_t>(links.cellIds[e])]++] = c;
+            links.cells[std::atomic_ref(fill[static_cast<std::size_t>(links.cellIds[e])])
+                    .fetch_add(1, std::memory_order_relaxed)]
+                = c;
+    });
+    parallelFor(n, [&](std::size_t i) {
+        std::sort(links.cells.begin() + static_cast<std::ptrdiff_t>(links.start[i]),
+            links.cells.begin() + static_cast<std::ptrdiff_t>(links.start[i + 1]));
+    });
     return links;
 }
 
@@ -307,14 +324,70 @@ void forEachCell(vtkPolyData* mesh, const std::function<void(vtkIdType, const vt
     }
 }
 
+namespace {
+
+/// Relative merge tolerance of mergeCoincidentPoints.
+constexpr double kMergeTolerance = 1e-6;
+
+/// True when `mesh` has polygons only and none of them names a point twice.
+bool onlyPolygonsOfDistinctPoints(vtkPolyData* mesh)
+{
+    vtkCellArray* polys = mesh->GetPolys();
+    if (polys == nullptr || polys->GetNumberOfCells() == 0 || mesh->GetNumberOfVerts() > 0
+        || mesh->GetNumberOfLines() > 0 || mesh->GetNumberOfStrips() > 0)
+        return false;
+    return polydata_cells::withCellArrays(polys, [](const auto* offsets, const auto* conn, vtkIdType count) {
+        std::atomic<bool> distinct {true};
+        parallelFor(static_cast<std::size_t>(count), [&](std::size_t c) {
+            for (auto a = offsets[c]; a < offsets[c + 1]; ++a)
+                for (auto b = offsets[c]; b < a; ++b)
+                    if (conn[a] == conn[b])
+                        distinct.store(false, std::memory_order_relaxed);
+        });
+        return distinct.load();
+    });
+}
+
+/// True when no two points of `mesh` lie within `reach` of each other. The
+/// points are sorted along x and each is compared with those after it that
+/// are at most `reach` farther along; more than 64 of those (points lined up
+/// across x) answer false, so that the look stays cheap.
+bool pointsApart(vtkPolyData* mesh, double reach)
+{
+    const std::vector<Vec> at = readPoints(mesh);
+    std::vector<std::size_t> order(at.size());
+    parallelFor(order.size(), [&](std::size_t i) { order[i] = i; });
+    tbb::parallel_sort(order.begin(), order.end(), [&at](std::size_t a, std::size_t b) {
+        return at[a][0] < at[b][0] || (at[a][0] == at[b][0] && a < b);
+    });
+    std::atomic<bool> apart {true};
+    parallelFor(order.size(), [&](std::size_t k) {
+        const Vec& p = at[order[k]];
+        for (std::size_t j = k + 1, seen = 0; j < order.size() && at[order[j]][0] - p[0] <= reach; ++j)
+            if (++seen > 64 || length(sub(at[order[j]], p)) <= reach) {
+                apart.store(false, std::memory_order_relaxed);
+                return;
+            }
+    });
+    return apart.load();
+}
+
+} // namespace
+
 vtkSmartPointer<vtkPolyData> mergeCoincidentPoints(vtkPolyData* mesh, const std::atomic<bool>* cancel)
 {
     auto source = vtkSmartPointer<vtkPolyData>::New();
     source->ShallowCopy(mesh);
+    // Where the filter would merge no point and change no polygon, its output
+    // is a copy of its input: a scan is mostly so, and the serial merge is one
+    // of the longest steps of a wall. Points up to twice the tolerance apart
+    // still go through the filter.
+    if (onlyPolygonsOfDistinctPoints(mesh) && pointsApart(mesh, 2.0 * kMergeTolerance * mesh->GetLength()))
+        return geom::cancelled(cancel) ? vtkSmartPointer<vtkPolyData>::New() : source;
     auto clean = vtkSmartPointer<vtkStaticCleanPolyData>::New();
     clean->SetInputData(source);
     clean->ToleranceIsAbsoluteOff();
-    clean->SetTolerance(1e-6);
+    clean->SetTolerance(kMergeTolerance);
     geom::abortWhenCancelled(clean, cancel);
     // VTK 9.1's threaded merge sometimes leaves exactly coincident points apart.
     geom::runWithSerialVtkSmp([&clean] { clean->Update(); });

@@ -72,8 +72,11 @@ void forEachCell(vtkPolyData* mesh, const std::function<void(vtkIdType, const vt
 
 /// `mesh` with coincident points merged (vtkStaticCleanPolyData, tolerance
 /// 1e-6 of the bounding-box diagonal, single-threaded so that every
-/// coincident point is joined). `cancel` (may be null) aborts the merge; the
-/// output is then partial and the caller drops it.
+/// coincident point is joined). A mesh of polygons only, none naming a point
+/// twice, whose points are all more than twice the tolerance apart comes back
+/// as a shallow copy without the filter, which would change nothing there.
+/// `cancel` (may be null) aborts the merge; the output is then partial and
+/// the caller drops it.
 vtkSmartPointer<vtkPolyData> mergeCoincidentPoints(
     vtkPolyData* mesh, const std::atomic<bool>* cancel = nullptr);
 
@@ -158,7 +161,11 @@ std::vector<double> rimBandWeights(const PointCells& links, const std::vector<st
 /// inner point and the outer face keeps the inner face's layout. Where the
 /// distance cannot be met along that line (a gap or the inside of a bend
 /// narrower than the wall) the point goes the wall's length along it; points
-/// without wall or with cancelling normals keep the build's offset.
+/// without wall or with cancelling normals keep the build's offset. Where the
+/// outer face still folds (polygons turned over, or the wall not met: inside
+/// a bend tighter than the wall) the normals of a band around the fold are
+/// averaged over a few walls, wider each round (at most 5), and the band is
+/// placed again; nothing else moves.
 /// `links` are the polygons of `designed` around each point, `inner` its
 /// points; `outer` is changed in place. False when `cancel` (may be null;
 /// checked between the passes and inside them) is set.

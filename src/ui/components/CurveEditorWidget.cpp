@@ -224,6 +224,19 @@ void CurveEditorWidget::mouseDoubleClickEvent(QMouseEvent* event)
     resetFlat(curveData.points.empty() ? 0.0 : curveData.points.front().second);
 }
 
+QStringList CurveEditorWidget::axisLabels() const
+{
+    QStringList labels;
+    const double range = curveData.yMax - curveData.yMin;
+    for (int k = 0; k <= 4; ++k) {
+        const double value = curveData.yMin + range * (4 - k) * 0.25;
+        labels << (unitAware ? ortivex::measure::lengthValue(value, 1) : ortivex::measure::number(value, 1));
+    }
+    for (int k = 0; k <= 4; ++k)
+        labels << ortivex::measure::number(k * 0.25, 2);
+    return labels;
+}
+
 void CurveEditorWidget::paintEvent(QPaintEvent*)
 {
     QPainter p(this);
@@ -244,15 +257,12 @@ void CurveEditorWidget::paintEvent(QPaintEvent*)
     labelFont.setPointSize(std::max(7, labelFont.pointSize() > 0 ? labelFont.pointSize() - 1 : 7));
     p.setFont(labelFont);
     p.setPen(QColor(80, 84, 94));
-    const double range = curveData.yMax - curveData.yMin;
-    for (int k = 0; k <= 4; ++k) {
-        const double value = curveData.yMin + range * (4 - k) * 0.25;
-        const QString text = unitAware ? ortivex::measure::lengthValue(value, 1) : QString::number(value, 'f', 1);
-        p.drawText(QRectF(0, kTop + k * h / 4 - 8, 40, 16), Qt::AlignRight | Qt::AlignVCenter, text);
-    }
+    const QStringList labels = axisLabels();
+    for (int k = 0; k <= 4; ++k)
+        p.drawText(QRectF(0, kTop + k * h / 4 - 8, 40, 16), Qt::AlignRight | Qt::AlignVCenter, labels.at(k));
     for (int k = 0; k <= 4; ++k)
         p.drawText(QRectF(kLeft + k * w / 4 - 20, kTop + h + 2, 40, 22), Qt::AlignHCenter | Qt::AlignTop,
-                   QString::number(k * 0.25, 'f', 2));
+                   labels.at(5 + k));
 
     if (!title.isEmpty()) {
         QFont titleFont = labelFont;
@@ -264,7 +274,7 @@ void CurveEditorWidget::paintEvent(QPaintEvent*)
     }
 
     const int n = std::max(64, static_cast<int>(w));
-    const double d = std::max(range, 1e-9);
+    const double d = std::max(curveData.yMax - curveData.yMin, 1e-9);
     QPainterPath path;
     for (int i = 0; i <= n; ++i) {
         const double t = static_cast<double>(i) / n;

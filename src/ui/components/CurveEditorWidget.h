@@ -3,6 +3,7 @@
 #include "scene/ControlCurve.h"
 
 #include <QString>
+#include <QStringList>
 #include <QWidget>
 
 /// Shows and edits one ControlCurve: left click adds a point, a left drag moves
@@ -28,6 +29,10 @@ public:
     void setValueSuffix(const QString& suffix);
     /// Whether the y labels are lengths in the current unit (repainted on unit changes).
     void setUnitAware(bool aware);
+
+    /// The five y labels (top to bottom) and then the five x labels (left to
+    /// right) as painted, with the interface language's decimal separator.
+    QStringList axisLabels() const;
 
     QSize sizeHint() const override { return {320, 160}; }
 

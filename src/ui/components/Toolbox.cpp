@@ -1,8 +1,10 @@
 #include "ui/components/Toolbox.h"
 
 #include "scene/Lang.h"
+#include "scene/LangKeyRecorder.h"
 #include "scene/SettingsStore.h"
 #include "ui/components/PanelStyles.h"
+#include "ui/components/PanelTexts.h"
 #include "ui/components/SoonWidget.h"
 #include "ui/components/tools/AfoAlignTool.h"
 #include "ui/components/tools/AlignExportTools.h"
@@ -126,10 +128,9 @@ void Toolbox::prepareAhead(QWidget* host)
     prepared = new Toolbox(host, false);
     prepared->hide();
     prepared->setDarkMode(false); // as a workspace themes a new one
-    // The panels take their texts as they are built, and most of them are
-    // not retranslated: a language change while this one waits drops it and
-    // prepares another in the new language. Once taken, it is no longer the
-    // prepared one and the change leaves it alone.
+    // A language change while this one waits drops it and prepares another
+    // in the new language: its panels are not all built yet, and nothing of
+    // it is on screen. Once taken, it follows the language (create).
     QPointer<Toolbox> self(prepared);
     QPointer<QWidget> owner(host);
     connect(SettingsStore::instance(), &SettingsStore::languageChanged, prepared, [self, owner] {
@@ -167,6 +168,7 @@ Toolbox* Toolbox::create(QWidget* parent)
     Toolbox* toolbox = prepared.data();
     prepared.clear();
     toolbox->buildRemainingPages();
+    paneltexts::followLanguage(toolbox, toolbox->m_textKeys);
     if (toolbox->currentIndex() < 0 && toolbox->count() > 0)
         toolbox->setCurrentIndex(0);
     toolbox->setParent(parent);
@@ -182,10 +184,12 @@ Toolbox::Toolbox(QWidget* parent)
 Toolbox::Toolbox(QWidget* parent, bool buildAllPages)
     : QStackedWidget(parent)
 {
-    if (buildAllPages)
+    if (buildAllPages) {
         buildRemainingPages();
-    else
+        paneltexts::followLanguage(this, m_textKeys);
+    } else {
         buildNextPage();
+    }
     if (count() > 0)
         setCurrentIndex(0);
 }
@@ -398,7 +402,9 @@ bool Toolbox::buildNextPage()
     const auto& builders = pageBuilders();
     if (m_builtPages >= builders.size())
         return false;
+    const Lang::KeyRecorder recorder; // the keys of the panel's texts, for its retranslation
     builders[m_builtPages++](*this);
+    m_textKeys.unite(recorder.keys());
     return m_builtPages < builders.size();
 }
 

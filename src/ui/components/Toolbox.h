@@ -1,7 +1,9 @@
 #pragma once
 
 #include <QMap>
+#include <QByteArray>
 #include <QPointer>
+#include <QSet>
 #include <QStackedWidget>
 
 #include <QStringList>
@@ -65,7 +67,10 @@ class ToeCapTool;
 /// "toolPageScroll" whose widget is the panel (property "toolPageContent" true).
 ///
 /// Removing a page from the stack neither deletes nor reparents it; every page
-/// and panel lives as long as the Toolbox. The Toolbox connects no panel to
+/// and panel lives as long as the Toolbox. A Toolbox with all its panels (one
+/// constructed directly, or taken by create) follows the interface language:
+/// on a language change its pages show the new language's texts
+/// (paneltexts::followLanguage). The Toolbox connects no panel to
 /// anything: the binders take the panels through the typed accessors.
 ///
 /// Threading: main thread. Deferred page additions run on zero-delay timers
@@ -237,6 +242,7 @@ private:
     StrapSlotTool* m_strapSlotTool = nullptr;
     SplintPatternTool* m_splintPatternTool = nullptr;
     std::size_t m_builtPages = 0;
+    QSet<QByteArray> m_textKeys; ///< the keys the built panels looked up as they were built
     QMap<QString, QWidget*> m_pages;
     QStringList m_pageKeys;
     int m_generation = 0;

@@ -266,9 +266,9 @@ TEST_F(ExportBinderTest, RefusedDeviceLeavesTheOldFileAndSaysWhichRuleFailed)
     };
     const Case cases[] = {
         {"open", testsupport::MeshFactory::openCylinder(),
-            QStringLiteral("The product is not closed: 128 open edge(s).")},
+            QStringLiteral("The product is not closed: 128 open edges.")},
         {"two parts", testsupport::MeshFactory::nestedShells(),
-            QStringLiteral("2 part(s) where 1 are expected.")},
+            QStringLiteral("2 parts (expected: 1).")},
     };
     for (const Case& c : cases) {
         setMesh("default", c.mesh);
@@ -317,7 +317,7 @@ TEST_F(ExportBinderTest, DeviceFileIsWrittenByAJobUnderTheBusySign)
     EXPECT_TRUE(messageTitles().isEmpty()) << "the verdict waits for the job";
     ASSERT_TRUE(testsupport::processEventsUntil([&] { return !messageTitles().isEmpty(); }));
     EXPECT_EQ(messageTitles(), QStringList {QStringLiteral("Export failed")});
-    EXPECT_TRUE(dialogs->asked.back().text.contains(QStringLiteral("open edge(s)")));
+    EXPECT_TRUE(dialogs->asked.back().text.contains(QStringLiteral("open edges")));
     EXPECT_EQ(recorder.labels(), (std::vector<std::string> {"busy", "idle"}));
     QFile kept(path("splint.stl"));
     ASSERT_TRUE(kept.open(QIODevice::ReadOnly));
@@ -507,7 +507,7 @@ TEST_F(HelmetExportTest, ReadyDesignWritesTheShellOrSaysWhyNot)
     EXPECT_FALSE(refused[0].ok);
     EXPECT_EQ(refused[0].check.failedRule, mesh::ProductRule::PartCount);
     EXPECT_EQ(refused[0].check.parts, 1);
-    EXPECT_NE(refused[0].reason.find("1 part(s) where 2 are expected"), std::string::npos)
+    EXPECT_NE(refused[0].reason.find("1 part (expected: 2)"), std::string::npos)
         << refused[0].reason;
     EXPECT_FALSE(QFile::exists(path("one-piece.stl")));
 }

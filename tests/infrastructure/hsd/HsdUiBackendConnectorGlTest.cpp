@@ -490,30 +490,47 @@ TEST(HsdUiBackendConnector, PreScreenReadsTheEarMarkersWhenBothArePlaced)
 
 TEST(HsdUiBackendConnector, TargetResultNamesTheStrategyAndAShortfall)
 {
+    // A shortfall is a figure more than half a point off its slider, either
+    // way; an ask growth cannot give says why.
     struct Case {
-        int sliderTenths;
-        bool shortfallShown;
+        int cvaiTenths, ciTenths;
+        double builtCvai, builtCi;
+        bool outOfReach, cvaiShown, ciShown;
     };
-    for (const Case& c : {Case {40, true}, Case {46, false}}) {
+    for (const Case& c : {Case {40, 800, 5.0, 80.0, false, true, false},
+             Case {46, 800, 5.0, 80.0, false, false, false}, Case {60, 800, 5.0, 80.0, false, true, false},
+             Case {50, 830, 5.0, 82.4, false, false, true}, Case {50, 770, 4.4, 78.9, true, true, true}}) {
         HelmetWiringFixture f;
         f.wireAll();
         CrossSectionPanel* panel = f.section();
-        panel->targetCvaiSlider()->setValue(c.sliderTenths);
+        panel->targetCvaiSlider()->setMaximum(250);
+        panel->targetCvaiSlider()->setValue(c.cvaiTenths);
+        panel->targetCiSlider()->setValue(c.ciTenths);
         panel->setTargetBusy(true);
         TargetShapeGeneratedEvent result;
         result.success = true;
         result.via = "Spectrum";
         result.headCvaiPct = 8.04;
-        result.targetCvaiPct = 5.0;
+        result.targetCvaiPct = c.builtCvai;
+        result.targetCiPct = c.builtCi;
         result.shellOffsetMm = 10.0;
+        result.cvaiOutOfReach = c.outOfReach;
         f.bus.publish(result);
         const QString text = panel->resultLabel()->text();
-        EXPECT_TRUE(text.startsWith(QStringLiteral("Spectrum  CVAI 8.0→5.0  growth allowance 10 mm")))
-            << text.toStdString();
-        EXPECT_EQ(text.contains(QStringLiteral("⚠ Target CVAI %1 was selected but 5.0 was reached")
-                                    .arg(c.sliderTenths / 10.0, 0, 'f', 1)),
-            c.shortfallShown)
-            << text.toStdString();
+        SCOPED_TRACE(text.toStdString());
+        EXPECT_TRUE(text.startsWith(
+            QStringLiteral("Spectrum  CVAI 8.0→%1  growth allowance 10 mm").arg(c.builtCvai, 0, 'f', 1)));
+        EXPECT_EQ(text.contains(QStringLiteral("⚠ Target CVAI %1 was selected but %2 was reached")
+                                    .arg(c.cvaiTenths / 10.0, 0, 'f', 1)
+                                    .arg(c.builtCvai, 0, 'f', 1)),
+            c.cvaiShown);
+        EXPECT_EQ(text.contains(QStringLiteral("⚠ Target CI %1 was selected but %2 was reached")
+                                    .arg(c.ciTenths / 10.0, 0, 'f', 1)
+                                    .arg(c.builtCi, 0, 'f', 1)),
+            c.ciShown);
+        EXPECT_EQ(text.contains(QStringLiteral(
+                      "cannot both be reached on this scan: the helmet only lets the head grow")),
+            c.outOfReach);
         EXPECT_FALSE(panel->isTargetBusy());
     }
     HelmetWiringFixture f;

@@ -478,6 +478,14 @@ TEST(ScoliosisReportDocument, ClassificationNamesLenkeRigoAndTheSrsCriteria)
     meetSrsCriteriaButMenarche(data->treatment);
     QString section = classification(render(data));
     EXPECT_EQ(cell(section, "sco_kv_lenke_type"), QStringLiteral("Unknown Lenke"));
+    {
+        // The type is named in the report's language.
+        auto lenke3 = analysedRecord();
+        lenke3->curves.lenkeType = 3;
+        const QString italian = render(lenke3, {}, Lang::It);
+        EXPECT_TRUE(italian.contains(QStringLiteral("Lenke 3 (doppia maggiore)")));
+        EXPECT_FALSE(italian.contains(QStringLiteral("Double Major")));
+    }
     EXPECT_EQ(cell(section, "sco_kv_lumbar_modifier"), cranialreport::htmlEscape(en("sco_lmod_b")));
     EXPECT_EQ(cell(section, "sco_kv_sagittal_modifier"), QStringLiteral("—"));
     EXPECT_EQ(cell(section, "sco_kv_rigo_type"),

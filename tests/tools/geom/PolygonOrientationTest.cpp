@@ -8,6 +8,10 @@
 
 #include <vtkAppendPolyData.h>
 #include <vtkCellArray.h>
+#include <vtkCellData.h>
+#include <vtkFieldData.h>
+#include <vtkFloatArray.h>
+#include <vtkPointData.h>
 #include <vtkPoints.h>
 #include <vtkPolyData.h>
 #include <vtkPolyDataNormals.h>
@@ -93,6 +97,37 @@ vtkSmartPointer<vtkPolyData> limbWithFinsAndFlats()
     return limb;
 }
 
+/// A limb that also has a vert, a line, a point no cell uses, point normals
+/// and other arrays on its points, cells and field data.
+vtkSmartPointer<vtkPolyData> limbWithCellsAndArrays()
+{
+    auto limb = residualLimb(30, 20);
+    testsupport::realscan::makeScanLike(limb, 0.2, {}, false);
+    limb->GetPoints()->InsertNextPoint(500.0, 0.0, 0.0);
+    const vtkIdType vert[1] = {3}, line[2] = {4, 5};
+    auto verts = vtkSmartPointer<vtkCellArray>::New();
+    verts->InsertNextCell(1, vert);
+    auto lines = vtkSmartPointer<vtkCellArray>::New();
+    lines->InsertNextCell(2, line);
+    limb->SetVerts(verts);
+    limb->SetLines(lines);
+    const auto filled = [](const char* name, int components, vtkIdType tuples) {
+        auto array = vtkSmartPointer<vtkFloatArray>::New();
+        array->SetName(name);
+        array->SetNumberOfComponents(components);
+        array->SetNumberOfTuples(tuples);
+        for (vtkIdType k = 0; k < array->GetNumberOfValues(); ++k)
+            array->SetValue(k, static_cast<float>(k % 7) - 3.0F);
+        return array;
+    };
+    limb->GetPointData()->SetNormals(filled("Normals", 3, limb->GetNumberOfPoints()));
+    limb->GetPointData()->AddArray(filled("Depth", 1, limb->GetNumberOfPoints()));
+    limb->GetCellData()->SetNormals(filled("Normals", 3, limb->GetNumberOfCells()));
+    limb->GetCellData()->AddArray(filled("Region", 1, limb->GetNumberOfCells()));
+    limb->GetFieldData()->AddArray(filled("Scanner", 2, 3));
+    return limb;
+}
+
 vtkSmartPointer<vtkPolyData> vtkOriented(vtkPolyData* mesh, const geom::OrientPolygonsParams& p)
 {
     auto normals = vtkSmartPointer<vtkPolyDataNormals>::New();
@@ -121,6 +156,7 @@ TEST(PolygonOrientationTest, GivesWhatVtkPolyDataNormalsGives)
         {"quad band", withReversed(band(false), 3)},
         {"moebius band", band(true)},
         {"one triangle", testsupport::badinput::oneTriangle()},
+        {"verts, lines, an unused point and arrays", withReversed(limbWithCellsAndArrays(), 3)},
     };
     const std::vector<geom::OrientPolygonsParams> settings {
         {.autoOrient = true, .nonManifoldTraversal = false, .pointNormals = false, .cellNormals = true},

@@ -91,4 +91,37 @@ TEST(PolygonTriangulationTest, DegenerateAndNonFiniteContoursAreRefused)
     EXPECT_NEAR(checkedArea(closed), 16.0, 1e-12);
 }
 
+// A loop with free points inside it: the hull is covered exactly, every
+// triangle turning counter-clockwise, each loop side an edge; a loop that
+// crosses itself, a repeated point and a non-finite one are refused.
+TEST(PolygonTriangulationTest, BoundaryWithFreePointsInside)
+{
+    const Contour points {{0, 0}, {4, 0}, {4, 4}, {0, 4}, {1, 1}, {3, 1.5}, {2, 3}};
+    const auto triangles = geom::triangulateWithBoundary(points, 4);
+    const geom::PolygonRegionTriangulation t {points, triangles};
+    EXPECT_NEAR(checkedArea(t), 16.0, 1e-12);
+    EXPECT_EQ(triangles.size(), 8u); // 2 x 7 points - 4 on the hull - 2
+    std::map<std::pair<int, int>, int> sides;
+    for (const auto& f : triangles)
+        for (int k = 0; k < 3; ++k)
+            ++sides[std::minmax(f[static_cast<std::size_t>(k)], f[static_cast<std::size_t>((k + 1) % 3)])];
+    for (int i = 0; i < 4; ++i)
+        EXPECT_EQ(sides[std::minmax(i, (i + 1) % 4)], 1) << i;
+
+    const double nan = std::numeric_limits<double>::quiet_NaN();
+    const struct {
+        const char* what;
+        Contour points;
+        std::size_t loop;
+    } refused[] = {
+        {"loop crosses itself", {{0, 0}, {4, 4}, {4, 0}, {0, 4}, {2, 1}}, 4},
+        {"point repeated", {{0, 0}, {4, 0}, {4, 4}, {0, 4}, {4, 0}}, 4},
+        {"point not finite", {{0, 0}, {4, 0}, {4, 4}, {0, 4}, {nan, 1}}, 4},
+        {"loop of two", {{0, 0}, {4, 0}, {4, 4}}, 2},
+        {"loop longer than the points", {{0, 0}, {4, 0}, {4, 4}}, 4},
+    };
+    for (const auto& c : refused)
+        EXPECT_TRUE(geom::triangulateWithBoundary(c.points, c.loop).empty()) << c.what;
+}
+
 } // namespace polygon_triangulation_test

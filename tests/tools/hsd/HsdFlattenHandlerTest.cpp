@@ -7,6 +7,7 @@
 #include "core/QtMainThreadDispatcher.h"
 #include "core/WorkspaceBootstrapEvents.h"
 #include "core/io/AtomicFileWrite.h"
+#include "scene/MeasurementUnits.h"
 #include "scene/MeshHandler.h"
 #include "scene/MeshModule.h"
 #include "support/EventRecorder.h"
@@ -333,6 +334,12 @@ TEST(HsdFlattenCaptionTest, FiveValuesFillTheFormatInTheCurrentUnit)
     EXPECT_EQ(flattenCaption(format, 150.04, 99.96, 1.234, 4.56, 2),
         QStringLiteral("150.0 × 100.0 mm  ·  distortion avg 1.2% / peak 4.6%  ·  2 holes"));
     EXPECT_TRUE(flattenCaption({}, 150.0, 100.0, 1.0, 2.0, 0).isEmpty());
+    {
+        // The distortion figures take the same decimal separator as the sizes.
+        const ortivex::measure::DecimalSeparatorScope comma(QStringLiteral(","));
+        EXPECT_EQ(flattenCaption(format, 150.04, 99.96, 1.234, 4.56, 2),
+            QStringLiteral("150,0 × 100,0 mm  ·  distortion avg 1,2% / peak 4,6%  ·  2 holes"));
+    }
     QSettings().setValue(QStringLiteral("app/measurementUnit"), QStringLiteral("in"));
     EXPECT_EQ(flattenCaption("%1 x %2", 254.0, 127.0, 0.0, 0.0, 0), QStringLiteral("10.00 x 5.00"));
 }

@@ -9,6 +9,7 @@
 #include "scene/Lang.h"
 #include "scene/MeshHandler.h"
 #include "scene/MeshModule.h"
+#include "scene/SettingsStore.h"
 #include "support/EventRecorder.h"
 #include "support/MeshFactory.h"
 #include "support/RecordingSceneView.h"
@@ -24,6 +25,7 @@
 #include <gtest/gtest.h>
 
 #include <QCoreApplication>
+#include <QRegularExpression>
 #include <QTemporaryDir>
 #include <QThreadPool>
 
@@ -214,7 +216,7 @@ TEST_F(ImportHandlerTest, RepairDialogOpensByItselfOnlyForAMeshFromTheFileDialog
     ASSERT_EQ(recorder.count<ShellRepairInfoRequestedEvent>(), 1u);
     const auto info = recorder.all<ShellRepairInfoRequestedEvent>()[0];
     EXPECT_EQ(info.kind, 0);
-    EXPECT_EQ(info.message, Lang::tr("sys_import_mesh_clean_no_shells").arg(1).toStdString());
+    EXPECT_EQ(info.message, Lang::tr("sys_import_mesh_clean_no_shells_one").arg(1).toStdString());
 }
 
 TEST_F(ImportHandlerTest, RescaleIsRelativeToTheFileAndIgnoresInvalidFactors)
@@ -457,6 +459,39 @@ TEST_F(ImportHandlerTest, AFailedLoadOrADialogClosedWithoutAMeshLeavesNothingPen
     const auto started = recorder.count<ShellAnalysisStartedEvent>();
     handler->runShellAnalysis(false);
     EXPECT_EQ(recorder.count<ShellAnalysisStartedEvent>(), started + 1);
+}
+
+// The open dialog names its file types in the interface language and offers
+// the same patterns in each.
+TEST_F(ImportHandlerTest, TheOpenDialogFilterIsInTheInterfaceLanguage)
+{
+    const auto patterns = [](const QString& filter) {
+        QStringList found;
+        static const QRegularExpression pattern(QStringLiteral("\\(([^)]*)\\)"));
+        for (auto it = pattern.globalMatch(filter); it.hasNext();)
+            found << it.next().captured(1);
+        return found;
+    };
+    SettingsStore* store = SettingsStore::instance();
+    const QString before = store->language();
+    QStringList english;
+    for (const char* language : {"en", "it", "tr"}) {
+        store->setLanguage(QString::fromLatin1(language));
+        dialogs->asked.clear();
+        bus->publish(OpenFileRequestedEvent {}); // no answer queued: the dialog is cancelled
+        ASSERT_EQ(dialogs->asked.size(), 1u) << language;
+        const QString filter = dialogs->asked[0].filter;
+        EXPECT_EQ(filter.toStdString(), Lang::tr(QString::fromLatin1(language), "import_open_model_filter").toStdString())
+            << language;
+        if (english.isEmpty())
+            english = patterns(filter);
+        EXPECT_EQ(patterns(filter), english) << language;
+    }
+    store->setLanguage(before);
+    ASSERT_EQ(english.size(), 7);
+    EXPECT_EQ(english.first(), QStringLiteral("*.ply *.stl *.obj *.vtp *.cpx"));
+    EXPECT_NE(dialogs->asked[0].filter, Lang::tr(QStringLiteral("en"), "import_open_model_filter"))
+        << "the last language asked differs from English";
 }
 
 /// A step of work on the scan, as the history holds one.

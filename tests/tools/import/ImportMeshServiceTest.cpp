@@ -1,6 +1,8 @@
 #include "tools/import/ImportMeshService.h"
 
 #include "support/MeshFactory.h"
+#include "support/MeshMeasures.h"
+#include "support/PunchedHead.h"
 #include "support/SyntheticHead.h"
 #include "tools/geom/BoundaryLoops.h"
 #include "tools/geom/HoleFilling.h"
@@ -8,7 +10,10 @@
 
 #include <gtest/gtest.h>
 
+#include <tbb/global_control.h>
+
 #include <vtkCellArray.h>
+#include <vtkCleanPolyData.h>
 #include <vtkPointData.h>
 #include <vtkPoints.h>
 #include <vtkPolyData.h>
@@ -17,6 +22,7 @@
 #include <cmath>
 #include <initializer_list>
 #include <thread>
+#include <vector>
 
 namespace {
 
@@ -102,6 +108,73 @@ TEST(ImportMeshServiceTest, PatchClosesTheHolesButKeepsTheOpenEnd)
     merged = service.appendPatch(limb, all.patch);
     EXPECT_TRUE(geom::findBoundaryLoops(merged, false, 3).empty());
     EXPECT_EQ(limb->GetNumberOfCells(), cellsBefore);
+}
+
+std::vector<vtkIdType> connectivity(vtkPolyData* mesh)
+{
+    std::vector<vtkIdType> ids;
+    for (vtkIdType c = 0; c < mesh->GetNumberOfCells(); ++c) {
+        vtkIdType npts = 0;
+        const vtkIdType* pts = nullptr;
+        mesh->GetCellPoints(c, npts, pts);
+        ids.push_back(npts);
+        ids.insert(ids.end(), pts, pts + npts);
+    }
+    return ids;
+}
+
+// A scan the patch build found clean is merged without being checked again,
+// with the same result. Once the scan is modified (here one point moved onto
+// another) the build's finding no longer holds: the merge checks the scan
+// again and joins the two points, as the general merge does.
+TEST(ImportMeshServiceTest, MergeTrustsTheBuildsChecksOnlyWhileTheScanIsUnchanged)
+{
+    auto clean = vtkSmartPointer<vtkCleanPolyData>::New();
+    clean->SetInputData(testsupport::punchedHead(20000, 3, 9.0));
+    clean->Update();
+    auto scan = vtkSmartPointer<vtkPolyData>::New();
+    scan->DeepCopy(clean->GetOutput());
+    const ImportMeshService service;
+    const HolePatchResult built = service.buildHolePatch(scan, 1000.0, 0.0);
+    ASSERT_EQ(built.cleanScan.mesh, scan.Get());
+    const auto marked = service.appendPatch(scan, built);
+    const auto unmarked = service.appendPatch(scan, built.patch);
+    ASSERT_NE(marked, nullptr);
+    ASSERT_NE(unmarked, nullptr);
+    EXPECT_TRUE(geom::findBoundaryLoops(marked, false, 3).empty());
+    EXPECT_EQ(testsupport::pointTriples(marked), testsupport::pointTriples(unmarked));
+    EXPECT_EQ(connectivity(marked), connectivity(unmarked));
+
+    double p[3];
+    scan->GetPoint(1, p);
+    scan->GetPoints()->SetPoint(0, p);
+    scan->GetPoints()->Modified();
+    const auto after = service.appendPatch(scan, built);
+    const auto general = service.appendPatch(scan, built.patch);
+    ASSERT_NE(after, nullptr);
+    EXPECT_EQ(after->GetNumberOfPoints(), marked->GetNumberOfPoints() - 1);
+    EXPECT_EQ(testsupport::pointTriples(after), testsupport::pointTriples(general));
+    EXPECT_EQ(connectivity(after), connectivity(general));
+}
+
+// The holes are patched side by side, each with a triangulator of its own:
+// the patch is the same, to the bit, on one thread and on all of them.
+TEST(ImportMeshServiceTest, PatchDoesNotDependOnTheThreadCount)
+{
+    const auto scan = testsupport::punchedHead(60000, 10, 9.0);
+    const ImportMeshService service;
+    vtkSmartPointer<vtkPolyData> alone;
+    {
+        tbb::global_control oneThread(tbb::global_control::max_allowed_parallelism, 1);
+        alone = service.buildHolePatch(scan, 1000.0, 0.0).patch;
+    }
+    ASSERT_NE(alone, nullptr);
+    for (int run = 0; run < 3; ++run) {
+        const auto together = service.buildHolePatch(scan, 1000.0, 0.0).patch;
+        ASSERT_NE(together, nullptr);
+        EXPECT_EQ(testsupport::pointTriples(together), testsupport::pointTriples(alone)) << run;
+        EXPECT_EQ(connectivity(together), connectivity(alone)) << run;
+    }
 }
 
 TEST(ImportMeshServiceTest, NothingToCloseIsAnEmptyPatchWithoutError)

@@ -1,4 +1,5 @@
 #include "core/EventBus.h"
+#include "scene/Lang.h"
 #include "scene/Mesh.h"
 #include "scene/MeshHandler.h"
 #include "scene/MeshModule.h"
@@ -126,10 +127,12 @@ TEST_F(ConstrictionCommandTest, ExecuteDeformsRelabelsAndRecutsTheRings)
     // Labels: one per ring in ascending id, percentage line only above 0.
     ASSERT_EQ(labels.size(), 3u);
     EXPECT_EQ(labels[0].first, "RingLabel_1");
-    EXPECT_NE(labels[0].second.find("\n% 10 daraltma"), std::string::npos);
-    EXPECT_EQ(labels[1].second.find("daraltma"), std::string::npos) << labels[1].second;
+    const auto constricted
+        = [](int percent) { return "\n" + Lang::tr("ring_label_constriction_fmt").arg(percent).toStdString(); };
+    EXPECT_NE(labels[0].second.find(constricted(10)), std::string::npos);
+    EXPECT_EQ(labels[1].second.find('%'), std::string::npos) << labels[1].second;
     EXPECT_NE(labels[1].second.find(" mm"), std::string::npos);
-    EXPECT_NE(labels[2].second.find("\n% 13 daraltma"), std::string::npos);
+    EXPECT_NE(labels[2].second.find(constricted(13)), std::string::npos);
 
     // Re-cut on the deformed mesh, renumbered top-down, values and selection kept.
     ASSERT_EQ(rings()->rings.size(), 3u);
@@ -223,7 +226,7 @@ TEST_F(ConstrictionCommandTest, LaterStationOfTheSameRingDecides)
 
     EXPECT_DOUBLE_EQ(rings()->rings[1]->constrictionPercent, 30.0);
     ASSERT_FALSE(labels.empty());
-    EXPECT_NE(labels[0].second.find("% 30 daraltma"), std::string::npos);
+    EXPECT_NE(labels[0].second.find(Lang::tr("ring_label_constriction_fmt").arg(30).toStdString()), std::string::npos);
     EXPECT_FALSE(rings()->rings[3]->constrictionApplied) << "rings without a station are left alone";
 }
 

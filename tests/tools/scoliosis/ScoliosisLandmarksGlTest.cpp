@@ -31,9 +31,10 @@ std::string tr(const char* key)
 {
     return Lang::tr(key).toStdString();
 }
-std::string tr(const char* key, const char* arg)
+/// `key` filled with the landmark name of `nameKey`.
+std::string tr(const char* key, const char* nameKey)
 {
-    return Lang::tr(key).arg(QString::fromUtf8(arg)).toStdString();
+    return Lang::tr(key).arg(Lang::tr(nameKey)).toStdString();
 }
 
 double dot(const Vec3& a, const Vec3& b)
@@ -139,11 +140,11 @@ TEST_F(ScoliosisLandmarksGlTest, TheTripletIsAskedInTurnAndEveryClickIsMarked)
     pick(2);
     EXPECT_TRUE(Access::active(*handler));
     EXPECT_EQ(lastActive(), 2);
-    EXPECT_EQ(lastMessage(), tr("scs_pick_landmark_prompt", "ASIS-R"));
+    EXPECT_EQ(lastMessage(), tr("scs_pick_landmark_prompt", "scg_short_asis_r"));
     click(scanPoint(2));
     EXPECT_EQ(lastActive(), 0);
     EXPECT_EQ(
-        lastMessage(), tr("scs_landmark_placed", "ASIS-R") + " " + tr("scs_pick_landmark_prompt", "C7"));
+        lastMessage(), tr("scs_landmark_placed", "scg_short_asis_r") + " " + tr("scs_pick_landmark_prompt", "scg_short_c7"));
 
     ASSERT_NE(marker(2), nullptr);
     EXPECT_TRUE(inScene(marker(2)));
@@ -163,8 +164,8 @@ TEST_F(ScoliosisLandmarksGlTest, TheTripletIsAskedInTurnAndEveryClickIsMarked)
     click(scanPoint(0));
     EXPECT_EQ(lastActive(), 1);
     EXPECT_EQ(lastMessage(),
-        tr("scs_landmark_placed", "C7") + " " + tr("scs_stage_c7") + " "
-            + tr("scs_pick_landmark_prompt", "ASIS-L"));
+        tr("scs_landmark_placed", "scg_short_c7") + " " + tr("scs_stage_c7") + " "
+            + tr("scs_pick_landmark_prompt", "scg_short_asis_l"));
 
     click(scanPoint(1));
     EXPECT_EQ(lastActive(), -1);
@@ -195,9 +196,9 @@ TEST_F(ScoliosisLandmarksGlTest, AnImplausibleC7IsReportedAndStaysWhereItWasClic
     click(low);
 
     const std::string message = lastMessage();
-    EXPECT_EQ(message.rfind(tr("scs_landmark_placed", "C7") + " " + tr("scs_c7_implausible"), 0), 0u)
+    EXPECT_EQ(message.rfind(tr("scs_landmark_placed", "scg_short_c7") + " " + tr("scs_c7_implausible"), 0), 0u)
         << message;
-    EXPECT_THAT(message, HasSubstr(tr("scs_pick_landmark_prompt", "ASIS-L")));
+    EXPECT_THAT(message, HasSubstr(tr("scs_pick_landmark_prompt", "scg_short_asis_l")));
     const auto& landmarks = Access::landmarks(*handler);
     ASSERT_TRUE(landmarks.isPlaced(scoliosis::LandmarkIndex::C7));
     EXPECT_EQ(landmarks.at(scoliosis::LandmarkIndex::C7), low);
@@ -230,7 +231,7 @@ TEST_F(ScoliosisLandmarksGlTest, ALandmarkClickedOnTheWrongSideIsRepaired)
     EXPECT_TRUE(inScene(marker(1)));
     EXPECT_EQ(marker(2), nullptr);
     EXPECT_EQ(lastActive(), 2);
-    EXPECT_THAT(lastMessage(), HasSubstr(tr("scs_pick_landmark_prompt", "ASIS-R")));
+    EXPECT_THAT(lastMessage(), HasSubstr(tr("scs_pick_landmark_prompt", "scg_short_asis_r")));
 }
 
 TEST_F(ScoliosisLandmarksGlTest, TheCameraTurnsToTheLandmarkOnlyWithAutoCamera)

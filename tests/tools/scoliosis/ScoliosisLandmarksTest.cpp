@@ -60,6 +60,25 @@ TEST_F(ScoliosisLandmarksTest, ArmingALandmarkDropsAPendingPadAndNegativeIndices
     EXPECT_EQ(Access::activeLandmark(*handler), 0);
 }
 
+TEST_F(ScoliosisLandmarksTest, PromptsNameTheLandmarkInTheInterfaceLanguage)
+{
+    struct LanguageReset {
+        ~LanguageReset() { Lang::setLanguageSource({}); }
+    } reset;
+    Lang::setLanguageSource([] { return QStringLiteral("it"); });
+    loadTorso();
+    pick(4);
+    click(scanPoint(4));
+    EXPECT_EQ(events.all<scoliosis::ScoliosisLandmarkStateEvent>().back().message.rfind(
+                  "Punto posizionato: Ascella sinistra.", 0),
+        0u)
+        << events.all<scoliosis::ScoliosisLandmarkStateEvent>().back().message;
+    pick(2);
+    EXPECT_NE(events.all<scoliosis::ScoliosisLandmarkStateEvent>().back().message.find("SIAS destra"),
+        std::string::npos)
+        << events.all<scoliosis::ScoliosisLandmarkStateEvent>().back().message;
+}
+
 TEST_F(ScoliosisLandmarksTest, ThePrincipalFrameIsKeptUntilTheScanChanges)
 {
     Mesh* mesh = loadTorso();
@@ -104,18 +123,18 @@ TEST_F(ScoliosisLandmarksTest, AScanAsTheScannerGivesItRaisesNoFalseWarnings)
     testsupport::realscan::makeScanLike(scan, 0.5, pose, true);
     loadTorso(scan);
     events.watch<scoliosis::ScoliosisAlignedEvent>("aligned");
-    const auto text = [](const char* key, const char* label) {
-        return Lang::tr(key).arg(QString::fromUtf8(label)).toStdString();
+    const auto text = [](const char* key, const char* nameKey) {
+        return Lang::tr(key).arg(Lang::tr(nameKey)).toStdString();
     };
 
     pick(0);
     click(scanPoint(0));
     EXPECT_EQ(events.all<scoliosis::ScoliosisLandmarkStateEvent>().back().message,
-        text("scs_landmark_placed", "C7") + " " + Lang::tr("scs_stage_c7").toStdString() + " "
-            + text("scs_pick_landmark_prompt", "ASIS-L"));
+        text("scs_landmark_placed", "scg_short_c7") + " " + Lang::tr("scs_stage_c7").toStdString() + " "
+            + text("scs_pick_landmark_prompt", "scg_short_asis_l"));
     click(scanPoint(1));
     EXPECT_EQ(events.all<scoliosis::ScoliosisLandmarkStateEvent>().back().message,
-        text("scs_landmark_placed", "ASIS-L") + " " + text("scs_pick_landmark_prompt", "ASIS-R"));
+        text("scs_landmark_placed", "scg_short_asis_l") + " " + text("scs_pick_landmark_prompt", "scg_short_asis_r"));
     click(scanPoint(2));
     const auto aligned = events.all<scoliosis::ScoliosisAlignedEvent>();
     ASSERT_EQ(aligned.size(), 1u);

@@ -1,5 +1,6 @@
 #include "tools/smoothing/MeasurementPreservingSmoother.h"
 #include "support/MeshFactory.h"
+#include "support/MeshMeasures.h"
 
 #include <gtest/gtest.h>
 
@@ -20,15 +21,9 @@
 namespace {
 
 using testsupport::MeshFactory;
+using testsupport::pointTriples;
 using Points = std::vector<std::array<double, 3>>;
 
-Points pointsOf(vtkPolyData* mesh)
-{
-    Points out(static_cast<std::size_t>(mesh->GetNumberOfPoints()));
-    for (vtkIdType i = 0; i < mesh->GetNumberOfPoints(); ++i)
-        mesh->GetPoint(i, out[static_cast<std::size_t>(i)].data());
-    return out;
-}
 
 vtkSmartPointer<vtkPolyData> noisyHead(double noise = 2.0)
 {
@@ -42,7 +37,7 @@ Points smoothed(vtkPolyData* source, const SmoothingParameters& p)
     MeasurementPreservingSmoother smoother;
     smoother.setParameters(p);
     smoother.smooth(mesh);
-    return pointsOf(mesh);
+    return pointTriples(mesh);
 }
 
 double maxDifference(const Points& a, const Points& b)
@@ -126,7 +121,7 @@ TEST(MeasurementPreservingSmootherTest, BoundingBoxIsRestoredIncludingAFlatAxis)
     mesh->GetBounds(after);
     for (int k = 0; k < 6; ++k)
         EXPECT_NEAR(after[k], before[k], 1e-4) << k;
-    EXPECT_NE(pointsOf(mesh), pointsOf(head));
+    EXPECT_NE(pointTriples(mesh), pointTriples(head));
 
     // A plate with jittered interior points: z has no extent and keeps its values.
     auto plate = MeshFactory::flatGrid(20, 20, 1.0);
@@ -143,7 +138,7 @@ TEST(MeasurementPreservingSmootherTest, BoundingBoxIsRestoredIncludingAFlatAxis)
     plate->GetBounds(after);
     for (int k = 0; k < 6; ++k)
         EXPECT_NEAR(after[k], before[k], 1e-5) << k;
-    for (const auto& q : pointsOf(plate))
+    for (const auto& q : pointTriples(plate))
         EXPECT_EQ(q[2], 0.0);
 }
 
@@ -237,7 +232,7 @@ TEST(MeasurementPreservingSmootherTest, WindowedSincMatchesTheFilterWithFeatureE
             filter->NonManifoldSmoothingOn();
             filter->NormalizeCoordinatesOn();
             filter->Update();
-            EXPECT_LT(maxDifference(smoothed(mesh, p), pointsOf(filter->GetOutput())), 1e-5) << iterations;
+            EXPECT_LT(maxDifference(smoothed(mesh, p), pointTriples(filter->GetOutput())), 1e-5) << iterations;
         }
     }
 }
@@ -263,7 +258,7 @@ TEST(MeasurementPreservingSmootherTest, SharedPointRingsGiveTheSamePoints)
         SmoothingParameters p;
         p.laplacianIterations = laplacian ? 5 : 0;
         const Points shared = smoothed(head, p);
-        EXPECT_NE(maxDifference(shared, pointsOf(head)), 0.0);
+        EXPECT_NE(maxDifference(shared, pointTriples(head)), 0.0);
         EXPECT_LT(maxDifference(shared, smoothed(withVertex, p)), 1e-9) << laplacian;
     }
 }
@@ -279,9 +274,9 @@ TEST(MeasurementPreservingSmootherTest, OnlyValidPolygonsAreSmoothed)
     const vtkIdType ids[4] = {0, 1, 2, 3};
     chain->InsertNextCell(4, ids);
     lines->SetLines(chain);
-    const auto before = pointsOf(lines);
+    const auto before = pointTriples(lines);
     smoother.smooth(lines);
-    EXPECT_EQ(pointsOf(lines), before);
+    EXPECT_EQ(pointTriples(lines), before);
 
     // Broken polygons (repeated and out-of-range ids) are skipped, the rest is
     // smoothed; the out-of-range id once crashed the normals step.
@@ -291,9 +286,9 @@ TEST(MeasurementPreservingSmootherTest, OnlyValidPolygonsAreSmoothed)
     const vtkIdType outOfRange[3] = {0, 1, 999999};
     head->GetPolys()->InsertNextCell(3, repeated);
     head->GetPolys()->InsertNextCell(3, outOfRange);
-    const auto headBefore = pointsOf(head);
+    const auto headBefore = pointTriples(head);
     smoother.smooth(head);
-    EXPECT_NE(pointsOf(head), headBefore);
+    EXPECT_NE(pointTriples(head), headBefore);
     EXPECT_EQ(head->GetNumberOfCells(), cellsBefore + 2); // cells are left as they were
 }
 

@@ -237,7 +237,7 @@ TEST_F(StrapSlotHandlerTest, AddSlotsWaitForTheVolumeAndAreAppliedAfterIt)
     s.bus->publish(VolumeApplyFinishedEvent {true, {}});
     runWorker();
     ASSERT_FALSE(hints().empty());
-    EXPECT_EQ(hints().back(), "1 queued Add slot(s) applied after Volume.");
+    EXPECT_EQ(hints().back(), "1 queued Add slot applied after Volume.");
     EXPECT_GT(s.scan()->polyData->GetNumberOfCells(), cutCells);
     EXPECT_TRUE(handler->queuedAddSlots().empty());
     EXPECT_EQ(s.commands.undoStack().size(), 2u);

@@ -23,12 +23,12 @@
 #include <vtkPlane.h>
 #include <vtkPoints.h>
 #include <vtkPolyData.h>
-#include <vtkTriangleFilter.h>
 
 #include <algorithm>
 #include <cmath>
 #include <cstdint>
 #include <cstdio>
+#include <iterator>
 #include <vector>
 
 namespace {
@@ -53,15 +53,10 @@ vtkSmartPointer<vtkPolyData> trimmed(vtkPolyData* scan)
     belowTop->SetInputData(scan);
     belowTop->SetClipFunction(top);
     belowTop->InsideOutOn();
+    belowTop->Update();
     auto shin = vtkSmartPointer<vtkBox>::New();
     shin->SetBounds(-100.0, 100.0, 15.0, 200.0, 150.0, 1000.0);
-    auto withoutShin = vtkSmartPointer<vtkClipPolyData>::New();
-    withoutShin->SetInputConnection(belowTop->GetOutputPort());
-    withoutShin->SetClipFunction(shin);
-    auto triangles = vtkSmartPointer<vtkTriangleFilter>::New();
-    triangles->SetInputConnection(withoutShin->GetOutputPort());
-    triangles->Update();
-    return triangles->GetOutput();
+    return testsupport::withoutPart(belowTop->GetOutput(), shin);
 }
 
 /// The open surface the volume step gets; each step's own result is checked
@@ -100,6 +95,43 @@ vtkSmartPointer<vtkPolyData> afoBeforeVolume()
     return holed;
 }
 
+/// Prints the shell's crossing pairs as a whole and by where they are: by
+/// height band (the polygon's centroid; the sole's 90-degree edge lies at
+/// z = 0, the ankle's crease at about 80 mm, the front cut-out above 150 mm),
+/// beside a rim, slot or hole (a corner within `rimMm` of an open edge of
+/// `surface`) or between them.
+void printCrossingsByRegion(vtkPolyData* shell, vtkPolyData* surface, double rimMm)
+{
+    struct Band {
+        const char* name;
+        double top;
+    };
+    const Band bands[] = {{"sole (z < 6)", 6.0}, {"foot (6-60)", 60.0}, {"ankle (60-110)", 110.0},
+        {"shin (110-150)", 150.0}, {"cut-out and top (150+)", 1e300}};
+    constexpr int kBands = static_cast<int>(std::size(bands));
+    const testsupport::RimBand rims(surface, rimMm);
+    const auto pairs
+        = testsupport::crossingPairsByGroup(shell, 2 * kBands, [&](vtkIdType k, const vtkIdType* ids) {
+              double z = 0.0;
+              bool nearRim = false;
+              for (vtkIdType m = 0; m < k; ++m) {
+                  const double* p = shell->GetPoint(ids[m]);
+                  z += p[2] / static_cast<double>(k);
+                  nearRim = nearRim || rims.near(p);
+              }
+              int band = 0;
+              while (band + 1 < kBands && z >= bands[band].top)
+                  ++band;
+              return 2 * band + (nearRim ? 1 : 0);
+          });
+    const auto whole = mesh::MeshLoadService {}.detectSelfIntersections(shell, {}).intersectingPairs;
+    std::printf("AFO shell: %lld crossing pairs in all\n", static_cast<long long>(whole));
+    for (int b = 0; b < kBands; ++b)
+        std::printf("  %-24s beside rims %6lld, between rims %6lld\n", bands[b].name,
+            static_cast<long long>(pairs[static_cast<std::size_t>(2 * b + 1)]),
+            static_cast<long long>(pairs[static_cast<std::size_t>(2 * b)]));
+}
+
 } // namespace
 
 // Found on an AFO: the hole cut merged rim points of the trimmed, flared
@@ -113,10 +145,8 @@ TEST(AfoShellTest, AfoWithSlotsAndHolesThickensIntoAProductShell)
     const vtkSmartPointer<vtkPolyData> surface = afoBeforeVolume();
     ASSERT_NE(surface, nullptr);
     const VolumeShellSettings settings; // 3 mm wall
-    const auto shell = buildVolumeShell(surface, settings, {}, nullptr);
+    const auto shell = testsupport::productShell(surface, settings);
     ASSERT_NE(shell, nullptr);
-    const mesh::ProductMeshCheckResult check = mesh::checkProductMesh(shell, {.expectedParts = 1});
-    EXPECT_TRUE(check.passed) << check.messageKey << ": " << check.detail;
 
     // Four walls from every rim, slot and hole: the strips and the band
     // beside them that keeps their smoothing.
@@ -126,6 +156,7 @@ TEST(AfoShellTest, AfoWithSlotsAndHolesThickensIntoAProductShell)
     std::printf("AFO: inner face within %.4f mm of the leg; wall median %.4f, p05 %.4f, min %.4f mm; "
                 "%lld crossing pairs between the rims\n",
         f.innerMost, f.wallMedian, f.wallP05, f.wallMin, static_cast<long long>(crossings));
+    printCrossingsByRegion(shell, surface, 4.0 * wallMm);
     ASSERT_GT(f.outerPoints, 0u);
     EXPECT_LE(f.innerMost, 0.02) << "the inner face left the leg";
     EXPECT_NEAR(f.wallMedian, wallMm, 0.05) << "the wall is not the set thickness";

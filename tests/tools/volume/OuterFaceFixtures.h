@@ -1,21 +1,39 @@
 #pragma once
 
-// The AFO's hole step on a test surface, and the outer face a rim-mode wall
-// gets on it (VolumeBuilder's faces, then the offset along low-pass normals),
-// for the tests of the wall's offset.
+// The AFO's trims and hole step on a test surface, the shell built on it,
+// and the outer face a rim-mode wall gets on it (VolumeBuilder's faces, then
+// the offset along low-pass normals), for the tests of the wall's offset.
 
+#include "scene/ProductMeshCheck.h"
 #include "tools/hsd/HsdHoleHandlerJob.h"
 #include "tools/volume/VolumeBuilder.h"
 #include "tools/volume/VolumeBuilderDetail.h"
+#include "tools/volume/VolumeShell.h"
 
 #include <gtest/gtest.h>
 
+#include <vtkClipPolyData.h>
+#include <vtkImplicitFunction.h>
 #include <vtkPolyData.h>
 #include <vtkSmartPointer.h>
+#include <vtkTriangleFilter.h>
 
 #include <vector>
 
 namespace testsupport {
+
+/// `surface` without what lies where `cut` is negative (a trim or a
+/// cut-out), as triangles.
+inline vtkSmartPointer<vtkPolyData> withoutPart(vtkPolyData* surface, vtkImplicitFunction* cut)
+{
+    auto clip = vtkSmartPointer<vtkClipPolyData>::New();
+    clip->SetInputData(surface);
+    clip->SetClipFunction(cut);
+    auto triangles = vtkSmartPointer<vtkTriangleFilter>::New();
+    triangles->SetInputConnection(clip->GetOutputPort());
+    triangles->Update();
+    return triangles->GetOutput();
+}
 
 /// `surface` with the AFO's round holes (4 mm, 12 mm apart) cut through it;
 /// null (with a gtest failure) when the cut fails.
@@ -55,6 +73,19 @@ inline OffsetFaces offsetOuterFace(vtkPolyData* surface, double wallMm)
     detail::writePoints(out.outer, out.outerPoints);
     out.outer->SetPolys(faces.inner->GetPolys());
     return out;
+}
+
+/// The shell buildVolumeShell makes of `surface`; a gtest failure when there
+/// is none or when it fails the product check as one part.
+inline vtkSmartPointer<vtkPolyData> productShell(vtkPolyData* surface, const VolumeShellSettings& settings)
+{
+    const auto shell = buildVolumeShell(surface, settings, {}, nullptr);
+    EXPECT_NE(shell, nullptr) << "no shell";
+    if (shell == nullptr)
+        return nullptr;
+    const mesh::ProductMeshCheckResult check = mesh::checkProductMesh(shell, {.expectedParts = 1});
+    EXPECT_TRUE(check.passed) << check.messageKey << ": " << check.detail;
+    return shell;
 }
 
 } // namespace testsupport

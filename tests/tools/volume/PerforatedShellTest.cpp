@@ -131,15 +131,16 @@ TEST(PerforatedShellTest, RimPointsMergedByTheStripAreJoinedInBothFaces)
 }
 
 // A wall far thinner than its rim's rows can hold (1e-5 mm over 64 rows on a
-// 0.6 mm patch) cannot be closed: the job refuses the shell and says how
-// many edges stay open instead of handing an open wall on.
+// 0.06 mm patch: the strip's triangles have no area) cannot be closed: the
+// job refuses the shell and says how many edges stay open instead of handing
+// an open wall on.
 TEST(PerforatedShellTest, AShellThatCannotBeClosedIsRefused)
 {
     VolumeShellSettings settings;
     settings.wallThickness = 1e-5;
     settings.rimResolution = 64;
     const auto outcome
-        = runVolumeJob(MeshFactory::flatGrid(6, 6, 0.1), nullptr, settings, 0.6, {}, {}, nullptr);
+        = runVolumeJob(MeshFactory::flatGrid(6, 6, 0.01), nullptr, settings, 0.6, {}, {}, nullptr);
     EXPECT_EQ(outcome.shell, nullptr);
     EXPECT_GT(outcome.openEdges, 0);
 

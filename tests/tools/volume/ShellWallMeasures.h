@@ -20,6 +20,7 @@
 #include <cmath>
 #include <cstddef>
 #include <cstdint>
+#include <functional>
 #include <limits>
 #include <vector>
 
@@ -114,27 +115,46 @@ inline ShellWallFigures shellWallFigures(vtkPolyData* shell, vtkPolyData* scan, 
     return figures;
 }
 
-/// Pairs of crossing triangles among those of `shell` whose corners all lie
-/// farther than `awayMm` from every open edge of `scan`.
-inline std::int64_t crossingPairsAwayFromRims(vtkPolyData* shell, vtkPolyData* scan, double awayMm)
+/// Crossing pairs among the polygons of `shell` that `group` puts into each
+/// of `groups` groups (an index below `groups`, or -1 for none), counted
+/// group by group: a pair whose polygons fall into two groups is not counted.
+/// `group` is called with the polygon's corner count and ids.
+inline std::vector<std::int64_t> crossingPairsByGroup(
+    vtkPolyData* shell, int groups, const std::function<int(vtkIdType, const vtkIdType*)>& group)
 {
-    const RimBand rims(scan, awayMm);
-    auto kept = vtkSmartPointer<vtkCellArray>::New();
+    std::vector<vtkSmartPointer<vtkCellArray>> kept(static_cast<std::size_t>(groups));
+    for (auto& cells : kept)
+        cells = vtkSmartPointer<vtkCellArray>::New();
     auto it = vtk::TakeSmartPointer(shell->GetPolys()->NewIterator());
     for (it->GoToFirstCell(); !it->IsDoneWithTraversal(); it->GoToNextCell()) {
         vtkIdType k = 0;
         const vtkIdType* ids = nullptr;
         it->GetCurrentCell(k, ids);
-        bool away = true;
-        for (vtkIdType m = 0; m < k && away; ++m)
-            away = !rims.near(shell->GetPoint(ids[m]));
-        if (away)
-            kept->InsertNextCell(k, ids);
+        const int g = group(k, ids);
+        if (g >= 0 && g < groups)
+            kept[static_cast<std::size_t>(g)]->InsertNextCell(k, ids);
     }
-    auto faces = vtkSmartPointer<vtkPolyData>::New();
-    faces->SetPoints(shell->GetPoints());
-    faces->SetPolys(kept);
-    return mesh::MeshLoadService {}.detectSelfIntersections(faces, {}).intersectingPairs;
+    std::vector<std::int64_t> pairs;
+    for (const auto& cells : kept) {
+        auto faces = vtkSmartPointer<vtkPolyData>::New();
+        faces->SetPoints(shell->GetPoints());
+        faces->SetPolys(cells);
+        pairs.push_back(mesh::MeshLoadService {}.detectSelfIntersections(faces, {}).intersectingPairs);
+    }
+    return pairs;
+}
+
+/// Pairs of crossing triangles among those of `shell` whose corners all lie
+/// farther than `awayMm` from every open edge of `scan`.
+inline std::int64_t crossingPairsAwayFromRims(vtkPolyData* shell, vtkPolyData* scan, double awayMm)
+{
+    const RimBand rims(scan, awayMm);
+    return crossingPairsByGroup(shell, 1, [&](vtkIdType k, const vtkIdType* ids) {
+        for (vtkIdType m = 0; m < k; ++m)
+            if (rims.near(shell->GetPoint(ids[m])))
+                return -1;
+        return 0;
+    }).front();
 }
 
 } // namespace testsupport

@@ -14,6 +14,8 @@
 #include <algorithm>
 #include <cmath>
 #include <cstdint>
+#include <cstdio>
+#include <iterator>
 #include <vector>
 
 namespace {
@@ -82,4 +84,46 @@ TEST(ShellWallOffsetTest, TheOuterFaceDoesNotFoldInsideABendBesideHoles)
             EXPECT_GT(thinnest, 3.0 - 0.05);
         }
     }
+}
+
+// The leg of the limb workspaces as a scan gives it (0.15 mm of noise): the
+// sole is a fan of triangles up to 95 mm long that meets the foot's side at a
+// right angle, and the front of the ankle a bend far tighter than the wall.
+// Area-weighted normals let the sole's few big triangles turn the first rings
+// above it downwards, through the sole's edge (the wall 1.78 mm there, for
+// 3 mm); inside the ankle's bend the offset folded over itself. Every outer
+// point more than 12 mm from the open top now lies the set wall off the leg
+// (within 0.05 mm), and no part of the outer face crosses another.
+TEST(ShellWallOffsetTest, TheWallHoldsOnAScannedLegWithItsSoleAndAnkle)
+{
+    const testsupport::MeshFactory::LegParams leg;
+    const auto scan = testsupport::withUniformNoise(MeshFactory::taperedLegWithFoot(leg), 0.15);
+    const testsupport::OffsetFaces faces = testsupport::offsetOuterFace(scan, 3.0);
+    ASSERT_NE(faces.outer, nullptr);
+    struct Band {
+        const char* name;
+        double top; ///< of the inner point's height
+        double thinnest = 1e300;
+        double thickest = 0.0;
+    };
+    Band bands[] = {{"sole", 6.0}, {"foot", 60.0}, {"ankle", 110.0}, {"shin", leg.lengthMm - 12.0}};
+    const geom::TriangleDistanceTree tree(faces.inner);
+    std::int64_t hint = -1;
+    for (std::size_t i = 0; i < faces.outerPoints.size(); ++i) {
+        const auto band = std::find_if(std::begin(bands), std::end(bands),
+            [z = faces.innerPoints[i][2]](const Band& b) { return z < b.top; });
+        if (band == std::end(bands))
+            continue; // beside the open top
+        const double d = std::sqrt(tree.closestDistance2(faces.outerPoints[i], hint));
+        band->thinnest = std::min(band->thinnest, d);
+        band->thickest = std::max(band->thickest, d);
+    }
+    const auto pairs = mesh::MeshLoadService {}.detectSelfIntersections(faces.outer, {}).intersectingPairs;
+    std::printf("leg: %lld crossing pairs on the outer face\n", static_cast<long long>(pairs));
+    for (const Band& b : bands) {
+        std::printf("  %-6s wall %.4f to %.4f mm\n", b.name, b.thinnest, b.thickest);
+        EXPECT_NEAR(b.thinnest, 3.0, 0.05) << b.name;
+        EXPECT_NEAR(b.thickest, 3.0, 0.05) << b.name;
+    }
+    EXPECT_EQ(pairs, 0);
 }

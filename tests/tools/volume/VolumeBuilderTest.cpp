@@ -1,16 +1,31 @@
 #include "tools/volume/VolumeBuilder.h"
 #include "support/MeshFactory.h"
+#include "support/RealScanTraits.h"
+#include "support/UniformNoise.h"
+#include "tools/geom/MeshEquality.h"
+#include "tools/geom/SerialVtkSmp.h"
+#include "tools/volume/VolumeBuilderDetail.h"
 
 #include <gtest/gtest.h>
 
 #include <vtkCellArray.h>
 #include <vtkCellData.h>
+#include <vtkDataArray.h>
+#include <vtkFloatArray.h>
+#include <vtkIntArray.h>
+#include <vtkPointData.h>
 #include <vtkPoints.h>
 #include <vtkPolyData.h>
 #include <vtkReverseSense.h>
 #include <vtkSphereSource.h>
+#include <vtkStaticCleanPolyData.h>
 
+#include <algorithm>
 #include <cmath>
+#include <functional>
+#include <string>
+#include <utility>
+#include <vector>
 #include <limits>
 
 namespace {
@@ -139,6 +154,68 @@ TEST(VolumeBuilderTest, MergesDuplicatePointsAndDropsUnusedOnes)
     EXPECT_EQ(mesh->GetNumberOfPoints(), 7); // input untouched
 }
 
+// The merge gives what vtkStaticCleanPolyData on one thread gives: on a
+// scan-like limb whose points all lie apart (where the filter is left out),
+// and with a point within the tolerance of another, one just beyond it, an
+// exact duplicate, a polygon naming a point twice and a vert.
+TEST(VolumeBuilderTest, CoincidentPointMergeGivesWhatTheCleanFilterGives)
+{
+    auto limb = testsupport::realscan::residualLimb(64, 40);
+    testsupport::realscan::makeScanLike(limb, 0.2, {}, true);
+    const auto filled = [](vtkDataArray* array, const char* name, vtkIdType tuples) {
+        array->SetName(name);
+        array->SetNumberOfTuples(tuples);
+        for (vtkIdType i = 0; i < tuples; ++i)
+            array->SetTuple1(i, static_cast<double>(i % 11));
+        return array;
+    };
+    limb->GetPointData()->AddArray(filled(vtkSmartPointer<vtkFloatArray>::New(), "Depth", limb->GetNumberOfPoints()));
+    limb->GetCellData()->AddArray(filled(vtkSmartPointer<vtkIntArray>::New(), "Region", limb->GetNumberOfCells()));
+    const double tolerance = 1e-6 * limb->GetLength();
+
+    const auto changed = [&limb](const std::function<void(vtkPolyData*)>& change) {
+        auto copy = vtkSmartPointer<vtkPolyData>::New();
+        copy->DeepCopy(limb);
+        change(copy);
+        return copy;
+    };
+    // Point 200 put `distance` from point 100 (along x).
+    const auto near = [&](double distance) {
+        return changed([distance](vtkPolyData* mesh) {
+            double p[3];
+            mesh->GetPoint(100, p);
+            mesh->GetPoints()->SetPoint(200, p[0] + distance, p[1], p[2]);
+        });
+    };
+    const std::vector<std::pair<std::string, vtkSmartPointer<vtkPolyData>>> meshes {
+        {"all apart", limb},
+        {"within the tolerance", near(0.5 * tolerance)},
+        {"just beyond it", near(1.5 * tolerance)},
+        {"exact duplicate", near(0.0)},
+        {"polygon naming a point twice", changed([](vtkPolyData* mesh) {
+             const vtkIdType twice[3] = {10, 11, 10};
+             mesh->GetPolys()->ReplaceCellAtId(5, 3, twice);
+         })},
+        {"a vert", changed([](vtkPolyData* mesh) {
+             auto verts = vtkSmartPointer<vtkCellArray>::New();
+             const vtkIdType one[1] = {7};
+             verts->InsertNextCell(1, one);
+             mesh->SetVerts(verts);
+             mesh->GetCellData()->Initialize();
+         })},
+    };
+    for (const auto& [name, mesh] : meshes) {
+        SCOPED_TRACE(name);
+        auto clean = vtkSmartPointer<vtkStaticCleanPolyData>::New();
+        clean->SetInputData(mesh);
+        clean->ToleranceIsAbsoluteOff();
+        clean->SetTolerance(1e-6);
+        geom::runWithSerialVtkSmp([&clean] { clean->Update(); });
+        testsupport::equality::expectSameMesh(
+            clean->GetOutput(), volume::pipeline::builder_detail::mergeCoincidentPoints(mesh));
+    }
+}
+
 // Negative thickness acts as 0, a field replaces the uniform wall, and one
 // outlying displacement is pulled to its neighbours' mean.
 TEST(VolumeBuilderTest, ThicknessFieldAndOutlierRepair)
@@ -173,6 +250,28 @@ TEST(VolumeBuilderTest, ThicknessFieldAndOutlierRepair)
             EXPECT_LT(distance(a, b), 5.0) << "the spike is pulled toward its neighbours";
         }
     }
+}
+
+// On a scanned leg the fan closing the sole and the right angle where the
+// foot's side meets it spread the offset directions, and the repair of their
+// outlying displacements took the mean vector: 2.2 mm at the sole's centre
+// and 2.6 mm along its edge for a 3 mm wall. A repaired displacement keeps
+// its neighbours' wall.
+TEST(VolumeBuilderTest, RepairedDisplacementsKeepTheWall)
+{
+    const auto leg = testsupport::withUniformNoise(MeshFactory::taperedLegWithFoot(), 0.15);
+    const auto r = VolumeBuilder::build({.surface = leg, .thickness = 3.0});
+    ASSERT_NE(r.outer, nullptr);
+    double shortest = 1e300, longest = 0.0;
+    for (vtkIdType i = 0; i < r.inner->GetNumberOfPoints(); ++i) {
+        double a[3], b[3];
+        r.inner->GetPoint(i, a);
+        r.outer->GetPoint(i, b);
+        shortest = std::min(shortest, distance(a, b));
+        longest = std::max(longest, distance(a, b));
+    }
+    EXPECT_NEAR(shortest, 3.0, 1e-9);
+    EXPECT_NEAR(longest, 3.0, 1e-9);
 }
 
 // A 90-degree ridge: a thin wall keeps the face normals beside the crest; a

@@ -209,10 +209,11 @@ TEST_F(VolumeHandlerTest, FailuresEndTheApplyOnceAndLeaveTheMeshAlone)
 }
 
 // A shell that cannot be closed (a wall far thinner than its 64 rim rows can
-// hold) ends the apply as a failure that says so; nothing is recorded.
+// hold, on a 0.06 mm patch) ends the apply as a failure that says so;
+// nothing is recorded.
 TEST_F(VolumeHandlerTest, AShellLeftOpenFailsTheApplyAndSaysSo)
 {
-    setScan(testsupport::MeshFactory::flatGrid(6, 6, 0.1));
+    setScan(testsupport::MeshFactory::flatGrid(6, 6, 0.01));
     vtkPolyData* original = scan()->polyData;
     bus->publish(VolumeWallThicknessChangedEvent {1e-5});
     bus->publish(VolumeRimResolutionChangedEvent {64});

@@ -2,6 +2,7 @@
 #include "ui/components/PieChartRegionSelector.h"
 
 #include "scene/ControlCurve.h"
+#include "scene/MeasurementUnits.h"
 
 #include <QApplication>
 #include <QMouseEvent>
@@ -62,6 +63,14 @@ protected:
     }
     CurveEditorWidget editor;
 };
+
+TEST_F(CurveEditorTest, AxisLabelsTakeTheLanguagesDecimalSeparator)
+{
+    editor.setCurve({{{0, 0}, {1, 0}}, false, -15, 15});
+    const ortivex::measure::DecimalSeparatorScope comma(QStringLiteral(","));
+    EXPECT_EQ(editor.axisLabels(), (QStringList {"15,0", "7,5", "0,0", "-7,5", "-15,0", "0,00", "0,25", "0,50",
+                                       "0,75", "1,00"}));
+}
 
 TEST_F(CurveEditorTest, ClicksAddPointsClampedIntoThePlot)
 {

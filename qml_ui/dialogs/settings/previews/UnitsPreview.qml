@@ -1,11 +1,13 @@
 import QtQuick
+import OrtivexLang 1.0
 import OrtivexTheme 1.0
 
-// A distance measurement labelled in millimetres or inches, two decimals.
+// A distance measurement labelled in millimetres or inches, two decimals with
+// the interface language's decimal separator.
 PreviewBase {
     id: p
     readonly property real mm: 123.45 + 20 * Math.sin(phase * 2 * Math.PI)
-    readonly property string label: String(value) === "in" ? (mm / 25.4).toFixed(2) + " in" : mm.toFixed(2) + " mm"
+    readonly property string label: String(value) === "in" ? Lang.num(mm / 25.4, 2) + " in" : Lang.num(mm, 2) + " mm"
     Rectangle {
         x: 34
         y: 70

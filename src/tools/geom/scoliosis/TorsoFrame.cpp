@@ -234,20 +234,20 @@ bool orientFromC7(
 
 struct LandmarkInfo {
     const char* key;
-    const char* displayName;
+    const char* nameKey;
 };
 
 constexpr LandmarkInfo kLandmarkInfo[kLandmarkCount] = {
-    {"c7", "C7"},
-    {"asisL", "ASIS-L"},
-    {"asisR", "ASIS-R"},
-    {"pubis", "Pubis"},
-    {"axillaL", "Aksilla-L"},
-    {"axillaR", "Aksilla-R"},
-    {"crestL", "Krista-L"},
-    {"crestR", "Krista-R"},
-    {"trochL", "Trokanter-L"},
-    {"trochR", "Trokanter-R"},
+    {"c7", "scg_short_c7"},
+    {"asisL", "scg_short_asis_l"},
+    {"asisR", "scg_short_asis_r"},
+    {"pubis", "scg_short_pubis"},
+    {"axillaL", "scg_lm_axilla_l"},
+    {"axillaR", "scg_lm_axilla_r"},
+    {"crestL", "scg_short_crest_l"},
+    {"crestR", "scg_short_crest_r"},
+    {"trochL", "scg_lm_troch_l"},
+    {"trochR", "scg_lm_troch_r"},
 };
 
 } // namespace
@@ -257,9 +257,9 @@ const char* landmarkKey(unsigned index)
     return index < kLandmarkCount ? kLandmarkInfo[index].key : "";
 }
 
-const char* landmarkDisplayName(unsigned index)
+const char* landmarkNameKey(unsigned index)
 {
-    return index < kLandmarkCount ? kLandmarkInfo[index].displayName : "?";
+    return index < kLandmarkCount ? kLandmarkInfo[index].nameKey : "";
 }
 
 int landmarkPartner(unsigned index)

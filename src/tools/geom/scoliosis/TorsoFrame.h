@@ -61,9 +61,9 @@ inline constexpr std::size_t toIndex(LandmarkIndex landmark)
 /// Key of a landmark ("c7", "asisL", ...): the name of its landmark events;
 /// "" for an index above 9.
 const char* landmarkKey(unsigned index);
-/// Display name of a landmark ("C7", "ASIS-L", "Aksilla-L", ...) as the
-/// prompts and the torso guide show it; "?" for an index above 9.
-const char* landmarkDisplayName(unsigned index);
+/// Translation key of a landmark's short name ("scg_short_c7", "scg_short_asis_l",
+/// ...) as the prompts and the torso guide show it; "" for an index above 9.
+const char* landmarkNameKey(unsigned index);
 /// Index of the other member of a left/right pair; -1 for C7, the pubis and
 /// an index above 9.
 int landmarkPartner(unsigned index);

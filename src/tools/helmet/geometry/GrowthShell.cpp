@@ -301,15 +301,61 @@ void collectReliefPeak(vtkPolyData* base, double blendStartZ, GrowthShellResult&
     r.reliefPeakMm = values[std::min(n - 1, static_cast<std::size_t>(std::floor(0.98 * static_cast<double>(n - 1))))];
 }
 
-void guardAgainstPenetration(vtkPolyData* reference, vtkPolyData* shell, double zb, double h)
+/// The point normals of `mesh`, null unless there is one for each point.
+vtkSmartPointer<vtkPolyData> usableNormalsOf(vtkPolyData* mesh)
 {
-    vtkSmartPointer<vtkPolyData> normals = pointNormalsOf(reference);
+    vtkSmartPointer<vtkPolyData> normals = pointNormalsOf(mesh);
     if (normals && normals->GetPointData()->GetNormals()
-        && normals->GetNumberOfPoints() == reference->GetNumberOfPoints())
+        && normals->GetNumberOfPoints() == mesh->GetNumberOfPoints())
+        return normals;
+    return nullptr;
+}
+
+void guardAgainstPenetration(
+    vtkPolyData* reference, vtkPolyData* normals, vtkPolyData* shell, double zb, double h)
+{
+    if (normals)
         enforceNoPenetration(reference, normals->GetPointData()->GetNormals(), shell, zb, h);
 }
 
 } // namespace
+
+struct GrowthShellHead::Parts {
+    vtkSmartPointer<vtkPolyData> head;
+    FlattenedBumps bumps;
+    RadialField field;
+    CranialVolumeProfile profile;
+    vtkSmartPointer<vtkPolyData> baseNormals; ///< of the flattened head, with bump regions only
+    vtkSmartPointer<vtkPolyData> guardNormals; ///< of the softened head, else of the head
+    vtkSmartPointer<vtkPolyData> headNormals; ///< of the head, with softened bumps only
+
+    vtkPolyData* base() const { return bumps.flattened ? bumps.flattened.Get() : head.Get(); }
+    vtkPolyData* guarded() const { return bumps.softened ? bumps.softened.Get() : head.Get(); }
+};
+
+GrowthShellHead::GrowthShellHead(vtkPolyData* head, const GrowthShellOptions& options)
+{
+    auto parts = std::make_shared<Parts>();
+    parts->head = head;
+    try {
+        if (head && head->GetNumberOfPoints() > 0) {
+            parts->bumps = flattenBumpRegions(
+                head, options.bumpVertexSets, options.bumpFalloffMm, options.bumpMaxSmoothRadiusMm);
+            parts->field = buildRadialField(parts->base(), fieldOptions(options));
+            if (parts->field.valid && parts->field.sliceZ.size() >= 4) {
+                parts->profile = computeVolumeProfile(parts->field, 1.5);
+                if (parts->bumps.flattened)
+                    parts->baseNormals = usableNormalsOf(parts->base());
+                parts->guardNormals = usableNormalsOf(parts->guarded());
+                if (parts->bumps.softened)
+                    parts->headNormals = usableNormalsOf(head);
+            }
+        }
+    } catch (...) {
+        parts->field = RadialField {}; // not valid: the shell reports it cannot be made
+    }
+    parts_ = std::move(parts);
+}
 
 double growthAllowanceMm(double growthMm, double startMm, double fullMm, double offsetMm)
 {
@@ -319,22 +365,28 @@ double growthAllowanceMm(double growthMm, double startMm, double fullMm, double 
 
 GrowthShellResult computeGrowthShell(vtkPolyData* head, const GrowthShellOptions& options)
 {
+    return computeGrowthShell(GrowthShellHead(head, options), options);
+}
+
+GrowthShellResult computeGrowthShell(const GrowthShellHead& prepared, const GrowthShellOptions& options)
+{
     GrowthShellResult result;
     result.shellOffsetMm = options.shellOffsetMm;
+    const GrowthShellHead::Parts& parts = prepared.parts();
+    vtkPolyData* head = parts.head;
     if (!head || head->GetNumberOfPoints() == 0) {
         result.warnings.emplace_back("Tarama mesh yok.");
         return result;
     }
-    const FlattenedBumps bumps = flattenBumpRegions(
-        head, options.bumpVertexSets, options.bumpFalloffMm, options.bumpMaxSmoothRadiusMm);
-    vtkPolyData* base = bumps.flattened ? bumps.flattened.Get() : head;
-    const RadialField field = buildRadialField(base, fieldOptions(options));
+    const FlattenedBumps& bumps = parts.bumps;
+    vtkPolyData* base = parts.base();
+    const RadialField& field = parts.field;
     result.warnings = field.warnings;
     if (!field.valid || field.sliceZ.size() < 4) {
         result.warnings.emplace_back("RadialField yetersiz — growth shell uretilemedi.");
         return result;
     }
-    result.profile = computeVolumeProfile(field, 1.5);
+    result.profile = parts.profile;
     const int n = field.angularSamples;
     const std::size_t b = referenceSlice(field);
     result.headCvaiPct = helmet::spectrum::profileCvai(row(field, b), n).first;
@@ -386,14 +438,12 @@ GrowthShellResult computeGrowthShell(vtkPolyData* head, const GrowthShellOptions
     if (options.smoothTarget && options.capSmoothIterations > 0)
         smoothShellCap(result.mesh, options.capSmoothIterations, z1,
             std::max(field.robustZLow + field.robustZRange - z1, 1e-6) / 2.0, options.capSmoothPassBand);
-    if (bumps.flattened) {
-        vtkSmartPointer<vtkPolyData> normals = pointNormalsOf(base);
-        if (normals && normals->GetPointData()->GetNormals() && normals->GetNumberOfPoints() == base->GetNumberOfPoints())
-            addBumpRelief(result.mesh, normals->GetPointData()->GetNormals(), bumps.relief, options.bumpExtraReliefMm);
-    }
-    guardAgainstPenetration(bumps.softened ? bumps.softened.Get() : head, result.mesh, zb, h);
+    if (bumps.flattened && parts.baseNormals)
+        addBumpRelief(result.mesh, parts.baseNormals->GetPointData()->GetNormals(), bumps.relief,
+            options.bumpExtraReliefMm);
+    guardAgainstPenetration(parts.guarded(), parts.guardNormals, result.mesh, zb, h);
     if (bumps.softened)
-        guardAgainstPenetration(head, result.mesh, zb, h);
+        guardAgainstPenetration(head, parts.headNormals, result.mesh, zb, h);
 
     vtkSmartPointer<vtkPolyData> oriented = ensureOutwardNormals(result.mesh);
     if (oriented && oriented->GetNumberOfPoints() > 0)

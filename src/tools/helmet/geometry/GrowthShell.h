@@ -6,6 +6,7 @@
 #include <vtkType.h>
 
 #include <limits>
+#include <memory>
 #include <string>
 #include <vector>
 
@@ -69,6 +70,27 @@ struct GrowthShellResult {
 /// the smoothing shapes a growth, it never reshapes a head nobody asked to
 /// change. `head` is only read. Never throws.
 GrowthShellResult computeGrowthShell(vtkPolyData* head, const GrowthShellOptions& options);
+
+/// What the growth shell takes from the head alone, whatever CVAI and CI it is
+/// asked for: the head with its bump regions flattened, its radial field and
+/// volume profile, and the normals its penetration guard and bump relief use.
+/// A caller that runs the shell again on one head with other CVAI and CI
+/// inputs prepares it once. Made from the head, the sampling and the bump
+/// settings of `options`; keeps the head alive and only reads it. Read only
+/// once made. Never throws.
+class GrowthShellHead {
+public:
+    GrowthShellHead(vtkPolyData* head, const GrowthShellOptions& options);
+    struct Parts;
+    const Parts& parts() const { return *parts_; }
+
+private:
+    std::shared_ptr<const Parts> parts_;
+};
+
+/// computeGrowthShell on a prepared head; `options` may differ from those it
+/// was prepared with only in the CVAI and CI inputs and the allowance.
+GrowthShellResult computeGrowthShell(const GrowthShellHead& head, const GrowthShellOptions& options);
 
 /// The growth allowance (mm) the growth shell adds to a ray its rule grows by
 /// `growthMm`: none below `startMm`, the full `offsetMm` (negative: 0) from

@@ -30,6 +30,9 @@ constexpr double kAreaPerTriangleMm2 = 0.6944444444444445;
 /// about 0.1 point on a scan with 0.3 mm of noise).
 constexpr double kSteeringStopPct = 0.15;
 
+/// Growth shell runs of a steered target, live preview and build alike.
+constexpr int kSteeringRuns = 6;
+
 bool hasPoints(vtkPolyData* mesh)
 {
     return mesh && mesh->GetNumberOfPoints() > 0;
@@ -144,8 +147,10 @@ SpectrumOptions spectrumOptions(bool coarse, const SpectrumSectionChoice& choice
     return o;
 }
 
-/// Growth shell on the whole head; true when it produced the target.
-bool tryGrowthShell(vtkPolyData* head, GrowthShellOptions options, HelmetTargetResult& result)
+/// Growth shell on the whole head (prepared once for all runs); true when it
+/// produced the target.
+bool tryGrowthShell(
+    const GrowthShellHead& head, const GrowthShellOptions& options, HelmetTargetResult& result)
 {
     try {
         GrowthShellResult shell = computeGrowthShell(head, options);
@@ -397,18 +402,26 @@ bool steeredGrowthShell(vtkPolyData* head, bool coarse, double targetCvaiPct, do
     LiftSteering steering(cvai, ci,
         AllowanceRamp {
             shellSettings.allowanceStartMm, shellSettings.allowanceFullMm, shellSettings.shellOffsetMm});
+    // Every run grows the same head with the same sampling and bump regions:
+    // its radial field and normals are made once.
+    const GrowthShellHead prepared(head,
+        growthShellOptions(
+            coarse, targetCvaiPct, shellHeadCvai, targetCiPct, shellOffsetMm, earLevelZ, bumps));
     // Asking for no lift builds the head: the first step starts from it.
     steering.learn(measuredHead.cvaiPercent, measuredHead.cephalicIndex);
 
-    const int runs = cvai.active || ci.active ? (coarse ? 4 : 6) : 1;
+    // The coarse sampling of the live preview lands each run where the full
+    // one does: with the same runs the preview shows what the build gives.
+    const int runs = cvai.active || ci.active ? kSteeringRuns : 1;
     double bestError = std::numeric_limits<double>::infinity();
     bool found = false;
     for (int run = 0; run < runs; ++run) {
         HelmetTargetResult attempt = result; // the crop's mesh and warnings carried along
         attempt.mesh = nullptr;
-        const bool built = tryGrowthShell(head,
-            growthShellOptions(coarse, cvai.active ? steering.cvaiInput() : targetCvaiPct, shellHeadCvai,
-                ci.active ? steering.ciInput() : targetCiPct, shellOffsetMm, earLevelZ, bumps),
+        const double cvaiInput = cvai.active ? steering.cvaiInput() : targetCvaiPct;
+        const bool built = tryGrowthShell(prepared,
+            growthShellOptions(coarse, cvaiInput, shellHeadCvai, ci.active ? steering.ciInput() : targetCiPct,
+                shellOffsetMm, earLevelZ, bumps),
             attempt);
         if (!built) {
             if (!found)
@@ -428,6 +441,10 @@ bool steeredGrowthShell(vtkPolyData* head, bool coarse, double targetCvaiPct, do
             result = std::move(attempt);
             bestError = error;
             found = true;
+            // No symmetrisation asked (the input at the head's CVAI) and still
+            // too little CVAI: the other growth took it, and growth only adds.
+            result.cvaiOutOfReach = cvai.active && measured.valid && cvaiInput >= cvai.highestInput
+                && signedCvai < cvai.asked - kTargetIndexTolerancePct;
         }
         if (!measured.valid || bestError <= kSteeringStopPct)
             break;
@@ -496,6 +513,20 @@ vtkSmartPointer<vtkPolyData> usableHead(
 }
 
 } // namespace
+
+TargetAskMiss targetAskMiss(
+    double askedCvaiPct, double askedCiPct, double headCvaiPct, double builtCvaiPct, double builtCiPct)
+{
+    TargetAskMiss miss;
+    if (askedCvaiPct >= 0.0 && builtCvaiPct >= 0.0) {
+        const bool correctionAsked = !(headCvaiPct > 0.0) || askedCvaiPct < headCvaiPct;
+        miss.cvai = builtCvaiPct > askedCvaiPct + kTargetIndexTolerancePct
+            || (correctionAsked && builtCvaiPct < askedCvaiPct - kTargetIndexTolerancePct);
+    }
+    if (askedCiPct > 0.0 && builtCiPct > 0.0)
+        miss.ci = std::abs(builtCiPct - askedCiPct) > kTargetIndexTolerancePct;
+    return miss;
+}
 
 double requestedTargetCi(double targetCiPct, double headCiPct, double fallback)
 {

@@ -21,6 +21,18 @@ class vtkPolyData;
 /// widest section).
 inline constexpr double kTargetIndexTolerancePct = 0.5;
 
+/// Where a built or previewed target misses its ask by more than
+/// kTargetIndexTolerancePct, either way. A CVAI asked below 0 and a CI asked
+/// or measured as <= 0 are not judged; a CVAI asked at or above the head's
+/// asks for no correction and is met by any CVAI not above the ask.
+struct TargetAskMiss {
+    bool cvai = false;
+    bool ci = false;
+    bool any() const { return cvai || ci; }
+};
+TargetAskMiss targetAskMiss(
+    double askedCvaiPct, double askedCiPct, double headCvaiPct, double builtCvaiPct, double builtCiPct);
+
 /// What one helmet target job produces (also the answer of a volume profile
 /// job, which fills only `ok` and the profile fields). Lengths mm, CI and
 /// CVAI percent.
@@ -37,6 +49,11 @@ struct HelmetTargetResult {
     double headCvaiPct = 0.0;
     double targetCvaiPct = 0.0;
     bool headUnchanged = false; ///< no correction was asked: the target is the head
+    /// The asked CVAI lies above what growth can keep: the closest run asked
+    /// for no symmetrisation at all and its CVAI is still below the ask by
+    /// more than kTargetIndexTolerancePct (the growth the CI and the
+    /// allowance need evens the head out, and growth only adds).
+    bool cvaiOutOfReach = false;
     double areaGrowthPct = 0.0;                 ///< section area growth (spectrum)
     double maxLiftMm = 0.0;
     double shellOffsetMm = 10.0;                ///< growth allowance reported by the growth shell
@@ -82,7 +99,7 @@ double requestedTargetCi(double targetCiPct, double headCiPct, double fallback);
 /// The target head of the helmet: a calvaria crop first (its failure only
 /// adds a warning), then the growth shell on the whole head, falling back to
 /// the spectrum target and then to the mirror target on the calvaria.
-/// The growth shell is run again (at most six runs, four when coarse) with
+/// The growth shell is run again (at most six runs, coarse or not) with
 /// its CVAI and CI inputs corrected by what the previous runs measured
 /// (computeCranialIndices; both inputs together when both are asked, as each
 /// figure follows both; steered on the lift each input gives the rays it

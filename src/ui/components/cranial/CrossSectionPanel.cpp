@@ -504,6 +504,11 @@ double CrossSectionPanel::targetCvaiPct() const
     return cvaiSlider_ ? cvaiSlider_->value() / 10.0 : -1.0;
 }
 
+double CrossSectionPanel::targetCiPct() const
+{
+    return ciSlider_ ? ciSlider_->value() / 10.0 : 0.0;
+}
+
 void CrossSectionPanel::onApplyClicked()
 {
     if (targetBusy_ || !prepReady_)

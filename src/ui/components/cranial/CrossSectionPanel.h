@@ -83,6 +83,8 @@ public:
     void setSectionContours(int axis, const QList<SectionCurve>& curves);
     /// The target CVAI slider's value in percent (-1 without a slider).
     double targetCvaiPct() const;
+    /// The target CI slider's value in percent (0 without a slider).
+    double targetCiPct() const;
 
     /// Restyles the whole panel for the current mode.
     void applyTheme();

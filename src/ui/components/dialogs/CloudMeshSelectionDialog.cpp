@@ -2,12 +2,25 @@
 
 #include "core/EventBus.h"
 #include "scene/Lang.h"
+#include "scene/MeasurementUnits.h"
 
 #include <QGuiApplication>
 #include <QScreen>
 #include <QVariantMap>
 
 namespace {
+
+/// The record's scan type as the user reads it: its name in the interface
+/// language where the table has one, else the stored word; "-" when empty.
+QString scanTypeText(const std::string& scanType)
+{
+    if (scanType.empty())
+        return QStringLiteral("-");
+    const std::string key = "dlg_cloudmesh_scan_type_" + scanType;
+    const QString text = Lang::tr(key.c_str());
+    return text == QString::fromStdString(key) ? QString::fromStdString(scanType) : text;
+}
+
 QString fromUtf8(const std::string& s) { return QString::fromStdString(s); }
 
 /// The date shown for a record: its scan date, else its upload time marked as such.
@@ -91,8 +104,8 @@ QVariantList CloudMeshSelectionDialog::meshRecords() const
         row.insert(QStringLiteral("storagePath"), fromUtf8(r.storagePath));
         row.insert(QStringLiteral("uploadedAt"), shownDate(r));
         row.insert(QStringLiteral("fileSizeMb"),
-                   QString::number(static_cast<double>(r.fileSize) / 1048576.0, 'f', 2) + QStringLiteral(" MB"));
-        row.insert(QStringLiteral("scanType"), r.scanType.empty() ? QStringLiteral("-") : fromUtf8(r.scanType));
+                   ortivex::measure::number(static_cast<double>(r.fileSize) / 1048576.0, 2) + QStringLiteral(" MB"));
+        row.insert(QStringLiteral("scanType"), scanTypeText(r.scanType));
         row.insert(QStringLiteral("isProcessed"), r.isProcessed);
         row.insert(QStringLiteral("status"),
                    Lang::tr(r.isProcessed ? "dlg_cloudmesh_status_processed" : "dlg_cloudmesh_status_raw"));

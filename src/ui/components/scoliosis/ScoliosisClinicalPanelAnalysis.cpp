@@ -75,12 +75,9 @@ QString analysisDegrees(double value)
 
 QString analysisLenkeName(int type)
 {
-    static constexpr const char* kNames[]
-        = {"Lenke 1 (Main Thoracic)", "Lenke 2 (Double Thoracic)", "Lenke 3 (Double Major)",
-            "Lenke 4 (Triple Major)", "Lenke 5 (Thoracolumbar/Lumbar)", "Lenke 6 (TL/L - MT)"};
-    if (type < 1 || type > static_cast<int>(std::size(kNames)))
-        return QStringLiteral("Unknown Lenke");
-    return QString::fromLatin1(kNames[type - 1]);
+    static constexpr const char* kKeys[] = {"scg_lenke_1", "scg_lenke_2", "scg_lenke_3", "scg_lenke_4",
+        "scg_lenke_5", "scg_lenke_6"};
+    return Lang::tr(type >= 1 && type <= static_cast<int>(std::size(kKeys)) ? kKeys[type - 1] : "scg_lenke_unknown");
 }
 
 /// A modifier 0-2 as its letter or sign; "?" for a value outside the grades.

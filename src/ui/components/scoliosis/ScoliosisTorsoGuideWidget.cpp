@@ -3,6 +3,7 @@
 
 #include "scene/Lang.h"
 #include "scene/MeasurementUnits.h"
+#include "tools/geom/scoliosis/TorsoFrame.h"
 
 #include <QFontMetricsF>
 #include <QMouseEvent>
@@ -74,10 +75,7 @@ int normalizedLandmark(int which)
 
 QString shortLabel(int landmark)
 {
-    static constexpr const char* kKeys[kLandmarkCount]
-        = {nullptr, "scg_short_asis_l", "scg_short_asis_r", "scg_short_pubis", "scg_lm_axilla_l",
-            "scg_lm_axilla_r", "scg_short_crest_l", "scg_short_crest_r", "scg_lm_troch_l", "scg_lm_troch_r"};
-    return landmark == 0 ? QStringLiteral("C7") : Lang::tr(kKeys[landmark]);
+    return Lang::tr(scoliosis::landmarkNameKey(static_cast<unsigned>(landmark)));
 }
 
 /// Small builder for the silhouettes, written as in the drawing's notation.

@@ -27,6 +27,9 @@ QToolButton* makeFingerRowButton(const char* tooltipKey, QWidget* parent)
     return button;
 }
 
+/// The vertical padding of a row of the list (QListWidget::item in listWidgetStyle).
+constexpr int kListItemPaddingPx = 4;
+
 const QString kJointPlus = QStringLiteral("+");
 const QString kJointDone = QStringLiteral("✓");
 } // namespace
@@ -111,10 +114,8 @@ QWidget* FingerRotationTool::makeRowWidget(
     auto* row = new QWidget(segmentList_);
     auto* rowLayout = new QHBoxLayout(row);
     rowLayout->setSpacing(8);
-    if (topLevel)
-        rowLayout->setContentsMargins(8, 4, 8, 4);
-    else
-        rowLayout->setContentsMargins(24, 2, 8, 2);
+    // No margins above and below: the list's item padding spaces the rows.
+    rowLayout->setContentsMargins(topLevel ? 8 : 24, 0, 8, 0);
 
     const int swatchSize = topLevel ? 10 : 8;
     auto* swatch = new QFrame(row);
@@ -181,7 +182,12 @@ void FingerRotationTool::addSelectionRow(
     item->setData(kSelectionIdRole, selectionId);
     item->setData(kParentIdRole, parentId);
     QWidget* row = makeRowWidget(selectionId, name, color, topLevel);
-    item->setSizeHint(row->sizeHint());
+    // The list lays a row widget inside its item's padding (4 px above and
+    // below in the list sheets): the item is that much taller than the row,
+    // measured once polished so the name counts in its own font size, or the
+    // descenders of a name are cut off.
+    row->ensurePolished();
+    item->setSizeHint(row->sizeHint() + QSize(0, 2 * kListItemPaddingPx));
     segmentList_->insertItem(insertAt, item);
     segmentList_->setItemWidget(item, row);
     updateSegmentsTitle();

@@ -54,7 +54,7 @@ QGroupBox* titledGroup(const char* key, int marginTop, int paddingTop, QWidget* 
 
 QString sizeText(double size)
 {
-    return QStringLiteral("%1: %2").arg(Lang::tr("size"), QString::number(size, 'f', 1));
+    return QStringLiteral("%1: %2").arg(Lang::tr("size"), ortivex::measure::number(size, 1));
 }
 
 /// Fills %1, %2 and %3 in one pass, so a substituted text that itself holds

@@ -367,7 +367,7 @@ void LegEdgeCurlTool::setStatus(const LegEdgeStatusEvent& status)
         splitDoneButton_->setToolTip(s.canCommitSplit ? QString() : Lang::tr("leg_edge_curl_split_need_two"));
         splitHint_->setText(QStringLiteral("%1 \u00b7 %2")
                                 .arg(Lang::tr("leg_edge_curl_split_hint"),
-                                    Lang::tr("leg_edge_curl_split_points_fmt").arg(s.pendingSplitCount)));
+                                    Lang::trForCount("leg_edge_curl_split_points_fmt", s.pendingSplitCount).arg(s.pendingSplitCount)));
     }
 
     if (s.transitionWidth > 0.0)

@@ -318,7 +318,7 @@ void RingTool::onWorkspaceStepChanged()
 void RingTool::onConstrictionCompleted(const ConstrictionCompletedEvent& event)
 {
     const bool success = event.success;
-    const QString text = success ? Lang::tr("ring_status_applied").arg(event.ringCount)
+    const QString text = success ? Lang::trForCount("ring_status_applied", event.ringCount).arg(event.ringCount)
                          : event.statusKey.empty() ? QString()
                                                    : Lang::tr(event.statusKey.c_str());
     QMetaObject::invokeMethod(this, [this, success, text] {

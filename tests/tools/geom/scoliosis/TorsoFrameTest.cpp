@@ -46,8 +46,8 @@ TEST_F(TorsoFrameTest, LandmarkNamesKeysAndPartners)
 {
     EXPECT_STREQ(scoliosis::landmarkKey(0), "c7");
     EXPECT_STREQ(scoliosis::landmarkKey(9), "trochR");
-    EXPECT_STREQ(scoliosis::landmarkDisplayName(4), "Aksilla-L");
-    EXPECT_STREQ(scoliosis::landmarkDisplayName(10), "?");
+    EXPECT_STREQ(scoliosis::landmarkNameKey(4), "scg_lm_axilla_l");
+    EXPECT_STREQ(scoliosis::landmarkNameKey(10), "");
     const int partners[10] = {-1, 2, 1, -1, 5, 4, 7, 6, 9, 8};
     for (unsigned i = 0; i < 10; ++i)
         EXPECT_EQ(scoliosis::landmarkPartner(i), partners[i]) << i;

@@ -112,10 +112,9 @@ TEST(GrowthShellTest, EmptyHeadOnlyWarns)
     EXPECT_EQ(f.warnings.back(), "RadialField yetersiz — growth shell uretilemedi.");
 }
 
-TEST(GrowthShellTest, BumpIsFlattenedAndItsReliefKept)
+/// A 3 mm dome on the top of `head`, within 15 mm of the axis; its point ids.
+std::vector<vtkIdType> raiseDome(vtkPolyData* head)
 {
-    auto head = MeshFactory::ellipsoidHead({.targetTriangles = 20000});
-    // A 3 mm dome on the top of the head, within 15 mm of the axis.
     std::vector<vtkIdType> bump;
     vtkPoints* points = head->GetPoints();
     for (vtkIdType i = 0; i < points->GetNumberOfPoints(); ++i) {
@@ -127,6 +126,13 @@ TEST(GrowthShellTest, BumpIsFlattenedAndItsReliefKept)
             bump.push_back(i);
         }
     }
+    return bump;
+}
+
+TEST(GrowthShellTest, BumpIsFlattenedAndItsReliefKept)
+{
+    auto head = MeshFactory::ellipsoidHead({.targetTriangles = 20000});
+    const std::vector<vtkIdType> bump = raiseDome(head);
     const auto flat = growthshell::flattenBumpRegions(head, {bump}, 6.0, 13.0);
     ASSERT_TRUE(flat.flattened);
     ASSERT_TRUE(flat.softened);
@@ -140,6 +146,36 @@ TEST(GrowthShellTest, BumpIsFlattenedAndItsReliefKept)
 
     const auto ignored = growthshell::flattenBumpRegions(head, {{bump[0], bump[1], bump[1]}}, 6.0, 13.0);
     EXPECT_FALSE(ignored.flattened);
+}
+
+// One prepared head serves run after run with other inputs (as the target's
+// steering runs it): each run gives what a shell made afresh gives, bump
+// relief and allowance included, and the head is left as it was.
+TEST(GrowthShellTest, APreparedHeadGivesEveryRunWhatAFreshShellGives)
+{
+    auto head = lopsided();
+    GrowthShellOptions options = quickOptions();
+    options.bumpVertexSets = {raiseDome(head)};
+    options.shellOffsetMm = 6.0;
+    auto before = vtkSmartPointer<vtkPolyData>::New();
+    before->DeepCopy(head);
+    const GrowthShellHead prepared(head, options);
+    for (const auto& [cvai, ci] : {std::pair {2.0, 0.0}, std::pair {1.0, 88.0}, std::pair {0.0, 78.0}}) {
+        SCOPED_TRACE(testing::Message() << "CVAI " << cvai << " CI " << ci);
+        options.targetCvaiPct = cvai;
+        options.targetCiPct = ci;
+        const GrowthShellResult reused = computeGrowthShell(prepared, options);
+        const GrowthShellResult fresh = computeGrowthShell(head, options);
+        ASSERT_TRUE(reused.ok);
+        ASSERT_TRUE(fresh.ok);
+        ASSERT_EQ(reused.mesh->GetNumberOfPoints(), fresh.mesh->GetNumberOfPoints());
+        EXPECT_EQ(maxMove(reused.mesh, fresh.mesh, 1e9), 0.0);
+        EXPECT_EQ(reused.reliefPerPoint.size(), fresh.reliefPerPoint.size());
+        EXPECT_EQ(reused.targetCvaiPct, fresh.targetCvaiPct);
+        EXPECT_EQ(reused.targetCiPct, fresh.targetCiPct);
+        EXPECT_GT(reused.maxLiftMm, 0.4); // every run grows the head
+    }
+    EXPECT_EQ(maxMove(head, before, 1e9), 0.0);
 }
 
 } // namespace

@@ -62,6 +62,33 @@ TEST(HelmetTargetComputeTest, SectionChoiceFollowsTheRequestedShape)
     EXPECT_DOUBLE_EQ(requestedTargetCi(0.0, 0.0, 82.0), 82.0);
 }
 
+TEST(HelmetTargetComputeTest, AMissOfMoreThanTheToleranceEitherWayIsAMiss)
+{
+    struct Case {
+        const char* what;
+        double askedCvai, askedCi, headCvai, builtCvai, builtCi;
+        bool cvai, ci;
+    };
+    const Case cases[] = {
+        {"both within half a point", 4.0, 83.0, 7.5, 4.5, 82.5, false, false},
+        {"CVAI above the ask", 4.0, 83.0, 7.5, 4.6, 83.0, true, false},
+        {"CVAI below the ask", 4.0, 83.0, 7.5, 3.4, 83.0, true, false},
+        {"CI below the ask", 4.0, 83.0, 7.5, 4.0, 82.4, false, true},
+        {"CI above the ask", 4.0, 77.0, 7.5, 4.0, 78.9, false, true},
+        {"CVAI asked above the head's: a lower CVAI meets it", 8.0, 80.0, 7.5, 6.0, 80.0, false, false},
+        {"CVAI asked above the head's: a higher one does not", 8.0, 80.0, 7.5, 8.6, 80.0, true, false},
+        {"no CVAI asked, CI not measured", -1.0, 83.0, 7.5, 1.0, 0.0, false, false},
+        {"no CI asked", 4.0, 0.0, 7.5, 4.0, 90.0, false, false},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.what);
+        const TargetAskMiss miss = targetAskMiss(c.askedCvai, c.askedCi, c.headCvai, c.builtCvai, c.builtCi);
+        EXPECT_EQ(miss.cvai, c.cvai);
+        EXPECT_EQ(miss.ci, c.ci);
+        EXPECT_EQ(miss.any(), c.cvai || c.ci);
+    }
+}
+
 TEST(HelmetTargetComputeTest, DecimationAimsAtOneTrianglePerSevenTenthsSquareMillimetre)
 {
     EXPECT_EQ(targetDecimationCount(40000.0, 100000), 57599); // 57 599.99... truncated
@@ -349,5 +376,45 @@ TEST(HelmetTargetComputeTest, WithoutACorrectionTheTargetIsTheHead)
         EXPECT_LE(worst, 0.01);
         EXPECT_NEAR(r.targetCvaiPct, r.headCvaiPct, 1e-9);
         EXPECT_NEAR(r.targetCiPct, r.headCiPct, 1e-9);
+    }
+}
+
+// The live preview (coarse sampling) lands where the build does for the
+// hardest asks of the table: 4.0 % / 83 % with 10 and 20 mm of growth were
+// previewed 0.3 and 0.6 point off while the build met them. An ask growth
+// cannot give (a CI well below the head's: the lengthening and its allowance
+// even the head out below the asked CVAI) is said to be out of reach.
+TEST(HelmetTargetComputeTest, ThePreviewShowsWhatTheBuildGives)
+{
+    struct Ask {
+        double cvai, ci, growthMm;
+        bool met;
+    };
+    for (const Ask ask :
+        {Ask {4.0, 83.0, 10.0, true}, Ask {4.0, 83.0, 20.0, true}, Ask {5.0, 77.0, 10.0, false}}) {
+        SCOPED_TRACE(
+            testing::Message() << "CVAI " << ask.cvai << " CI " << ask.ci << " growth " << ask.growthMm);
+        HelmetTargetJobInput live = plagiocephalicJob(ask.cvai, ask.ci, ask.growthMm);
+        live.coarseSampling = true;
+        live.live = true;
+        const HelmetTargetResult preview = runHelmetTargetJob(live, {}, 0.0);
+        const HelmetTargetResult build
+            = runHelmetTargetJob(plagiocephalicJob(ask.cvai, ask.ci, ask.growthMm), {}, 0.0);
+        ASSERT_TRUE(preview.ok);
+        ASSERT_TRUE(build.ok);
+        std::printf("asked %.1f / %.1f / %.0f: preview %.2f / %.2f, build %.2f / %.2f\n", ask.cvai, ask.ci,
+            ask.growthMm, preview.targetCvaiPct, preview.targetCiPct, build.targetCvaiPct, build.targetCiPct);
+        for (const HelmetTargetResult* r : {&preview, &build}) {
+            const TargetAskMiss miss
+                = targetAskMiss(ask.cvai, ask.ci, r->headCvaiPct, r->targetCvaiPct, r->targetCiPct);
+            EXPECT_EQ(miss.any(), !ask.met);
+            EXPECT_EQ(r->cvaiOutOfReach, !ask.met);
+            if (ask.met) {
+                EXPECT_NEAR(r->targetCvaiPct, ask.cvai, 0.3);
+                EXPECT_NEAR(r->targetCiPct, ask.ci, 0.3);
+            }
+        }
+        EXPECT_NEAR(preview.targetCvaiPct, build.targetCvaiPct, kTargetIndexTolerancePct);
+        EXPECT_NEAR(preview.targetCiPct, build.targetCiPct, kTargetIndexTolerancePct);
     }
 }

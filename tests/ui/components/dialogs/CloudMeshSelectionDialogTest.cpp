@@ -2,6 +2,7 @@
 
 #include "core/EventBus.h"
 #include "scene/Lang.h"
+#include "scene/MeasurementUnits.h"
 #include "shell/ShellQmlRegistration.h"
 #include "support/TestUtils.h"
 
@@ -88,6 +89,11 @@ TEST_F(CloudMeshSelectionDialogTest, ListsTheAnsweredRecordsForItsPatient)
     const QString format = Lang::tr("ui_date_format");
     EXPECT_EQ(first["uploadedAt"].toString(), QDate(2026, 3, 1).toString(format));
     EXPECT_EQ(first["fileSizeMb"].toString(), QStringLiteral("1.50 MB"));
+    EXPECT_EQ(first["scanType"].toString(), Lang::tr("dlg_cloudmesh_scan_type_head_scan")) << "its name, not the stored word";
+    {
+        const ortivex::measure::DecimalSeparatorScope italian(QStringLiteral(","));
+        EXPECT_EQ(dialog.meshRecords()[0].toMap()["fileSizeMb"].toString().toStdString(), "1,50 MB");
+    }
     EXPECT_EQ(first["status"].toString(), Lang::tr("dlg_cloudmesh_status_processed"));
     EXPECT_EQ(second["scanType"].toString(), QStringLiteral("-"));
     EXPECT_EQ(second["status"].toString(), Lang::tr("dlg_cloudmesh_status_raw"));

@@ -303,6 +303,16 @@ TEST_F(ScoliosisAnalysisPageTest, ClassificationNamesKnownTypesAndFallsBackForOt
             << shown.toStdString();
     }
     EXPECT_EQ(ScoliosisClinicalPanel::rigoTypeName(12), QStringLiteral("Rigo ?"));
+
+    // The Lenke type is named in the interface language.
+    QmlBridge::instance()->setLanguage(QStringLiteral("it"));
+    scoliosis::CurveSummary curves;
+    curves.lenkeType = 1;
+    panel.setAnalysis({}, curves, curves, {});
+    const QString italian = panel.shownText("scoliosisClassification");
+    QmlBridge::instance()->setLanguage(QStringLiteral("en"));
+    EXPECT_TRUE(italian.startsWith(QStringLiteral("Lenke 1 (toracica principale) · modificatore lombare")))
+        << italian.toStdString();
 }
 
 TEST_F(ScoliosisAnalysisPageTest, IndicationShowsTheCriteriaAndWhetherSrsBracingCriteriaAreMet)

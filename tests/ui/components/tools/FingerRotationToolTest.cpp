@@ -5,6 +5,7 @@
 #include "shell/QmlBridge.h"
 #include "support/ScriptedDialogProvider.h"
 
+#include <QApplication>
 #include <QColor>
 #include <QGroupBox>
 #include <QLabel>
@@ -212,4 +213,24 @@ TEST_F(FingerRotationToolTest, TheHintNamesEveryGestureAndTheFootTextsSpeakOfSeg
     EXPECT_EQ(panel.findChild<QGroupBox*>()->title(), Lang::tr("afo_segment_group_fmt").arg(1));
     panel.setFootSegments(false);
     EXPECT_EQ(panel.findChild<QGroupBox*>()->title(), Lang::tr("finger_rotation_segments_group_fmt").arg(1));
+}
+
+// A row is as tall as its name needs in the list's own font: names with
+// descenders ("Mignolo", "Pinky") lost the bottom of their letters.
+TEST_F(FingerRotationToolTest, RowsAreTallEnoughForTheirNames)
+{
+    panel.resize(360, 700);
+    panel.show();
+    panel.addSelectionRow(1, QStringLiteral("Mignolo"), Qt::red, -1);
+    panel.addSelectionRow(2, QStringLiteral("Giunto g"), Qt::green, 1);
+    QApplication::processEvents();
+    ASSERT_EQ(list->count(), 2);
+    for (int i = 0; i < list->count(); ++i) {
+        QWidget* row = list->itemWidget(list->item(i));
+        auto* name = row ? row->findChild<QLabel*>() : nullptr;
+        ASSERT_NE(name, nullptr) << i;
+        EXPECT_GE(name->height(), name->sizeHint().height())
+            << qPrintable(name->text()) << ": the row cuts its name (" << name->height() << " of "
+            << name->sizeHint().height() << " px; row " << row->height() << " of " << row->sizeHint().height() << ")";
+    }
 }

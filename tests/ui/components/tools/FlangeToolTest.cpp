@@ -88,6 +88,20 @@ TEST_F(FlangeToolTest, SelectEdgesStartsOverWithOneFullCircleRegion)
     }
 }
 
+TEST_F(FlangeToolTest, RegionButtonsCarryTheirSignAsAnIconOnly)
+{
+    // The plus and the cross are drawn as icons; the text must not repeat them.
+    for (const char* language : {"en", "it", "tr"}) {
+        QmlBridge::instance()->setLanguage(QString::fromLatin1(language));
+        FlangeTool panel;
+        for (QPushButton* button : {panel.addRegionButton(), panel.deleteRegionButton()}) {
+            EXPECT_FALSE(button->icon().isNull()) << language;
+            EXPECT_FALSE(button->text().startsWith(QLatin1Char('+'))) << language << ' ' << button->text().toStdString();
+        }
+    }
+    QmlBridge::instance()->setLanguage(QStringLiteral("en"));
+}
+
 TEST_F(FlangeToolTest, AddedRegionsWalkThePaletteAndDeletingLeavesNoSelection)
 {
     tool.selectEdgesButton()->click();

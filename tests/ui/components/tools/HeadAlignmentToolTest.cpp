@@ -163,6 +163,12 @@ TEST_F(HeadAlignmentToolTest, MarkerSizeSliderScalesByTen)
         EXPECT_DOUBLE_EQ(size.last().at(0).toDouble(), c.size);
     }
     EXPECT_EQ(size.size(), 3);
+
+    // The size is written with the interface language's decimal separator.
+    QmlBridge::instance()->setLanguage(QStringLiteral("it"));
+    tool.markerSizeSlider()->setValue(25);
+    EXPECT_EQ(tool.markerSizeLabel()->text(), "Dimensione: 2,5");
+    QmlBridge::instance()->setLanguage(QStringLiteral("en"));
 }
 
 TEST_F(HeadAlignmentToolTest, AidTogglesSignalPublishAndResetSilently)

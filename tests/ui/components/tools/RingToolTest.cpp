@@ -227,8 +227,11 @@ TEST_F(RingToolTest, ConstrictionResultShowsInTheStatusCallout)
     bus->publish(ConstrictionCompletedEvent {true, 3, ""});
     flush();
     EXPECT_FALSE(status->isHidden());
-    EXPECT_EQ(status->text(), "Constriction applied to 3 ring(s).");
+    EXPECT_EQ(status->text(), "Constriction applied to 3 rings.");
     const QString infoStyle = status->styleSheet();
+    bus->publish(ConstrictionCompletedEvent {true, 1, ""});
+    flush();
+    EXPECT_EQ(status->text(), "Constriction applied to 1 ring.");
 
     bus->publish(ConstrictionCompletedEvent {false, 3, "ring_status_unchanged"});
     flush();
