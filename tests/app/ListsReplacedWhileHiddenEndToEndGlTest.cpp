@@ -8,6 +8,9 @@
 // - The welcome page: the language changes in a workspace, which rebuilds the
 //   hidden page's workspace cards; once the workspace closes they show in two
 //   columns again.
+// - The welcome page's dashboard in a window wider than 1920 px: a filter's
+//   answer replaces the hidden page's patient rows; once the workspace closes
+//   they show one below another across the dashboard.
 #include "support/ClinicProgram.h"
 #include "support/QuickItemSearch.h"
 
@@ -17,6 +20,7 @@
 
 #include <gtest/gtest.h>
 
+#include <QPointer>
 #include <QQuickItem>
 #include <QQuickWindow>
 #include <QRectF>
@@ -118,6 +122,51 @@ TEST_F(ListsReplacedWhileHidden, WelcomeCardsRebuiltInAWorkspaceShowInTwoColumns
     EXPECT_GE(sceneRect(splint).top(), a.bottom()) << "a later card is not below the first row";
     EXPECT_TRUE(flow.chromeTexts(QStringLiteral("workspaceCard:Splint")).join(QLatin1Char(' ')).contains(
         Lang::tr(QStringLiteral("it"), "splint")));
+}
+
+TEST_F(ListsReplacedWhileHidden, DashboardRowsAnsweredWhileAWorkspaceShowsSurviveAResize)
+{
+    // Wider than 1920 px the welcome page grows with the window, the dashboard too.
+    shell->resize(2600, 1400);
+    const QString firstRow = QStringLiteral("dashboardRow_0");
+    ASSERT_TRUE(program.waitUntil([&] { return shown(firstRow) && shown(QStringLiteral("dashboardCheckup_0")); }))
+        << "the dashboard shows no patient or check-up of the demo clinic";
+    program.settle(300);
+    const QPointer<QQuickItem> board = flow.quickItem(QStringLiteral("patientDashboard"));
+    const QPointer<QQuickItem> rowBefore = flow.quickItem(firstRow);
+    ASSERT_TRUE(board);
+
+    flow.step("workspace");
+    ASSERT_NE(program.openWorkspace(kHeadWorkspace), nullptr);
+    program.settle(500);
+    // The "mine" filter pressed just before the workspace opened: its answer
+    // comes while the workspace shows.
+    ASSERT_TRUE(QMetaObject::invokeMethod(board, "filtreSec", Q_ARG(QVariant, QStringLiteral("benim"))));
+    ASSERT_TRUE(program.waitUntil([&] { return !board->property("yukleniyor").toBool(); }))
+        << "the dashboard's list was not answered";
+    program.settle(300);
+    ASSERT_TRUE(rowBefore.isNull()) << "the answer did not replace the rows";
+    shell->resize(2100, 1300);
+    program.settle(300);
+    ASSERT_TRUE(program.closeWorkspace());
+    program.settle(500);
+    flow.screenshot();
+
+    // The rows across the dashboard, one below another, and the check-ups below them.
+    const QRectF area = sceneRect(board);
+    QRectF above;
+    for (const QString& name : {firstRow, QStringLiteral("dashboardRow_1"), QStringLiteral("dashboardCheckup_0")}) {
+        SCOPED_TRACE(name.toStdString());
+        QQuickItem* row = flow.quickItem(name);
+        ASSERT_TRUE(row);
+        const QRectF r = sceneRect(row);
+        EXPECT_GT(r.height(), 20.0);
+        EXPECT_NEAR(r.left(), area.left(), 1.0);
+        EXPECT_NEAR(r.right(), area.right(), 1.0) << "the row stops short of the dashboard's edge";
+        if (!above.isNull())
+            EXPECT_GE(r.top(), above.bottom()) << "the row lies over the one above";
+        above = r;
+    }
 }
 
 } // namespace
