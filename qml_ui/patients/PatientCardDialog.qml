@@ -583,69 +583,81 @@ Popup {
                     font.pixelSize: 14
                     font.weight: Font.DemiBold
                 }
-                Repeater {
-                    id: contactRows
-                    model: card.goster("iletisim_telefon") || card.goster("iletisim_eposta") ? card.iletisimler : []
-                    RowLayout {
-                        id: contactRow
-                        objectName: "patientCardContact_" + index
-                        Layout.fillWidth: true
-                        spacing: 8
-                        readonly property var roller: ["hasta", "anne", "baba", "vasi", "bakici", "diger"]
-                        // The row as typed (the model holds what it was opened with).
-                        function veri() {
-                            return { id: modelData.id, rol: roller[rolCombo.currentIndex] || "diger", ad: adInput.text,
-                                     telefon: telefonInput.text, eposta: epostaInput.text, yasal_temsilci: temsilciCheck.checked }
-                        }
-                        HkCombo {
-                            id: rolCombo
-                            objectName: "patientCardContactRole_" + index
-                            Layout.preferredWidth: 140
-                            model: contactRow.roller.map(function(r) { return card.t("hk_rol_" + r) || r })
-                            Component.onCompleted: currentIndex = contactRow.roller.indexOf(modelData.rol)
-                        }
-                        HkField {
-                            id: adInput
-                            objectName: "patientCardContactName_" + index
-                            Layout.fillWidth: true
-                            placeholderText: card.t("hk_iletisim_ad")
-                            Component.onCompleted: text = modelData.ad || ""
-                        }
-                        HkField {
-                            id: telefonInput
-                            objectName: "patientCardContactPhone_" + index
-                            Layout.fillWidth: true
-                            placeholderText: card.telefonOnEki + " …"
-                            seviye: index === 0 ? card.seviye("iletisim_telefon") : "istege_bagli"
-                            hata: index === 0 ? card.hatalar.iletisim_telefon || "" : ""
-                            Component.onCompleted: text = modelData.telefon || ""
-                            onEdited: if (index === 0) card.hataTemizle("iletisim_telefon")
-                        }
-                        HkField {
-                            id: epostaInput
-                            objectName: "patientCardContactEmail_" + index
-                            Layout.fillWidth: true
-                            placeholderText: card.t("hk_iletisim_eposta")
-                            seviye: index === 0 ? card.seviye("iletisim_eposta") : "istege_bagli"
-                            hata: index === 0 ? card.hatalar.iletisim_eposta || "" : ""
-                            Component.onCompleted: text = modelData.eposta || ""
-                            onEdited: if (index === 0) card.hataTemizle("iletisim_eposta")
-                        }
-                        HkCheck {
-                            id: temsilciCheck
-                            objectName: "patientCardContactLegal_" + index
-                            text: card.t("hk_yasal_temsilci")
-                            Component.onCompleted: checked = modelData.yasal_temsilci === true
-                        }
-                        HkButton {
-                            objectName: "patientCardContactRemove_" + index
-                            visible: card.iletisimler.length > 1
-                            variant: "ghost"
-                            text: "✕"
-                            onClicked: {
-                                var rows = card.iletisimSatirlari()
-                                rows.splice(index, 1)
-                                card.iletisimler = rows
+                // The rows and the suggestions below sit in positioners, not
+                // directly in the layout: Qt Quick Layouts (6.4) keep a deleted
+                // row in their arrangement until they are polished again, and
+                // a closed card is not polished, so a list replaced while the
+                // card is closed (a late reply) and a resize of the window
+                // would have the layout measure the deleted row.
+                Column {
+                    id: contactColumn
+                    visible: contactRows.count > 0
+                    Layout.fillWidth: true
+                    spacing: 14
+                    Repeater {
+                        id: contactRows
+                        model: card.goster("iletisim_telefon") || card.goster("iletisim_eposta") ? card.iletisimler : []
+                        RowLayout {
+                            id: contactRow
+                            objectName: "patientCardContact_" + index
+                            width: contactColumn.width
+                            spacing: 8
+                            readonly property var roller: ["hasta", "anne", "baba", "vasi", "bakici", "diger"]
+                            // The row as typed (the model holds what it was opened with).
+                            function veri() {
+                                return { id: modelData.id, rol: roller[rolCombo.currentIndex] || "diger", ad: adInput.text,
+                                         telefon: telefonInput.text, eposta: epostaInput.text, yasal_temsilci: temsilciCheck.checked }
+                            }
+                            HkCombo {
+                                id: rolCombo
+                                objectName: "patientCardContactRole_" + index
+                                Layout.preferredWidth: 140
+                                model: contactRow.roller.map(function(r) { return card.t("hk_rol_" + r) || r })
+                                Component.onCompleted: currentIndex = contactRow.roller.indexOf(modelData.rol)
+                            }
+                            HkField {
+                                id: adInput
+                                objectName: "patientCardContactName_" + index
+                                Layout.fillWidth: true
+                                placeholderText: card.t("hk_iletisim_ad")
+                                Component.onCompleted: text = modelData.ad || ""
+                            }
+                            HkField {
+                                id: telefonInput
+                                objectName: "patientCardContactPhone_" + index
+                                Layout.fillWidth: true
+                                placeholderText: card.telefonOnEki + " …"
+                                seviye: index === 0 ? card.seviye("iletisim_telefon") : "istege_bagli"
+                                hata: index === 0 ? card.hatalar.iletisim_telefon || "" : ""
+                                Component.onCompleted: text = modelData.telefon || ""
+                                onEdited: if (index === 0) card.hataTemizle("iletisim_telefon")
+                            }
+                            HkField {
+                                id: epostaInput
+                                objectName: "patientCardContactEmail_" + index
+                                Layout.fillWidth: true
+                                placeholderText: card.t("hk_iletisim_eposta")
+                                seviye: index === 0 ? card.seviye("iletisim_eposta") : "istege_bagli"
+                                hata: index === 0 ? card.hatalar.iletisim_eposta || "" : ""
+                                Component.onCompleted: text = modelData.eposta || ""
+                                onEdited: if (index === 0) card.hataTemizle("iletisim_eposta")
+                            }
+                            HkCheck {
+                                id: temsilciCheck
+                                objectName: "patientCardContactLegal_" + index
+                                text: card.t("hk_yasal_temsilci")
+                                Component.onCompleted: checked = modelData.yasal_temsilci === true
+                            }
+                            HkButton {
+                                objectName: "patientCardContactRemove_" + index
+                                visible: card.iletisimler.length > 1
+                                variant: "ghost"
+                                text: "✕"
+                                onClicked: {
+                                    var rows = card.iletisimSatirlari()
+                                    rows.splice(index, 1)
+                                    card.iletisimler = rows
+                                }
                             }
                         }
                     }
@@ -808,13 +820,19 @@ Popup {
                         hata: card.hatalar.yonlendiren_hekim || ""
                         onEdited: { hekimTimer.restart(); card.hataTemizle("yonlendiren_hekim") }
                     }
-                    Repeater {
-                        model: card.hekim === null ? card.hekimAdaylari : []
-                        HkButton {
-                            objectName: "patientCardReferrer_" + index
-                            variant: "ghost"
-                            text: Api.doktorAdi(modelData) + (modelData.kurum ? " · " + modelData.kurum : "")
-                            onClicked: { card.hekim = modelData; card.hataTemizle("yonlendiren_hekim") }
+                    Column {
+                        visible: referrerSuggestions.count > 0
+                        Layout.fillWidth: true
+                        spacing: 4
+                        Repeater {
+                            id: referrerSuggestions
+                            model: card.hekim === null ? card.hekimAdaylari : []
+                            HkButton {
+                                objectName: "patientCardReferrer_" + index
+                                variant: "ghost"
+                                text: Api.doktorAdi(modelData) + (modelData.kurum ? " · " + modelData.kurum : "")
+                                onClicked: { card.hekim = modelData; card.hataTemizle("yonlendiren_hekim") }
+                            }
                         }
                     }
                     HkButton {

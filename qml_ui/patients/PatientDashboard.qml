@@ -231,56 +231,69 @@ Item {
                 wrapMode: Text.Wrap
                 font.pixelSize: 12
             }
-            Repeater {
-                objectName: "dashboardRows"
-                model: board.satirlar
-                Rectangle {
-                    objectName: "dashboardRow_" + index
-                    Layout.fillWidth: true
-                    implicitHeight: rowColumn.implicitHeight + 12
-                    radius: Theme.radius.md
-                    color: modelData.id === board.seciliId ? Qt.rgba(Theme.colors.primary.r, Theme.colors.primary.g, Theme.colors.primary.b, 0.14)
-                         : rowArea.containsMouse ? Theme.colors.surfaceHover : "transparent"
-                    RowLayout {
-                        anchors.fill: parent
-                        anchors.margins: 6
-                        Rectangle {
-                            visible: (modelData.eksik_sayisi || 0) > 0
-                            width: 7; height: 7; radius: 4
-                            color: Theme.colors.warning
-                        }
-                        ColumnLayout {
-                            id: rowColumn
-                            Layout.fillWidth: true
-                            spacing: 1
-                            Text {
+            // The rows and the check-ups below sit in positioners, not
+            // directly in the layout: Qt Quick Layouts (6.4) keep a deleted
+            // row in their arrangement until they are polished again, and the
+            // welcome page is not polished while a workspace hides it, so an
+            // answer that came meanwhile and a resize of the window would have
+            // the layout measure the deleted row.
+            Column {
+                id: rowList
+                visible: patientRows.count > 0
+                Layout.fillWidth: true
+                spacing: column.spacing
+                Repeater {
+                    id: patientRows
+                    objectName: "dashboardRows"
+                    model: board.satirlar
+                    Rectangle {
+                        objectName: "dashboardRow_" + index
+                        width: rowList.width
+                        implicitHeight: rowColumn.implicitHeight + 12
+                        radius: Theme.radius.md
+                        color: modelData.id === board.seciliId ? Qt.rgba(Theme.colors.primary.r, Theme.colors.primary.g, Theme.colors.primary.b, 0.14)
+                             : rowArea.containsMouse ? Theme.colors.surfaceHover : "transparent"
+                        RowLayout {
+                            anchors.fill: parent
+                            anchors.margins: 6
+                            Rectangle {
+                                visible: (modelData.eksik_sayisi || 0) > 0
+                                width: 7; height: 7; radius: 4
+                                color: Theme.colors.warning
+                            }
+                            ColumnLayout {
+                                id: rowColumn
                                 Layout.fillWidth: true
-                                text: modelData.ad || ""
-                                color: Theme.colors.textPrimary
-                                font.pixelSize: 13
-                                font.weight: Font.DemiBold
-                                elide: Text.ElideRight
+                                spacing: 1
+                                Text {
+                                    Layout.fillWidth: true
+                                    text: modelData.ad || ""
+                                    color: Theme.colors.textPrimary
+                                    font.pixelSize: 13
+                                    font.weight: Font.DemiBold
+                                    elide: Text.ElideRight
+                                }
+                                Text {
+                                    Layout.fillWidth: true
+                                    text: board.satirAlti(modelData)
+                                    color: Theme.colors.textSecondary
+                                    font.pixelSize: 11
+                                    elide: Text.ElideRight
+                                }
                             }
                             Text {
-                                Layout.fillWidth: true
-                                text: board.satirAlti(modelData)
-                                color: Theme.colors.textSecondary
+                                text: Api.ozetSure(modelData.son_islem_at, Lang.t)
+                                color: Theme.colors.textTertiary
                                 font.pixelSize: 11
-                                elide: Text.ElideRight
                             }
                         }
-                        Text {
-                            text: Api.ozetSure(modelData.son_islem_at, Lang.t)
-                            color: Theme.colors.textTertiary
-                            font.pixelSize: 11
+                        MouseArea {
+                            id: rowArea
+                            anchors.fill: parent
+                            hoverEnabled: true
+                            cursorShape: Qt.PointingHandCursor
+                            onClicked: board.patientChosen(modelData)
                         }
-                    }
-                    MouseArea {
-                        id: rowArea
-                        anchors.fill: parent
-                        hoverEnabled: true
-                        cursorShape: Qt.PointingHandCursor
-                        onClicked: board.patientChosen(modelData)
                     }
                 }
             }
@@ -302,45 +315,51 @@ Item {
                 font.pixelSize: 11
                 Layout.topMargin: 6
             }
-            Repeater {
-                id: upcoming
-                model: (board.pano.yaklasan_kontroller || []).slice(0, 6)
-                Rectangle {
-                    objectName: "dashboardCheckup_" + index
-                    Layout.fillWidth: true
-                    implicitHeight: checkup.implicitHeight + 10
-                    radius: Theme.radius.md
-                    color: checkupArea.containsMouse ? Theme.colors.surfaceHover : "transparent"
-                    RowLayout {
-                        id: checkup
-                        anchors.fill: parent
-                        anchors.margins: 5
-                        ColumnLayout {
-                            Layout.fillWidth: true
-                            spacing: 1
-                            Text {
-                                text: modelData.ad || ""
-                                color: Theme.colors.textPrimary
-                                font.pixelSize: 12
-                                font.weight: Font.DemiBold
+            Column {
+                id: checkupList
+                visible: upcoming.count > 0
+                Layout.fillWidth: true
+                spacing: column.spacing
+                Repeater {
+                    id: upcoming
+                    model: (board.pano.yaklasan_kontroller || []).slice(0, 6)
+                    Rectangle {
+                        objectName: "dashboardCheckup_" + index
+                        width: checkupList.width
+                        implicitHeight: checkup.implicitHeight + 10
+                        radius: Theme.radius.md
+                        color: checkupArea.containsMouse ? Theme.colors.surfaceHover : "transparent"
+                        RowLayout {
+                            id: checkup
+                            anchors.fill: parent
+                            anchors.margins: 5
+                            ColumnLayout {
+                                Layout.fillWidth: true
+                                spacing: 1
+                                Text {
+                                    text: modelData.ad || ""
+                                    color: Theme.colors.textPrimary
+                                    font.pixelSize: 12
+                                    font.weight: Font.DemiBold
+                                }
+                                Text {
+                                    text: [modelData.dosya_no, modelData.tip].filter(function(p) { return p }).join(" · ")
+                                    color: Theme.colors.textSecondary
+                                    font.pixelSize: 11
+                                }
                             }
                             Text {
-                                text: [modelData.dosya_no, modelData.tip].filter(function(p) { return p }).join(" · ")
-                                color: Theme.colors.textSecondary
+                                text: Api.ozetSure(modelData.baslangic, Lang.t)
+                                color: Theme.colors.textTertiary
                                 font.pixelSize: 11
                             }
                         }
-                        Text {
-                            text: Api.ozetSure(modelData.baslangic, Lang.t)
-                            color: Theme.colors.textTertiary
-                            font.pixelSize: 11
+                        MouseArea {
+                            id: checkupArea
+                            anchors.fill: parent
+                            hoverEnabled: true
+                            onClicked: board.patientChosen({ id: modelData.hasta_id, ad: modelData.ad, dosya_no: modelData.dosya_no })
                         }
-                    }
-                    MouseArea {
-                        id: checkupArea
-                        anchors.fill: parent
-                        hoverEnabled: true
-                        onClicked: board.patientChosen({ id: modelData.hasta_id, ad: modelData.ad, dosya_no: modelData.dosya_no })
                     }
                 }
             }

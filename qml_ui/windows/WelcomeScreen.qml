@@ -719,17 +719,24 @@ Item {
                     }
                 }
 
-                GridLayout {
+                // The cards sit in a positioner, not in a layout: Qt Quick
+                // Layouts (6.4) keep a deleted delegate in their arrangement
+                // until they are polished again, and the page is not polished
+                // while a workspace hides it, so a new language there (new
+                // cards) left them piled on one another once the page showed.
+                Grid {
+                    id: workspaceGrid
                     objectName: "workspaceGrid"
                     Layout.fillWidth: true
                     columns: root.isVerySmallScreen ? 1 : 2
                     columnSpacing: root.s(16)
                     rowSpacing: root.s(16)
+                    readonly property real cellWidth: (mainColumn.width - (columns - 1) * columnSpacing) / columns
                     Repeater {
                         model: root.workspaces
                         delegate: WorkspaceCard {
-                            Layout.fillWidth: true
-                            Layout.preferredHeight: root.s(130)
+                            width: workspaceGrid.cellWidth
+                            height: root.s(130)
                             title: modelData.title
                             description: modelData.description
                             workspaceName: modelData.name
@@ -752,6 +759,7 @@ Item {
             spacing: root.s(14)
 
             Button {
+                objectName: "welcomeNewPatient"
                 Layout.fillWidth: true
                 text: root.text("welcome_yeni_hasta_ekle")
                 palette.button: root.controlButton

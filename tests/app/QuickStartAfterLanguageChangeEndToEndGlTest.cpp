@@ -8,6 +8,7 @@
 // Splint card (no choices of its own) in between brings the closed quick
 // start back to its single default choice.
 #include "support/ClinicProgram.h"
+#include "support/QuickItemSearch.h"
 
 #include "scene/Lang.h"
 
@@ -17,6 +18,7 @@
 #include <QRectF>
 
 using testsupport::kHeadWorkspace;
+using testsupport::sceneRect;
 using testsupport::SignedOutProgram;
 
 namespace {
@@ -24,11 +26,6 @@ namespace {
 const QString kHeadCard = QStringLiteral("workspaceCard:") + kHeadWorkspace;
 const QString kSplintCard = QStringLiteral("workspaceCard:Splint");
 const QString kCloseButton = QStringLiteral("launchDialogCloseButton");
-
-QRectF sceneRect(const QQuickItem* item)
-{
-    return item->mapRectToScene(QRectF(0, 0, item->width(), item->height()));
-}
 
 class QuickStartAfterLanguageChange : public ::testing::Test {
 protected:

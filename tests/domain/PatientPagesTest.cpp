@@ -12,6 +12,7 @@
 #include "shell/ShellQmlRegistration.h"
 #include "support/TestUtils.h"
 
+#include <QCoreApplication>
 #include <QDate>
 #include <QJsonArray>
 #include <QJsonDocument>
@@ -271,6 +272,37 @@ TEST_F(PatientPages, GateModeShowsOnlyTheAskedFieldsAndSendsNoStoredIdentity)
     EXPECT_FALSE(hasta.contains("kimlik_turu"))
         << "an untouched default never overwrites the stored identity";
     EXPECT_EQ(m_backend.rows("patients").first().toObject().value("tc_no").toString(), "10000000146");
+}
+
+// A closed card is not laid out again until it opens. Contact rows and
+// referrer suggestions replaced while it is closed (a late reply) are gone
+// before the window is resized; the card must neither measure the rows it no
+// longer has nor lose the new ones.
+TEST_F(PatientPages, CardListsReplacedWhileClosedSurviveAResizeAndShowOnOpening)
+{
+    ASSERT_TRUE(load("PatientCardDialog.qml"));
+    m_window.show();
+    eval("openCreate()");
+    ASSERT_TRUE(waitFor("opened && doktorlar.length === 1"));
+    eval("iletisimler = [{rol: 'anne', ad: 'Ayse'}, {rol: 'baba', ad: 'Mehmet'}];"
+         " hekimAdaylari = [{ad: 'Selin', soyad: 'Arslan'}, {ad: 'Okan', soyad: 'Demir'}]");
+    settle();
+    eval("close()");
+    ASSERT_TRUE(waitFor("!visible"));
+
+    eval("iletisimler = [{rol: 'vasi', ad: 'Zeynep'}]; hekimAdaylari = [{ad: 'Deniz', soyad: 'Yilmaz'}]");
+    QCoreApplication::sendPostedEvents(nullptr, QEvent::DeferredDelete);
+    m_window.resize(1200, 800);
+    settle();
+
+    eval("open()");
+    ASSERT_TRUE(waitFor("opened"));
+    settle();
+    ASSERT_EQ(eval("contactRows.count").toInt(), 1);
+    ASSERT_EQ(eval("referrerSuggestions.count").toInt(), 1);
+    EXPECT_EQ(eval("contactRows.itemAt(0).veri().ad").toString(), "Zeynep");
+    EXPECT_GT(eval("contactRows.itemAt(0).width").toDouble(), 600.0) << "the row spans the card";
+    EXPECT_TRUE(eval("referrerSuggestions.itemAt(0).visible && referrerSuggestions.itemAt(0).width > 0").toBool());
 }
 
 TEST_F(PatientPages, WizardFirstStepPreviewsTheFileNumberAndKeepsTheStepOnMissingFields)

@@ -17,4 +17,9 @@ QQuickItem* findQuickItem(QQuickItem* root, const QString& objectName)
     return nullptr;
 }
 
+QRectF sceneRect(const QQuickItem* item)
+{
+    return item->mapRectToScene(QRectF(0, 0, item->width(), item->height()));
+}
+
 } // namespace testsupport
