@@ -1,5 +1,6 @@
 #include "tools/helmet/geometry/TargetHeadClearance.h"
 
+#include "tools/geom/SerialVtkSmp.h"
 #include "tools/helmet/geometry/CurvatureFields.h"
 #include "tools/helmet/geometry/SurfaceDistances.h"
 
@@ -77,9 +78,13 @@ TargetHeadClearanceResult liftTargetOffHead(
             break;
         result.rounds = round + 1;
 
+        // Many head points are equally near two target cells (an edge, a
+        // corner); the nearest cell the locator answers is the first of them
+        // in its bin, and a threaded build orders a bin by scheduling. Built
+        // on one thread, the push, and so the target, is the same every run.
         vtkNew<vtkStaticCellLocator> locator;
         locator->SetDataSet(mesh);
-        locator->BuildLocator();
+        geom::runWithSerialVtkSmp([&locator] { locator->BuildLocator(); });
         vtkNew<vtkGenericCell> cell;
         std::fill(push.begin(), push.end(), 0.0);
         for (std::size_t k = 0; k < offenders.size(); ++k) {

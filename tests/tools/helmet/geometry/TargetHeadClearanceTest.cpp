@@ -11,8 +11,12 @@
 #include <vtkPolyData.h>
 #include <vtkSphereSource.h>
 
+#include <tbb/info.h>
+#include <tbb/task_arena.h>
+
 #include <algorithm>
 #include <limits>
+#include <vector>
 
 using namespace helmet;
 using testsupport::MeshFactory;
@@ -97,4 +101,35 @@ TEST(TargetHeadClearanceTest, TheDecimatedGrowthTargetKeepsTheHeadInside)
     ASSERT_EQ(r.via, "GrowthShell");
     ASSERT_LT(r.mesh->GetNumberOfPolys(), input.head->GetNumberOfPolys());
     EXPECT_EQ(deepestOutsideTarget(input.head, r.mesh), 0.0);
+}
+
+// The lift is part of the target every later step builds on: the same target
+// and head give the same points, to the bit, however many threads there are.
+// The fine head's meridians lie on the coarse target's edges, so many head
+// points are equally near two target cells, and the target is large enough
+// for a cell locator to build in parallel.
+TEST(TargetHeadClearanceTest, TheLiftIsTheSameOnOneThreadAndOnMany)
+{
+    auto head = clearanceSphere(60.0, 240);
+    auto target = clearanceSphere(60.0, 120);
+    const auto liftedOn = [&](int threads) {
+        std::vector<double> coordinates;
+        tbb::task_arena arena(threads);
+        arena.execute([&] {
+            const TargetHeadClearanceResult r = liftTargetOffHead(target, head, {.marginMm = 0.05});
+            if (!r.ok)
+                return;
+            for (vtkIdType i = 0; i < r.mesh->GetNumberOfPoints(); ++i)
+                for (int a = 0; a < 3; ++a)
+                    coordinates.push_back(r.mesh->GetPoint(i)[a]);
+        });
+        return coordinates;
+    };
+    const std::vector<double> serial = liftedOn(1);
+    ASSERT_FALSE(serial.empty());
+    for (int run = 0; run < 2; ++run) {
+        const std::vector<double> threaded = liftedOn(std::max(4, tbb::info::default_concurrency()));
+        ASSERT_EQ(threaded.size(), serial.size());
+        EXPECT_TRUE(std::equal(serial.begin(), serial.end(), threaded.begin())) << "run " << run;
+    }
 }
