@@ -37,12 +37,14 @@
 #include "infrastructure/connections/ToeCapConnectionBinder.h"
 #include "infrastructure/connections/ViewportConnectionBinders.h"
 #include "infrastructure/connections/WorkspaceStepConnectionBinder.h"
+#include "scene/DensifyRemeshEvents.h"
 #include "scene/FileManager.h"
 #include "scene/FileManagerEvents.h"
 #include "scene/Lang.h"
 #include "scene/MeshLookup.h"
 #include "scene/SceneEvents.h"
 #include "tools/hsd/HsdFlattenEvents.h"
+#include "tools/import/ImportConnectionEvents.h"
 #include "ui/components/Toolbox.h"
 #include "ui/components/tools/HeadCompareStepTool.h"
 #include "workspaces/GlobalContext.h"
@@ -308,6 +310,27 @@ void followImportScan(const WorkspaceWiring& wiring)
     }
 }
 
+/// The surface preparation of the import page (unit scale, densify, uniform
+/// remesh, smoothing, hole filling; the export page's smoothing too) works on
+/// the scan: asked for without one, the handlers have nothing to do, and the
+/// hint says why instead of nothing happening at all.
+void hintRequestsWithoutScan(const WorkspaceWiring& wiring)
+{
+    IMeshModule* scene = wiring.context ? wiring.context->meshModule : nullptr;
+    EventBus* bus = wiring.eventBus;
+    if (!scene || !bus)
+        return;
+    const auto hint = [scene, bus](auto&) {
+        if (!holdsScan(scene))
+            bus->publish(OverlayHintRequestedEvent {Lang::tr("import_action_needs_scan").toStdString(), 4000});
+    };
+    bus->subscribe<ImportUnitScaleRequestedEvent>(hint);
+    bus->subscribe<DensifyRequestedEvent>(hint);
+    bus->subscribe<UniformRemeshRequestedEvent>(hint);
+    bus->subscribe<SmoothingRequestedEvent>(hint);
+    bus->subscribe<FillHolesRepairRequestedEvent>(hint);
+}
+
 /// Passing the inner surface unwrap unwraps nothing: the rails show the step
 /// done only while a template made on it is kept, so a successful run marks it
 /// done and a failed run, which drops the kept template, marks it undone again.
@@ -343,6 +366,7 @@ void wireWorkspace(const WorkspaceWiring& wiring)
     wireSession(wiring, context);
     installScanGate(wiring);
     followImportScan(wiring);
+    hintRequestsWithoutScan(wiring);
     followFlattenTemplate(wiring);
     followStepResults(
         wiring.workspace->workspaceModel(), wiring.context ? wiring.context->commandManager : nullptr);

@@ -7,6 +7,7 @@
 #include "core/HeadAlignmentEvents.h"
 #include "core/OverlayHintRequestedEvent.h"
 #include "core/ViewportEvents.h"
+#include "scene/DensifyRemeshEvents.h"
 #include "scene/FileManager.h"
 #include "scene/FileManagerEvents.h"
 #include "scene/Lang.h"
@@ -18,6 +19,7 @@
 #include "support/RecordingSceneView.h"
 #include "tools/crop/CropCommands.h"
 #include "tools/hsd/HsdFlattenEvents.h"
+#include "tools/import/ImportConnectionEvents.h"
 #include "tools/scoliosis/ScoliosisEvents.h"
 #include "ui/components/LengthSpinBox.h"
 #include "ui/components/Toolbox.h"
@@ -34,6 +36,8 @@
 
 #include <QAbstractButton>
 
+#include <algorithm>
+#include <functional>
 #include <tuple>
 #include <utility>
 
@@ -227,6 +231,46 @@ TEST(WorkspaceWiring, StepsThatWorkOnTheScanNeedOne)
         EXPECT_EQ(model->currentStep(), 2);
         bus.clearSubscriptions();
     }
+}
+
+// The import page's surface preparation asked for before a scan is open: the
+// handlers have nothing to work on, so the hint says so once per request (the
+// panel showed no change at all); with a scan the requests pass without it.
+TEST(WorkspaceWiring, SurfacePreparationWithoutAScanSaysWhy)
+{
+    const std::pair<const char*, std::function<void(EventBus&)>> requests[] = {
+        {"unit scale", [](EventBus& b) { b.publish(ImportUnitScaleRequestedEvent {25.4}); }},
+        {"densify", [](EventBus& b) { b.publish(DensifyRequestedEvent {}); }},
+        {"uniform remesh", [](EventBus& b) { b.publish(UniformRemeshRequestedEvent {}); }},
+        {"smoothing", [](EventBus& b) { b.publish(SmoothingRequestedEvent {2, 0.5, 1}); }},
+        {"fill holes", [](EventBus& b) { b.publish(FillHolesRepairRequestedEvent {true}); }},
+    };
+    EventBus bus;
+    application::ControllerHub hub(&bus);
+    WorkspaceTemplate workspace;
+    workspace.setSteps({"import", "alignment", "export"});
+    MeshModule scene;
+    GlobalContext context;
+    wireOverScene(bus, hub, workspace, context, scene, QStringLiteral("AFO"));
+    std::vector<std::string> hints;
+    bus.subscribe<OverlayHintRequestedEvent>([&](auto& e) { hints.push_back(e.text); });
+    const std::string text = Lang::tr("import_action_needs_scan").toStdString();
+    ASSERT_NE(text, "import_action_needs_scan") << "the hint has a text";
+
+    for (const auto& [name, publish] : requests) {
+        SCOPED_TRACE(name);
+        hints.clear();
+        publish(bus);
+        ASSERT_EQ(hints.size(), 1u);
+        EXPECT_EQ(hints[0], text);
+    }
+    scene.getMeshHandler()->setMesh("default", Mesh(testsupport::MeshFactory::cube(100.0)));
+    hints.clear();
+    for (const auto& [name, publish] : requests)
+        publish(bus);
+    EXPECT_TRUE(std::none_of(hints.begin(), hints.end(), [&](const std::string& h) { return h == text; }))
+        << "a request with a scan got the no-scan hint";
+    bus.clearSubscriptions();
 }
 
 // The rails show "Import" done only while the workspace holds a scan: passing the step without

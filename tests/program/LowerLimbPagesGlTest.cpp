@@ -13,6 +13,7 @@
 #include "ui/components/tools/LegEdgeCurlTool.h"
 #include "ui/components/tools/LimbLengtheningTool.h"
 #include "ui/components/tools/MoldTool.h"
+#include "viewport/VtkWidget.h"
 #include "workspaces/WorkspaceTemplate.h"
 
 #include <gtest/gtest.h>
