@@ -27,7 +27,7 @@
 #include <QLabel>
 #include <QPointer>
 #include <QPushButton>
-#include <QResizeEvent>
+#include <QEvent>
 #include <QSplitter>
 #include <QVBoxLayout>
 
@@ -180,6 +180,7 @@ void ModelCompareWorkspace::createPanel(int index)
     p.frame->setObjectName(QStringLiteral("meshPanel%1").arg(index));
     p.frame->setAttribute(Qt::WA_StyledBackground, true);
     p.frame->setSizePolicy(QSizePolicy::Expanding, QSizePolicy::Expanding);
+    p.frame->installEventFilter(this);
     auto* frameLayout = new QVBoxLayout(p.frame);
     frameLayout->setContentsMargins(0, 0, 0, 0);
     frameLayout->setSpacing(0);
@@ -514,15 +515,15 @@ void ModelCompareWorkspace::setSlotMesh(ScanSlot& slot, vtkSmartPointer<vtkPolyD
     material->SetSpecularPower(20.0);
 }
 
-void ModelCompareWorkspace::resizeEvent(QResizeEvent* event)
+bool ModelCompareWorkspace::eventFilter(QObject* watched, QEvent* event)
 {
-    QWidget::resizeEvent(event);
-    for (int i = 0; i < panelCount() && i < scanSlots_.size(); ++i) {
-        const ScanSlot& slot = scanSlots_[i];
-        if (slot.loaded)
-            panels_[i].footerNameLabel->setText(
-                elidedForPanel(i, scanFileLabel(slot.displayName, slot.fileSize)));
-    }
+    // The footer lines were elided to the width the panel had when its scan came in
+    // (a hidden page's panels are narrow): each frame's own resize fits them again.
+    if (event->type() == QEvent::Resize)
+        for (int i = 0; i < panelCount() && i < scanSlots_.size(); ++i)
+            if (panels_[i].frame == watched && scanSlots_[i].loaded)
+                fitLoadedFooter(i);
+    return QWidget::eventFilter(watched, event);
 }
 
 // ---- tool sessions ----

@@ -325,7 +325,8 @@ signals:
     void cranialImagesFailed(int slot);
 
 protected:
-    void resizeEvent(QResizeEvent* event) override;
+    /// A panel frame's resize elides its loaded scan's footer again to the new width.
+    bool eventFilter(QObject* watched, QEvent* event) override;
 
 private:
     struct PanelWidgets {
@@ -381,6 +382,8 @@ private:
     void updatePanelInfo(int index);
     void updatePanelView(int index);
     QString elidedForPanel(int index, const QString& text) const;
+    /// A loaded panel's file and counts lines, elided to the panel's present width.
+    void fitLoadedFooter(int index);
     void subscribe();
     void forgetKey(const QString& key);
     void enterSeries(const QString& key, const QString& label, int sameDayOrder);

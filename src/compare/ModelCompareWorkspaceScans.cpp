@@ -533,6 +533,18 @@ QString ModelCompareWorkspace::elidedForPanel(int index, const QString& text) co
     return panels_[index].footerNameLabel->fontMetrics().elidedText(text, Qt::ElideRight, width);
 }
 
+void ModelCompareWorkspace::fitLoadedFooter(int index)
+{
+    const ScanSlot& slot = scanSlots_[index];
+    const PanelWidgets& p = panels_[index];
+    const QString name = scanFileLabel(slot.displayName, slot.fileSize);
+    const QString info = Lang::tr("cmp_vertex_face").arg(slot.vertexCount).arg(slot.faceCount);
+    p.footerNameLabel->setText(elidedForPanel(index, name));
+    p.footerNameLabel->setToolTip(name);
+    p.footerInfoLabel->setText(elidedForPanel(index, info));
+    p.footerInfoLabel->setToolTip(info);
+}
+
 void ModelCompareWorkspace::updatePanelInfo(int index)
 {
     if (index < 0 || index >= panelCount())
@@ -540,12 +552,7 @@ void ModelCompareWorkspace::updatePanelInfo(int index)
     const ScanSlot& slot = scanSlots_[index];
     const PanelWidgets& p = panels_[index];
     if (slot.loaded) {
-        const QString name = scanFileLabel(slot.displayName, slot.fileSize);
-        const QString info = Lang::tr("cmp_vertex_face").arg(slot.vertexCount).arg(slot.faceCount);
-        p.footerNameLabel->setText(elidedForPanel(index, name));
-        p.footerNameLabel->setToolTip(name);
-        p.footerInfoLabel->setText(elidedForPanel(index, info));
-        p.footerInfoLabel->setToolTip(info);
+        fitLoadedFooter(index);
     } else {
         p.footerNameLabel->setText(Lang::tr("cmp_no_file_hint"));
         p.footerNameLabel->setToolTip(QString());

@@ -13,6 +13,7 @@
 #include <gtest/gtest.h>
 
 #include <QImage>
+#include <QLabel>
 #include <QTemporaryDir>
 
 #include <vtkCamera.h>
@@ -60,6 +61,32 @@ CompareScanView* panelView(ModelCompareWorkspace& workspace, int index)
             && view->parentWidget()->objectName() == QStringLiteral("meshPanel%1").arg(index))
             return view;
     return nullptr;
+}
+
+// The workflow hands its scan over while the page is still hidden and narrow;
+// once the page is shown at its size, the footer's file and counts lines read
+// in full (the counts stayed cut to the narrow width: "Faces: 3364...").
+TEST(ModelCompareWorkspaceGl, AScanTakenWhileHiddenShowsItsFooterInFullOnceShown)
+{
+    testsupport::ScopedDialogProvider dialogs;
+    ModelCompareWorkspace workspace(nullptr, "");
+    workspace.adoptMainFlowScan(testsupport::MeshFactory::ellipsoidHead(), QStringLiteral("head.ply"), QString());
+    workspace.resize(1200, 700);
+    workspace.show();
+    testsupport::processEventsUntil([] { return false; }, 200);
+
+    QWidget* panel = workspace.findChild<QWidget*>(QStringLiteral("meshPanel0"));
+    ASSERT_NE(panel, nullptr);
+    QWidget* footer = panel->findChild<QWidget*>(QStringLiteral("cmpPanelFooter"));
+    ASSERT_NE(footer, nullptr);
+    int lines = 0;
+    for (const QLabel* label : footer->findChildren<QLabel*>()) {
+        if (label->toolTip().isEmpty())
+            continue;
+        ++lines;
+        EXPECT_EQ(label->text().toStdString(), label->toolTip().toStdString()) << "cut with room to spare";
+    }
+    EXPECT_EQ(lines, 2) << "the file line and the counts line";
 }
 
 TEST(ModelCompareWorkspaceGl, AScanMovedByItsStoredHistoryIsFramedAgainInItsPanel)

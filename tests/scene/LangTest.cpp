@@ -209,6 +209,21 @@ TEST_F(LangTest, EveryTextIsDrawnByTheFontsThePagesUse)
     }
 }
 
+// English and Italian write a percentage after its number ("42%"); the sign in
+// front of it ("%42") is Turkish usage and read wrong on an English page.
+TEST_F(LangTest, EnglishAndItalianPutThePercentSignAfterTheNumber)
+{
+    const QRegularExpression signInFront(QStringLiteral("%%[1-9]"));
+    const QVariantMap map = Lang::translationsAsVariantMap();
+    for (const char* language : {"en", "it"}) {
+        const QVariantMap texts = map.value(QString::fromLatin1(language)).toMap();
+        ASSERT_FALSE(texts.isEmpty()) << language;
+        for (auto it = texts.begin(); it != texts.end(); ++it)
+            EXPECT_FALSE(it.value().toString().contains(signInFront))
+                << language << " " << it.key().toStdString() << ": " << it.value().toString().toStdString();
+    }
+}
+
 TEST_F(LangTest, EachLanguageNamesEveryKeyOnce)
 {
     // A key written twice in one language keeps only one of its two texts,

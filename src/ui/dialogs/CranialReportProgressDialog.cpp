@@ -72,10 +72,10 @@ void CranialReportProgressDialog::buildLayout()
                                            "border-top-left-radius:12px;border-top-right-radius:12px;}"));
     auto* titleLayout = new QHBoxLayout(titleBar);
     titleLayout->setContentsMargins(18, 0, 12, 0);
-    auto* title = new QLabel(Lang::tr("cmp_progress_title"));
-    title->setStyleSheet(
+    title_ = new QLabel(Lang::tr("cmp_progress_title"));
+    title_->setStyleSheet(
         QStringLiteral("color:#f1f5f9;font-size:13px;font-weight:700;background:transparent;"));
-    titleLayout->addWidget(title);
+    titleLayout->addWidget(title_);
     titleLayout->addStretch(1);
     auto* close = new QPushButton(QStringLiteral("\u2715"));
     close->setObjectName(QStringLiteral("progressClose"));
@@ -139,9 +139,21 @@ void CranialReportProgressDialog::showState(
     adjustSize();
 }
 
+void CranialReportProgressDialog::setTitleText(const QString& text)
+{
+    setWindowTitle(text);
+    title_->setText(text);
+}
+
+QString CranialReportProgressDialog::titleText() const
+{
+    return title_->text();
+}
+
 void CranialReportProgressDialog::showBusy(const QString& text)
 {
     finalState_ = false;
+    setTitleText(Lang::tr("cmp_progress_title"));
     showState(QStringLiteral("\u21BB"), text, true, false, false); // ↻ and ✓: glyphs the bundled fonts hold
 }
 
@@ -149,6 +161,7 @@ void CranialReportProgressDialog::showSuccess(const QString& path)
 {
     finalState_ = true;
     lastPath_ = path;
+    setTitleText(Lang::tr("cmp_progress_title_done"));
     showState(QStringLiteral("\u2713"), Lang::tr("cmp_progress_pdf_success").arg(QFileInfo(path).fileName()),
         false, true, false);
 }
@@ -178,6 +191,7 @@ void CranialReportProgressDialog::showCloudFailure(const QString& name)
 void CranialReportProgressDialog::showError(const QString& text)
 {
     finalState_ = true;
+    setTitleText(Lang::tr("hel_report_error_title"));
     showState(QStringLiteral("\u26A0\uFE0F"), text, false, false, false);
 }
 

@@ -32,6 +32,9 @@ public:
     /// The export failed with `text`; no buttons.
     void showError(const QString& text);
 
+    /// The title bar's text: the report is being made, is ready, or could not be made
+    /// (a cloud failure still waits for the user's choice and keeps the busy title).
+    QString titleText() const;
     /// Whether a result (success, cloud failure or error) is shown.
     bool showsFinalState() const { return finalState_; }
     QString statusText() const;
@@ -48,7 +51,9 @@ signals:
 private:
     void buildLayout();
     void showState(const QString& icon, const QString& status, bool busy, bool result, bool cloud);
+    void setTitleText(const QString& text);
 
+    QLabel* title_ = nullptr;
     QLabel* icon_ = nullptr;
     QLabel* status_ = nullptr;
     QProgressBar* busyBar_ = nullptr;

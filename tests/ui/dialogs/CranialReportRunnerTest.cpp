@@ -24,6 +24,8 @@
 
 #include <gtest/gtest.h>
 
+#include <functional>
+
 namespace {
 
 using testsupport::ModalScript;
@@ -162,6 +164,34 @@ TEST_F(CranialReportRunnerTest, AFinishedRunKeepsItsResultUntilClosed)
     }
     EXPECT_TRUE(testsupport::processEventsUntil([&] { return dialog.isNull(); }, 2000))
         << "an unfinished run takes its dialog with it";
+}
+
+// The title bar says what the card shows: "Generating Report" stayed above
+// "PDF created successfully" and above an error.
+TEST_F(CranialReportRunnerTest, TheTitleFollowsTheRunToItsResult)
+{
+    CranialReportProgressDialog dialog;
+    const auto busy = [&] { dialog.showBusy(QStringLiteral("…")); };
+    const struct {
+        const char* state;
+        std::function<void()> show;
+        const char* titleKey;
+    } cases[] = {
+        {"busy", busy, "cmp_progress_title"},
+        {"one pdf", [&] { dialog.showSuccess(QStringLiteral("/r/scan.pdf")); }, "cmp_progress_title_done"},
+        {"busy again", busy, "cmp_progress_title"},
+        {"two pdfs", [&] { dialog.showSuccess(QStringList {QStringLiteral("/r/a.pdf"), QStringLiteral("/r/b.pdf")}); },
+            "cmp_progress_title_done"},
+        {"error", [&] { dialog.showError(QStringLiteral("disk full")); }, "hel_report_error_title"},
+        {"retried", busy, "cmp_progress_title"},
+        // Retry or local pictures: the run goes on.
+        {"cloud failure", [&] { dialog.showCloudFailure(QString()); }, "cmp_progress_title"},
+    };
+    for (const auto& c : cases) {
+        c.show();
+        EXPECT_EQ(dialog.titleText().toStdString(), Lang::tr(c.titleKey).toStdString()) << c.state;
+        EXPECT_EQ(dialog.windowTitle(), dialog.titleText()) << c.state;
+    }
 }
 
 TEST_F(CranialReportRunnerTest, CloudChoiceAndTheMaxScanWaitFollowTheUser)

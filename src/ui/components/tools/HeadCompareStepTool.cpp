@@ -109,6 +109,8 @@ void HeadCompareStepTool::buildTitleRow()
 
     subtitleLabel_ = new QLabel(titleRow_);
     subtitleLabel_->setSizePolicy(QSizePolicy::Ignored, QSizePolicy::Preferred);
+    // Its end says where the report is: a narrow row takes it on two lines.
+    subtitleLabel_->setWordWrap(true);
     row->addWidget(subtitleLabel_, 1);
 
     reportButton_ = new QToolButton(titleRow_);

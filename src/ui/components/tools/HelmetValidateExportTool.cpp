@@ -395,13 +395,13 @@ void HelmetValidateExportTool::refreshReadiness(const HelmetGateState& s)
         showGateValue(integrityValue_, Lang::tr("hsd_validate_integrity_closed"), true, dark_);
     else
         showGateValue(
-            integrityValue_, Lang::tr("hsd_validate_integrity_open").arg(s.openEdgeLoops), false, dark_);
+            integrityValue_, Lang::trForCount("hsd_validate_integrity_open", s.openEdgeLoops).arg(s.openEdgeLoops), false, dark_);
 
     if (shellData) {
         QString parts = s.partsCount < 2 ? Lang::tr("hsd_validate_parts_single")
                                          : Lang::tr("hsd_validate_parts_value").arg(s.partsCount);
         if (s.lockPartsCount > 0)
-            parts += Lang::tr("hsd_validate_parts_lock_suffix").arg(s.lockPartsCount);
+            parts += Lang::trForCount("hsd_validate_parts_lock_suffix", s.lockPartsCount).arg(s.lockPartsCount);
         showGateValue(partsValue_, parts, s.partsCount == 2, dark_);
     } else {
         showNoGateValue(partsValue_, dark_);
@@ -455,7 +455,7 @@ void HelmetValidateExportTool::refreshReadiness(const HelmetGateState& s)
         readinessBadge_->setText(Lang::tr("hsd_validate_ready"));
         readinessBadge_->setStyleSheet(kReadyBadgeStyle);
     } else {
-        readinessBadge_->setText(Lang::tr("hsd_validate_blocked_count").arg(blockers.size()));
+        readinessBadge_->setText(Lang::trForCount("hsd_validate_blocked_count", blockers.size()).arg(blockers.size()));
         readinessBadge_->setStyleSheet(kBlockedBadgeStyle);
     }
     exportHelmetButton_->setToolTip(s.ready ? QString() : blockers.join(QLatin1Char('\n')));

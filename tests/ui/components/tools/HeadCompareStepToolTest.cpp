@@ -4,11 +4,14 @@
 #include "ui/components/tools/HeadCompareStepTool.h"
 
 #include "scene/Lang.h"
+#include "shell/QmlBridge.h"
 #include "support/FakeCompareWorkspace.h"
 
 #include <gtest/gtest.h>
 
 #include <QAction>
+#include <QApplication>
+#include <QFontMetrics>
 #include <QLabel>
 #include <QMenu>
 #include <QMetaObject>
@@ -123,6 +126,36 @@ TEST(HeadCompareStepTool, WithoutAFactoryThePageHasItsTitleRowOnly)
     QMetaObject::invokeMethod(page.reportMenu(), "aboutToShow");
     EXPECT_FALSE(page.reportMenu()->actions()[1]->isEnabled());
     page.reportMenu()->actions()[0]->trigger(); // nothing to run, nothing breaks
+    CompareWorkspaceView::setFactory(previous);
+}
+
+// The hint beside the title names where the report is ("— Report at top right"):
+// in a page of 1100 px, as a 1440 x 900 screen leaves it, it is read to its
+// end in every language (the English one was cut at the Report button).
+TEST(HeadCompareStepTool, TheSubtitleIsReadToItsEndInEveryLanguage)
+{
+    const CompareWorkspaceView::Factory previous = CompareWorkspaceView::setFactory({});
+    for (const char* language : {"tr", "en", "it"}) {
+        SCOPED_TRACE(language);
+        QmlBridge::instance()->setLanguage(QString::fromLatin1(language));
+        HeadCompareStepTool page;
+        page.ensureCompareWorkspace(nullptr, "");
+        page.resize(1100, 700);
+        page.show();
+        QApplication::processEvents();
+        const QString text = Lang::tr("dlg_headcompare_subtitle");
+        const QLabel* subtitle = nullptr;
+        for (const QLabel* label : page.findChildren<QLabel*>())
+            if (label->text() == text)
+                subtitle = label;
+        ASSERT_NE(subtitle, nullptr);
+        const QFontMetrics metrics(subtitle->font());
+        const int flags = subtitle->wordWrap() ? int(Qt::TextWordWrap) : 0;
+        const QRect needed = metrics.boundingRect(QRect(0, 0, subtitle->contentsRect().width(), 10000), flags, text);
+        EXPECT_LE(needed.width(), subtitle->contentsRect().width());
+        EXPECT_LE(needed.height(), subtitle->contentsRect().height());
+    }
+    QmlBridge::instance()->setLanguage(QStringLiteral("en"));
     CompareWorkspaceView::setFactory(previous);
 }
 

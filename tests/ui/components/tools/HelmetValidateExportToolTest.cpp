@@ -96,9 +96,9 @@ TEST_F(HelmetValidateExportToolTest, PartsRowNamesTheSplitAndTheLockPieces)
         const char* text;
         bool good;
     };
-    for (const Case& c : {Case {1, 0, "ONE PIECE \u2014 no split cut", false}, Case {2, 0, "2 part(s)", true},
-             Case {3, 2, "3 part(s) \u00b7 +2 lock part(s)", false},
-             Case {2, 1, "2 part(s) \u00b7 +1 lock part(s)", true}}) {
+    for (const Case& c : {Case {1, 0, "ONE PIECE \u2014 no split cut", false}, Case {2, 0, "2 parts", true},
+             Case {3, 2, "3 parts \u00b7 +2 lock parts", false},
+             Case {2, 1, "2 parts \u00b7 +1 lock part", true}}) {
         HelmetGateState s = measuredGate();
         s.partsCount = c.parts;
         s.lockPartsCount = c.locks;
@@ -177,7 +177,7 @@ TEST_F(HelmetValidateExportToolTest, ShellIntegrityWallDonningAndTheMeasurementH
     s.openEdgeLoops = 3;
     s.undercutMm = 2.0;
     tool.applySessionState(s);
-    EXPECT_EQ(tool.integrityValue()->text(), QString::fromUtf8("OPEN \u00b7 3 open edge(s)"));
+    EXPECT_EQ(tool.integrityValue()->text(), QString::fromUtf8("OPEN \u00b7 3 open edges"));
     EXPECT_EQ(tool.integrityValue()->styleSheet(), kBad);
     EXPECT_EQ(tool.wallValue()->text(), kDash); // the wall of an open shell means nothing
     EXPECT_TRUE(tool.wallValue()->toolTip().isEmpty());
@@ -270,7 +270,7 @@ TEST_F(HelmetValidateExportToolTest, BadgeBlockersAndExportTooltipFollowTheGate)
         return QStringList {"No orthotist approval", QString("Thin wall %1").arg(ortivex::measure::mm(2.0))};
     };
     tool.applySessionState(s);
-    EXPECT_EQ(tool.readinessBadge()->text(), "Manufacturing blocked \u2014 2 item(s) (listed below)");
+    EXPECT_EQ(tool.readinessBadge()->text(), "Manufacturing blocked \u2014 2 items (listed below)");
     EXPECT_TRUE(tool.readinessBadge()->styleSheet().contains("color:#991b1b"));
     EXPECT_FALSE(tool.blockersLabel()->isHidden());
     EXPECT_EQ(tool.blockersLabel()->text(), "\u2022 No orthotist approval\n\u2022 Thin wall 2.00 mm");
@@ -291,6 +291,20 @@ TEST_F(HelmetValidateExportToolTest, BadgeBlockersAndExportTooltipFollowTheGate)
     EXPECT_TRUE(tool.blockersLabel()->isHidden());
     EXPECT_TRUE(tool.blockersLabel()->text().isEmpty());
     EXPECT_TRUE(tool.exportHelmetButton()->toolTip().isEmpty());
+}
+
+// One open edge, one lock piece, one blocker: the singular ("1 item(s)" before).
+TEST_F(HelmetValidateExportToolTest, ACountOfOneTakesTheSingular)
+{
+    HelmetGateState s = measuredGate();
+    s.shellClosed = false;
+    s.openEdgeLoops = 1;
+    s.lockPartsCount = 1;
+    s.blockers = [] { return QStringList {"No orthotist approval"}; };
+    tool.applySessionState(s);
+    EXPECT_EQ(tool.integrityValue()->text(), QString::fromUtf8("OPEN \u00b7 1 open edge"));
+    EXPECT_EQ(tool.partsValue()->text(), QString::fromUtf8("2 parts \u00b7 +1 lock part"));
+    EXPECT_EQ(tool.readinessBadge()->text(), QString::fromUtf8("Manufacturing blocked \u2014 1 item (listed below)"));
 }
 
 TEST_F(HelmetValidateExportToolTest, ButtonsAndTheNoteSendTheirRequests)

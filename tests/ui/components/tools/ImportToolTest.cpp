@@ -236,7 +236,7 @@ TEST_F(ImportToolTest, ShellButtonFollowsTheAnalysisState)
     tool.setShellAnalysisState(1, -1);
     EXPECT_EQ(shell->text(), "Analyzing…");
     tool.setShellAnalysisProgress(140);
-    EXPECT_EQ(shell->text(), "Analyzing… %100");
+    EXPECT_EQ(shell->text(), "Analyzing… 100%");
     EXPECT_FALSE(shell->isEnabled());
 
     struct Case {
