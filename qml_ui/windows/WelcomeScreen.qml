@@ -8,8 +8,9 @@ import "../patients/registry.js" as Registry
 
 // The page after sign-in: search and select a patient, pass the
 // missing-information check and open one of the eight workspaces (with a
-// variant or a training case). Emits workspaceSelected(workspace, patient id,
-// variant) for the shell page, and logoutRequested().
+// variant or a training case) or the comparison of the patient's scans.
+// Emits workspaceSelected(workspace, patient id, variant) for the shell page,
+// and logoutRequested().
 Item {
     id: root
 
@@ -114,7 +115,10 @@ Item {
         { title: text("welcome_tabanlik_tasarim"), description: text("welcome_3_adimli_ui_akisi_veri"), name: "Insoles", variants: [] },
         { title: Lang.splint, description: Lang.desc_splint, name: "Splint", variants: [] },
         { title: text("welcome_afo_tasarim"), description: text("welcome_afo_ayak_bilek_ortezi_tasarim"), name: "AFO", variants: cncAnd3d },
-        { title: Lang.scoliosis, description: Lang.desc_scoliosis, name: "Scoliosis", variants: [] }
+        { title: Lang.scoliosis, description: Lang.desc_scoliosis, name: "Scoliosis", variants: [] },
+        // The comparison of a patient's scans: no design to start, so no launch dialog.
+        { title: Lang.compare_models, description: Lang.compare_models_desc, name: "Compare Models", variants: [],
+          opensAtOnce: true }
     ]
 
     // ---- launch options and launching ----
@@ -169,8 +173,10 @@ Item {
                 root.withPatientCard(function(card) { card.openGate(patientId, blocking) })
                 return
             }
-            if (root.registry && typeof root.registry.rememberWork === "function")
-                root.registry.rememberWork(patientId, Registry.wsKod(workspace))
+            // Only work the dashboard can resume is remembered: a comparison is none.
+            var code = Registry.wsKod(workspace)
+            if (Registry.wsAd(code) === workspace && root.registry && typeof root.registry.rememberWork === "function")
+                root.registry.rememberWork(patientId, code)
             root.workspaceSelected(workspace, patientId, variant)
         })
     }
@@ -743,7 +749,12 @@ Item {
                             variants: modelData.variants
                             scaleFactor: root.scaleFactor
                             isDarkMode: root.isDarkMode
-                            onLaunchRequested: function(title, name, variants) { root.showPanel(title, name, variants) }
+                            onLaunchRequested: function(title, name, variants) {
+                                if (modelData.opensAtOnce)
+                                    root.launchWorkspace(name, "")
+                                else
+                                    root.showPanel(title, name, variants)
+                            }
                         }
                     }
                 }

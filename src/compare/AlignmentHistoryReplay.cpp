@@ -1,7 +1,6 @@
 #include "compare/AlignmentHistoryReplay.h"
 
 #include "tools/alignment/geometry/AlignmentHistory.h"
-#include "tools/alignment/geometry/PrincipalAxesAlignment.h"
 
 #include <QJsonArray>
 #include <QJsonDocument>
@@ -168,10 +167,10 @@ void replayAlignmentHistory(
 
     auto copy = vtkSmartPointer<vtkPolyData>::New();
     copy->DeepCopy(mesh);
-    if (!skipPreAlignment) {
+    // Histories are recorded in the head workspaces, which keep a scan's
+    // orientation and only centre it: the stored pose refers to that scan.
+    if (!skipPreAlignment)
         centreOnBounds(copy);
-        alignToPrincipalAxes(PrincipalAxisAlignOptions {.widerEndUp = false}, copy);
-    }
 
     // A stored final matrix stands for the whole history. Only a rigid one is
     // applied, as in the head workspace, so both put the scan in one pose and

@@ -10,8 +10,9 @@ class vtkPolyData;
 /// of 16 numbers, row by row; the last column is the translation).
 ///
 /// Unless `skipPreAlignment` (the mesh was already prepared), the mesh is
-/// first centred on its bounding-box centre and turned onto its principal
-/// axes. A final matrix that is rigid and further than 0.001 from the
+/// first centred on its bounding-box centre, as the head workspaces prepare
+/// a scan (they keep its orientation) before its history is recorded. A
+/// final matrix that is rigid and further than 0.001 from the
 /// identity in some element is then applied alone; otherwise the operations
 /// are replayed in order: "TRANSLATE_MESH" (tx, ty, tz), "ROTATE_MESH"
 /// (axisId 0/1/2 = X/Y/Z, angleDegrees, right-handed about the axis line

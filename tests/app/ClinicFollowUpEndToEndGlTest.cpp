@@ -194,15 +194,15 @@ struct PatientRun {
         run = std::make_unique<SignedOutProgram>(QStringList {folder.filePath(QStringLiteral("scans.json"))});
     }
 
-    /// Signs in, finds the patient with the welcome page's search, selects
-    /// it in the result list and opens the head analysis from its card.
-    void openThePatientsHeadWorkspace()
+    /// Signs in, finds the patient with the welcome page's search and selects
+    /// it in the result list; `card` is the welcome page's card to be opened.
+    void selectThePatientOnTheWelcomePage(const QString& card)
     {
         ASSERT_TRUE(seeded) << seedError.toStdString();
         ASSERT_TRUE(run->backend.isValid()) << run->backend.output().toStdString();
         ASSERT_TRUE(run->program->started());
         ProgramFlow& flow = *run->flow;
-        testsupport::signInToTheWelcomePage(*run, kHeadWorkspace);
+        testsupport::signInToTheWelcomePage(*run, card);
         if (testing::Test::HasFatalFailure())
             return;
 
@@ -226,7 +226,15 @@ struct PatientRun {
             << "the patient was not selected";
         run->program->settle(300);
         flow.screenshot();
+    }
 
+    /// Selects the patient and opens the head analysis from its card.
+    void openThePatientsHeadWorkspace()
+    {
+        selectThePatientOnTheWelcomePage(kHeadWorkspace);
+        if (testing::Test::HasFatalFailure())
+            return;
+        ProgramFlow& flow = *run->flow;
         flow.step("open-workspace");
         ASSERT_TRUE(flow.pressChrome(QStringLiteral("workspaceCard:") + kHeadWorkspace));
         // The launch dialog asks only when the workspace has more than one way to start.
@@ -492,44 +500,45 @@ bool answerDateDialog(const QDate& day)
     return true;
 }
 
-} // namespace
+/// The patient's two dated scans, the later one first stored with the wrong
+/// day: a follow-up as both paths to the comparison see it.
+struct FollowUpScans {
+    QDate firstDay {2026, 8, 20};
+    QDate secondDay {2026, 11, 2};
+    QDate correctedDay {2026, 11, 5}; // the day the second scan was really taken
+    std::vector<CloudHeadScan> stored {
+        storedHead("c4a1d7e0-5b2f-4c3e-9d1a-7e6f00000011", "elif_head_august.ply", firstDay, earlierHead()),
+        storedHead("c4a1d7e0-5b2f-4c3e-9d1a-7e6f00000012", "elif_head_november.ply", secondDay, laterHead())};
+    HeadFigures before = closedFormFigures(stored[0].head);
+    HeadFigures after = closedFormFigures(stored[1].head);
+};
 
-TEST(ClinicWorkflowEndToEndFollowUp, TwoDatedCloudScansGiveTheTimelineVerdictAndTheFollowUpReport)
+/// The CVAI change as the timeline caption shows it.
+QString timelineCvai(const HeadFigures& before, const HeadFigures& after)
 {
-    const QDate firstDay(2026, 8, 20);
-    const QDate secondDay(2026, 11, 2);
-    const QDate correctedDay(2026, 11, 5); // the day the second scan was really taken
-    PatientRun patient(
-        {storedHead("c4a1d7e0-5b2f-4c3e-9d1a-7e6f00000011", "elif_head_august.ply", firstDay, earlierHead()),
-            storedHead(
-                "c4a1d7e0-5b2f-4c3e-9d1a-7e6f00000012", "elif_head_november.ply", secondDay, laterHead())});
-    patient.openThePatientsHeadWorkspace();
-    if (HasFatalFailure())
-        return;
+    return QStringLiteral("CVAI %1→%2")
+        .arg(QString::number(before.cvai, 'f', 1), QString::number(after.cvai, 'f', 1));
+}
+
+/// Loads the later scan into the first panel and the earlier into the
+/// second through their cloud buttons, then waits for the timeline caption
+/// to read the CVAI change of the closed forms with the "improving" verdict.
+/// Returns the caption; null when the comparison has none.
+QLabel* loadBothScansAndReadTheVerdict(PatientRun& patient, const HeadFigures& before, const HeadFigures& after)
+{
     SignedOutProgram& run = *patient.run;
     ProgramFlow& flow = *run.flow;
-    const CloudHeadScan& first = patient.scans[0];
-    const CloudHeadScan& second = patient.scans[1];
-    const HeadFigures before = closedFormFigures(first.head);
-    const HeadFigures after = closedFormFigures(second.head);
-    std::printf(
-        "closed forms: CI %.2f -> %.2f, CVAI %.2f -> %.2f\n", before.ci, after.ci, before.cvai, after.cvai);
-
-    flow.step("compare-scans");
-    patient.goToStepByItsDot(QStringLiteral("head_compare"));
-    if (HasFatalFailure())
-        return;
-    patient.pickCloudScan(1, second);
-    if (HasFatalFailure())
-        return;
-    patient.pickCloudScan(2, first);
-    if (HasFatalFailure())
-        return;
+    patient.pickCloudScan(1, patient.scans[1]);
+    if (testing::Test::HasFatalFailure())
+        return nullptr;
+    patient.pickCloudScan(2, patient.scans[0]);
+    if (testing::Test::HasFatalFailure())
+        return nullptr;
     auto* caption = run.program->find<QLabel>(QStringLiteral("timelineCaption"));
-    ASSERT_NE(caption, nullptr);
-    const QString expectedCvai
-        = QStringLiteral("CVAI %1→%2")
-              .arg(QString::number(before.cvai, 'f', 1), QString::number(after.cvai, 'f', 1));
+    EXPECT_NE(caption, nullptr) << "the comparison has no timeline caption";
+    if (!caption)
+        return nullptr;
+    const QString expectedCvai = timelineCvai(before, after);
     const bool verdict = run.program->waitUntil(
         [&] { return caption->isVisible() && caption->text().contains(expectedCvai); }, 90000);
     run.program->settle(500);
@@ -540,17 +549,25 @@ TEST(ClinicWorkflowEndToEndFollowUp, TwoDatedCloudScansGiveTheTimelineVerdictAnd
     // From a moderate asymmetry into the normal range: the verdict says so.
     const QString improving = cranialreport::reportText(cranialreport::uiLang(), "cri_improving");
     EXPECT_TRUE(caption->text().contains(improving)) << caption->text().toStdString();
+    return caption;
+}
 
-    flow.step("scan-date");
-    auto* actions = run.program->find<QAbstractButton>(QStringLiteral("timelineCardActions1"));
-    ASSERT_NE(actions, nullptr) << "the second scan's card has no actions";
+/// Corrects the date of the timeline's card `card` to `day` through the
+/// card's menu and the date dialog, and waits for the backend's
+/// mesh_uploads row of `scan` to carry it.
+void correctTheScanDate(PatientRun& patient, int card, const CloudHeadScan& scan, const QDate& day)
+{
+    SignedOutProgram& run = *patient.run;
+    ProgramFlow& flow = *run.flow;
+    auto* actions = run.program->find<QAbstractButton>(QStringLiteral("timelineCardActions%1").arg(card));
+    ASSERT_NE(actions, nullptr) << "the scan's card has no actions";
     UserSteps dateEdit(
         {
             {"the card's menu offers the date",
-                [] { return clickShownMenuItem(QStringLiteral("timelineEditScanDate1")); }},
+                [card] { return clickShownMenuItem(QStringLiteral("timelineEditScanDate%1").arg(card)); }},
             {"the date dialog takes the day",
                 [&] {
-                    const bool shown = answerDateDialog(correctedDay);
+                    const bool shown = answerDateDialog(day);
                     if (shown)
                         flow.screenshot();
                     return shown;
@@ -565,72 +582,103 @@ TEST(ClinicWorkflowEndToEndFollowUp, TwoDatedCloudScansGiveTheTimelineVerdictAnd
         [&] {
             const QJsonArray rows = testsupport::backendRowsAs(run.backend.baseUrl(), run.backend.anonKey(),
                 run.backend.account(), run.backend.password(), QStringLiteral("mesh_uploads"),
-                QStringLiteral("id=eq.%1&select=scan_date").arg(second.uploadId));
+                QStringLiteral("id=eq.%1&select=scan_date").arg(scan.uploadId));
             stored = rows.isEmpty() ? QString()
                                     : rows.first().toObject().value(QStringLiteral("scan_date")).toString();
-            return stored == correctedDay.toString(Qt::ISODate);
+            return stored == day.toString(Qt::ISODate);
         },
         15000);
     run.program->settle(500);
     flow.screenshot();
     EXPECT_TRUE(written) << "the backend holds the scan date " << stored.toStdString();
-    EXPECT_TRUE(caption->text().contains(expectedCvai)) << caption->text().toStdString();
+}
 
-    flow.step("follow-up-report");
-    const QString pdf = patient.folder.filePath(QStringLiteral("elif-follow-up.pdf"));
-    testsupport::ScriptedDialogProvider& dialogs = run.program->dialogs();
-    dialogs.buttonAnswers.push_back(QMessageBox::Yes); // the automatic summary goes in
-    dialogs.fileAnswers.push_back(pdf);
-    auto* report = run.program->find<QAbstractButton>(QStringLiteral("tutorial.headCompare.exportPdfButton"));
-    ASSERT_NE(report, nullptr);
-    QString name = QStringLiteral("Elif Yilmaz"); // the record page's name, as it is saved
-    UserSteps writeReport(
-        {
-            {"the report menu offers the follow-up",
-                [] { return clickShownMenuItem(QStringLiteral("headCompareMenuFollowUpReport")); }},
-            {"the record page takes the patient's name",
-                [&] {
-                    if (!flow.quickItem(QStringLiteral("tutorial.cranialReport.patientSaveBtn")))
-                        return false;
-                    // The registry's patient fills the page; a user types a missing name.
-                    QQuickItem* field
-                        = flow.quickItem(QStringLiteral("tutorial.cranialReport.patientNameInput"));
-                    if (!field)
-                        return false;
-                    if (field->property("text").toString().trimmed().isEmpty()
-                        && !flow.typeIntoChrome(
-                            QStringLiteral("tutorial.cranialReport.patientNameInput"), name))
-                        return false;
-                    name = field->property("text").toString();
-                    flow.screenshot();
-                    UserSteps::later(
-                        [&] { flow.pressChrome(QStringLiteral("tutorial.cranialReport.patientSaveBtn")); });
-                    return true;
-                }},
-        },
-        60000);
-    ASSERT_TRUE(flow.click(report));
-    ASSERT_TRUE(run.program->waitUntil([&] { return writeReport.done(); }, 70000));
-    ASSERT_TRUE(writeReport.stuckAt().isEmpty()) << "stuck at: " << writeReport.stuckAt().toStdString();
-    const bool pdfWritten = run.program->waitUntil([&] { return QFileInfo(pdf).size() > 0; }, 120000);
-    run.program->settle(500);
+/// The comparison's part of a follow-up: both scans loaded and the verdict
+/// read (step "compare-scans", begun by the caller), then the later scan's
+/// date corrected (step "scan-date"), which leaves the verdict as it was.
+void compareTheScansAndCorrectTheDate(PatientRun& patient, const FollowUpScans& days)
+{
+    QLabel* caption = loadBothScansAndReadTheVerdict(patient, days.before, days.after);
+    if (testing::Test::HasFatalFailure() || !caption)
+        return;
+    patient.run->flow->step("scan-date");
+    correctTheScanDate(patient, 1, patient.scans[1], days.correctedDay);
+    if (testing::Test::HasFatalFailure())
+        return;
+    EXPECT_TRUE(caption->text().contains(timelineCvai(days.before, days.after))) << caption->text().toStdString();
+}
+
+/// Presses the report button `report` (the file and message dialogs'
+/// answers queued by the caller), works through `user`'s steps (the menu,
+/// the record page) and waits for `pdf` to be written. A window the steps
+/// do not expect is closed after three minutes, so the run fails instead of
+/// waiting in it. Whether the report was written.
+bool writeTheReport(PatientRun& patient, QAbstractButton* report, std::deque<UserSteps::Step> user, const QString& pdf)
+{
+    SignedOutProgram& run = *patient.run;
+    ProgramFlow& flow = *run.flow;
+    EXPECT_NE(report, nullptr) << "no report button";
+    if (!report)
+        return false;
+    user.push_back({"the report is written", [&pdf] { return QFileInfo(pdf).size() > 0; }});
+    UserSteps writeReport(std::move(user), 180000);
+    EXPECT_TRUE(flow.click(report));
+    EXPECT_TRUE(run.program->waitUntil([&] { return writeReport.done(); }, 190000));
+    run.program->settle(1000);
     flow.screenshot();
-    ASSERT_TRUE(pdfWritten) << "no follow-up report was written; asked " << dialogs.asked.size();
-    // Kept beside the screenshots, to be looked at page by page.
-    const QString kept = QDir(QCoreApplication::applicationDirPath())
-                             .filePath(QStringLiteral("clinic-screens/follow-up-report.pdf"));
+    EXPECT_TRUE(writeReport.stuckAt().isEmpty())
+        << "stuck at: " << writeReport.stuckAt().toStdString() << "; asked " << run.program->dialogs().asked.size();
+    return QFileInfo(pdf).size() > 0;
+}
+
+/// The user's step on the report's record page: the registry's patient fills
+/// it, a missing name is typed; `name` then holds the name it saves.
+UserSteps::Step answerTheRecordPage(ProgramFlow& flow, QString& name)
+{
+    return {"the record page takes the patient's name", [&flow, &name] {
+                if (!flow.quickItem(QStringLiteral("tutorial.cranialReport.patientSaveBtn")))
+                    return false;
+                QQuickItem* field = flow.quickItem(QStringLiteral("tutorial.cranialReport.patientNameInput"));
+                if (!field)
+                    return false;
+                if (field->property("text").toString().trimmed().isEmpty()
+                    && !flow.typeIntoChrome(QStringLiteral("tutorial.cranialReport.patientNameInput"), name))
+                    return false;
+                name = field->property("text").toString();
+                flow.screenshot();
+                UserSteps::later(
+                    [&flow] { flow.pressChrome(QStringLiteral("tutorial.cranialReport.patientSaveBtn")); });
+                return true;
+            }};
+}
+
+/// The text of `pdf` (pdftotext, laid out), the file kept beside the
+/// screenshots as `keptName` to be looked at page by page.
+QString keptPdfText(const QString& pdf, const QString& keptName)
+{
+    const QString kept
+        = QDir(QCoreApplication::applicationDirPath()).filePath(QStringLiteral("clinic-screens/") + keptName);
     QFile::remove(kept);
     QFile::copy(pdf, kept);
     QProcess text;
     text.start(QStringLiteral("pdftotext"), {QStringLiteral("-layout"), pdf, QStringLiteral("-")});
-    ASSERT_TRUE(text.waitForFinished(30000));
-    const QString content = QString::fromUtf8(text.readAllStandardOutput());
-    // The follow-up's two dates (the corrected one in place of the upload's),
-    // its CVAI and CI and their changes, at the report's one decimal.
-    for (const QDate& day : {firstDay, correctedDay})
+    if (!text.waitForFinished(30000))
+        return {};
+    return QString::fromUtf8(text.readAllStandardOutput());
+}
+
+/// A report's text on the follow-up carries the scans' two days (the
+/// corrected one in place of the upload's), the CVAI and CI before and after
+/// ("6.2 %", "6.2%" or "6.2→") and their changes ("Δ -4.3") at the report's
+/// one decimal, and the record page's name.
+void expectTheFollowUpFigures(const QString& content, const FollowUpScans& days, const QString& name)
+{
+    const HeadFigures& before = days.before;
+    const HeadFigures& after = days.after;
+    for (const QDate& day : {days.firstDay, days.correctedDay})
         EXPECT_TRUE(showsAny(content, shownDate(day)))
             << "the report lacks the scan date " << qPrintable(day.toString(Qt::ISODate));
-    EXPECT_FALSE(showsAny(content, shownDate(secondDay))) << "the report keeps the uncorrected date";
+    EXPECT_FALSE(showsAny(content, shownDate(days.secondDay))) << "the report keeps the uncorrected date";
     const struct {
         const char* what;
         QStringList shown;
@@ -645,12 +693,99 @@ TEST(ClinicWorkflowEndToEndFollowUp, TwoDatedCloudScansGiveTheTimelineVerdictAnd
     for (const auto& figure : figures) {
         QStringList printed;
         for (const QString& text : figure.shown)
-            printed << text + QStringLiteral(" %") << QStringLiteral("Δ ") + text;
+            printed << text + QStringLiteral(" %") << text + QStringLiteral("%") << text + QStringLiteral("→")
+                    << QStringLiteral("Δ ") + text;
         EXPECT_TRUE(showsAny(content, printed))
             << figure.what << " " << figure.shown.first().toStdString() << " is not in the report";
     }
     EXPECT_TRUE(content.contains(name)) << "the record page's name is not in the report";
-    if (HasFailure())
+    if (testing::Test::HasFailure())
         std::printf("report:\n%s\n", qPrintable(content));
+}
+
+} // namespace
+
+TEST(ClinicWorkflowEndToEndFollowUp, TwoDatedCloudScansGiveTheTimelineVerdictAndTheFollowUpReport)
+{
+    const FollowUpScans days;
+    PatientRun patient(days.stored);
+    std::printf("closed forms: CI %.2f -> %.2f, CVAI %.2f -> %.2f\n", days.before.ci, days.after.ci,
+        days.before.cvai, days.after.cvai);
+    patient.openThePatientsHeadWorkspace();
+    if (HasFatalFailure())
+        return;
+    SignedOutProgram& run = *patient.run;
+    ProgramFlow& flow = *run.flow;
+
+    flow.step("compare-scans");
+    patient.goToStepByItsDot(QStringLiteral("head_compare"));
+    if (HasFatalFailure())
+        return;
+    compareTheScansAndCorrectTheDate(patient, days);
+    if (HasFatalFailure())
+        return;
+
+    flow.step("follow-up-report");
+    const QString pdf = patient.folder.filePath(QStringLiteral("elif-follow-up.pdf"));
+    run.program->dialogs().buttonAnswers.push_back(QMessageBox::Yes); // the automatic summary goes in
+    run.program->dialogs().fileAnswers.push_back(pdf);
+    QString name = QStringLiteral("Elif Yilmaz"); // the record page's name, as it is saved
+    if (!writeTheReport(patient,
+            run.program->find<QAbstractButton>(QStringLiteral("tutorial.headCompare.exportPdfButton")),
+            {{"the report menu offers the follow-up",
+                 [] { return clickShownMenuItem(QStringLiteral("headCompareMenuFollowUpReport")); }},
+                answerTheRecordPage(flow, name)},
+            pdf))
+        return;
+    expectTheFollowUpFigures(keptPdfText(pdf, QStringLiteral("follow-up-report.pdf")), days, name);
+    flow.reportStalls();
+}
+
+// The same follow-up through the welcome page's comparison of the patient's
+// scans ("Compare Models"). The page's one report button writes, for two
+// loaded scans, the two-scan comparison report (the follow-up report from
+// three on), and its parent summary beside it.
+TEST(ClinicWorkflowEndToEndCompareModels, TheWelcomePagesComparisonGivesTheVerdictAndTheComparisonReport)
+{
+    const QString compareCard = QStringLiteral("Compare Models");
+    const FollowUpScans days;
+    PatientRun patient(days.stored);
+    patient.selectThePatientOnTheWelcomePage(compareCard);
+    if (HasFatalFailure())
+        return;
+    SignedOutProgram& run = *patient.run;
+    ProgramFlow& flow = *run.flow;
+
+    flow.step("open-comparison");
+    // The card follows the workspaces' cards, below the page's fold.
+    ASSERT_TRUE(flow.scrollChromeIntoView(QStringLiteral("workspaceCard:") + compareCard));
+    run.program->settle(300);
+    flow.screenshot();
+    ASSERT_TRUE(flow.pressChrome(QStringLiteral("workspaceCard:") + compareCard));
+    const bool opened = run.program->waitUntil(
+        [&] {
+            auto* page = run.program->find<QWidget>(QStringLiteral("modelCompareWorkspace"));
+            return page && page->isVisible();
+        },
+        20000);
+    run.program->settle(500);
+    flow.screenshot();
+    ASSERT_TRUE(opened) << "the welcome page's card did not open the comparison";
+
+    flow.step("compare-scans");
+    compareTheScansAndCorrectTheDate(patient, days);
+    if (HasFatalFailure())
+        return;
+
+    flow.step("comparison-report");
+    const QString pdf = patient.folder.filePath(QStringLiteral("elif-comparison.pdf"));
+    run.program->dialogs().fileAnswers.push_back(pdf);
+    QString name = QStringLiteral("Elif Yilmaz");
+    if (!writeTheReport(patient, run.program->find<QAbstractButton>(QStringLiteral("cmpReportButton")),
+            {answerTheRecordPage(flow, name)}, pdf))
+        return;
+    EXPECT_TRUE(QFileInfo::exists(patient.folder.filePath(QStringLiteral("elif-comparison_parent.pdf"))))
+        << "no parent summary beside the report";
+    expectTheFollowUpFigures(keptPdfText(pdf, QStringLiteral("comparison-report.pdf")), days, name);
     flow.reportStalls();
 }

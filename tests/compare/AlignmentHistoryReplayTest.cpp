@@ -121,10 +121,12 @@ TEST(AlignmentHistoryReplay, BadInputLeavesTheMeshAsItWas)
     replayAlignmentHistory(nullptr, QStringLiteral("[]"), false, QString()); // no crash
 }
 
-TEST(AlignmentHistoryReplay, PreAlignmentCentresTheBoxAndTurnsOntoPrincipalAxes)
+TEST(AlignmentHistoryReplay, PreAlignmentCentresTheBoxAndKeepsItsOrientation)
 {
     // A long box along x, off the origin: after pre-alignment its box centre is
-    // at the origin and its longest spread along z.
+    // at the origin and its spreads lie where they lay, as in the head
+    // workspace that recorded the history (turned onto its principal axes
+    // first, a stored pose put the scan askew).
     auto mesh = testsupport::MeshFactory::cube(1.0, 4);
     vtkPoints* pts = mesh->GetPoints();
     for (vtkIdType i = 0; i < pts->GetNumberOfPoints(); ++i) {
@@ -140,8 +142,9 @@ TEST(AlignmentHistoryReplay, PreAlignmentCentresTheBoxAndTurnsOntoPrincipalAxes)
     mesh->GetBounds(b);
     for (int axis = 0; axis < 3; ++axis)
         EXPECT_NEAR(b[2 * axis] + b[2 * axis + 1], 0.0, 1e-6) << axis;
-    EXPECT_NEAR(b[5] - b[4], 200.0, 1e-6); // largest spread on z
-    EXPECT_NEAR(b[1] - b[0], 120.0, 1e-6); // second on x
+    EXPECT_NEAR(b[1] - b[0], 200.0, 1e-6);
+    EXPECT_NEAR(b[3] - b[2], 120.0, 1e-6);
+    EXPECT_NEAR(b[5] - b[4], 60.0, 1e-6);
 
     // Skipped: the geometry is unchanged.
     double before[6];

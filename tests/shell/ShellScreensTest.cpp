@@ -287,6 +287,41 @@ TEST_F(ShellScreens, WelcomeLaunchWithoutPatientEmitsAtOnceAndOnlyOnce)
     EXPECT_EQ(registryCalls(), 0);
 }
 
+// The comparison of a patient's scans has a card of its own; it starts no
+// design, so it opens without the launch dialog (after the missing-information
+// check) and is not remembered as work to resume.
+TEST_F(ShellScreens, WelcomeCompareCardOpensTheComparisonAtOnce)
+{
+    QQuickItem* screen = loadWelcome();
+    ASSERT_TRUE(screen);
+    QSignalSpy selected(screen, SIGNAL(workspaceSelected(QString, QString, QString)));
+    const auto press = [&](const QString& workspace) {
+        QList<QQuickItem*> items {screen};
+        while (!items.isEmpty()) {
+            QQuickItem* item = items.takeFirst();
+            if (item->objectName() == QStringLiteral("workspaceCard:") + workspace) {
+                QMetaObject::invokeMethod(item, "launchRequested", Q_ARG(QString, item->property("title").toString()),
+                    Q_ARG(QString, workspace), Q_ARG(QVariant, item->property("variants")));
+                return true;
+            }
+            items << item->childItems();
+        }
+        return false;
+    };
+    eval("selectRegistryPatient({ id: \"p1\", ad: \"Ayse\" }, \"\", \"\")");
+    ASSERT_TRUE(press(QStringLiteral("Compare Models"))) << "the welcome page has no comparison card";
+    EXPECT_FALSE(eval("launchDialog.visible").toBool());
+    EXPECT_EQ(lastCall(), R"(ops_eksik_bilgi_v1 {"p_kapsam":"hasta","p_id":"p1"})");
+    answer(1, true, "[]");
+    ASSERT_EQ(selected.count(), 1);
+    EXPECT_EQ(selected.at(0), (QVariantList {"Compare Models", "p1", ""}));
+    EXPECT_TRUE(m_registry->property("remembered").toStringList().isEmpty());
+
+    ASSERT_TRUE(press(QStringLiteral("Splint"))); // a workspace's card still asks how to start
+    EXPECT_TRUE(eval("launchDialog.visible").toBool());
+    EXPECT_EQ(selected.count(), 1);
+}
+
 TEST_F(ShellScreens, WelcomeSearchWaitsForTypingAndDropsStaleAnswers)
 {
     ASSERT_TRUE(loadWelcome());

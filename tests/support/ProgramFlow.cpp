@@ -28,6 +28,7 @@
 #include <QScreen>
 #include <QSlider>
 #include <QTest>
+#include <QWheelEvent>
 #include <QWindow>
 
 #include <vtkCamera.h>
@@ -365,6 +366,46 @@ bool ProgramFlow::pressChrome(const QString& objectName)
         return false;
     const QPointF centre = item->mapToScene(QPointF(item->width() / 2, item->height() / 2));
     return program_.clickOn(chrome, centre.toPoint());
+}
+
+bool ProgramFlow::scrollChromeIntoView(const QString& objectName)
+{
+    for (int turn = 0; turn < 30; ++turn) {
+        const auto [chrome, item] = shownQuickItem(objectName);
+        if (!item)
+            return false;
+        const QPointF centre = item->mapToScene(QPointF(item->width() / 2, item->height() / 2));
+        // Shown where the page and every clipping item around it (a scrolled list) show it.
+        QRectF shown = QRectF(chrome->rect());
+        for (QQuickItem* clipping = item->parentItem(); clipping; clipping = clipping->parentItem())
+            if (clipping->clip())
+                shown &= clipping->mapRectToScene(QRectF(0, 0, clipping->width(), clipping->height()));
+        if (shown.contains(centre)) {
+            // A press while the page still moves only stops it: the page settles first.
+            QPointF last = centre;
+            for (int wait = 0; wait < 30; ++wait) {
+                program_.settle(100);
+                const QPointF now = item->mapToScene(QPointF(item->width() / 2, item->height() / 2));
+                if (now == last)
+                    return shown.contains(now);
+                last = now;
+            }
+            return false;
+        }
+        if (shown.isEmpty())
+            return false;
+        // One notch of the wheel over the shown part, towards the item.
+        const QPointF at(std::clamp(centre.x(), shown.left() + 1, shown.right() - 1), shown.center().y());
+        const int notch = centre.y() > shown.bottom() || centre.x() > shown.right() ? -120 : 120;
+        QWheelEvent wheel(at, QPointF(chrome->mapToGlobal(at.toPoint())), QPoint(), QPoint(0, notch), Qt::NoButton,
+            Qt::NoModifier, Qt::NoScrollPhase, false);
+        // On the clock of QTest's mouse events, whose presses must come after it; notches come apart in time.
+        QTest::lastMouseTimestamp += 150;
+        wheel.setTimestamp(static_cast<quint64>(QTest::lastMouseTimestamp));
+        QCoreApplication::sendEvent(chrome, &wheel);
+        program_.settle(150);
+    }
+    return false;
 }
 
 QQuickItem* ProgramFlow::quickItem(const QString& objectName) const

@@ -118,6 +118,10 @@ public:
     /// Any QML page of the program counts: the shell's sign-in and welcome
     /// pages too.
     bool pressChrome(const QString& objectName);
+    /// Turns the mouse wheel over the QML page that holds the visible item
+    /// `objectName` until its centre shows (a scrolled list or page brings it
+    /// up); false when it is not there or never shows.
+    bool scrollChromeIntoView(const QString& objectName);
     /// The visible QML item named `objectName` in any QML page; null when none is.
     QQuickItem* quickItem(const QString& objectName) const;
     /// Presses the visible QML field `objectName` and types `text` over what
