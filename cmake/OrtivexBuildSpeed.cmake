@@ -161,6 +161,7 @@ set(ORTIVEX_UNITY_EXCLUDED
     src/tools/smoothing/MeshNeighbourhood.cpp
     src/ui/components/tools/SculptToolLayout.cpp
     src/viewport/CustomInteractorStyleGizmoHandles.cpp
+    src/viewport/CustomInteractorStyleToolClicks.cpp
     src/viewport/CustomInteractorStyleToolFamilies.cpp
     src/viewport/VtkWidgetToolDock.cpp
     src/workspaces/ScoliosisWorkspace.cpp

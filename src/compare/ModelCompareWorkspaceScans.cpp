@@ -14,6 +14,7 @@
 #include "core/QtMainThreadDispatcher.h"
 #include "core/session/TrainingSession.h"
 #include "infrastructure/backend/HeadAlignmentHistoryEvents.h"
+#include "scene/DisplayCount.h"
 #include "scene/Lang.h"
 #include "scene/MeasurementUnits.h"
 #include "scene/MeshFileFormat.h"
@@ -538,7 +539,7 @@ void ModelCompareWorkspace::fitLoadedFooter(int index)
     const ScanSlot& slot = scanSlots_[index];
     const PanelWidgets& p = panels_[index];
     const QString name = scanFileLabel(slot.displayName, slot.fileSize);
-    const QString info = Lang::tr("cmp_vertex_face").arg(slot.vertexCount).arg(slot.faceCount);
+    const QString info = Lang::tr("cmp_vertex_face").arg(ortivex::measure::count(slot.vertexCount), ortivex::measure::count(slot.faceCount));
     p.footerNameLabel->setText(elidedForPanel(index, name));
     p.footerNameLabel->setToolTip(name);
     p.footerInfoLabel->setText(elidedForPanel(index, info));

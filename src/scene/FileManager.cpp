@@ -4,6 +4,7 @@
 #include "core/MainThreadBusyScope.h"
 #include "core/logging/LogManager.h"
 #include "core/session/TrainingSession.h"
+#include "scene/DisplayCount.h"
 #include "scene/Lang.h"
 #include "scene/MeshCache.h"
 #include "scene/MeshFileReaders.h"
@@ -24,6 +25,8 @@
 #include <QtConcurrent/QtConcurrentRun>
 
 namespace {
+
+using ortivex::measure::count;
 
 constexpr int kCacheKeepMinutes = 30;
 constexpr QFile::Permissions kOwnerOnly = QFile::ReadOwner | QFile::WriteOwner | QFile::ExeOwner;
@@ -62,8 +65,6 @@ meshio::MeshReadResult readWithFallback(const std::string& filePath, MeshFileFor
         return {nullptr, "sys_mesh_load_failed_unknown_format"};
     return result;
 }
-
-QString count(std::int64_t n) { return QLocale().toString(qlonglong(n)); }
 
 /// The note `key` for `n` things (Lang::trForCount).
 QString countNote(const char* key, std::int64_t n)

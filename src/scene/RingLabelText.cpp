@@ -26,8 +26,7 @@ std::string ringLabelText(int ringId, double perimeterMm, double percent)
 {
     QString text = Lang::tr("ring_row_fmt").arg(ringId);
     if (perimeterMm > 0.0)
-        text += QLatin1Char('\n') + ortivex::measure::lengthValue(perimeterMm, 0) + QLatin1Char(' ')
-            + ortivex::measure::unitSuffix();
+        text += QLatin1Char('\n') + ortivex::measure::mm(perimeterMm); // as the ring table shows it
     if (percent > 0.0)
         text += QLatin1Char('\n') + Lang::tr("ring_label_constriction_fmt").arg(std::lround(percent));
     return text.toStdString();

@@ -32,6 +32,7 @@
 #include "scene/SceneEvents.h"
 #include "scene/SettingsStore.h"
 #include "viewport/BusyOverlay.h"
+#include "viewport/CaptionStacking.h"
 #include "viewport/AngleMeasurementCard.h"
 #include "viewport/DistanceMeasurementCard.h"
 #include "viewport/PerimeterRingCard.h"
@@ -195,6 +196,7 @@ void VtkWidget::createLayers()
     overlay->InteractiveOff();
     overlay->PreserveColorBufferOn();  // draws over the scene's picture
     overlay->PreserveDepthBufferOff(); // and in front of it
+    CaptionStackingObserver::attachTo(overlay); // labels of close rings stay readable
     renderWindow()->AddRenderer(scene);
     renderWindow()->AddRenderer(overlay);
 

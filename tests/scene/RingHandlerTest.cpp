@@ -83,13 +83,13 @@ TEST(RingLabelTextTest, LinesFollowPerimeterPercentAndLanguage)
         const char* expected;
     };
     const Case cases[] = {
-        {"en", 250.0, 12.5, "Ring 3\n250 mm\n13% constriction"}, // half rounds away from zero
-        {"en", 250.0, 12.4, "Ring 3\n250 mm\n12% constriction"},
+        {"en", 250.0, 12.5, "Ring 3\n250.00 mm\n13% constriction"}, // half rounds away from zero
+        {"en", 250.0, 12.4, "Ring 3\n250.00 mm\n12% constriction"},
         {"en", 0.0, 12.5, "Ring 3\n13% constriction"}, // no length line without a perimeter
-        {"en", 250.4, 0.0, "Ring 3\n250 mm"},
+        {"en", 250.4, 0.0, "Ring 3\n250.40 mm"}, // the ring table's rounding,
         {"en", 0.0, 0.0, "Ring 3"},
-        {"it", 250.0, 12.5, "Anello 3\n250 mm\ncostrizione 13%"},
-        {"tr", 250.0, 12.5, "Halka 3\n250 mm\n% 13 daraltma"},
+        {"it", 250.0, 12.5, "Anello 3\n250,00 mm\ncostrizione 13%"},
+        {"tr", 250.0, 12.5, "Halka 3\n250,00 mm\n% 13 daraltma"},
     };
     for (const Case& c : cases) {
         store->setLanguage(QString::fromLatin1(c.language));

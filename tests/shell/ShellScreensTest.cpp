@@ -411,6 +411,18 @@ TEST_F(ShellScreens, WelcomeMissingInformationGate)
     EXPECT_EQ(eval("selectedPatientName").toString(), "Ali");
 }
 
+TEST_F(ShellScreens, WelcomeDiagnosisTagsSpeakTheInterfaceLanguage)
+{
+    ASSERT_TRUE(loadWelcome());
+    m_bridge->setProperty("language", "it");
+    eval("selectRegistryPatient({ id: \"p1\", ad: \"Ayse\" }, \"\", \"\")");
+    ASSERT_EQ(registryCalls(), 1); // the details
+    // A known code in the interface language; an unknown one keeps the registry's name.
+    answer(0, true, R"({"tanilar":[{"kod":"plagiocephaly","ad":"Plagiocephaly"},{"kod":"Q99","ad":"Other"}]})");
+    EXPECT_EQ(eval("selectedDiseaseNames.join(\",\")").toString(), "Plagiocefalia,Other");
+    m_bridge->setProperty("language", "en");
+}
+
 TEST_F(ShellScreens, WelcomeGreetsWithTheNameBeforeTheAtSign)
 {
     ASSERT_TRUE(loadWelcome(QStringLiteral(" ayse.kaya@clinic.org ")));

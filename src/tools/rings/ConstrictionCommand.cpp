@@ -5,7 +5,6 @@
 #include "scene/MeshLookup.h"
 #include "scene/RingEvents.h"
 #include "scene/RingHandler.h"
-#include "scene/RingLabelText.h"
 #include "scene/SceneEvents.h"
 #include "tools/rings/VtkRingTool.h"
 #include "viewport/ISceneView.h"
@@ -21,12 +20,6 @@
 #include <utility>
 
 namespace {
-
-void publishOnBus(LabelTextChangeRequestedEvent event)
-{
-    if (auto bus = EventBus::GetInstance())
-        bus->publish(std::move(event));
-}
 
 /// Rebuilds the tube of a ring from its current points inside the existing
 /// visual (same mesh, mapper, actor and colour).
@@ -160,12 +153,16 @@ void ConstrictionCommand::ApplyConstrictionToRings()
     std::map<int, double> fractionById;
     for (const auto& station : ringTool->profile)
         fractionById[station.ringId] = station.fraction;
-    relabelRingsConstricted(cx, cy, fractionById);
+    shrinkRingsToStations(cx, cy, fractionById);
     if (Mesh* mesh = scene::defaultMesh(meshModule))
         recreateRingsOnMesh(mesh);
+    // The labels name the loops cut on the constricted mesh, as the ring
+    // table does: the shrunk loops above leave out the eased entry zone and
+    // the smoothing, and read a few millimetres short.
+    ringHandler->refreshRingLabels();
 }
 
-void ConstrictionCommand::relabelRingsConstricted(double cx, double cy, const std::map<int, double>& fractionById)
+void ConstrictionCommand::shrinkRingsToStations(double cx, double cy, const std::map<int, double>& fractionById)
 {
     for (const auto& [id, ring] : ringHandler->rings) {
         auto f = fractionById.find(id);
@@ -178,8 +175,6 @@ void ConstrictionCommand::relabelRingsConstricted(double cx, double cy, const st
         }
         ring->constrictionPercent = fraction * 100.0;
         ring->constrictionApplied = true;
-        const double perimeter = scene::closedLoopPerimeter(ring->points);
-        publishOnBus({scene::ringLabelId(id), scene::ringLabelText(id, perimeter, ring->constrictionPercent)});
     }
 }
 

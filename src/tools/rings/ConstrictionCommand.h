@@ -55,8 +55,9 @@ public:
     RingStateSnapshot captureRingSnapshot() const;
     /// Copies of `handler`'s rings and its selection; empty with -1 for null.
     static RingStateSnapshot snapshotOf(const RingHandler* handler);
-    /// Shrinks the rings by the tool's station fractions, relabels them and
-    /// re-cuts them on the default mesh (then renumbers). Needs the ring
+    /// Shrinks the rings by the tool's station fractions, re-cuts them on the
+    /// default mesh (then renumbers) and relabels every ring with the length
+    /// of its new cut (RingHandler::refreshRingLabels). Needs the ring
     /// handler, the ring tool and the mesh module.
     void ApplyConstrictionToRings();
     /// Restores a ring state through the ring tool, or directly in the ring
@@ -66,7 +67,7 @@ public:
 private:
     void loadRingsIntoTool(const std::map<int, std::shared_ptr<Ring>>& ringsById);
     void buildConstrictionStations();
-    void relabelRingsConstricted(double cx, double cy, const std::map<int, double>& fractionById);
+    void shrinkRingsToStations(double cx, double cy, const std::map<int, double>& fractionById);
     void recreateRingsOnMesh(Mesh* mesh);
 
     RingHandler* ringHandler;

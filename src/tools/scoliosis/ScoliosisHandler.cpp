@@ -6,6 +6,7 @@
 #include "core/WorkspaceStepEvents.h"
 #include "scene/FileManagerEvents.h"
 #include "scene/IMeshModule.h"
+#include "scene/DisplayCount.h"
 #include "scene/Lang.h"
 #include "scene/MeasurementUnits.h"
 #include "scene/Mesh.h"
@@ -272,7 +273,7 @@ void ScoliosisHandler::publishMeshInfo()
     if (vtkPolyData* mesh = currentMesh()) {
         event.text
             = Lang::tr("scs_mesh_info")
-                  .arg(QString::number(mesh->GetNumberOfPoints()), QString::number(mesh->GetNumberOfCells()),
+                  .arg(ortivex::measure::count(mesh->GetNumberOfPoints()), ortivex::measure::count(mesh->GetNumberOfCells()),
                       ortivex::measure::lengthValue(meshHeight(mesh), 1))
                   .toStdString();
     } else {

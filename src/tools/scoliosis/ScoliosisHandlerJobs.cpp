@@ -1,6 +1,7 @@
 #include "tools/scoliosis/ScoliosisHandler.h"
 
 #include "core/EventBus.h"
+#include "scene/DisplayCount.h"
 #include "scene/Lang.h"
 #include "scene/MeasurementUnits.h"
 #include "scene/Mesh.h"
@@ -279,7 +280,7 @@ void ScoliosisHandler::finishShellJob(ShellResult result, const BraceDesign& bui
 
     QString message = Lang::tr(result.watertight ? "scs_shell_built_closed" : "scs_shell_built_open")
                           .arg(ortivex::measure::lengthValue(design_.shell.wall, 1),
-                              QString::number(result.shellTriangles));
+                              ortivex::measure::count(result.shellTriangles));
     if (featureLayout_.holeCount + featureLayout_.strapSlotCount != 0)
         message += QLatin1Char(' ')
             + Lang::tr("scs_shell_built_features")

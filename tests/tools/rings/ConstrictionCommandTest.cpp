@@ -5,6 +5,8 @@
 #include "scene/MeshModule.h"
 #include "scene/RingEvents.h"
 #include "scene/RingHandler.h"
+#include "scene/RingLabelText.h"
+#include "scene/MeasurementUnits.h"
 #include "scene/SceneEvents.h"
 #include "support/MeshFactory.h"
 #include "support/SceneViewSpy.h"
@@ -145,6 +147,13 @@ TEST_F(ConstrictionCommandTest, ExecuteDeformsRelabelsAndRecutsTheRings)
     EXPECT_DOUBLE_EQ(top.initialPerimeter, initialPerimeter);
     EXPECT_TRUE(rings()->rings[2]->constrictionApplied);
     EXPECT_DOUBLE_EQ(rings()->rings[2]->constrictionPercent, 0.0);
+    // Each label names the length of its ring as cut on the constricted limb,
+    // the length the ring table shows, not that of the shrunk loop.
+    for (const auto& [id, ring] : rings()->rings) {
+        const std::string length = "\n" + ortivex::measure::mm(scene::closedLoopPerimeter(ring->points)).toStdString();
+        EXPECT_NE(labels[std::size_t(id - 1)].second.find(length), std::string::npos)
+            << labels[std::size_t(id - 1)].second << " does not name " << length;
+    }
     EXPECT_EQ(rings()->selectedRingId, 2);
     EXPECT_EQ(view.renders, 1);
 }

@@ -3,14 +3,18 @@
 #include "core/OverlayHintRequestedEvent.h"
 #include "core/RingPanelEvents.h"
 #include "scene/Attachment.h"
+#include "scene/Label.h"
+#include "scene/MeasurementUnits.h"
 #include "scene/Mesh.h"
 #include "scene/MeshHandler.h"
 #include "scene/MeshModule.h"
 #include "scene/RingEvents.h"
 #include "scene/RingHandler.h"
+#include "scene/RingLabelText.h"
 #include "scene/ToolClickEvents.h"
 #include "support/MeshFactory.h"
 #include "support/SceneViewSpy.h"
+#include "tools/rings/RingCommand.h"
 #include "tools/rings/RingRequestEvents.h"
 #include "tools/rings/VtkRingTool.h"
 
@@ -144,6 +148,48 @@ TEST_F(RingInteractionTest, ApplyReportsNoRingsUnchangedAndRunsAgainAfterUndo)
     bus->publish(ApplyConstrictionRequestedEvent {});
     EXPECT_TRUE(completed.back().success);
     EXPECT_EQ(completed.size(), 5u);
+}
+
+TEST_F(RingInteractionTest, LabelsAndTableShowTheCircumferenceOfTheConstrictedLimb)
+{
+    const auto expectLabelsMatchTheTable = [&](const char* after) {
+        SCOPED_TRACE(after);
+        Mesh* limb = scene.getMeshHandler()->meshes.at("default").get(); // undo swaps in another mesh
+        bus->publish(RingUiStateRequestedEvent {});
+        ASSERT_TRUE(lastUi);
+        ASSERT_EQ(lastUi->rings.size(), rings().rings.size());
+        for (const RingUiRow& row : lastUi->rings) {
+            SCOPED_TRACE("ring " + std::to_string(row.ringId));
+            ASSERT_EQ(rings().rings.count(row.ringId), 1u);
+            const Ring& ring = *rings().rings.at(row.ringId);
+            // What the user sees: the loop where the ring's plane cuts the limb as it is now.
+            RingHandler scratch;
+            scratch.createRing(0, rings::ringCentre(ring), limb, 2.0);
+            ASSERT_EQ(scratch.rings.count(0), 1u);
+            EXPECT_NEAR(row.finalPerimeter, scene::closedLoopPerimeter(scratch.rings.at(0)->points), 1e-9);
+            ASSERT_EQ(ring.visual->attachments.size(), 1u);
+            const auto* label = dynamic_cast<const Label*>(ring.visual->attachments[0].get());
+            ASSERT_NE(label, nullptr);
+            const QString length = QLatin1Char('\n') + ortivex::measure::mmValue(row.finalPerimeter) + QStringLiteral(" mm");
+            EXPECT_TRUE(QString::fromStdString(label->text()).contains(length))
+                << label->text() << " vs the table's " << length.toStdString();
+        }
+    };
+    click(152.5);
+    setPercent(1, 19.0);
+    setPercent(5, 8.0);
+    bus->publish(ApplyConstrictionRequestedEvent {});
+    expectLabelsMatchTheTable("apply");
+    setPercent(2, 12.0);
+    bus->publish(ApplyConstrictionRequestedEvent {});
+    expectLabelsMatchTheTable("a second apply");
+    commands.undo();
+    expectLabelsMatchTheTable("undo");
+    commands.redo();
+    expectLabelsMatchTheTable("redo");
+    QSettings().setValue(QStringLiteral("app/measurementUnit"), QStringLiteral("mm"));
+    ortivex::measure::notifyUnitChanged();
+    expectLabelsMatchTheTable("a unit change");
 }
 
 TEST_F(RingInteractionTest, LockedHistoryChangesAndReportsNothing)

@@ -3,6 +3,7 @@
 
 #include "core/WorkspaceBootstrapEvents.h"
 #include "scene/FileManagerEvents.h"
+#include "scene/DisplayCount.h"
 #include "scene/Lang.h"
 #include "scene/MeasurementUnits.h"
 #include "scene/SceneEvents.h"
@@ -130,8 +131,8 @@ TEST_F(ScoliosisHandlerTest, MeshInformationFollowsTheWorkingMesh)
     ASSERT_EQ(events.count<ScoliosisMeshInfoEvent>(), 2u)
         << "a step is entered, so replacements are followed";
     const std::string text = events.all<ScoliosisMeshInfoEvent>().back().text;
-    EXPECT_NE(text.find(std::to_string(mesh->polyData->GetNumberOfPoints())), std::string::npos) << text;
-    EXPECT_NE(text.find(std::to_string(mesh->polyData->GetNumberOfCells())), std::string::npos) << text;
+    EXPECT_NE(text.find(ortivex::measure::count(mesh->polyData->GetNumberOfPoints()).toStdString()), std::string::npos) << text;
+    EXPECT_NE(text.find(ortivex::measure::count(mesh->polyData->GetNumberOfCells()).toStdString()), std::string::npos) << text;
     const std::string height
         = ortivex::measure::lengthValue(scoliosis::meshHeight(mesh->polyData), 1).toStdString();
     EXPECT_NE(text.find(height), std::string::npos) << text;
@@ -145,7 +146,7 @@ TEST_F(ScoliosisHandlerTest, ScanOpenedBeforeAnyAnnouncedStepIsShown)
     bus->publish(DefaultMeshLoadedEvent {});
     ASSERT_EQ(events.count<ScoliosisMeshInfoEvent>(), 1u);
     const std::string text = events.all<ScoliosisMeshInfoEvent>().back().text;
-    EXPECT_NE(text.find(std::to_string(mesh->polyData->GetNumberOfPoints())), std::string::npos) << text;
+    EXPECT_NE(text.find(ortivex::measure::count(mesh->polyData->GetNumberOfPoints()).toStdString()), std::string::npos) << text;
 }
 
 TEST_F(ScoliosisHandlerTest, OnlyItsOwnWorkspaceStepsAndAnEnteredStepAreFollowed)

@@ -2,6 +2,7 @@
 
 #include "core/EventBus.h"
 #include "core/ToolEvents.h"
+#include "scene/DisplayCount.h"
 #include "scene/Lang.h"
 #include "scene/MeasurementUnits.h"
 #include "ui/components/PanelStyles.h"
@@ -354,7 +355,7 @@ void ImportTool::refreshDensity()
     if (m_vertexCount < 1 && m_spacingMm <= 0) {
         m_currentVertices->hide();
     } else {
-        QString text = m_vertexCount >= 1 ? Lang::tr("import_current_vertex_fmt").arg(m_vertexCount)
+        QString text = m_vertexCount >= 1 ? Lang::tr("import_current_vertex_fmt").arg(ortivex::measure::count(m_vertexCount))
                                           : Lang::tr("import_current_vertex_fmt").arg(QStringLiteral("—"));
         if (m_spacingMm > 0)
             text += spacingSuffix(m_spacingMm);
@@ -409,7 +410,7 @@ void ImportTool::refreshTargetLabel(int sliderValue)
         m_targetLabel->setText(Lang::tr("import_target_vertex_auto") + spacingSuffix(kAutomaticSpacingMm));
         return;
     }
-    QString text = Lang::tr("import_target_vertex_fmt").arg(m_targetVertexCount);
+    QString text = Lang::tr("import_target_vertex_fmt").arg(ortivex::measure::count(m_targetVertexCount));
     if (m_spacingMm > 0 && m_vertexCount > 0)
         text += spacingSuffix(m_spacingMm * std::sqrt(double(m_vertexCount) / double(m_targetVertexCount)));
     m_targetLabel->setText(text);

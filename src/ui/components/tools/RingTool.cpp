@@ -336,6 +336,7 @@ void RingTool::populateRingTable(const std::vector<RingUiRow>& rows)
     table_->clearContents();
     table_->clearSpans();
     table_->setRowCount(0);
+    removeButton_->setEnabled(!rows.empty()); // nothing to remove without rings
     if (rows.empty()) {
         table_->setRowCount(1);
         table_->setItem(0, kColRing, readOnlyItem(Lang::tr("ring_empty")));

@@ -53,6 +53,7 @@ public:
     void setDarkMode(bool dark);
 
     QPushButton* activateButton() const { return activateButton_; }
+    QPushButton* removeButton() const { return removeButton_; }
     QTableWidget* ringTable() const { return table_; }
     QSlider* constrictionSlider() const { return slider_; }
     QLabel* constrictionLabel() const { return sliderValueLabel_; }

@@ -84,7 +84,7 @@ TEST_F(ImportToolTest, DensifySliderChoosesTheTargetAndOneClickPerPassIsSent)
     tool.setMeshDensity(2, 0, 1.2); // a non-positive count keeps the stored one
     slider->setValue(85); // 498 000: the spacing that target would give
     ASSERT_EQ(tool.targetVertexCount(), 498000);
-    QLabel* target = labelStartingWith("Target vertices: ");
+    QLabel* target = labelStartingWith("Target vertices: 498,000 ");
     ASSERT_NE(target, nullptr);
     EXPECT_TRUE(target->text().endsWith("(≈ 0.85 mm/vertex)")) << target->text().toStdString();
 }
@@ -159,7 +159,7 @@ TEST_F(ImportToolTest, LowDensityWarnsUntilTheAppliedLookAndFollowsTheUnit)
     EXPECT_EQ(densify->text(), "✓ Densification Applied");
     EXPECT_TRUE(warning->isHidden());
     tool.setMeshDensity(1, 120000, 2.0); // during the applied look: the count only
-    EXPECT_EQ(current->text(), QString("Current vertices: %L1 (≈ 2.00 mm/vertex)").arg(120000));
+    EXPECT_EQ(current->text(), QString("Current vertices: 120,000 (≈ 2.00 mm/vertex)")) << "grouped as English groups";
     EXPECT_TRUE(warning->isHidden());
     EXPECT_TRUE(badge->isHidden());
     EXPECT_EQ(densify->text(), "✓ Densification Applied");

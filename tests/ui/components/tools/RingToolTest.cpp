@@ -75,6 +75,7 @@ TEST_F(RingToolTest, TableFollowsTheRingHandlersRows)
     EXPECT_EQ(cell(0, 3), "-");
     EXPECT_FALSE(tool->ringTable()->item(0, 2)->flags() & Qt::ItemIsEditable);
     EXPECT_FALSE(tool->targetCircumferenceBox()->isEnabled());
+    EXPECT_FALSE(tool->removeButton()->isEnabled()) << "nothing to remove";
     EXPECT_EQ(tool->ringTable()->horizontalHeaderItem(1)->text(),
         "Initial\nPerimeter\n(mm)"); // a word per line: the column fits the panel
 
@@ -87,6 +88,7 @@ TEST_F(RingToolTest, TableFollowsTheRingHandlersRows)
     EXPECT_TRUE(tool->ringTable()->item(0, 2)->flags() & Qt::ItemIsEditable);
     EXPECT_FALSE(tool->ringTable()->item(0, 0)->flags() & Qt::ItemIsEditable);
     EXPECT_EQ(tool->ringTable()->currentRow(), 0);
+    EXPECT_TRUE(tool->removeButton()->isEnabled());
     auto* target = tool->targetCircumferenceBox();
     EXPECT_TRUE(target->isEnabled());
     EXPECT_DOUBLE_EQ(target->maximum(), 300.0);
@@ -98,6 +100,11 @@ TEST_F(RingToolTest, TableFollowsTheRingHandlersRows)
     showRings(10.0, false);
     EXPECT_EQ(tool->constrictionSlider()->value(), 0);
     EXPECT_FALSE(target->isEnabled());
+
+    // The last ring removed: the button goes off again.
+    bus->publish(RingUiStateChangedEvent {});
+    flush();
+    EXPECT_FALSE(tool->removeButton()->isEnabled());
 }
 
 TEST_F(RingToolTest, SelectedRingPercentageIsClampedIntoTheSliderRange)
