@@ -10,7 +10,6 @@ AppAlertDialog::AppAlertDialog(const QString& title_, const QString& message_, c
     , type(type_)
 {
     quickWidget = buildQmlCard(QStringLiteral("qrc:/src/ui/components/dialogs/AppAlertDialog.qml"), true);
-    setCornerRadius(14); // the card's radius
     fitToCard(quickWidget);
     centreOnParentOrScreen();
 }

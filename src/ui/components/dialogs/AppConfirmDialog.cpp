@@ -12,7 +12,6 @@ AppConfirmDialog::AppConfirmDialog(const QString& title_, const QString& message
     , cancelText(cancelText_)
 {
     quickWidget = buildQmlCard(QStringLiteral("qrc:/src/ui/components/dialogs/AppConfirmDialog.qml"), false);
-    setCornerRadius(14); // the card's radius
     fitToCard(quickWidget);
     centreOnParentOrScreen();
 }

@@ -6,8 +6,6 @@
 #include <QGuiApplication>
 #include <QMouseEvent>
 #include <QPainter>
-#include <QPainterPath>
-#include <QRegion>
 #include <QQuickItem>
 #include <QQuickWidget>
 #include <QScreen>
@@ -15,7 +13,6 @@
 #include <QVBoxLayout>
 #include <QtMath>
 
-#include <algorithm>
 #include <cmath>
 #include <limits>
 
@@ -68,29 +65,6 @@ void AppDialog::paintEvent(QPaintEvent*)
     option.initFrom(this);
     QPainter painter(this);
     style()->drawPrimitive(QStyle::PE_Widget, &option, &painter, this);
-}
-
-void AppDialog::resizeEvent(QResizeEvent* event)
-{
-    QDialog::resizeEvent(event);
-    updateCornerMask();
-}
-
-void AppDialog::setCornerRadius(int radius)
-{
-    cornerRadius_ = std::max(radius, 0);
-    updateCornerMask();
-}
-
-void AppDialog::updateCornerMask()
-{
-    if (cornerRadius_ <= 0 || width() <= 0 || height() <= 0) {
-        clearMask();
-        return;
-    }
-    QPainterPath card;
-    card.addRoundedRect(QRectF(rect()), cornerRadius_, cornerRadius_);
-    setMask(QRegion(card.toFillPolygon().toPolygon()));
 }
 
 QQuickWidget* AppDialog::buildQmlCard(const QString& source, bool withTranslations,

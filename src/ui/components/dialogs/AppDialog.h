@@ -26,14 +26,6 @@ public:
 
 protected:
     void paintEvent(QPaintEvent* event) override;
-    void resizeEvent(QResizeEvent* event) override;
-
-    /// Cuts the window's corners to a card drawn with rounded corners of
-    /// `radius` px that fills the dialog. Without a compositing window manager
-    /// (plain X11) a translucent window shows its transparent pixels black, so
-    /// the corners outside the card are taken off the window itself. 0 (the
-    /// default) keeps the window square.
-    void setCornerRadius(int radius);
 
     /// Builds the card: modal, a margin-free layout holding a QQuickWidget
     /// prepared for `source` (see prepareQmlCard) and added to the layout.
@@ -52,9 +44,4 @@ protected:
     /// window, or of the primary screen's available area without a parent;
     /// without either it stays where Qt put it.
     void centreOnParentOrScreen();
-
-private:
-    void updateCornerMask();
-
-    int cornerRadius_ = 0;
 };

@@ -213,31 +213,3 @@ TEST_F(AppDialogsTest, DialogsAreAsTallAsTheirLaidOutCards)
         EXPECT_GT(card->height(), 150.0);
     }
 }
-
-// Without a compositing window manager a translucent window shows its
-// transparent pixels black: the message boxes take their rounded corners off
-// the window itself, and the cut follows the dialog when it takes the card's height.
-TEST_F(AppDialogsTest, MessageBoxesCutTheirRoundedCornersFromTheWindow)
-{
-    AppConfirmDialog confirm(QStringLiteral("Close Workspace"), QStringLiteral("Close it?"), QStringLiteral("Yes"),
-                             QStringLiteral("No"));
-    AppAlertDialog alert(QStringLiteral("Export"), QStringLiteral("Written."), QStringLiteral("info"));
-    for (QWidget* dialog : {static_cast<QWidget*>(&confirm), static_cast<QWidget*>(&alert)}) {
-        SCOPED_TRACE(dialog->metaObject()->className());
-        dialog->findChild<QQuickWidget*>()->grabFramebuffer();
-        QCoreApplication::processEvents();
-        dialog->show(); // a hidden widget gets its pending resize when it is shown
-        QCoreApplication::processEvents();
-        const QRect r = dialog->rect();
-        const QRegion mask = dialog->mask();
-        ASSERT_FALSE(mask.isEmpty());
-        EXPECT_EQ(mask.boundingRect(), r) << "the cut follows the dialog's size";
-        for (const QPoint corner : {r.topLeft(), r.topRight(), r.bottomLeft(), r.bottomRight()})
-            EXPECT_FALSE(mask.contains(corner)) << corner.x() << "," << corner.y();
-        // Inside the card's 14 px arcs and along its straight edges the window stays.
-        for (const QPoint inside : {r.topLeft() + QPoint(5, 5), r.bottomRight() - QPoint(5, 5),
-                 QPoint(r.center().x(), r.top()), QPoint(r.left(), r.center().y()), r.center()})
-            EXPECT_TRUE(mask.contains(inside)) << inside.x() << "," << inside.y();
-        dialog->hide();
-    }
-}
