@@ -21,6 +21,7 @@
 #include "support/SyntheticTorso.h"
 
 #include "reports/common/ReportText.h"
+#include "scene/DisplayCount.h"
 #include "scene/Lang.h"
 #include "scene/MeasurementUnits.h"
 #include "scene/ToolClickEvents.h"
@@ -648,7 +649,7 @@ TEST(ScoliosisWorkflowEndToEnd, PosedTorsoFromScanToBraceAndMouldExports)
     opened->GetBounds(bounds);
     const QString meshInfo
         = Lang::tr("scs_mesh_info")
-              .arg(QString::number(opened->GetNumberOfPoints()), QString::number(opened->GetNumberOfCells()),
+              .arg(ortivex::measure::count(opened->GetNumberOfPoints()), ortivex::measure::count(opened->GetNumberOfCells()),
                   ortivex::measure::lengthValue(bounds[5] - bounds[4], 1));
     auto* meshStatus = flow.byTutorialId<QLabel>(QStringLiteral("tutorial.scoliosis.meshStatus"));
     ASSERT_NE(meshStatus, nullptr);
