@@ -23,6 +23,7 @@
 #include <atomic>
 #include <cmath>
 #include <exception>
+#include <limits>
 #include <memory>
 #include <new>
 #include <numeric>
@@ -371,10 +372,14 @@ void guardFolds(BuildState& s, const std::atomic<bool>* cancel)
 }
 
 /// Steps 11-12: outer positions with single outlying displacements repaired:
-/// such a displacement takes its neighbours' mean direction and their mean
-/// length. The mean vector alone is shorter than the neighbours' wall where
-/// their directions spread (the centre of a sole's fan and its edge, where
-/// the side meets it at a right angle: 2.2 and 2.6 mm for a 3 mm wall).
+/// such a displacement takes its neighbours' mean direction, at its own
+/// length clamped to the range of theirs. The mean vector alone is shorter
+/// than the wall where their directions spread (the centre of a sole's fan
+/// and its edge, where the side meets it at a right angle: 2.2 and 2.6 mm for
+/// a 3 mm wall); their mean length is another wall where the wall grows
+/// across an edge (3.5 mm for 4 mm beside a long edge of a helmet liner that
+/// crosses the rim's taper). A lone spike of the field is still outside the
+/// range and is pulled in.
 std::vector<Vec> offsetPositions(const BuildState& s)
 {
     const std::size_t n = s.positions.size();
@@ -387,17 +392,19 @@ std::vector<Vec> offsetPositions(const BuildState& s)
             if (count == 0)
                 return;
             Vec mean {0.0, 0.0, 0.0};
-            double wall = 0.0;
+            double shortest = std::numeric_limits<double>::infinity();
+            double longest = 0.0;
             for (std::size_t e = s.neighbours.start[i]; e < s.neighbours.start[i + 1]; ++e) {
                 const Vec& d = copy[static_cast<std::size_t>(s.neighbours.ids[e])];
                 mean = add(mean, d);
-                wall += length(d);
+                shortest = std::min(shortest, length(d));
+                longest = std::max(longest, length(d));
             }
             mean = scale(mean, 1.0 / static_cast<double>(count));
-            wall /= static_cast<double>(count);
             if (length(sub(copy[i], mean)) <= std::max(0.12 * length(mean), 0.3))
                 return;
             const double len = length(mean);
+            const double wall = std::clamp(length(copy[i]), shortest, longest);
             displacement[i] = len > 1e-12 ? scale(mean, wall / len) : mean;
         });
     }

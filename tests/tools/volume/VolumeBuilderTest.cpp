@@ -274,6 +274,27 @@ TEST(VolumeBuilderTest, RepairedDisplacementsKeepTheWall)
     EXPECT_NEAR(longest, 3.0, 1e-9);
 }
 
+// A helmet liner's long edges cross the rim's taper: the wall steps from 3 to
+// 4 mm between neighbours, every point beside the step was taken for an
+// outlier and given its neighbours' mean length, and the crown read 3.5 mm
+// for 4 mm (the rim 3.5 for 3). A repaired displacement keeps its own wall
+// where that lies among its neighbours'; a lone spike is still pulled in.
+TEST(VolumeBuilderTest, RepairKeepsEachPointsWallAcrossAStep)
+{
+    // 10 mm edges, the wall stepping from 3 to 4 mm halfway across.
+    const auto patch = MeshFactory::flatGrid(10, 4, 10.0);
+    const auto field = [](const double* p) { return p[0] < 45.0 ? 3.0 : 4.0; };
+    const auto r = VolumeBuilder::build({.surface = patch, .thickness = 4.0, .thicknessField = field});
+    ASSERT_NE(r.outer, nullptr);
+    for (vtkIdType i = 0; i < r.inner->GetNumberOfPoints(); ++i) {
+        double a[3], b[3];
+        r.inner->GetPoint(i, a);
+        r.outer->GetPoint(i, b);
+        // Flat patch: every direction is the normal, so each wall is exact.
+        EXPECT_NEAR(distance(a, b), field(a), 1e-9) << a[0] << "," << a[1];
+    }
+}
+
 // A 90-degree ridge: a thin wall keeps the face normals beside the crest; a
 // wall much thicker than the edges makes neighbouring offsets cross, and the
 // fold guard tilts the directions there toward each other.
