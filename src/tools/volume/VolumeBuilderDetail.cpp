@@ -1,6 +1,7 @@
 #include "tools/volume/VolumeBuilderDetail.h"
 
 #include "tools/geom/FilterCancel.h"
+#include "tools/geom/KeyGroups.h"
 #include "tools/geom/PolyDataCells.h"
 #include "tools/geom/SerialVtkSmp.h"
 
@@ -45,23 +46,24 @@ PointCells buildPointCells(vtkPolyData* mesh)
         parallelFor(links.cellIds.size(),
             [&](std::size_t k) { links.cellIds[k] = static_cast<vtkIdType>(conn[offsets[0] + k]); });
     });
-    // Counted and filed in parallel, then each point's polygons put in
-    // ascending order, as a walk over the polygons in order files them.
+    // Grouped in parallel (in no order within a point), then each point's
+    // polygons put in ascending order, as a walk over the polygons files them.
     const std::size_t cells = links.cellStart.size() - 1;
-    parallelFor(links.cellIds.size(), [&](std::size_t k) {
-        std::atomic_ref(links.start[static_cast<std::size_t>(links.cellIds[k]) + 1])
-            .fetch_add(1, std::memory_order_relaxed);
-    });
-    for (std::size_t i = 0; i < n; ++i)
-        links.start[i + 1] += links.start[i];
-    links.cells.resize(links.start[n]);
-    std::vector<std::size_t> fill(links.start.begin(), links.start.end() - 1);
-    parallelFor(cells, [&](std::size_t c) {
-        for (std::size_t e = links.cellStart[c]; e < links.cellStart[c + 1]; ++e)
-            links.cells[std::atomic_ref(fill[static_cast<std::size_t>(links.cellIds[e])])
-                    .fetch_add(1, std::memory_order_relaxed)]
-                = c;
-    });
+    geom::LargeVector<std::size_t> start;
+    geom::groupByKey<std::size_t>(
+        n,
+        [&](auto&& emit) {
+            parallelFor(cells, [&](std::size_t c) {
+                for (std::size_t e = links.cellStart[c]; e < links.cellStart[c + 1]; ++e)
+                    emit(static_cast<std::size_t>(links.cellIds[e]), c);
+            });
+        },
+        start,
+        [&](std::size_t total) {
+            links.cells.resize(total);
+            return links.cells.data();
+        });
+    links.start.assign(start.begin(), start.end());
     parallelFor(n, [&](std::size_t i) {
         std::sort(links.cells.begin() + static_cast<std::ptrdiff_t>(links.start[i]),
             links.cells.begin() + static_cast<std::ptrdiff_t>(links.start[i + 1]));
