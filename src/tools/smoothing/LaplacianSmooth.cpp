@@ -10,6 +10,7 @@
 #include <vtkCellArray.h>
 #include <vtkDoubleArray.h>
 #include <vtkFloatArray.h>
+#include <vtkMath.h>
 #include <vtkPoints.h>
 #include <vtkPolyData.h>
 
@@ -35,15 +36,6 @@ struct Stencils {
     geom::LargeBuffer<std::uint32_t> count;
     geom::LargeBuffer<std::uint32_t> neighbours;
 };
-
-/// vtkMath::Normalize: divided by its length unless that is zero.
-void normalize(double v[3])
-{
-    const double length = std::sqrt(v[0] * v[0] + v[1] * v[1] + v[2] * v[2]);
-    if (length != 0.0)
-        for (int k = 0; k < 3; ++k)
-            v[k] /= length;
-}
 
 /// The filter visits each triangle's sides in cell order and classifies a
 /// side once, from the lowest triangle that has it: a side of one triangle
@@ -111,8 +103,8 @@ Stencils analyse(const geom::PointRings& rings, vtkPoints* points, double cosEdg
                     l1[k] = x2[k] - x1[k];
                     l2[k] = x3[k] - x2[k];
                 }
-                normalize(l1);
-                normalize(l2);
+                vtkMath::Normalize(l1);
+                vtkMath::Normalize(l2);
                 if (l1[0] * l2[0] + l1[1] * l2[1] + l1[2] * l2[2] < cosEdgeAngle)
                     kind = Fixed;
             }
