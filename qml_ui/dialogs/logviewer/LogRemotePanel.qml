@@ -22,7 +22,7 @@ Rectangle {
     Connections {
         target: viewer
         // Only files still listed stay picked.
-        function onRemoteChanged() {
+        function onFilesChanged() {
             var listed = {}
             for (var i = 0; i < viewer.files.length; ++i)
                 listed[viewer.files[i].path] = true
@@ -79,7 +79,9 @@ Rectangle {
                     color: Theme.colors.textPrimary
                     font.pixelSize: 12
                 }
-                MouseArea { anchors.fill: parent; onClicked: viewer.selectDevice(modelData.id) }
+                // Picked on the press: a count that arrives while the button
+                // is down rebuilds the rows, and must not swallow the pick.
+                MouseArea { anchors.fill: parent; onPressed: viewer.selectDevice(modelData.id) }
             }
         }
         LvSectionTitle { text: Lang.t("lv_remote_dates_title"); visible: viewer.remoteDevice !== "" }
@@ -102,7 +104,7 @@ Rectangle {
                     color: Theme.colors.textPrimary
                     font.pixelSize: 12
                 }
-                MouseArea { anchors.fill: parent; onClicked: viewer.selectDate(modelData.date) }
+                MouseArea { anchors.fill: parent; onPressed: viewer.selectDate(modelData.date) }
             }
         }
         LvSectionTitle { text: Lang.t("lv_remote_files_title"); visible: viewer.remoteDate !== "" }

@@ -80,9 +80,9 @@ class LogViewerController : public QObject {
     Q_PROPERTY(bool remoteAvailable READ remoteAvailable NOTIFY remoteChanged)
     Q_PROPERTY(bool remoteBusy READ remoteBusy NOTIFY remoteChanged)
     Q_PROPERTY(QString remoteStatus READ remoteStatus NOTIFY remoteChanged)
-    Q_PROPERTY(QVariantList devices READ devices NOTIFY remoteChanged)
-    Q_PROPERTY(QVariantList dates READ dates NOTIFY remoteChanged)
-    Q_PROPERTY(QVariantList files READ files NOTIFY remoteChanged)
+    Q_PROPERTY(QVariantList devices READ devices NOTIFY devicesChanged)
+    Q_PROPERTY(QVariantList dates READ dates NOTIFY datesChanged)
+    Q_PROPERTY(QVariantList files READ files NOTIFY filesChanged)
     Q_PROPERTY(QString remoteDevice READ remoteDevice NOTIFY remoteChanged)
     Q_PROPERTY(QString remoteDate READ remoteDate NOTIFY remoteChanged)
 
@@ -229,6 +229,11 @@ Q_SIGNALS:
     void replayChanged();
     void playingChanged();
     void remoteChanged();
+    // Each list of the remote browser is told apart: a view rebuilds only the
+    // list whose rows changed, so a click on another list is never lost to it.
+    void devicesChanged();
+    void datesChanged();
+    void filesChanged();
 
 private:
     bool remoteAllowedNow() const;

@@ -49,6 +49,9 @@ void LogViewerController::refreshDevices()
     m_remoteBusy = true;
     m_remoteStatus = remoteText("lv_remote_listing");
     Q_EMIT remoteChanged();
+    Q_EMIT devicesChanged();
+    Q_EMIT datesChanged();
+    Q_EMIT filesChanged();
     m_adminService->browse(QString());
 }
 
@@ -63,6 +66,8 @@ void LogViewerController::selectDevice(const QString& device)
     m_files.clear();
     m_remoteStatus = remoteText("lv_remote_listing");
     Q_EMIT remoteChanged();
+    Q_EMIT datesChanged();
+    Q_EMIT filesChanged();
     m_adminService->browse(prefix);
 }
 
@@ -76,6 +81,7 @@ void LogViewerController::selectDate(const QString& date)
     m_files.clear();
     m_remoteStatus = remoteText("lv_remote_listing");
     Q_EMIT remoteChanged();
+    Q_EMIT filesChanged();
     m_adminService->browse(prefix);
 }
 
@@ -98,6 +104,7 @@ void LogViewerController::onBrowsed(const QString& prefix, const QVariantList& e
         m_remoteBusy = false;
         m_remoteStatus = remoteCount("lv_remote_devices", m_devices.size());
         Q_EMIT remoteChanged();
+        Q_EMIT devicesChanged();
         // Each device's date count comes from its own listing.
         const QVariantList listed = m_devices;
         for (const QVariant& entry : listed) {
@@ -134,6 +141,9 @@ void LogViewerController::onBrowsed(const QString& prefix, const QVariantList& e
             m_remoteStatus = remoteCount("lv_remote_dates", m_dates.size());
         }
         Q_EMIT remoteChanged();
+        Q_EMIT devicesChanged();
+        if (device == m_remoteDevice)
+            Q_EMIT datesChanged();
         return;
     }
 
@@ -159,6 +169,9 @@ void LogViewerController::onBrowsed(const QString& prefix, const QVariantList& e
         m_remoteStatus = remoteCount("lv_remote_files", m_files.size());
     }
     Q_EMIT remoteChanged();
+    Q_EMIT devicesChanged();
+    if (device == m_remoteDevice && date == m_remoteDate)
+        Q_EMIT filesChanged();
 }
 
 void LogViewerController::onBrowseFailed(const QString&, const QString& code, const QString& detail)

@@ -284,3 +284,52 @@ TEST_F(LogViewerRemoteTest, TheWindowsRemotePanelListsAndLoads)
     window->close();
     QTRY_VERIFY_WITH_TIMEOUT(guard.isNull(), 2000);
 }
+
+TEST_F(LogViewerRemoteTest, AListingThatArrivesDuringAClickDoesNotSwallowIt)
+{
+    viewer.reset();
+    auto* window = new LogViewerWindow(
+        service.data(), [this] { return admin; }, nullptr, Lang::translationsAsVariantMap(), nullptr);
+    QPointer<LogViewerWindow> guard(window);
+    window->resize(1200, 800);
+    window->show();
+    QQuickWidget* quick = window->quickWidget();
+    QQuickItem* root = quick->rootObject();
+    ASSERT_NE(root, nullptr);
+    const auto find = [root](const char* name) { return root->findChild<QQuickItem*>(QLatin1String(name)); };
+    const auto centreOf = [](QQuickItem* item) {
+        return item->mapToScene(QPointF(item->width() / 2, item->height() / 2)).toPoint();
+    };
+    QMetaObject::invokeMethod(find("lvEmptyRemoteButton"), "clicked");
+    LogViewerController* controller = window->controller();
+    QTRY_VERIFY_WITH_TIMEOUT(controller->devices().value(0).toMap().value("files", -1).toInt() >= 0, 5000);
+    QTest::qWait(100);
+
+    // The device list is answered again while the button is down on its row.
+    QQuickItem* deviceRow = find("lvDeviceRow");
+    ASSERT_NE(deviceRow, nullptr);
+    const QPoint onDevice = centreOf(deviceRow);
+    QTest::mousePress(quick, Qt::LeftButton, {}, onDevice);
+    Q_EMIT service->browsed(QString(),
+        QVariantList {QVariantMap {{"name", "dev-a"}, {"isFolder", true}, {"size", 0}}});
+    QTest::mouseRelease(quick, Qt::LeftButton, {}, onDevice);
+    EXPECT_EQ(controller->remoteDevice(), QStringLiteral("dev-a"));
+    QTRY_COMPARE_WITH_TIMEOUT(find("lvDateList")->property("count").toInt(), 3, 5000);
+
+    controller->selectDate(QStringLiteral("2024-03-02"));
+    QTRY_COMPARE_WITH_TIMEOUT(find("lvFileList")->property("count").toInt(), 2, 5000);
+    QTest::qWait(200);
+    // Another day's file count arrives while a file's box is held down.
+    QQuickItem* fileRow = find("lvFileRow");
+    ASSERT_NE(fileRow, nullptr);
+    const QPoint onFile = centreOf(fileRow);
+    QTest::mousePress(quick, Qt::LeftButton, {}, onFile);
+    Q_EMIT service->browsed(QStringLiteral("dev-a/2024-03-01/"),
+        QVariantList {QVariantMap {{"name", "app_20240301T080000_0a1b2c3d.enc"}, {"isFolder", false}, {"size", 10}}});
+    QTest::mouseRelease(quick, Qt::LeftButton, {}, onFile);
+    QTRY_VERIFY_WITH_TIMEOUT(find("lvRemoteLoadSelectedButton")->isEnabled(), 2000);
+    EXPECT_TRUE(find("lvRemoteLoadSelectedButton")->property("text").toString().contains(QLatin1String("1")));
+
+    window->close();
+    QTRY_VERIFY_WITH_TIMEOUT(guard.isNull(), 2000);
+}
