@@ -27,6 +27,20 @@ using viewerfixture::recordLine;
 
 namespace {
 
+/// The first item named `name` under `item` in the visual tree (a list's
+/// rows are children of its content item, not of the list).
+QQuickItem* visualItemNamed(QQuickItem* item, const QString& name)
+{
+    if (!item)
+        return nullptr;
+    if (item->objectName() == name)
+        return item;
+    for (QQuickItem* child : item->childItems())
+        if (QQuickItem* found = visualItemNamed(child, name))
+            return found;
+    return nullptr;
+}
+
 QStringList idsOf(const QVariantList& list, const char* key)
 {
     QStringList ids;
@@ -306,7 +320,7 @@ TEST_F(LogViewerRemoteTest, AListingThatArrivesDuringAClickDoesNotSwallowIt)
     QTest::qWait(100);
 
     // The device list is answered again while the button is down on its row.
-    QQuickItem* deviceRow = find("lvDeviceRow");
+    QQuickItem* deviceRow = visualItemNamed(root, QStringLiteral("lvDeviceRow"));
     ASSERT_NE(deviceRow, nullptr);
     const QPoint onDevice = centreOf(deviceRow);
     QTest::mousePress(quick, Qt::LeftButton, {}, onDevice);
@@ -320,15 +334,16 @@ TEST_F(LogViewerRemoteTest, AListingThatArrivesDuringAClickDoesNotSwallowIt)
     QTRY_COMPARE_WITH_TIMEOUT(find("lvFileList")->property("count").toInt(), 2, 5000);
     QTest::qWait(200);
     // Another day's file count arrives while a file's box is held down.
-    QQuickItem* fileRow = find("lvFileRow");
+    QQuickItem* fileRow = visualItemNamed(root, QStringLiteral("lvFileRow"));
     ASSERT_NE(fileRow, nullptr);
     const QPoint onFile = centreOf(fileRow);
     QTest::mousePress(quick, Qt::LeftButton, {}, onFile);
     Q_EMIT service->browsed(QStringLiteral("dev-a/2024-03-01/"),
         QVariantList {QVariantMap {{"name", "app_20240301T080000_0a1b2c3d.enc"}, {"isFolder", false}, {"size", 10}}});
     QTest::mouseRelease(quick, Qt::LeftButton, {}, onFile);
-    QTRY_VERIFY_WITH_TIMEOUT(find("lvRemoteLoadSelectedButton")->isEnabled(), 2000);
-    EXPECT_TRUE(find("lvRemoteLoadSelectedButton")->property("text").toString().contains(QLatin1String("1")));
+    EXPECT_TRUE(fileRow->property("checked").toBool());
+    EXPECT_EQ(find("lvRemotePanel")->property("pickedCount").toInt(), 1);
+    EXPECT_TRUE(find("lvRemoteLoadSelectedButton")->isEnabled());
 
     window->close();
     QTRY_VERIFY_WITH_TIMEOUT(guard.isNull(), 2000);
