@@ -350,6 +350,10 @@ void ApplicationManager::leaveWorkspaceForWelcome()
     if (closing)
         shell->showBusySign();
     shell->showWelcome();
+    // The first paint does not reach the screen while the window still
+    // composes the workspace's GL view: drawn again once the page is gone.
+    if (closing)
+        shell->drawBusySignNow();
     // The request may come from inside the workspace's own signals: its
     // objects go on the next turn of the event loop, before the view for the
     // next workspace is prepared.

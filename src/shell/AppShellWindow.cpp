@@ -321,6 +321,12 @@ void AppShellWindow::showBusySign(const QString& label)
     m_busySign->beginBlockingTask(label);
 }
 
+void AppShellWindow::drawBusySignNow()
+{
+    if (m_busySign && m_busySignHolds > 0)
+        m_busySign->repaint();
+}
+
 void AppShellWindow::hideBusySign()
 {
     if (m_busySignHolds == 0 || --m_busySignHolds > 0)

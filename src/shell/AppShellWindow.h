@@ -129,6 +129,8 @@ public:
     /// shows keeps its label.
     void showBusySign(const QString& label = {});
     void hideBusySign();
+    /// Paints the busy card at once if it is up (after a page switch).
+    void drawBusySignNow();
     /// The window's busy card (null until first shown).
     BusyOverlay* busySign() const { return m_busySign; }
     bool busySignShown() const { return m_busySignHolds > 0; }
