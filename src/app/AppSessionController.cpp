@@ -20,6 +20,7 @@
 #include "tools/sculpt/SculptEvents.h"
 #include "ui/components/tools/HeadAlignmentTool.h"
 #include "ui/dialogs/DialogProvider.h"
+#include "ui/dialogs/MeshSaveDialog.h"
 #include "viewport/CustomInteractorStyle.h"
 #include "viewport/VtkWidget.h"
 #include "workspaces/ToolContainer.h"
@@ -124,7 +125,7 @@ void AppSessionController::onHeadExportPlyRequested()
         return;
     auto& dialogs = ortivex::ui::DialogProvider::instance();
     const QString path = dialogs.getSaveFileName(deps_.workspace, Lang::tr("sys_file_dialog_save_ply"),
-                                                 QString(), QStringLiteral("PLY Files (*.ply)"));
+                                                 QString(), ortivex::ui::modelSaveFilter(QStringLiteral(".ply")));
     if (path.isEmpty())
         return;
     QString reason;

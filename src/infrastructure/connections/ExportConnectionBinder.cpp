@@ -23,6 +23,7 @@
 #include "ui/components/tools/AlignExportTools.h"
 #include "ui/components/tools/CranialPhotoCaptureTool.h"
 #include "ui/dialogs/DialogProvider.h"
+#include "ui/dialogs/MeshSaveDialog.h"
 #include "viewport/VtkWidget.h"
 #include "workspaces/GlobalContext.h"
 
@@ -235,7 +236,7 @@ void exportVtp(WorkspaceTemplate* workspace, GlobalContext* context, const Share
     if (!polyData || !context->fileManager || exporter->running())
         return;
     const QString path = DialogProvider::instance().getSaveFileName(workspace, Lang::tr("sys_file_dialog_save_vtp"),
-                                                                    QString(), QStringLiteral("VTP Files (*.vtp)"));
+                                                                    QString(), ortivex::ui::modelSaveFilter(QStringLiteral(".vtp")));
     if (path.isEmpty())
         return;
     writeExportFile(

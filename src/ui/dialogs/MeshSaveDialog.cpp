@@ -4,6 +4,8 @@
 #include "scene/Lang.h"
 #include "ui/dialogs/DialogProvider.h"
 
+#include <QRegularExpression>
+
 namespace ortivex::ui {
 
 namespace {
@@ -20,18 +22,31 @@ bool hasModelSuffix(const QString& path)
     return false;
 }
 
+/// The suffix a filter's pattern names ("STL Dosyaları (*.stl)" gives
+/// ".stl"), read from the pattern so that every language's label serves.
 QString suffixOfFilter(const QString& filter)
 {
-    if (filter.startsWith(QLatin1String("STL")))
-        return QStringLiteral(".stl");
-    if (filter.startsWith(QLatin1String("OBJ")))
-        return QStringLiteral(".obj");
-    if (filter.startsWith(QLatin1String("VTP")))
-        return QStringLiteral(".vtp");
-    return QStringLiteral(".ply");
+    static const QRegularExpression pattern(QStringLiteral("\\(\\*(\\.[A-Za-z0-9]+)\\)"));
+    const QRegularExpressionMatch match = pattern.match(filter);
+    const QString suffix = match.hasMatch() ? match.captured(1).toLower() : QString();
+    return hasModelSuffix(suffix) ? suffix : QStringLiteral(".ply");
 }
 
 } // namespace
+
+QString modelSaveFilter(const QString& suffix)
+{
+    const QString wanted = QStringLiteral("(*") + suffix.toLower() + QLatin1Char(')');
+    for (const QString& filter : modelSaveFilters().split(QStringLiteral(";;")))
+        if (filter.endsWith(wanted))
+            return filter;
+    return suffix.mid(1).toUpper() + QStringLiteral(" (*") + suffix.toLower() + QLatin1Char(')');
+}
+
+QString modelSaveFilters()
+{
+    return Lang::tr("save_model_filter");
+}
 
 std::string saveMeshDialog(QWidget* parent)
 {
@@ -41,12 +56,11 @@ std::string saveMeshDialog(QWidget* parent)
 std::string saveMeshDialog(QWidget* parent, MeshSaveFilter filter)
 {
     const QString format = filter == MeshSaveFilter::Stl ? QStringLiteral("stl-bin") : exportFormatSetting();
-    QString selected = format == QLatin1String("obj")       ? QStringLiteral("OBJ Files (*.obj)")
-                       : format == QLatin1String("stl-bin") ? QStringLiteral("STL Files (*.stl)")
-                                                            : QStringLiteral("PLY Files (*.ply)");
+    QString selected = modelSaveFilter(format == QLatin1String("obj")       ? QStringLiteral(".obj")
+                                       : format == QLatin1String("stl-bin") ? QStringLiteral(".stl")
+                                                                            : QStringLiteral(".ply"));
     QString path = DialogProvider::instance().getSaveFileNameWithFilter(
-        parent, Lang::tr("sys_file_dialog_save_model"), QString(),
-        QStringLiteral("PLY Files (*.ply);;STL Files (*.stl);;OBJ Files (*.obj);;VTP Files (*.vtp)"), &selected);
+        parent, Lang::tr("sys_file_dialog_save_model"), QString(), modelSaveFilters(), &selected);
     if (path.isEmpty())
         return {};
     // A suffix the user typed names the format; the filter only fills in a missing one.

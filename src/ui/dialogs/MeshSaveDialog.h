@@ -1,5 +1,7 @@
 #pragma once
 
+#include <QString>
+
 #include <string>
 
 class QWidget;
@@ -20,5 +22,11 @@ enum class MeshSaveFilter { FromSettings, Stl };
 /// saveMeshDialog opening on `filter`: FromSettings is the export format's
 /// filter, Stl the STL filter (buttons that promise an STL file).
 std::string saveMeshDialog(QWidget* parent, MeshSaveFilter filter);
+
+/// The save dialogs' model filters in the interface language, PLY, STL, OBJ
+/// and VTP, joined by ";;".
+QString modelSaveFilters();
+/// The one of them for `suffix` (".stl", any case).
+QString modelSaveFilter(const QString& suffix);
 
 } // namespace ortivex::ui
