@@ -105,8 +105,18 @@ bool WorkspaceModel::mayEnter(int step) const
 
 bool WorkspaceModel::isStepDone(int step) const
 {
-    return step >= 0 && step < m_currentStep && m_visitedSteps.contains(QVariant(step))
-        && !(step < m_stepKeys.size() && m_unfinishedKeys.contains(m_stepKeys.at(step)));
+    return step >= 0 && step < m_currentStep && m_visitedSteps.contains(QVariant(step)) && !isUnfinished(step);
+}
+
+bool WorkspaceModel::isUnfinished(int step) const
+{
+    if (step < 0 || step >= m_stepKeys.size())
+        return false;
+    if (m_unfinishedKeys.contains(m_stepKeys.at(step)))
+        return true;
+    // Every step after an import that holds no scan worked on nothing.
+    const qsizetype import = m_stepKeys.indexOf(QLatin1String("import"));
+    return import >= 0 && step > import && m_unfinishedKeys.contains(QLatin1String("import"));
 }
 
 void WorkspaceModel::setStepUnfinished(const QString& key, bool unfinished)
@@ -124,7 +134,7 @@ QVariantList WorkspaceModel::unfinishedSteps() const
 {
     QVariantList steps;
     for (int i = 0; i < m_stepKeys.size(); ++i)
-        if (m_unfinishedKeys.contains(m_stepKeys.at(i)))
+        if (isUnfinished(i))
             steps.append(i);
     return steps;
 }

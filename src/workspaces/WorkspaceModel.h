@@ -95,6 +95,9 @@ public:
     /// The indices (ints, ascending) of the steps marked unfinished; the rails
     /// show them as not done.
     QVariantList unfinishedSteps() const;
+    /// Whether `step` is marked unfinished, or follows an unfinished import
+    /// step (no scan: nothing after it has been done).
+    bool isUnfinished(int step) const;
     Q_INVOKABLE void requestHelp();
     Q_INVOKABLE void requestUndo();
     Q_INVOKABLE void requestRedo();

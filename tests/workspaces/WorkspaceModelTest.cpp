@@ -154,3 +154,28 @@ TEST_F(WorkspaceModelTest, AnUnfinishedStepIsNotDoneHoweverItWasVisited)
     EXPECT_TRUE(model.unfinishedSteps().isEmpty());
     EXPECT_EQ(changed.count(), 2);
 }
+
+// Without a scan nothing after the import was worked on: passing a
+// measurement step with every value "—" does not mark it done.
+TEST_F(WorkspaceModelTest, StepsAfterAnImportWithoutAScanAreNotDone)
+{
+    model.setStepNames({"1. Import", "2. Align", "3. Measure", "4. Export"});
+    model.setStepKeys({"import", "insoles_align", "insoles_measure", "export"});
+    model.setStepUnfinished(QStringLiteral("import"), true);
+    model.nextStep();
+    model.nextStep();
+    model.nextStep();
+    EXPECT_FALSE(model.isStepDone(0));
+    EXPECT_FALSE(model.isStepDone(1));
+    EXPECT_FALSE(model.isStepDone(2));
+    EXPECT_EQ(model.unfinishedSteps(), (QVariantList {0, 1, 2, 3}));
+
+    QSignalSpy changed(&model, &WorkspaceModel::unfinishedStepsChanged);
+    model.setStepUnfinished(QStringLiteral("import"), false); // a scan came
+    EXPECT_EQ(changed.count(), 1) << "the rails read the marks again";
+    EXPECT_TRUE(model.isStepDone(1));
+    EXPECT_TRUE(model.isStepDone(2));
+    EXPECT_TRUE(model.unfinishedSteps().isEmpty());
+    model.setStepUnfinished(QStringLiteral("insoles_align"), true); // its own mark still holds
+    EXPECT_EQ(model.unfinishedSteps(), (QVariantList {1}));
+}
