@@ -57,7 +57,11 @@ Popup {
     height: Math.min(parent ? parent.height - 48 : 720, 720)
     modal: true
     padding: 18
-    closePolicy: Popup.CloseOnEscape
+    closePolicy: Popup.NoAutoClose
+    // Escape closes through a shortcut of its own: the popup's own Escape
+    // handling (Qt 6.4, inside the window's QQuickWidget) swallowed the next
+    // press on the page below.
+    Shortcut { sequence: "Escape"; enabled: panel.opened; onActivated: panel.close() }
     onOpened: {
         hata = ""
         bilgi = ""

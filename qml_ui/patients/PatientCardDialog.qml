@@ -393,7 +393,11 @@ Popup {
     height: Math.min(parent ? parent.height - 48 : 900, 900)
     modal: true
     padding: 0
-    closePolicy: Popup.CloseOnEscape
+    closePolicy: Popup.NoAutoClose
+    // Escape closes through a shortcut of its own: the popup's own Escape
+    // handling (Qt 6.4, inside the window's QQuickWidget) swallowed the next
+    // press on the page below.
+    Shortcut { sequence: "Escape"; enabled: card.opened; onActivated: card.close() }
     background: Rectangle {
         radius: Theme.radius.lg
         color: Theme.colors.surface

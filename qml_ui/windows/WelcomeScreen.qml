@@ -866,7 +866,8 @@ Item {
         parent: Overlay.overlay
         anchors.centerIn: parent
         padding: root.s(18)
-        closePolicy: Popup.CloseOnEscape | Popup.CloseOnPressOutside
+        closePolicy: Popup.CloseOnPressOutside
+        Shortcut { sequence: "Escape"; enabled: pageNotice.opened; onActivated: pageNotice.close() } // as the launch dialog's
         onOpened: pageNoticeTimer.restart()
         background: Rectangle {
             radius: Theme.radius.lg
@@ -904,7 +905,12 @@ Item {
         objectName: "updateDialog"
         modal: true
         focus: true
-        closePolicy: root.updateMandatory ? Popup.NoAutoClose : (Popup.CloseOnEscape | Popup.CloseOnPressOutside)
+        closePolicy: root.updateMandatory ? Popup.NoAutoClose : Popup.CloseOnPressOutside
+        Shortcut { // as the launch dialog's
+            sequence: "Escape"
+            enabled: updateDialog.opened && !root.updateMandatory
+            onActivated: updateDialog.close()
+        }
         parent: Overlay.overlay
         anchors.centerIn: parent
         width: Math.min(0.9 * root.width, 440)
@@ -974,9 +980,17 @@ Item {
             : [{ key: "", title: root.isVerySmallScreen ? Lang.new_model_design_short : Lang.new_model_design, subtitle: Lang.create_new_project }]
         readonly property real pad: root.isVerySmallScreen ? root.s(16) : root.s(24)
         modal: true
-        closePolicy: Popup.CloseOnEscape | Popup.CloseOnPressOutside
+        closePolicy: Popup.CloseOnPressOutside
         parent: Overlay.overlay
         anchors.centerIn: parent
+        // Escape closes through a shortcut of its own: closed by the popup's
+        // own Escape handling (Qt 6.4, inside the window's QQuickWidget) the
+        // next press on the page was swallowed, and a card needed two clicks.
+        Shortcut {
+            sequence: "Escape"
+            enabled: launchDialog.opened
+            onActivated: launchDialog.close()
+        }
         width: root.isVerySmallScreen ? Math.min(0.93 * root.width, 500)
                                       : Math.min(0.72 * root.width, options.length > 1 ? 760 : 620)
         height: Math.min(0.88 * root.height, dialogColumn.implicitHeight + 2 * pad + root.s(18))

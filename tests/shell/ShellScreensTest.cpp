@@ -648,3 +648,34 @@ TEST_F(ShellScreens, PageNoticeButtonRowFollowsTheTheme)
     EXPECT_EQ(paletteColour("buttonText"), lightText) << "the light theme keeps the style's colours";
     EXPECT_EQ(paletteColour("window"), QColor("#ffffff"));
 }
+
+// The quick-start dialog closed with Escape leaves the cards as they were:
+// the next click on a card opens the dialog again (it was lost).
+TEST_F(ShellScreens, WelcomeCardOpensTheDialogAgainAfterEscapeClosedIt)
+{
+    ASSERT_TRUE(loadWelcome());
+    m_window->resize(1440, 900);
+    m_screen->setSize(QSizeF(1440, 900));
+    m_window->show();
+    m_window->requestActivate();
+    ASSERT_TRUE(QTest::qWaitForWindowActive(m_window.get()));
+    QQuickItem* card = nullptr;
+    QList<QQuickItem*> items {m_window->contentItem()};
+    while (!items.isEmpty() && !card) {
+        QQuickItem* item = items.takeFirst();
+        if (item->property("workspaceName").toString() == QLatin1String("Splint") && item->isVisible())
+            card = item;
+        items << item->childItems();
+    }
+    ASSERT_NE(card, nullptr);
+    const QPoint centre = card->mapToScene(QPointF(card->width() / 2, card->height() / 2)).toPoint();
+    const auto dialogOpen = [this] { return eval("launchDialog.visible").toBool(); };
+    for (int round = 0; round < 2; ++round) {
+        QTest::mouseClick(m_window.get(), Qt::LeftButton, {}, centre);
+        EXPECT_TRUE(testsupport::processEventsUntil(dialogOpen, 2000)) << "click " << round + 1;
+        testsupport::processEventsUntil([] { return false; }, 400); // the opening animation
+        QTest::keyClick(m_window.get(), Qt::Key_Escape);
+        EXPECT_TRUE(testsupport::processEventsUntil([&] { return !dialogOpen(); }, 2000));
+        testsupport::processEventsUntil([] { return false; }, 400);
+    }
+}
