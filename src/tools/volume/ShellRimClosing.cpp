@@ -13,6 +13,7 @@
 #include <vtkDataArray.h>
 #include <vtkDoubleArray.h>
 #include <vtkIdTypeArray.h>
+#include <vtkMath.h>
 #include <vtkPointData.h>
 #include <vtkPoints.h>
 #include <vtkPolyData.h>
@@ -56,15 +57,43 @@ void attachSmoothWeights(vtkPolyData* shell, const std::vector<double>& band, st
     shell->GetPointData()->AddArray(weights);
 }
 
+/// Rim mode: the smoothing moves a point at most this fraction of its
+/// shortest edge.
+constexpr double kSmoothStepEdges = 0.3;
+
+/// Per point of `mesh`, the length of its shortest polygon edge (infinite
+/// for a point without polygons).
+std::vector<double> shortestEdgeAt(vtkPolyData* mesh)
+{
+    const std::vector<Vec> at = readPoints(mesh);
+    std::vector<double> shortest(at.size(), std::numeric_limits<double>::infinity());
+    forEachCell(mesh, [&](vtkIdType k, const vtkIdType* ids) {
+        for (vtkIdType m = 0; m < k; ++m) {
+            const auto a = static_cast<std::size_t>(ids[m]);
+            const auto b = static_cast<std::size_t>(ids[(m + 1) % k]);
+            const double edge = length(sub(at[a], at[b]));
+            shortest[a] = std::min(shortest[a], edge);
+            shortest[b] = std::min(shortest[b], edge);
+        }
+    });
+    return shortest;
+}
+
 /// `smoothed` moved back towards `original` point by point: each point keeps
-/// weight x its smoothing displacement. Both meshes have the same points in
-/// the same order; a missing or mis-sized weight array leaves the smoothing
-/// as it is.
+/// weight x its smoothing displacement, and at most kSmoothStepEdges of its
+/// shortest edge in `original`. The strips' rows lie a tenth of a
+/// millimetre apart while the faces beside them have edges of millimetres
+/// (on a sweep's fan of needle triangles, tens of millimetres): the filter
+/// pulled a rim vertex towards its far neighbours past the strip's second
+/// and third rows, and the strip folded over itself beside both faces.
+/// Both meshes have the same points in the same order; a missing or
+/// mis-sized weight array leaves the smoothing as it is.
 void blendSmoothing(vtkPolyData* smoothed, vtkPolyData* original, vtkDataArray* weights)
 {
     const vtkIdType n = original->GetNumberOfPoints();
     if (weights == nullptr || weights->GetNumberOfTuples() != n || smoothed->GetNumberOfPoints() != n)
         return;
+    const std::vector<double> shortest = shortestEdgeAt(original);
     auto points = vtkSmartPointer<vtkPoints>::New();
     points->SetDataType(smoothed->GetPoints()->GetDataType());
     points->SetNumberOfPoints(n);
@@ -72,7 +101,11 @@ void blendSmoothing(vtkPolyData* smoothed, vtkPolyData* original, vtkDataArray* 
         double a[3], b[3];
         original->GetPoint(i, a);
         smoothed->GetPoint(i, b);
-        const double w = weights->GetTuple1(i);
+        const double moved = std::sqrt(vtkMath::Distance2BetweenPoints(a, b));
+        const double step = kSmoothStepEdges * shortest[static_cast<std::size_t>(i)];
+        double w = weights->GetTuple1(i);
+        if (w * moved > step)
+            w = step / moved;
         points->SetPoint(i, a[0] + w * (b[0] - a[0]), a[1] + w * (b[1] - a[1]), a[2] + w * (b[2] - a[2]));
     }
     smoothed->SetPoints(points);

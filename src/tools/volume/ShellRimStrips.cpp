@@ -5,8 +5,13 @@
 #include "tools/geom/Smoothstep.h"
 
 #include <vtkCellArray.h>
+#include <vtkIdList.h>
+#include <vtkPolyData.h>
+#include <vtkSmartPointer.h>
+#include <vtkStaticPointLocator.h>
 
 #include <algorithm>
+#include <cmath>
 #include <functional>
 #include <limits>
 #include <queue>
@@ -16,6 +21,9 @@ namespace volume::pipeline::builder_detail {
 namespace {
 
 constexpr double kLongLoopMm = 60.0; ///< loops at least this long bulge away from the surface
+
+/// A loop's direction at a vertex is taken over this many walls either way.
+constexpr double kTangentWindowWalls = 0.2;
 
 /// A loop with its near-coincident runs merged: `kept` are the vertices that
 /// carry the strip, `merged` pairs every dropped vertex with the kept one it
@@ -115,45 +123,98 @@ Vec normalised(const Vec& v, double minLength)
     return len > minLength ? scale(v, 1.0 / len) : Vec {0.0, 0.0, 0.0};
 }
 
-/// Unit directions, perpendicular to the wall, from the surface into the opening.
-std::vector<Vec> rimDirections(const PointCells& links, const std::vector<vtkIdType>& ids,
-    const std::vector<Vec>& allInner, const std::vector<Vec>& p0, const std::vector<Vec>& p1,
-    double perimeter)
+/// Unit tangents of a closed loop: at each vertex the chord from the point
+/// `window` back along the loop to the point `window` ahead (at most half the
+/// loop either way), so that the short, uneven edges a cut leaves along an
+/// opening do not turn it.
+std::vector<Vec> loopTangents(const std::vector<Vec>& p, double window)
+{
+    const std::size_t n = p.size();
+    std::vector<double> edge(n);
+    for (std::size_t j = 0; j < n; ++j)
+        edge[j] = length(sub(p[(j + 1) % n], p[j]));
+    std::vector<Vec> tangent(n);
+    for (std::size_t j = 0; j < n; ++j) {
+        std::size_t ahead = j, back = j;
+        double along = 0.0;
+        for (std::size_t step = 0; step < n / 2 && along < window; ++step) {
+            along += edge[ahead];
+            ahead = (ahead + 1) % n;
+        }
+        along = 0.0;
+        for (std::size_t step = 0; step < n / 2 && along < window; ++step) {
+            back = (back + n - 1) % n;
+            along += edge[back];
+        }
+        tangent[j] = normalised(sub(p[ahead], p[back]), 1e-12);
+    }
+    return tangent;
+}
+
+/// Rough directions from the surface into the opening, one per loop vertex:
+/// towards the loop's centroid on short loops (holes), away from the
+/// vertex's neighbours on the face on long ones. Only their side counts.
+std::vector<Vec> openingHints(const PointCells& links, const std::vector<vtkIdType>& ids,
+    const std::vector<Vec>& allInner, const std::vector<Vec>& p0, bool longLoop)
 {
     const std::size_t n = ids.size();
     Vec centroid {0.0, 0.0, 0.0};
     for (const auto& p : p0)
         centroid = add(centroid, p);
     centroid = scale(centroid, 1.0 / static_cast<double>(n));
-    const bool longLoop = perimeter >= kLongLoopMm;
-    std::vector<Vec> d(n, Vec {0.0, 0.0, 0.0});
+    std::vector<Vec> hint(n, Vec {0.0, 0.0, 0.0});
     for (std::size_t j = 0; j < n; ++j) {
-        const Vec wall = sub(p1[j], p0[j]);
-        const double w = length(wall);
-        if (w < 1e-12)
-            continue;
-        const Vec e = scale(wall, 1.0 / w);
-        Vec g;
         if (!longLoop) {
-            g = sub(centroid, p0[j]);
-        } else {
-            const auto id = static_cast<std::size_t>(ids[j]);
-            Vec sum {0.0, 0.0, 0.0};
-            std::size_t count = 0;
-            for (std::size_t c = links.start[id]; c < links.start[id + 1]; ++c) {
-                const std::size_t cell = links.cells[c];
-                for (std::size_t k = links.cellStart[cell]; k < links.cellStart[cell + 1]; ++k) {
-                    const auto other = static_cast<std::size_t>(links.cellIds[k]);
-                    if (other == id)
-                        continue;
-                    sum = add(sum, allInner[other]);
-                    ++count;
-                }
-            }
-            g = count == 0 ? Vec {0.0, 0.0, 0.0} : sub(p0[j], scale(sum, 1.0 / static_cast<double>(count)));
+            hint[j] = normalised(sub(centroid, p0[j]), 1e-12);
+            continue;
         }
-        d[j] = normalised(sub(g, scale(e, dot(g, e))), 1e-9);
+        const auto id = static_cast<std::size_t>(ids[j]);
+        Vec sum {0.0, 0.0, 0.0};
+        std::size_t count = 0;
+        for (std::size_t c = links.start[id]; c < links.start[id + 1]; ++c) {
+            const std::size_t cell = links.cells[c];
+            for (std::size_t k = links.cellStart[cell]; k < links.cellStart[cell + 1]; ++k) {
+                const auto other = static_cast<std::size_t>(links.cellIds[k]);
+                if (other == id)
+                    continue;
+                sum = add(sum, allInner[other]);
+                ++count;
+            }
+        }
+        if (count > 0)
+            hint[j] = normalised(sub(p0[j], scale(sum, 1.0 / static_cast<double>(count))), 1e-12);
     }
+    return hint;
+}
+
+/// Unit directions from the surface into the opening, perpendicular to the
+/// wall and to the loop: the normal of the strip's section plane at each
+/// vertex. The side is the loop's, one for all its vertices (the face lies
+/// on one side of its own boundary all the way round), taken from the
+/// opening hints. Perpendicular to the wall alone is not enough: where the
+/// outer rim is displaced along the loop from the inner one (a hole across
+/// the sole's square edge, where the outer face rounds the corner) the
+/// centroid's direction without its wall part ran nearly along the loop,
+/// and the strip's rows just above a face slid over their neighbours'
+/// (crossing pairs of the strip's first rows and with the face beside it).
+std::vector<Vec> rimDirections(const PointCells& links, const std::vector<vtkIdType>& ids,
+    const std::vector<Vec>& allInner, const std::vector<Vec>& p0, const std::vector<Vec>& p1,
+    double perimeter, double w0)
+{
+    const std::size_t n = ids.size();
+    const bool longLoop = perimeter >= kLongLoopMm;
+    const std::vector<Vec> hint = openingHints(links, ids, allInner, p0, longLoop);
+    const std::vector<Vec> along = loopTangents(p0, kTangentWindowWalls * w0);
+    std::vector<Vec> e(n), d(n);
+    double side = 0.0;
+    for (std::size_t j = 0; j < n; ++j) {
+        e[j] = normalised(sub(p1[j], p0[j]), 1e-12);
+        d[j] = normalised(cross(along[j], e[j]), 1e-9);
+        side += dot(d[j], hint[j]);
+    }
+    if (side < 0.0)
+        for (auto& v : d)
+            v = scale(v, -1.0);
     if (longLoop)
         for (int pass = 0; pass < 6; ++pass) {
             const std::vector<Vec> copy = d;
@@ -163,6 +224,8 @@ std::vector<Vec> rimDirections(const PointCells& links, const std::vector<vtkIdT
                     d[j] = normalised(sum, 0.0);
             }
         }
+    for (std::size_t j = 0; j < n; ++j)
+        d[j] = normalised(sub(d[j], scale(e[j], dot(d[j], e[j]))), 1e-9);
     return d;
 }
 
@@ -189,6 +252,80 @@ std::vector<double> cornerWeights(const std::vector<Vec>& p0, double perimeter)
     return weight;
 }
 
+/// Per loop vertex, the distance to the nearest part of the same loop that
+/// comes back towards it: a vertex within `reach` of it on the inner face
+/// whose way along the loop is more than kReturnRatio times their distance
+/// (the nearer of the two faces' distances counts). Infinite where none is. Across the narrow tip of an
+/// opening (a hole cut over the sole's fan of needle triangles leaves
+/// wedges under a millimetre wide) this is the gap the strips of both sides
+/// bulge into.
+std::vector<double> loopClearance(const std::vector<Vec>& p0, const std::vector<Vec>& p1, double reach)
+{
+    constexpr double kReturnRatio = 1.5;
+    const std::size_t n = p0.size();
+    std::vector<double> arc(n + 1, 0.0);
+    for (std::size_t j = 0; j < n; ++j)
+        arc[j + 1] = arc[j] + length(sub(p0[(j + 1) % n], p0[j]));
+    const double perimeter = arc[n];
+    std::vector<double> clearance(n, std::numeric_limits<double>::infinity());
+    if (!(reach > 0.0))
+        return clearance;
+    auto cloud = vtkSmartPointer<vtkPolyData>::New();
+    writePoints(cloud, p0);
+    auto locator = vtkSmartPointer<vtkStaticPointLocator>::New();
+    locator->SetDataSet(cloud);
+    locator->BuildLocator();
+    auto near = vtkSmartPointer<vtkIdList>::New();
+    for (std::size_t j = 0; j < n; ++j) {
+        double centre[3] = {p0[j][0], p0[j][1], p0[j][2]};
+        locator->FindPointsWithinRadius(reach, centre, near);
+        for (vtkIdType m = 0; m < near->GetNumberOfIds(); ++m) {
+            const auto k = static_cast<std::size_t>(near->GetId(m));
+            const double d = std::min(length(sub(p0[k], p0[j])), length(sub(p1[k], p1[j])));
+            const double way = std::abs(arc[k] - arc[j]);
+            if (d < clearance[j] && std::min(way, perimeter - way) > kReturnRatio * d)
+                clearance[j] = d;
+        }
+    }
+    return clearance;
+}
+
+/// Shortens the section tangents where the loop comes back near itself:
+/// a section bulges a quarter of its tangent at mid-strip, and there each
+/// side keeps to a quarter of the gap (loopClearance), the cap eased back
+/// to none along the loop over the longest tangent's length.
+void capBulgeAtNarrowTips(const std::vector<Vec>& p0, const std::vector<Vec>& p1, std::vector<Vec>& tangent)
+{
+    const std::size_t n = p0.size();
+    double longest = 0.0;
+    for (const Vec& t : tangent)
+        longest = std::max(longest, length(t));
+    const std::vector<double> clearance = loopClearance(p0, p1, longest);
+    std::vector<double> keep(n, 1.0);
+    for (std::size_t j = 0; j < n; ++j)
+        if (const double len = length(tangent[j]); len > clearance[j])
+            keep[j] = clearance[j] / len;
+    // Eased along the loop over the bulge's own length, never above the cap:
+    // a step in the bulge between neighbouring columns is a step in the rows.
+    std::vector<double> eased = keep;
+    for (std::size_t j = 0; j < n; ++j) {
+        if (keep[j] >= 1.0)
+            continue;
+        double along = 0.0;
+        for (std::size_t step = 1; step < n / 2 && along < longest; ++step) {
+            along += length(sub(p0[(j + step) % n], p0[(j + step - 1) % n]));
+            const double u = std::min(1.0, along / longest);
+            const double value = keep[j] + (1.0 - keep[j]) * u;
+            auto& a = eased[(j + step) % n];
+            auto& b = eased[(j + n - step) % n];
+            a = std::min(a, value);
+            b = std::min(b, value);
+        }
+    }
+    for (std::size_t j = 0; j < n; ++j)
+        tangent[j] = scale(tangent[j], eased[j]);
+}
+
 /// Appends the strip of one loop: rows 0 and `rows` are the loop's face
 /// points, the rows between new points.
 ///
@@ -210,6 +347,7 @@ void appendStrip(const std::vector<vtkIdType>& ids, std::size_t faceCount, const
         tangent[j] = scale(dir[j], length(sub(p1[j], p0[j])) * bulge * weight[j]);
     for (int pass = 0; pass < 2; ++pass)
         smoothAlongLoop(tangent, 1.0);
+    capBulgeAtNarrowTips(p0, p1, tangent);
     std::vector<std::vector<Vec>> row(static_cast<std::size_t>(rows) + 1, std::vector<Vec>(n));
     row.front() = p0;
     row.back() = p1;
@@ -295,7 +433,7 @@ RimStrips buildRimStrips(const PointCells& links, const std::vector<std::vector<
         double perimeter = 0.0;
         for (std::size_t j = 0; j < p0.size(); ++j)
             perimeter += length(sub(p0[(j + 1) % p0.size()], p0[j]));
-        const auto dir = rimDirections(links, ids, inner, p0, p1, perimeter);
+        const auto dir = rimDirections(links, ids, inner, p0, p1, perimeter, w0);
         const auto weight = cornerWeights(p0, perimeter);
         appendStrip(ids, inner.size(), p0, p1, dir, weight, bulge, rows, strips);
     }

@@ -1,7 +1,8 @@
 // The rim strips of a rim-mode shell at holes and cut-outs (the strip that
 // joins the inner face's rim to the outer face's) where an AFO has them: on
-// the sole's square edge, on a noisy scan with an oblique rim and a front
-// cut-out, and on the sole's fan of needle-thin triangles.
+// the sole's square edge (on a grid and on a fan of needle-thin triangles),
+// on a noisy scan with an oblique rim and a front cut-out, and on the sole's
+// fan of needle-thin triangles.
 #include "OuterFaceFixtures.h"
 #include "ShellWallMeasures.h"
 #include "scene/MeshLoadService.h"
@@ -12,6 +13,7 @@
 #include <gtest/gtest.h>
 
 #include <vtkBox.h>
+#include <vtkCellArray.h>
 #include <vtkImplicitBoolean.h>
 #include <vtkPlane.h>
 #include <vtkPoints.h>
@@ -66,6 +68,44 @@ vtkSmartPointer<vtkPolyData> noisyObliqueRim()
     return testsupport::withAfoHoles(withoutPart(tube, cut));
 }
 
+/// A cup as a sweep closes a foot: a sole of radius 40 mm that is a fan of
+/// 96 needle triangles around its centre, meeting a 20 mm side in a square
+/// edge, with scanner noise and a 4 mm hole centred on the edge. Along the
+/// hole's rim the cut leaves short edges, and on the sole the needles' edges
+/// of tens of millimetres run away from it.
+vtkSmartPointer<vtkPolyData> holeAcrossTheEdgeOfANeedleFan()
+{
+    constexpr int kSpokes = 96;
+    constexpr int kSideRows = 31; // 0.65 mm apart up the side
+    constexpr double kRadiusMm = 40.0;
+    auto points = vtkSmartPointer<vtkPoints>::New();
+    auto polys = vtkSmartPointer<vtkCellArray>::New();
+    points->InsertNextPoint(0.0, 0.0, 0.0);
+    for (int r = 0; r <= kSideRows; ++r)
+        for (int k = 0; k < kSpokes; ++k) {
+            const double a = 2.0 * std::numbers::pi * k / kSpokes;
+            points->InsertNextPoint(kRadiusMm * std::cos(a), kRadiusMm * std::sin(a), 0.65 * r);
+        }
+    const auto at = [](int r, int k) { return static_cast<vtkIdType>(1 + r * kSpokes + k % kSpokes); };
+    for (int k = 0; k < kSpokes; ++k) {
+        const vtkIdType t[3] = {0, at(0, k), at(0, k + 1)};
+        polys->InsertNextCell(3, t);
+        for (int r = 0; r < kSideRows; ++r) {
+            const vtkIdType a[3] = {at(r, k), at(r + 1, k), at(r + 1, k + 1)};
+            const vtkIdType b[3] = {at(r, k), at(r + 1, k + 1), at(r, k + 1)};
+            polys->InsertNextCell(3, a);
+            polys->InsertNextCell(3, b);
+        }
+    }
+    auto cup = vtkSmartPointer<vtkPolyData>::New();
+    cup->SetPoints(points);
+    cup->SetPolys(polys);
+    auto hole = vtkSmartPointer<vtkSphere>::New();
+    hole->SetCenter(kRadiusMm, 1.0, 0.0);
+    hole->SetRadius(4.0);
+    return withoutPart(testsupport::withUniformNoise(cup, 0.15, 7), hole);
+}
+
 /// The foot of the limb workspaces' leg below 30 mm with scanner noise and
 /// the AFO's round holes: its sole is the sweep's fan of 96 needle-thin
 /// triangles (35 to 95 mm long, a few millimetres wide at the rim) meeting
@@ -87,9 +127,12 @@ vtkSmartPointer<vtkPolyData> holesOnANeedleFan()
 // rims the wall keeps its set thickness (0.05 mm) and the inner face the scan
 // (0.02 mm). Across the square edge the strip's rows were smoothed along the
 // loop as far beside the faces as at mid-strip, which pulled the rows just
-// above the inner face through it (20 crossing pairs). The rims of the noisy
-// scan and the holes on the fan still cross (about 100 and 1,650 pairs: the
-// faces' band beside the rims, and the outer face and strips on the fan);
+// above the inner face through it (20 crossing pairs). Across the needle
+// fan's edge the shell's smoothing pulled the hole's rim vertices towards
+// the far ends of their needles, past the strip's first rows, and the strip
+// folded beside both faces (149 pairs). The rims of the noisy scan and the
+// holes on the leg's fan still cross (53 and 108 pairs, beside the faces'
+// rims: the strip's first and last rows against the face beside them);
 // their figures are printed, not asserted.
 TEST(ShellRimStripTest, StripsAtHolesAndCutOutsRunNowhereThroughTheShell)
 {
@@ -99,6 +142,7 @@ TEST(ShellRimStripTest, StripsAtHolesAndCutOutsRunNowhereThroughTheShell)
         bool crossingFree; ///< false: still crossing, its figures are printed only
     };
     const Case cases[] = {{"hole rim across a 90-degree edge", holeAcrossASquareEdge, true},
+        {"hole across the edge of a needle fan", holeAcrossTheEdgeOfANeedleFan, true},
         {"noisy scan-like rim and cut-out", noisyObliqueRim, false},
         {"holes on the sole's needle-thin fan", holesOnANeedleFan, false}};
     for (const Case& c : cases) {
