@@ -81,7 +81,7 @@ QString formatValue(int value, Format format)
     case Format::Degrees:
         return QString::number(value) + QStringLiteral("°");
     case Format::Percent:
-        return QString::number(value) + QStringLiteral(" %");
+        return Lang::percentText(QString::number(value));
     case Format::Fraction:
         return QString::number(value / 100.0, 'f', 2);
     case Format::Count:
