@@ -596,15 +596,27 @@ Item {
         anchors.margins: root.s(28)
         spacing: root.s(28)
 
+        // The cards run past the fold on smaller screens: the bar then shows
+        // that there is more and scrolls, and the cards keep clear of it.
         Flickable {
+            id: workspaceScroll
+            objectName: "workspaceScroll"
             Layout.fillWidth: true
             Layout.fillHeight: true
             contentHeight: mainColumn.implicitHeight
             clip: true
+            boundsBehavior: Flickable.StopAtBounds
+            readonly property bool overflows: contentHeight > height + 0.5
+            ScrollBar.vertical: ScrollBar {
+                id: workspaceScrollBar
+                objectName: "workspaceScrollBar"
+                policy: workspaceScroll.overflows ? ScrollBar.AlwaysOn : ScrollBar.AlwaysOff
+            }
 
             ColumnLayout {
                 id: mainColumn
-                width: parent.width
+                width: workspaceScroll.width
+                       - (workspaceScroll.overflows ? workspaceScrollBar.width + root.s(10) : 0)
                 spacing: root.s(18)
 
                 Text {

@@ -296,6 +296,17 @@ QString fillPlaceholders(const QString& pattern, const QStringList& args)
     return out;
 }
 
+QString percentText(const QString& language, const QString& number)
+{
+    return normalizeLanguage(language) == QLatin1String("tr") ? QLatin1Char('%') + number
+                                                              : number + QLatin1Char('%');
+}
+
+QString percentText(const QString& number)
+{
+    return percentText(currentLanguage(), number);
+}
+
 QString toUpperForLanguage(const QString& text, const QString& language)
 {
     if (normalizeLanguage(language) != kTurkish)

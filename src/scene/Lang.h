@@ -65,6 +65,15 @@ void setLanguageSource(std::function<QString()> source);
 /// thread it only sets the locale.
 void applyLanguage(const QString& code);
 
+/// `number` (already formatted, e.g. "7,5") with the percent sign where the
+/// language writes it: before the number in Turkish ("%7,5"), after it in
+/// English and Italian ("7.5%", "7,5%"); never a space. `language` is
+/// normalised first, so an unsupported code writes Turkish. Every percentage
+/// shown or printed goes through this one rule.
+QString percentText(const QString& language, const QString& number);
+/// The same in currentLanguage().
+QString percentText(const QString& number);
+
 /// Upper-cases `text`; for Turkish (and any unsupported code) "i" becomes "İ" and
 /// "ı" becomes "I", unit by unit, so the length never changes.
 QString toUpperForLanguage(const QString& text, const QString& language);

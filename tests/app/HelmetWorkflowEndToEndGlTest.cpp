@@ -280,9 +280,13 @@ TEST(CranialWorkflowEndToEndHelmet, AlignedHeadThroughTheShellToTheGateAndTheRep
     flow.screenshot();
     std::printf("measured CVAI %s CI %s\n", qPrintable(panel->cvaiValueLabel()->text()),
         qPrintable(panel->ciValueLabel()->text()));
-    // The head's figures as the cross-section panel prints them; the report repeats them.
-    const QString panelCvai = panel->cvaiValueLabel()->text().section(QLatin1Char(' '), 0, 0);
-    const QString panelCi = panel->ciValueLabel()->text().section(QLatin1Char(' '), 0, 0);
+    // The head's figures as the cross-section panel prints them (the number
+    // without its percent sign, which sits where the language writes it); the
+    // report repeats them.
+    const auto figure
+        = [](const QLabel* label) { return QString(label->text()).remove(QLatin1Char('%')).trimmed(); };
+    const QString panelCvai = figure(panel->cvaiValueLabel());
+    const QString panelCi = figure(panel->ciValueLabel());
     {
         // The head's own figures: widths of its widest section (every
         // section of the sheared ellipsoid has the same proportions).
@@ -291,11 +295,8 @@ TEST(CranialWorkflowEndToEndHelmet, AlignedHeadThroughTheShellToTheGateAndTheRep
         const double d2 = head.widthMm(z, 120.0);
         const double cvai = (std::max(d1, d2) - std::min(d1, d2)) / std::min(d1, d2) * 100.0;
         const double ci = head.widthMm(z, 0.0) / head.widthMm(z, 90.0) * 100.0;
-        const auto shown = [](const QLabel* label) {
-            return label->text()
-                .section(QLatin1Char(' '), 0, 0)
-                .replace(QLatin1Char(','), QLatin1Char('.'))
-                .toDouble();
+        const auto shown = [&figure](const QLabel* label) {
+            return figure(label).replace(QLatin1Char(','), QLatin1Char('.')).toDouble();
         };
         EXPECT_NEAR(shown(panel->cvaiValueLabel()), cvai, 0.1) << "CVAI of the cross-section panel";
         EXPECT_NEAR(shown(panel->ciValueLabel()), ci, 0.1) << "CI of the cross-section panel";
@@ -330,9 +331,9 @@ TEST(CranialWorkflowEndToEndHelmet, AlignedHeadThroughTheShellToTheGateAndTheRep
     EXPECT_NEAR(built.cephalicIndex, 85.0, 0.3) << "CI of the confirmed target";
     program.settle(1000);
     EXPECT_TRUE(program.waitUntil([&] { return panel->isPrepReady(); }, 60000));
-    EXPECT_EQ(panel->cvaiValueLabel()->text().section(QLatin1Char(' '), 0, 0), panelCvai)
+    EXPECT_EQ(figure(panel->cvaiValueLabel()), panelCvai)
         << "after Confirm the page shows another CVAI than the head's";
-    EXPECT_EQ(panel->ciValueLabel()->text().section(QLatin1Char(' '), 0, 0), panelCi)
+    EXPECT_EQ(figure(panel->ciValueLabel()), panelCi)
         << "after Confirm the page shows another CI than the head's";
     flow.screenshot();
     double targetPoint[3];

@@ -21,6 +21,7 @@
 
 #include "scene/Lang.h"
 #include "ui/components/tools/AnchorExtensionTool.h"
+#include "ui/components/tools/CropTool.h"
 #include "ui/components/tools/LimbLengtheningTool.h"
 #include "ui/components/tools/RingTool.h"
 #include "ui/components/tools/VolumeTool.h"
@@ -145,7 +146,28 @@ TEST(LimbWorkflowEndToEndLowerExtremity, LegThroughLengtheningRingsVolumeAndExpo
     EXPECT_NEAR(constricted / measured, 0.9, 0.002)
         << "10 % constriction: " << measured << " -> " << constricted;
 
-    for (const char* key : {"crop", "leg_edge_curl", "splint_grow", "anchor_extension"}) {
+    // Start Over and Clear Line wait until there is something to remove: the
+    // first point of a crop line enables Start Over, which then clears it.
+    flow.step("crop");
+    ASSERT_TRUE(flow.goToStep(QStringLiteral("crop")));
+    auto* crop = flow.findVisible<CropTool>();
+    ASSERT_NE(crop, nullptr);
+    auto* restart = crop->findChild<QPushButton*>(QStringLiteral("cropRestartButton"));
+    auto* clearLine = crop->findChild<QPushButton*>(QStringLiteral("cropLegClearButton"));
+    ASSERT_TRUE(restart && clearLine);
+    program.settle(300);
+    EXPECT_FALSE(restart->isEnabled()) << "Start Over with nothing drawn";
+    EXPECT_FALSE(clearLine->isEnabled()) << "Clear Line with no line and no reference point";
+    ASSERT_TRUE(program.clickOn(
+        program.viewport(), flow.onScreen(frontPointAt(flow.mesh(), 300.0, flow.towardsCamera()))));
+    EXPECT_TRUE(program.waitUntil([&] { return restart->isEnabled(); }, 5000))
+        << "the first point enables Start Over";
+    flow.screenshot();
+    ASSERT_TRUE(flow.click(restart));
+    EXPECT_TRUE(program.waitUntil([&] { return !restart->isEnabled(); }, 5000))
+        << "Start Over left something drawn";
+
+    for (const char* key : {"leg_edge_curl", "splint_grow", "anchor_extension"}) {
         flow.step(key);
         EXPECT_TRUE(flow.goToStep(QString::fromLatin1(key))) << key;
         flow.screenshot();

@@ -224,6 +224,47 @@ TEST_F(LangTest, EnglishAndItalianPutThePercentSignAfterTheNumber)
     }
 }
 
+// Turkish writes the sign in front ("%7,5"): a Turkish text with a number
+// placeholder followed by the sign would sit beside "%7,5" the other way round.
+TEST_F(LangTest, TurkishPutsThePercentSignInFrontOfTheNumber)
+{
+    const QRegularExpression signAfter(QStringLiteral("%[1-9][0-9]? ?%(?![0-9])"));
+    const QVariantMap texts = Lang::translationsAsVariantMap().value(QStringLiteral("tr")).toMap();
+    ASSERT_FALSE(texts.isEmpty());
+    for (auto it = texts.begin(); it != texts.end(); ++it)
+        EXPECT_FALSE(it.value().toString().contains(signAfter))
+            << it.key().toStdString() << ": " << it.value().toString().toStdString();
+}
+
+TEST_F(LangTest, PercentTextPlacesTheSignAsEachLanguageWritesIt)
+{
+    struct Case {
+        const char* language;
+        const char* number;
+        const char* expected;
+    };
+    const Case cases[] = {
+        {"tr", "7,5", "%7,5"},
+        {"en", "7.5", "7.5%"},
+        {"it", "7,5", "7,5%"},
+        {" EN ", "-0.4", "-0.4%"}, // normalised first
+        {"de", "12", "%12"},       // an unsupported code writes Turkish
+        {"", "—", "%—"},
+    };
+    for (const Case& c : cases)
+        EXPECT_EQ(Lang::percentText(QString::fromUtf8(c.language), QString::fromUtf8(c.number)),
+            QString::fromUtf8(c.expected))
+            << "'" << c.language << "'";
+
+    QmlBridge* bridge = QmlBridge::instance();
+    const QString before = bridge->language();
+    bridge->setLanguage(QStringLiteral("it"));
+    EXPECT_EQ(Lang::percentText(QStringLiteral("4")), QStringLiteral("4%"));
+    bridge->setLanguage(QStringLiteral("tr"));
+    EXPECT_EQ(Lang::percentText(QStringLiteral("4")), QStringLiteral("%4"));
+    bridge->setLanguage(before);
+}
+
 TEST_F(LangTest, EachLanguageNamesEveryKeyOnce)
 {
     // A key written twice in one language keeps only one of its two texts,

@@ -89,7 +89,7 @@ TEST(RingLabelTextTest, LinesFollowPerimeterPercentAndLanguage)
         {"en", 250.4, 0.0, "Ring 3\n250.40 mm"}, // the ring table's rounding,
         {"en", 0.0, 0.0, "Ring 3"},
         {"it", 250.0, 12.5, "Anello 3\n250,00 mm\ncostrizione 13%"},
-        {"tr", 250.0, 12.5, "Halka 3\n250,00 mm\n% 13 daraltma"},
+        {"tr", 250.0, 12.5, "Halka 3\n250,00 mm\n%13 daraltma"},
     };
     for (const Case& c : cases) {
         store->setLanguage(QString::fromLatin1(c.language));

@@ -274,6 +274,62 @@ TEST_F(ShellScreens, WelcomeLaunchOptionTextsStayInsideTheirCards)
     m_bridge->setProperty("language", "en");
 }
 
+// At 1440 x 900 the last row of workspace cards lies below the fold: the
+// page shows a scroll bar beside the cards, and dragging it brings the last
+// cards into view.
+TEST_F(ShellScreens, WelcomeCardsBelowTheFoldCanBeReachedWithTheScrollBar)
+{
+    ASSERT_TRUE(loadWelcome());
+    m_window->resize(1440, 900);
+    m_screen->setSize(QSizeF(1440, 900));
+    m_window->show();
+    ASSERT_TRUE(QTest::qWaitForWindowExposed(m_window.get()));
+    const auto find = [&](const QString& name) -> QQuickItem* {
+        QList<QQuickItem*> items {m_window->contentItem()};
+        while (!items.isEmpty()) {
+            QQuickItem* item = items.takeFirst();
+            if (item->objectName() == name)
+                return item;
+            items << item->childItems();
+        }
+        return nullptr;
+    };
+    QQuickItem* scroll = find(QStringLiteral("workspaceScroll"));
+    QQuickItem* bar = find(QStringLiteral("workspaceScrollBar"));
+    QQuickItem* last = find(QStringLiteral("workspaceCard:Compare Models"));
+    ASSERT_TRUE(scroll && last);
+    ASSERT_TRUE(bar) << "the card area has no scroll bar";
+    testsupport::processEventsUntil([&] { return last->height() > 0 && bar->height() > 0; }, 2000);
+    const auto bottomInView = [&](QQuickItem* card) {
+        return card->mapRectToItem(scroll, QRectF(0, 0, card->width(), card->height())).bottom();
+    };
+    ASSERT_GT(bottomInView(last), scroll->height()) << "the cards fit: nothing to show";
+    EXPECT_TRUE(bar->isVisible());
+    EXPECT_GT(bar->opacity(), 0.9);
+    const double size = bar->property("size").toDouble();
+    EXPECT_GT(size, 0.0);
+    EXPECT_LT(size, 1.0);
+    const char* const lastCards[]
+        = {"workspaceCard:AFO", "workspaceCard:Scoliosis", "workspaceCard:Compare Models"};
+    for (const char* name : lastCards) {
+        QQuickItem* card = find(QString::fromLatin1(name));
+        ASSERT_TRUE(card) << name;
+        EXPECT_LE(card->mapToItem(bar, QPointF(card->width(), 0)).x(), 0.0) << name << " runs under the bar";
+    }
+
+    // Drag the bar's handle to the bottom.
+    const QPointF grab = bar->mapToScene(QPointF(bar->width() / 2, bar->height() * size / 2));
+    const QPointF drop = bar->mapToScene(QPointF(bar->width() / 2, bar->height() - 1));
+    QTest::mousePress(m_window.get(), Qt::LeftButton, {}, grab.toPoint());
+    for (int step = 1; step <= 10; ++step)
+        QTest::mouseMove(m_window.get(), (grab + (drop - grab) * step / 10.0).toPoint());
+    QTest::mouseRelease(m_window.get(), Qt::LeftButton, {}, drop.toPoint());
+    testsupport::processEventsUntil([&] { return bottomInView(last) <= scroll->height() + 0.5; }, 2000);
+    EXPECT_GT(scroll->property("contentY").toDouble(), 0.0);
+    for (const char* name : lastCards)
+        EXPECT_LE(bottomInView(find(QString::fromLatin1(name))), scroll->height() + 0.5) << name;
+}
+
 TEST_F(ShellScreens, WelcomeLaunchWithoutPatientEmitsAtOnceAndOnlyOnce)
 {
     QQuickItem* screen = loadWelcome();

@@ -76,6 +76,8 @@ void subscribeStates(EventBus& bus, WorkspaceTemplate* workspace)
                                               [](CropTool& panel, const auto& e) { panel.setLoopClosed(e.closed); });
     subscribePanelUpdate<CropOpenLineReadyEvent>(
         bus, workspace, crop, [](CropTool& panel, const auto& e) { panel.setOpenLineReady(e.ready); });
+    subscribePanelUpdate<CropLineDrawnEvent>(
+        bus, workspace, crop, [](CropTool& panel, const auto& e) { panel.setLineDrawn(e.drawn); });
     subscribePanelUpdate<CropLineConsumedEvent>(
         bus, workspace, crop, [](CropTool& panel, const auto& e) { panel.setLineConsumed(e.consumed); });
     subscribePanelUpdate<CropCircleCutSupportedEvent>(

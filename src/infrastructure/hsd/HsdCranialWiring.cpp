@@ -133,8 +133,10 @@ void showTargetResult(Panel& panel, const TargetShapeGeneratedEvent& e)
     QString text = Lang::tr("hel_target_result_status")
                        .arg(Lang::tr(strategyKey(e.via)), oneDecimal(e.headCvaiPct),
                            oneDecimal(e.targetCvaiPct), ortivex::measure::lengthValue(e.shellOffsetMm, 0));
-    const double askedCvai = panel.targetCvaiPct();
-    const double askedCi = panel.targetCiPct();
+    // Judged against what this job was asked for, not the sliders as they
+    // stand now: a late answer after a slider move would be judged wrongly.
+    const double askedCvai = e.askedCvaiPct;
+    const double askedCi = e.askedCiPct;
     const TargetAskMiss miss
         = targetAskMiss(askedCvai, askedCi, e.headCvaiPct, e.targetCvaiPct, e.targetCiPct);
     if (miss.cvai)

@@ -8,6 +8,7 @@
 #include "reports/cranial/SeverityScale.h"
 #include "reports/cranial/SliceContours.h"
 #include "reports/longitudinal/CranialMetricClasses.h"
+#include "scene/Lang.h"
 #include "scene/MeasurementUnits.h"
 
 #include <QDate>
@@ -329,9 +330,7 @@ QString secondPageBody(int level, Lang language)
 
 QString percentText(Lang language, double value)
 {
-    const QString number = ortivex::measure::number(value, 1);
-    return language == Lang::En || language == Lang::It ? number + QLatin1Char('%')
-                                                        : QLatin1Char('%') + number;
+    return ::Lang::percentText(langCode(language), ortivex::measure::number(value, 1));
 }
 
 QString parentSummaryPage(const ScanReportModel& model, Lang language, const QString& title, int pageNumber,

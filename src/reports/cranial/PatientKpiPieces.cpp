@@ -6,6 +6,7 @@
 #include "reports/longitudinal/CranialMetricClasses.h"
 #include "reports/longitudinal/MetricDelta.h"
 #include "reports/longitudinal/WhoHeadCircumference.h"
+#include "scene/Lang.h"
 #include "scene/MeasurementUnits.h"
 
 #include <algorithm>
@@ -144,7 +145,7 @@ QString cvaiPercentText(Lang language, const ScanReportSliceRow* row)
     if (!row)
         return kDash;
     const QString value = row->cvai < 0 ? kDash : ortivex::measure::number(row->cvai, 1);
-    return language == Lang::En || language == Lang::It ? value + QLatin1Char('%') : QLatin1Char('%') + value;
+    return ::Lang::percentText(langCode(language), value);
 }
 
 QString fromToText(const QString& from, const QString& to)

@@ -76,6 +76,10 @@ struct CropLoopClosedEvent {
 struct CropOpenLineReadyEvent {
     bool ready = false;
 };
+/// The crop line has at least one point, or a crop circle is placed.
+struct CropLineDrawnEvent {
+    bool drawn = false;
+};
 /// The current line equals the last applied one.
 struct CropLineConsumedEvent {
     bool consumed = false;

@@ -406,6 +406,8 @@ void CropHandler::activateTool()
     publish(CropOpenLineReadyEvent{false});
     lastConsumedPublished_ = lineConsumed();
     publish(CropLineConsumedEvent{lastConsumedPublished_});
+    lastDrawnPublished_ = lineDrawn();
+    publish(CropLineDrawnEvent{lastDrawnPublished_});
     publish(SetActiveToolEvent{kCropToolId});
 }
 

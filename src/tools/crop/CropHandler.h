@@ -117,6 +117,8 @@ public:
     void cancelApply();
     void rememberAppliedLine();
     void refreshLineConsumed();
+    bool lineDrawn() const;
+    void refreshLineDrawn();
 
     // Circle crop.
     void placeCircle(const Point& point, const Point& normal);
@@ -229,6 +231,7 @@ private:
     std::string consumedLayer_;
     CropLineSignature appliedSignature_;
     bool lastConsumedPublished_ = false;
+    bool lastDrawnPublished_ = false;
 
     // Segment drag.
     bool armed_ = false;

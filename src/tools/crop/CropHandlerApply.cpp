@@ -157,8 +157,24 @@ void CropHandler::rememberAppliedLine()
     consumedRecorded_ = appliedSignature_.meshPointCount > 0;
 }
 
+bool CropHandler::lineDrawn() const
+{
+    return circleMode_ || !markerCentres().empty();
+}
+
+void CropHandler::refreshLineDrawn()
+{
+    const bool drawn = lineDrawn();
+    if (drawn == lastDrawnPublished_)
+        return;
+    lastDrawnPublished_ = drawn;
+    publish(CropLineDrawnEvent{drawn});
+}
+
+// Every edit of the line ends here, so the drawn state follows it too.
 void CropHandler::refreshLineConsumed()
 {
+    refreshLineDrawn();
     const bool consumed = lineConsumed();
     if (consumed == lastConsumedPublished_)
         return;

@@ -82,6 +82,11 @@ struct TargetShapeGeneratedEvent {
     double reliefMaxMm = 0.0;
     std::string errorKey;       ///< translation key of the failure; empty on success
     bool cvaiOutOfReach = false; ///< growth cannot keep the asked CVAI beside the asked CI
+    // What the request that made this answer asked for: the sliders may have
+    // moved since, so a shortfall is judged against these.
+    double askedCvaiPct = -1.0;  ///< below 0: no CVAI asked
+    double askedCiPct = 0.0;     ///< <= 0: no CI asked
+    double askedGrowthMm = 0.0;  ///< the growth allowance the job ran with
 };
 
 /// The target was committed as the "default" head (true), or that commit was undone (false).

@@ -364,8 +364,9 @@ void HelmetTargetHandler::launchTargetJob(std::shared_ptr<HelmetTargetJobInput> 
         if (taskShown_ && bus_)
             bus_->publish(BackgroundTaskProgressEvent {percent});
     };
-    job.onResult = [this, requestId, autoChain, linerMm](HelmetTargetResult result) {
-        finishTargetJob(requestId, std::move(result), autoChain, linerMm);
+    const TargetAsk ask {input->targetCvaiPct, input->targetCiPct, input->shellOffsetMm};
+    job.onResult = [this, requestId, ask, autoChain, linerMm](HelmetTargetResult result) {
+        finishTargetJob(requestId, ask, std::move(result), autoChain, linerMm);
     };
     job.onStopped = [this, requestId](ToolJobEnd end, const std::string& detail) {
         if (end == ToolJobEnd::Cancelled)
@@ -379,8 +380,8 @@ void HelmetTargetHandler::launchTargetJob(std::shared_ptr<HelmetTargetJobInput> 
     targetJob_.start(std::move(job));
 }
 
-void HelmetTargetHandler::finishTargetJob(const std::string& requestId, HelmetTargetResult result, bool autoChain,
-                                          double linerMm)
+void HelmetTargetHandler::finishTargetJob(const std::string& requestId, const TargetAsk& ask,
+                                          HelmetTargetResult result, bool autoChain, double linerMm)
 {
     if (jobOutdatedByCommit_) {
         // The user confirmed the target shown before this job ended: the
@@ -437,7 +438,8 @@ void HelmetTargetHandler::finishTargetJob(const std::string& requestId, HelmetTa
         bus_->publish(TargetShapeGeneratedEvent {requestId, result.confidence, result.watertight, true,
             result.via, result.headCiPct, result.targetCiPct, result.headCvaiPct, result.targetCvaiPct,
             result.areaGrowthPct, result.maxLiftMm, result.shellOffsetMm, result.alpha, result.reliefValid,
-            result.reliefMinMm, result.reliefMaxMm, {}, result.cvaiOutOfReach});
+            result.reliefMinMm, result.reliefMaxMm, {}, result.cvaiOutOfReach, ask.cvaiPct, ask.ciPct,
+            ask.growthMm});
     render();
     endTargetJob(true);
 

@@ -68,7 +68,14 @@ public:
 
     // ---- target -------------------------------------------------------------------------
     void onApply(const HelmetTargetApplyRequestedEvent& event);
-    void finishTargetJob(const std::string& requestId, HelmetTargetResult result, bool autoChain, double linerMm);
+    /// What a target job was asked for, answered with its result.
+    struct TargetAsk {
+        double cvaiPct = -1.0;
+        double ciPct = 0.0;
+        double growthMm = 0.0;
+    };
+    void finishTargetJob(const std::string& requestId, const TargetAsk& ask, HelmetTargetResult result,
+                         bool autoChain, double linerMm);
     void endTargetJob(bool success);
     void startPendingApply();
     /// Clears the session's target and answers `requestId` with a failure

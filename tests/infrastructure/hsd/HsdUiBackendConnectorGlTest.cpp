@@ -515,6 +515,9 @@ TEST(HsdUiBackendConnector, TargetResultNamesTheStrategyAndAShortfall)
         result.targetCiPct = c.builtCi;
         result.shellOffsetMm = 10.0;
         result.cvaiOutOfReach = c.outOfReach;
+        result.askedCvaiPct = c.cvaiTenths / 10.0;
+        result.askedCiPct = c.ciTenths / 10.0;
+        result.askedGrowthMm = 10.0;
         f.bus.publish(result);
         const QString text = panel->resultLabel()->text();
         SCOPED_TRACE(text.toStdString());
@@ -532,6 +535,34 @@ TEST(HsdUiBackendConnector, TargetResultNamesTheStrategyAndAShortfall)
                       "cannot both be reached on this scan: the helmet only lets the head grow")),
             c.outOfReach);
         EXPECT_FALSE(panel->isTargetBusy());
+    }
+    {
+        // The sliders moved while the job ran: its answer is judged against
+        // what it was asked for (CVAI 4.0, CI 83.0), not against 5.0 and 77.0.
+        HelmetWiringFixture f;
+        f.wireAll();
+        CrossSectionPanel* panel = f.section();
+        panel->targetCvaiSlider()->setMaximum(250);
+        panel->targetCvaiSlider()->setValue(40);
+        panel->targetCiSlider()->setValue(830);
+        panel->setTargetBusy(true);
+        panel->targetCvaiSlider()->setValue(50);
+        panel->targetCiSlider()->setValue(770);
+        TargetShapeGeneratedEvent late;
+        late.success = true;
+        late.via = "Spectrum";
+        late.headCvaiPct = 8.04;
+        late.targetCvaiPct = 5.0;
+        late.targetCiPct = 82.8;
+        late.shellOffsetMm = 10.0;
+        late.askedCvaiPct = 4.0;
+        late.askedCiPct = 83.0;
+        late.askedGrowthMm = 10.0;
+        f.bus.publish(late);
+        const QString text = panel->resultLabel()->text();
+        EXPECT_TRUE(text.contains(QStringLiteral("⚠ Target CVAI 4.0 was selected but 5.0 was reached")))
+            << text.toStdString();
+        EXPECT_FALSE(text.contains(QStringLiteral("Target CI"))) << text.toStdString();
     }
     HelmetWiringFixture f;
     f.wireAll();

@@ -182,6 +182,35 @@ TEST_F(CropHandlerTest, NewCropRemovesEveryMarkerAndReportsTheCount)
     EXPECT_FALSE(commands.undo()); // the marker commands left the history with the markers
 }
 
+// The panel offers Start Over only while the line has a point: the first
+// point, undo back to none, redo, a new crop and a ready-made loop.
+TEST_F(CropHandlerTest, TheDrawnStateFollowsTheFirstPointUndoAndANewCrop)
+{
+    recorder.watch<CropLineDrawnEvent>("drawn");
+    const auto drawn = [&] {
+        const auto all = recorder.all<CropLineDrawnEvent>();
+        return all.empty() ? std::string("none") : std::string(all.back().drawn ? "yes" : "no");
+    };
+    bus->publish(CropToolActivateRequestedEvent{});
+    EXPECT_EQ(drawn(), "no");
+    click({10, 10, 0});
+    EXPECT_EQ(drawn(), "yes") << "one point is already a line to start over";
+    commands.undo();
+    bus->publish(UndoRedoPerformedEvent{}); // as the session does after each undo
+    EXPECT_EQ(markerCount(), 0);
+    EXPECT_EQ(drawn(), "no");
+    commands.redo();
+    bus->publish(UndoRedoPerformedEvent{});
+    EXPECT_EQ(drawn(), "yes");
+    click({40, 10, 0});
+    const std::size_t published = recorder.all<CropLineDrawnEvent>().size();
+    EXPECT_EQ(published, 4u) << "a second point changes nothing";
+    bus->publish(CropNewRequestedEvent{});
+    EXPECT_EQ(drawn(), "no");
+    injectSquare();
+    EXPECT_EQ(drawn(), "yes");
+}
+
 TEST_F(CropHandlerTest, WorkspaceSelectionChoosesTheStrategyAndReportsCircleSupport)
 {
     bus->publish(WorkspaceSelectedEvent{"Head Socket Design"});

@@ -27,6 +27,7 @@
 #include <vtkPolyData.h>
 
 #include <algorithm>
+#include <array>
 
 namespace {
 
@@ -122,6 +123,9 @@ TEST_F(HelmetTargetHandlerTest, ApplyShowsTheTargetAndRecordsItInTheSession)
     EXPECT_TRUE(answers[0].success);
     EXPECT_EQ(answers[0].via, "GrowthShell");
     EXPECT_EQ(answers[0].shellOffsetMm, 10.0); // a negative offset reaches the job as 10 mm
+    EXPECT_EQ(answers[0].askedGrowthMm, 10.0);
+    EXPECT_EQ(answers[0].askedCiPct, 0.0) << "the answer carries its own ask";
+    EXPECT_EQ(answers[0].askedCvaiPct, e.targetCvaiPct);
     Mesh* target = handler->sceneMesh("helmetTarget");
     ASSERT_NE(target, nullptr);
     EXPECT_GT(target->polyData->GetNumberOfPoints(), 0);
@@ -166,16 +170,29 @@ TEST_F(HelmetTargetHandlerTest, WithoutAHeadTheRequestFailsAndClearsTheTarget)
 TEST_F(HelmetTargetHandlerTest, RequestsWhileBusyEndInOneJobForTheNewest)
 {
     setHead();
-    bus.publish(request("a"));
-    bus.publish(request("b", true));
-    bus.publish(request("c", true));
+    // Each request asks for other figures (the sliders moved between them):
+    // every answer carries the ask of the job that made it.
+    const auto asking = [](const char* id, bool live, double cvai, double ci, double growth) {
+        HelmetTargetApplyRequestedEvent e = request(id, live);
+        e.targetCvaiPct = cvai;
+        e.targetCiPct = ci;
+        e.shellOffsetMm = growth;
+        return e;
+    };
+    bus.publish(asking("a", false, 4.0, 83.0, 8.0));
+    bus.publish(asking("b", true, 5.0, 80.0, 9.0));
+    bus.publish(asking("c", true, 6.0, 77.0, 12.0));
     EXPECT_TRUE(handler->hasPendingApply());
     settle();
 
     std::vector<std::string> ids;
-    for (const auto& e : events.all<TargetShapeGeneratedEvent>())
+    std::vector<std::array<double, 3>> asks;
+    for (const auto& e : events.all<TargetShapeGeneratedEvent>()) {
         ids.push_back(e.requestId);
+        asks.push_back({e.askedCvaiPct, e.askedCiPct, e.askedGrowthMm});
+    }
     EXPECT_EQ(ids, (std::vector<std::string> {"a", "c"}));
+    EXPECT_EQ(asks, (std::vector<std::array<double, 3>> {{4.0, 83.0, 8.0}, {6.0, 77.0, 12.0}}));
     EXPECT_EQ(count("started"), 1); // one continuous task for the series
     EXPECT_EQ(count("finished"), 1);
 }

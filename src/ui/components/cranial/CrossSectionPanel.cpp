@@ -72,7 +72,7 @@ QPushButton* crossSectionButton(const QString& text, QWidget* parent)
 
 QString percentText(double percent)
 {
-    return QStringLiteral("%1 %").arg(ortivex::measure::number(percent, 1));
+    return Lang::percentText(ortivex::measure::number(percent, 1));
 }
 
 QString commitDisabledTip()

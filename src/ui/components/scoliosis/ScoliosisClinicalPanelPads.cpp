@@ -3,6 +3,7 @@
 #include "scene/Lang.h"
 #include "scene/MeasurementUnits.h"
 #include "tools/geom/scoliosis/BraceTemplates.h"
+#include "ui/components/PercentAffix.h"
 #include "ui/components/scoliosis/ScoliosisBraceMapWidget.h"
 #include "ui/components/scoliosis/ScoliosisTorsoGuideWidget.h"
 
@@ -155,8 +156,8 @@ QWidget* ScoliosisClinicalPanel::createPadsPage()
     padDepthSpin_ = withTutorialId(spinRow("scg_pad_depth", "scoliosisPadDepth", 1, mm, -20.0, 30.0, 0.5),
         "tutorial.scoliosis.padDepth");
     padTiltSpin_ = spinRow("scg_pad_tilt", "scoliosisPadTilt", 0, degrees, -80.0, 80.0, 1.0);
-    padPlateauSpin_
-        = spinRow("scg_pad_plateau", "scoliosisPadPlateau", 0, QStringLiteral(" %"), 0.0, 90.0, 5.0);
+    padPlateauSpin_ = spinRow("scg_pad_plateau", "scoliosisPadPlateau", 0, QString(), 0.0, 90.0, 5.0);
+    setPercentAffix(padPlateauSpin_);
 
     auto* place = withTutorialId(
         makeSecondaryButton(Lang::tr("scg_pad_place_3d"), editor), "tutorial.scoliosis.padPlaceButton");

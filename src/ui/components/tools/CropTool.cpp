@@ -108,6 +108,7 @@ void CropTool::setupUi()
     draw->addWidget(m_applyButton);
     m_restartButton = button("crop_restart", false, "cleanup", m_drawSection);
     m_restartButton->setObjectName(QStringLiteral("cropRestartButton"));
+    m_restartButton->setEnabled(false);
     draw->addWidget(m_restartButton);
     setupTrimLineUi(draw);
     layout->addWidget(m_drawSection);
@@ -259,6 +260,11 @@ void CropTool::setLineConsumed(bool consumed)
     updateApplyCropEnabled();
 }
 
+void CropTool::setLineDrawn(bool drawn)
+{
+    m_restartButton->setEnabled(drawn);
+}
+
 void CropTool::setBandCutActive(bool active)
 {
     m_bandCutActive = active;
@@ -307,6 +313,7 @@ void CropTool::hideEvent(QHideEvent* event)
     m_loopClosed = false;
     m_openLineReady = false;
     m_lineConsumed = false;
+    setLineDrawn(false);
     m_bandCutActive = false;
     m_bandBox->hide();
     m_bandCutButton->setEnabled(true);

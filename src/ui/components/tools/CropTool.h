@@ -54,6 +54,8 @@ public:
     void setLoopClosed(bool closed);
     void setOpenLineReady(bool ready);
     void setLineConsumed(bool consumed);
+    /// Whether a crop line point (or circle) exists: Start Over is enabled only then.
+    void setLineDrawn(bool drawn);
     /// Band cut mode: shows the band box and emits the current width when on;
     /// disables Cut Band when off.
     void setBandCutActive(bool active);
@@ -70,7 +72,8 @@ public:
     void setLinesShown(bool shown);
     /// Into the hint of the shown section; empty texts and kind None are ignored.
     void setTrimLineStatus(const QString& text);
-    /// Enables the leg Auto-Fetch Line button once a reference point exists.
+    /// Enables the leg Auto-Fetch Line button once a reference point exists,
+    /// and Clear Line while a reference point or a fetched line exists.
     void setTrimLineReferenceReady(bool ready);
     /// Running helmet smoothing: busy bar shown, Smooth Helmet and Apply Settings disabled.
     void setHelmetSmoothBusy(bool busy);
@@ -155,6 +158,7 @@ private:
     void emitInsoleOutlineParams();
     void resetCrownHeight();
     void refreshTrimLineVisibility();
+    void updateLegClearEnabled();
 
     bool m_applyInProgress = false;
     bool m_selectionVisible = false;
@@ -162,6 +166,7 @@ private:
     bool m_loopClosed = false;
     bool m_openLineReady = false;
     bool m_lineConsumed = false;
+    bool m_referenceReady = false;
     bool m_circleCutSupported = false;
     TrimLineKind m_trimLineKind = TrimLineKind::None;
     bool m_linesShown = false;

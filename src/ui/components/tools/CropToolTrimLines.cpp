@@ -81,7 +81,7 @@ QString formatValue(int value, Format format)
     case Format::Degrees:
         return QString::number(value) + QStringLiteral("°");
     case Format::Percent:
-        return QString::number(value) + QStringLiteral(" %");
+        return Lang::percentText(QString::number(value));
     case Format::Fraction:
         return QString::number(value / 100.0, 'f', 2);
     case Format::Count:
@@ -249,6 +249,7 @@ QWidget* CropTool::buildLegBox()
     layout->addWidget(m_legGenerateButton);
     m_legClearButton = button("leg_lines_clear", buttonStyle(false), "cleanup", "#64748b", box);
     m_legClearButton->setObjectName(QStringLiteral("cropLegClearButton"));
+    m_legClearButton->setEnabled(false);
     layout->addWidget(m_legClearButton);
     addAdvancedRows(layout, kLegRows, m_legRows);
     return box;
@@ -442,9 +443,15 @@ void CropTool::setCircleCutSupported(bool supported)
     refreshTrimLineVisibility();
 }
 
+void CropTool::updateLegClearEnabled()
+{
+    m_legClearButton->setEnabled(m_referenceReady || m_linesShown);
+}
+
 void CropTool::setLinesShown(bool shown)
 {
     m_linesShown = shown;
+    updateLegClearEnabled();
     if (m_trimLineKind == TrimLineKind::Helmet)
         m_linesToggle->setText(Lang::tr(shown ? "hsd_lines_toggle_remove" : "hsd_lines_toggle_add"));
 }
@@ -470,6 +477,8 @@ void CropTool::setTrimLineStatus(const QString& text)
 
 void CropTool::setTrimLineReferenceReady(bool ready)
 {
+    m_referenceReady = ready;
+    updateLegClearEnabled();
     m_legGenerateButton->setEnabled(ready);
     m_legGenerateButton->setToolTip(ready ? QString() : Lang::tr("leg_lines_status_need_ref"));
 }

@@ -130,7 +130,7 @@ HeadSlicerTool::HeadSlicerTool(QWidget* parent)
     setProperty("toolDockWidth", 400);
     buildLayout();
     applyCalloutStyles();
-    setHeaderTips();
+    setHeaderTexts();
     applyTableStyle();
     connect(this, &HeadSlicerTool::focusedZChanged, this, [this](double z) {
         if (z < 0.0 && editCheck->isChecked()) {
@@ -186,7 +186,8 @@ void HeadSlicerTool::buildLayout()
     addRow->addWidget(addButton);
     layout->addWidget(addGroup);
 
-    auto* measures = new QGroupBox(Lang::tr("measurements"), this);
+    auto* measures = new QGroupBox(this);
+    measuresBox_ = measures;
     measures->setObjectName(QStringLiteral("tutorial.headSlicer.measurementsBox"));
     measures->setStyleSheet(groupBoxStyle());
     auto* measuresLayout = new QVBoxLayout(measures);
@@ -201,9 +202,6 @@ void HeadSlicerTool::buildLayout()
     measuresLayout->addLayout(editRow);
 
     sliceModel = new QStandardItemModel(0, 8, this);
-    sliceModel->setHorizontalHeaderLabels({QStringLiteral("Z"), QStringLiteral("AP"), QStringLiteral("ML"),
-                                           QStringLiteral("D1"), QStringLiteral("D2"), QStringLiteral("Rmin"),
-                                           QStringLiteral("Rmax"), Lang::tr("perimeter")});
     sliceTable = new QTableView(measures);
     sliceTable->setObjectName(QStringLiteral("tutorial.headSlicer.sliceTable"));
     sliceTable->setModel(sliceModel);
@@ -245,12 +243,13 @@ void HeadSlicerTool::buildLayout()
     volumeGroup->setStyleSheet(groupBoxStyle());
     auto* volumeLayout = new QVBoxLayout(volumeGroup);
     volumeModel = new QStandardItemModel(0, 6, this);
-    volumeModel->setHorizontalHeaderLabels({Lang::tr("hs_col_range"), QStringLiteral("Vol"), QStringLiteral("Q1"),
-                                            QStringLiteral("Q2"), QStringLiteral("Q3"), QStringLiteral("Q4")});
     volumeTable = new QTableView(volumeGroup);
     volumeTable->setObjectName(QStringLiteral("tutorial.headSlicer.volumeTable"));
     volumeTable->setModel(volumeModel);
     setupTable(volumeTable);
+    // The range and volume headers carry their unit: their columns take their width.
+    volumeTable->horizontalHeader()->setSectionResizeMode(0, QHeaderView::ResizeToContents);
+    volumeTable->horizontalHeader()->setSectionResizeMode(1, QHeaderView::ResizeToContents);
     volumeTable->setSelectionMode(QAbstractItemView::NoSelection);
     volumeTable->setMinimumHeight(130);
     volumeLayout->addWidget(volumeTable);
@@ -322,6 +321,21 @@ void HeadSlicerTool::setDarkMode(bool dark)
     darkMode_ = dark;
     applyTableStyle();
     applyCalloutStyles();
+}
+
+/// The unit of the lengths is named once, in the measurements' title; the
+/// range and volume columns name theirs in their headers. Units follow the
+/// measurement unit, so this runs again when it changes.
+void HeadSlicerTool::setHeaderTexts()
+{
+    measuresBox_->setTitle(Lang::tr("hs_measurements_title"));
+    sliceModel->setHorizontalHeaderLabels({QStringLiteral("Z"), QStringLiteral("AP"), QStringLiteral("ML"),
+                                           QStringLiteral("D1"), QStringLiteral("D2"), QStringLiteral("Rmin"),
+                                           QStringLiteral("Rmax"), Lang::tr("perimeter")});
+    volumeModel->setHorizontalHeaderLabels({Lang::tr("hs_col_range"), Lang::tr("hs_col_volume"),
+                                            QStringLiteral("Q1"), QStringLiteral("Q2"), QStringLiteral("Q3"),
+                                            QStringLiteral("Q4")});
+    setHeaderTips();
 }
 
 void HeadSlicerTool::setHeaderTips()
@@ -446,7 +460,7 @@ void HeadSlicerTool::setVolumeRows(const QList<double>& heightsMm, const QList<d
 
 void HeadSlicerTool::refreshUnitTexts()
 {
-    setHeaderTips();
+    setHeaderTexts();
     for (int r = 0; r < sliceModel->rowCount(); ++r) {
         QStandardItem* height = sliceModel->item(r, 0);
         height->setText(formatLength(height->data(kHeightRole).toDouble()));

@@ -11,6 +11,7 @@ class QCheckBox;
 class QLabel;
 class QPushButton;
 class QStandardItem;
+class QGroupBox;
 class QStandardItemModel;
 class QTableView;
 
@@ -120,6 +121,7 @@ private:
     void buildLayout();
     void setupTable(QTableView* table);
     void applyTableStyle();
+    void setHeaderTexts();
     void setHeaderTips();
     int rowOf(double zMm) const;
     void refreshFocusControls();
@@ -132,4 +134,5 @@ private:
     QString busyText_;
     double focusedZ_ = -1.0;
     bool darkMode_ = false;
+    QGroupBox* measuresBox_ = nullptr;
 };

@@ -3,6 +3,7 @@
 #include "scene/Lang.h"
 #include "scene/MeasurementUnits.h"
 #include "ui/components/PanelStyles.h"
+#include "ui/components/PercentAffix.h"
 #include "ui/components/tools/InsolesChipWidgets.h"
 #include "ui/components/tools/ToolPanelWidgets.h"
 
@@ -298,13 +299,14 @@ void InsolesArchFillTool::configureRow(const ArchRegionRow& row, int unit) const
         row.spin->setRange(-15.0, 15.0);
         row.spin->setSingleStep(0.5);
         row.spin->setDecimals(1);
+        row.spin->setPrefix(QString());
         row.spin->setSuffix(QStringLiteral(" mm"));
         row.slider->setRange(-150, 150);
     } else {
         row.spin->setRange(-100.0, 100.0);
         row.spin->setSingleStep(5.0);
         row.spin->setDecimals(0);
-        row.spin->setSuffix(QStringLiteral(" %"));
+        setPercentAffix(row.spin);
         row.slider->setRange(-100, 100);
     }
 }

@@ -2,6 +2,7 @@
 
 #include "scene/Lang.h"
 #include "ui/components/LengthSpinBox.h"
+#include "ui/components/PercentAffix.h"
 #include "ui/dialogs/DialogProvider.h"
 
 #include <QComboBox>
@@ -275,7 +276,7 @@ QWidget* MoldTool::buildAdvancedSection()
     legOffset_ = new QDoubleSpinBox(legShapeGroup_);
     legOffset_->setRange(0.0, 40.0);
     legOffset_->setSingleStep(1.0);
-    legOffset_->setSuffix(QStringLiteral(" %"));
+    setPercentAffix(legOffset_);
     legOffset_->setValue(15.0);
     legOffset_->setToolTip(Lang::tr("ort_mold_leg_offset_tip"));
     legFront_ = makeMoldLength(-60.0, 60.0, 1.0, 0.0, "ort_mold_leg_front_tip", legShapeGroup_);

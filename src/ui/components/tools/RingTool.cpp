@@ -386,7 +386,7 @@ void RingTool::setConstrictionDisplay(double percent)
     const int value = roundedPercent(clampPercent(percent));
     const QSignalBlocker blocker(slider_);
     slider_->setValue(value);
-    sliderValueLabel_->setText(QStringLiteral("%1%").arg(value));
+    sliderValueLabel_->setText(Lang::percentText(QString::number(value)));
 }
 
 void RingTool::updateTargetCircumference(double percent)
@@ -408,7 +408,7 @@ void RingTool::updateTargetCircumference(double percent)
 
 void RingTool::onSliderMoved(int value)
 {
-    sliderValueLabel_->setText(QStringLiteral("%1%").arg(value));
+    sliderValueLabel_->setText(Lang::percentText(QString::number(value)));
     statusLabel_->hide();
     updateTargetCircumference(value);
     Q_EMIT constrictionValueChanged(value);

@@ -4,6 +4,7 @@
 #include "scene/MeasurementUnits.h"
 #include "ui/components/LengthSpinBox.h"
 #include "ui/components/PanelStyles.h"
+#include "ui/components/PercentAffix.h"
 #include "ui/components/tools/ToolPanelWidgets.h"
 
 #include <QButtonGroup>
@@ -126,6 +127,7 @@ void SplintGrowTool::applyUnitMode()
 {
     const QSignalBlocker blocker(amountBox_);
     if (unitMode_ == 0) {
+        amountBox_->setPrefix(QString());
         amountBox_->setRange(0.0, kGrowMaxMm);
         amountBox_->setDecimals(1);
         amountBox_->setSingleStep(0.1);
@@ -136,7 +138,7 @@ void SplintGrowTool::applyUnitMode()
         amountBox_->setUnitAware(false);
         amountBox_->setDecimals(2);
         amountBox_->setSingleStep(0.1);
-        amountBox_->setSuffix(QStringLiteral(" %"));
+        setPercentAffix(amountBox_);
         amountBox_->setValue(kGrowDefaultPercent);
     }
     refreshUnitTexts();

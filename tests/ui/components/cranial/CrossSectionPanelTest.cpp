@@ -63,8 +63,14 @@ TEST_F(CrossSectionPanelTest, MeasuredCvaiCapsAndDefaultsTheTarget)
         EXPECT_EQ(fresh.metricsSuspect(), c.suspect) << c.cvai;
     }
     panel.setScanMetrics(true, 4.2, 80.0);
-    EXPECT_EQ(panel.targetCvaiValueLabel()->text(), "2.5 %");
-    EXPECT_EQ(panel.cvaiValueLabel()->text(), "4.2 %");
+    EXPECT_EQ(panel.targetCvaiValueLabel()->text(), "2.5%");
+    EXPECT_EQ(panel.cvaiValueLabel()->text(), "4.2%");
+    QmlBridge::instance()->setLanguage(QStringLiteral("tr")); // Turkish writes the sign first
+    panel.setScanMetrics(true, 4.2, 80.0);
+    EXPECT_EQ(panel.cvaiValueLabel()->text(),
+        QStringLiteral("%4") + ortivex::measure::decimalSeparator() + QStringLiteral("2"));
+    QmlBridge::instance()->setLanguage(QStringLiteral("en"));
+    panel.setScanMetrics(true, 4.2, 80.0);
     panel.setScanMetrics(true, 30.0, 80.0);
     EXPECT_EQ(panel.metricsHintLabel()->text(), "Extreme metrics — check alignment or scan quality.");
 }

@@ -414,6 +414,35 @@ TEST_F(CropToolTest, LegRequestsAndTheReferenceGate)
     EXPECT_EQ(log.names, (QStringList{"params", "params", "generate"}));
 }
 
+// Start Over and Clear Line have nothing to remove until something is drawn.
+TEST_F(CropToolTest, StartOverAndClearLineWaitForSomethingDrawn)
+{
+    tool.setTrimLineKind(TrimLineKind::Leg);
+    QPushButton* restart = named("cropRestartButton");
+    QPushButton* clear = named("cropLegClearButton");
+    ASSERT_TRUE(restart && clear);
+    EXPECT_FALSE(restart->isEnabled());
+    EXPECT_FALSE(clear->isEnabled());
+
+    tool.setLineDrawn(true);
+    EXPECT_TRUE(restart->isEnabled());
+    tool.setLineDrawn(false);
+    EXPECT_FALSE(restart->isEnabled());
+
+    tool.setTrimLineReferenceReady(true); // the reference point
+    EXPECT_TRUE(clear->isEnabled());
+    tool.setTrimLinesPresent(true);
+    tool.setTrimLineReferenceReady(false); // a fetched line alone is still something to clear
+    EXPECT_TRUE(clear->isEnabled());
+    tool.setTrimLinesPresent(false);
+    EXPECT_FALSE(clear->isEnabled());
+
+    tool.setLineDrawn(true);
+    tool.show();
+    tool.hide(); // leaving the page clears the line
+    EXPECT_FALSE(restart->isEnabled());
+}
+
 TEST_F(CropToolTest, LengthLabelsFollowTheUnitWithoutSendingLists)
 {
     QSignalSpy lists(&tool, &CropTool::trimLineParamsChanged);

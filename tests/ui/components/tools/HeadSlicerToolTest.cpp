@@ -8,6 +8,7 @@
 
 #include <QCheckBox>
 #include <QCoreApplication>
+#include <QGroupBox>
 #include <QLabel>
 #include <QPushButton>
 #include <QSettings>
@@ -106,6 +107,60 @@ TEST_F(HeadSlicerToolTest, CellsShowValuesErrorsAndFollowTheUnit)
     tool.updateSliceRow(254.0, 254.0, 120.0, 150.5, 149.0, 110.0, 180.0, 350.0);
     EXPECT_EQ(sliceText(0, 7), "350");
     EXPECT_FALSE(tool.sliceModel->item(0, 7)->data(Qt::ForegroundRole).isValid());
+}
+
+// Every header is a word of the panel's language, and each unit is named
+// once: the lengths in the measurements' title, the range and the volume in
+// their own headers, never again beside the height field that shows it.
+TEST_F(HeadSlicerToolTest, HeadersAreTranslatedWordsThatNameEachUnitOnce)
+{
+    struct Case {
+        const char* language;
+        const char* title;
+        const char* range;
+        const char* volume;
+        const char* height;
+    };
+    const Case cases[] = {
+        {"tr", "Ölçümler (mm)", "Aralık (mm)", "Hacim (cm³)", "Z yüksekliği"},
+        {"en", "Measurements (mm)", "Range (mm)", "Volume (cm³)", "Z height"},
+        {"it", "Misure (mm)", "Intervallo (mm)", "Volume (cm³)", "Altezza Z"},
+    };
+    for (const Case& c : cases) {
+        QmlBridge::instance()->setLanguage(QString::fromLatin1(c.language));
+        HeadSlicerTool panel;
+        const auto header = [](QStandardItemModel* model, int column) {
+            return model->headerData(column, Qt::Horizontal).toString();
+        };
+        QString title;
+        for (QGroupBox* group : panel.findChildren<QGroupBox*>())
+            if (group->isAncestorOf(panel.sliceTable))
+                title = group->title();
+        EXPECT_EQ(title, QString::fromUtf8(c.title)) << c.language;
+        EXPECT_EQ(header(panel.volumeModel, 0), QString::fromUtf8(c.range)) << c.language;
+        EXPECT_EQ(header(panel.volumeModel, 1), QString::fromUtf8(c.volume)) << c.language;
+        QStringList sliceHeaders;
+        for (int column = 0; column < panel.sliceModel->columnCount(); ++column)
+            sliceHeaders << header(panel.sliceModel, column);
+        EXPECT_FALSE(sliceHeaders.join(' ').contains(QStringLiteral("mm")))
+            << c.language << ": named in the title";
+        bool heightLabel = false;
+        for (QLabel* label : panel.findChildren<QLabel*>()) {
+            heightLabel = heightLabel || label->text() == QString::fromUtf8(c.height);
+            EXPECT_FALSE(label->text().contains(QStringLiteral("(mm)")))
+                << c.language << ": \"" << label->text().toStdString() << "\" repeats the field's unit";
+        }
+        EXPECT_TRUE(heightLabel) << c.language;
+    }
+    QmlBridge::instance()->setLanguage(QStringLiteral("en"));
+
+    setUnit("in"); // the units follow the measurement unit
+    EXPECT_EQ(tool.volumeModel->headerData(0, Qt::Horizontal).toString(), QStringLiteral("Range (in)"));
+    EXPECT_EQ(tool.volumeModel->headerData(1, Qt::Horizontal).toString(), QStringLiteral("Volume (in³)"));
+    bool titled = false;
+    for (QGroupBox* group : tool.findChildren<QGroupBox*>())
+        titled = titled || group->title() == QStringLiteral("Measurements (in)");
+    EXPECT_TRUE(titled);
 }
 
 TEST_F(HeadSlicerToolTest, PreviewAndEditFollowSelectionAndFocus)

@@ -79,8 +79,8 @@ TEST_F(SplintGrowToolTest, EveryUnitSwitchAndResetPutsTheModeDefaultInWithoutSig
         const char* tooltip;
     };
     const Step steps[] = {
-        {percent, 7.5, 1, 0.5, " %", "Range: 0 - 10 %"},
-        {percent, 3.25, 1, 0.5, " %", "Range: 0 - 10 %"}, // the checked button again
+        {percent, 7.5, 1, 0.5, "%", "Range: 0% - 10%"},
+        {percent, 3.25, 1, 0.5, "%", "Range: 0% - 10%"}, // the checked button again
         {mm, 9.0, 0, 2.0, " mm", "Range: 0.0 - 20.0 mm"},
         {mm, 15.0, 0, 2.0, " mm", "Range: 0.0 - 20.0 mm"},
     };
@@ -139,8 +139,8 @@ TEST_F(SplintGrowToolTest, UnitChangeRenamesTheMmButtonAndRebuildsOnlyTheMillime
     percent->click();
     setGrowUnit("mm");
     EXPECT_EQ(mm->text(), QStringLiteral("mm"));
-    EXPECT_EQ(amount->toolTip(), QStringLiteral("Range: 0 - 10 %"));
-    EXPECT_EQ(amount->suffix(), QStringLiteral(" %"));
+    EXPECT_EQ(amount->toolTip(), QStringLiteral("Range: 0% - 10%"));
+    EXPECT_EQ(amount->suffix(), QStringLiteral("%"));
 }
 
 TEST_F(SplintGrowToolTest, ARunDisablesTheControlsShowsProgressAndAFailureStaysRedUntilTheNextRun)
