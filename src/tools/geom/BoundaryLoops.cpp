@@ -331,6 +331,32 @@ void forEachPolygon(vtkPolyData* mesh, Fn&& fn)
     }
 }
 
+/// Calls edge(from, to) for every side of the cells [begin, end) of a polys
+/// array that addPolygon accepts; `ids` is scratch room.
+template <typename Offset, typename Id, typename Edge>
+void forEachAcceptedSide(const Offset* offsets, const Id* conn, vtkIdType begin, vtkIdType end,
+    vtkIdType pointCount, std::vector<vtkIdType>& ids, Edge&& edge)
+{
+    for (vtkIdType c = begin; c < end; ++c) {
+        if (offsets[c + 1] - offsets[c] == 3) { // most cells: checked in place
+            const vtkIdType t[3] = {static_cast<vtkIdType>(conn[offsets[c]]),
+                static_cast<vtkIdType>(conn[offsets[c] + 1]), static_cast<vtkIdType>(conn[offsets[c] + 2])};
+            if (t[0] >= 0 && t[0] < pointCount && t[1] >= 0 && t[1] < pointCount && t[2] >= 0
+                && t[2] < pointCount && t[0] != t[1] && t[1] != t[2] && t[0] != t[2]) {
+                edge(t[0], t[1]);
+                edge(t[1], t[2]);
+                edge(t[2], t[0]);
+            }
+            continue;
+        }
+        ids.assign(conn + offsets[c], conn + offsets[c + 1]);
+        if (!acceptable(ids.data(), ids.size(), pointCount))
+            continue;
+        for (std::size_t i = 0; i < ids.size(); ++i)
+            edge(ids[i], ids[(i + 1) % ids.size()]);
+    }
+}
+
 /// Calls edge(from, to) for every side of every polygon of the polys array
 /// that addPolygon accepts, from parallel blocks of cells.
 template <typename Edge>
@@ -340,27 +366,80 @@ void forEachAcceptedPolygonSide(vtkCellArray* polys, vtkIdType pointCount, Edge&
         tbb::parallel_for(
             tbb::blocked_range<vtkIdType>(0, cells, 8192), [&](const tbb::blocked_range<vtkIdType>& r) {
                 std::vector<vtkIdType> ids;
-                for (vtkIdType c = r.begin(); c < r.end(); ++c) {
-                    if (offsets[c + 1] - offsets[c] == 3) { // most cells: checked in place
-                        const vtkIdType t[3] = {static_cast<vtkIdType>(conn[offsets[c]]),
-                            static_cast<vtkIdType>(conn[offsets[c] + 1]),
-                            static_cast<vtkIdType>(conn[offsets[c] + 2])};
-                        if (t[0] >= 0 && t[0] < pointCount && t[1] >= 0 && t[1] < pointCount && t[2] >= 0
-                            && t[2] < pointCount && t[0] != t[1] && t[1] != t[2] && t[0] != t[2]) {
-                            edge(t[0], t[1]);
-                            edge(t[1], t[2]);
-                            edge(t[2], t[0]);
-                        }
-                        continue;
-                    }
-                    ids.assign(conn + offsets[c], conn + offsets[c + 1]);
-                    if (!acceptable(ids.data(), ids.size(), pointCount))
-                        continue;
-                    for (std::size_t i = 0; i < ids.size(); ++i)
-                        edge(ids[i], ids[(i + 1) % ids.size()]);
-                }
+                forEachAcceptedSide(offsets, conn, r.begin(), r.end(), pointCount, ids, edge);
             });
     });
+}
+
+/// bucketEdges over the accepted sides of a polys array, for fewer than 2^31
+/// points. The sides are first filed by ranges of kSpan points, each block of
+/// cells writing its own stretch of every range (counted per block, so no
+/// counter is shared); each range is then grouped by point within its own
+/// cache-sized table. Nothing is looked up by point id across the whole
+/// surface, which on a scan numbered in no spatial order is a cache miss per
+/// look-up. The buckets are those bucketEdges gives.
+EdgeBuckets bucketPolygonSides(vtkCellArray* polys, vtkIdType pointCount)
+{
+    constexpr std::size_t kSpan = 8192;
+    constexpr vtkIdType kBlock = 8192;
+    const auto n = static_cast<std::size_t>(pointCount);
+    const std::size_t ranges = (n + kSpan - 1) / kSpan;
+    EdgeBuckets buckets;
+    buckets.start.assign(n + 1, 0);
+    polydata_cells::withCellArrays(polys, [&](const auto* offsets, const auto* conn, vtkIdType cells) {
+        const auto blocks = static_cast<std::size_t>((cells + kBlock - 1) / kBlock);
+        const auto blockCells = [&](std::size_t b, auto&& edge) {
+            std::vector<vtkIdType> ids;
+            const auto begin = static_cast<vtkIdType>(b) * kBlock;
+            forEachAcceptedSide(offsets, conn, begin, std::min(cells, begin + kBlock), pointCount, ids, edge);
+        };
+        // slot[r * blocks + b]: where block b files its first side of range r.
+        LargeVector<std::size_t> slot(ranges * blocks + 1, 0);
+        tbb::parallel_for(std::size_t(0), blocks, [&](std::size_t b) {
+            std::vector<std::size_t> count(ranges, 0);
+            blockCells(b, [&](vtkIdType a, vtkIdType c) {
+                ++count[static_cast<std::size_t>(std::min(a, c)) / kSpan];
+            });
+            for (std::size_t r = 0; r < ranges; ++r)
+                slot[r * blocks + b] = count[r];
+        });
+        const std::size_t total = exclusiveScan(slot);
+        // An entry: the smaller id less its range's first point above bit 32,
+        // the larger id << 1 | forward below, as the buckets hold it.
+        LargeBuffer<std::uint64_t> filed(total);
+        tbb::parallel_for(std::size_t(0), blocks, [&](std::size_t b) {
+            std::vector<std::size_t> at(ranges);
+            for (std::size_t r = 0; r < ranges; ++r)
+                at[r] = slot[r * blocks + b];
+            blockCells(b, [&](vtkIdType a, vtkIdType c) {
+                const auto lo = static_cast<std::uint64_t>(std::min(a, c));
+                const auto hi = static_cast<std::uint64_t>(std::max(a, c));
+                filed[at[lo / kSpan]++] = ((lo % kSpan) << 32) | (hi << 1) | (a < c ? 1u : 0u);
+            });
+        });
+        buckets.packed = LargeBuffer<std::uint64_t>(total);
+        tbb::parallel_for(std::size_t(0), ranges, [&](std::size_t r) {
+            const std::size_t first = slot[r * blocks];
+            const std::size_t last = r + 1 < ranges ? slot[(r + 1) * blocks] : total;
+            const std::size_t base = r * kSpan;
+            const std::size_t count = std::min(n, base + kSpan) - base;
+            std::vector<std::size_t> start(count + 1, 0);
+            for (std::size_t i = first; i < last; ++i)
+                ++start[(filed[i] >> 32) + 1];
+            for (std::size_t i = 0; i < count; ++i)
+                start[i + 1] += start[i];
+            std::vector<std::size_t> cursor(start.begin(), start.end() - 1);
+            std::uint64_t* out = buckets.packed.data() + first;
+            for (std::size_t i = first; i < last; ++i)
+                out[cursor[filed[i] >> 32]++] = filed[i] & 0xffffffffu;
+            for (std::size_t i = 0; i < count; ++i) {
+                buckets.start[base + i] = first + start[i];
+                std::sort(out + start[i], out + start[i + 1]);
+            }
+        });
+        buckets.start[n] = total;
+    });
+    return buckets;
 }
 
 /// boundaryEdges(collectPolygonEdges(mesh)) without materialising the edge list.
@@ -371,6 +450,11 @@ std::vector<DirectedEdge> meshBoundaryEdges(vtkPolyData* mesh, bool orientationA
         return {};
     const vtkIdType n = pointCount;
     const bool polysOnly = polydata_cells::noCells(mesh->GetStrips());
+    if (polysOnly && n < (vtkIdType(1) << 31)) {
+        if (polydata_cells::noCells(mesh->GetPolys()))
+            return {};
+        return boundaryFromBuckets(bucketPolygonSides(mesh->GetPolys(), n), orientationAware);
+    }
     const EdgeBuckets buckets = bucketEdges(n, [mesh, n, polysOnly](auto&& edge) {
         if (polysOnly) {
             if (!polydata_cells::noCells(mesh->GetPolys()))

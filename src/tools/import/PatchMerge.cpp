@@ -1,5 +1,6 @@
 #include "tools/import/PatchMerge.h"
 
+#include "tools/geom/KeyGroups.h"
 #include "tools/geom/LargeVector.h"
 #include "tools/geom/PolyDataCells.h"
 #include "tools/geom/SurfaceNormals.h"
@@ -297,55 +298,81 @@ bool hasCoincidentPoints(vtkPoints* points)
                             : asDouble->GetPointer(0)[3 * std::size_t(i) + k])
                 + 0.0;
     };
-    // Every point claims a slot of an open-addressing table by the hash of
-    // its coordinates; a slot holds the hash's upper half beside the point id,
-    // so only points of equal hashes are read back and compared. A point
-    // meeting an equal one stops the search.
-    std::size_t capacity = 16;
-    while (capacity < 2 * static_cast<std::size_t>(n))
-        capacity *= 2;
-    constexpr std::uint64_t kEmpty = ~std::uint64_t(0);
-    geom::LargeVector<std::uint64_t> table(capacity, kEmpty);
+    // The points are first filed by the top bits of their coordinates' hash
+    // into parts of about kPart points, each block of points writing its own
+    // stretch of every part; equal points share a hash, so each part then
+    // looks for equal points in an open-addressing table of its own that
+    // stays in the cache. Only points of equal hashes are read back and
+    // compared. A point meeting an equal one stops the search.
+    constexpr std::size_t kPart = 8192;
+    constexpr vtkIdType kBlock = 16384;
+    int bits = 0;
+    while ((std::size_t(1) << bits) * kPart < static_cast<std::size_t>(n))
+        ++bits;
+    const std::size_t parts = std::size_t(1) << bits;
+    const auto partOf = [bits](std::uint64_t hash) {
+        return bits == 0 ? std::size_t(0) : static_cast<std::size_t>(hash >> (64 - bits));
+    };
+    const auto blocks = static_cast<std::size_t>((n + kBlock - 1) / kBlock);
+    struct Filed {
+        std::uint64_t hash;
+        std::uint32_t id;
+    };
+    // slot[p * blocks + b]: where block b files its first point of part p.
+    std::vector<std::size_t> slot(parts * blocks + 1, 0);
+    geom::LargeVector<std::uint64_t> hashes(static_cast<std::size_t>(n));
+    const auto blockEnd = [&](std::size_t b) { return std::min(n, static_cast<vtkIdType>(b + 1) * kBlock); };
+    tbb::parallel_for(std::size_t(0), blocks, [&](std::size_t b) {
+        std::vector<std::size_t> count(parts, 0);
+        for (vtkIdType i = static_cast<vtkIdType>(b) * kBlock; i < blockEnd(b); ++i) {
+            double p[3];
+            point(static_cast<std::uint32_t>(i), p);
+            hashes[static_cast<std::size_t>(i)] = coordinateHash(p);
+            ++count[partOf(hashes[static_cast<std::size_t>(i)])];
+        }
+        for (std::size_t part = 0; part < parts; ++part)
+            slot[part * blocks + b] = count[part];
+    });
+    const std::size_t total = geom::exclusiveScan(slot);
+    geom::LargeVector<Filed> filed(total);
+    tbb::parallel_for(std::size_t(0), blocks, [&](std::size_t b) {
+        std::vector<std::size_t> at(parts);
+        for (std::size_t part = 0; part < parts; ++part)
+            at[part] = slot[part * blocks + b];
+        for (vtkIdType i = static_cast<vtkIdType>(b) * kBlock; i < blockEnd(b); ++i) {
+            const std::uint64_t hash = hashes[static_cast<std::size_t>(i)];
+            filed[at[partOf(hash)]++] = Filed {hash, static_cast<std::uint32_t>(i)};
+        }
+    });
     std::atomic<bool> found {false};
-    tbb::parallel_for(
-        tbb::blocked_range<vtkIdType>(0, n, 16384), [&](const tbb::blocked_range<vtkIdType>& r) {
-            // Hashes in batches, their slots fetched ahead: the table is far
-            // larger than the caches and the slots are scattered.
-            constexpr vtkIdType kBatch = 32;
-            std::uint64_t hashes[kBatch];
-            for (vtkIdType i = r.begin(); i < r.end() && !found.load(std::memory_order_relaxed); ++i) {
-                if ((i - r.begin()) % kBatch == 0) {
-                    for (vtkIdType j = i; j < std::min(r.end(), i + kBatch); ++j) {
-                        double p[3];
-                        point(static_cast<std::uint32_t>(j), p);
-                        hashes[j - i] = coordinateHash(p);
-                        __builtin_prefetch(&table[hashes[j - i] & (capacity - 1)]);
-                    }
+    tbb::parallel_for(std::size_t(0), parts, [&](std::size_t part) {
+        const std::size_t first = slot[part * blocks];
+        const std::size_t last = part + 1 < parts ? slot[(part + 1) * blocks] : total;
+        std::size_t capacity = 16;
+        while (capacity < 2 * (last - first))
+            capacity *= 2;
+        constexpr std::uint32_t kEmpty = ~std::uint32_t(0);
+        std::vector<std::uint32_t> table(capacity, kEmpty); // index into filed, less first
+        for (std::size_t i = first; i < last && !found.load(std::memory_order_relaxed); ++i) {
+            const Filed& mine = filed[i];
+            for (std::size_t at = mine.hash & (capacity - 1);; at = (at + 1) & (capacity - 1)) {
+                if (table[at] == kEmpty) {
+                    table[at] = static_cast<std::uint32_t>(i - first);
+                    break;
                 }
-                double p[3];
-                point(static_cast<std::uint32_t>(i), p);
-                const std::uint64_t hash = hashes[(i - r.begin()) % kBatch];
-                const std::uint64_t tag = hash & 0xffffffff00000000ull;
-                const std::uint64_t mine = tag | static_cast<std::uint64_t>(i);
-                std::size_t slot = hash & (capacity - 1);
-                for (;;) {
-                    std::atomic_ref entry(table[slot]);
-                    std::uint64_t held = entry.load(std::memory_order_acquire);
-                    if (held == kEmpty
-                        && entry.compare_exchange_strong(held, mine, std::memory_order_acq_rel))
-                        break;
-                    if ((held & 0xffffffff00000000ull) == tag) {
-                        double q[3];
-                        point(static_cast<std::uint32_t>(held & 0xffffffffu), q);
-                        if (p[0] == q[0] && p[1] == q[1] && p[2] == q[2]) {
-                            found = true;
-                            break;
-                        }
-                    }
-                    slot = (slot + 1) & (capacity - 1);
+                const Filed& held = filed[first + table[at]];
+                if (held.hash != mine.hash)
+                    continue;
+                double p[3], q[3];
+                point(mine.id, p);
+                point(held.id, q);
+                if (p[0] == q[0] && p[1] == q[1] && p[2] == q[2]) {
+                    found = true;
+                    break;
                 }
             }
-        });
+        }
+    });
     return found;
 }
 

@@ -1,6 +1,7 @@
 #include "tools/geom/BoundaryLoops.h"
 
 #include "support/MeshFactory.h"
+#include "support/TransformedMesh.h"
 
 #include <gtest/gtest.h>
 
@@ -77,6 +78,38 @@ TEST(BoundaryLoopsTest, MeshesGiveTheirBoundaryLoops)
                       geom::boundaryEdges(geom::collectPolygonEdges(c.mesh), aware))
                 << c.name;
     }
+}
+
+TEST(BoundaryLoopsTest, OneCallPathAgreesOnAScanSpanningManyPointsAndCells)
+{
+    // A head numbered in no spatial order, large enough that its points and
+    // cells are grouped in several parts, with a hole at every 500th triangle,
+    // a quad, a fin (a third triangle on a side) and invalid polygons added.
+    auto head = testsupport::withShuffledPointIds(
+        testsupport::MeshFactory::ellipsoidHead({.targetTriangles = 40000}), 7u);
+    const vtkIdType n = head->GetNumberOfPoints();
+    ASSERT_GT(n, 2 * 8192);
+    auto cells = vtkSmartPointer<vtkCellArray>::New();
+    vtkIdType npts = 0;
+    const vtkIdType* ids = nullptr;
+    for (vtkIdType c = 0; c < head->GetNumberOfPolys(); ++c) {
+        head->GetPolys()->GetCellAtId(c, npts, ids);
+        if (c % 500 != 0)
+            cells->InsertNextCell(npts, ids);
+    }
+    head->GetPolys()->GetCellAtId(1, npts, ids);
+    const Ids fin = {ids[0], ids[1], n - 1};
+    for (const Ids& p : {Ids {0, n / 2, n - 1, 8191}, fin, Ids {5, 5, 9}, Ids {3, n, 7}, Ids {1, 8192}})
+        cells->InsertNextCell(static_cast<vtkIdType>(p.size()), p.data());
+    auto mesh = vtkSmartPointer<vtkPolyData>::New();
+    mesh->SetPoints(head->GetPoints());
+    mesh->SetPolys(cells);
+    for (bool aware : {false, true}) {
+        const Edges edges = geom::extractBoundaryEdges(mesh, aware);
+        EXPECT_GT(edges.size(), 200u);
+        EXPECT_EQ(edges, geom::boundaryEdges(geom::collectPolygonEdges(mesh), aware)) << aware;
+    }
+    EXPECT_GE(geom::findBoundaryLoops(mesh, false, 3).size(), 70u);
 }
 
 TEST(BoundaryLoopsTest, ChainingFollowsItsPassesAndTieBreaks)

@@ -190,6 +190,15 @@ TEST(PatchMergeTest, CleanScansAreRecognisedAndPatchedAlike)
     duplicated->GetPoints()->SetPoint(1, p);
     EXPECT_FALSE(isCleanTriangleMesh(duplicated));
     EXPECT_EQ(cleanTriangleView(duplicated), nullptr);
+    // So are two coincident points far apart in the list of a larger scan.
+    const auto large = cleaned(testsupport::punchedHead(60000, 3, 12.0));
+    ASSERT_GT(large->GetNumberOfPoints(), 3 * 8192);
+    EXPECT_EQ(cleanTriangleView(large), large);
+    auto largeDuplicated = vtkSmartPointer<vtkPolyData>::New();
+    largeDuplicated->DeepCopy(large);
+    largeDuplicated->GetPoint(17, p);
+    largeDuplicated->GetPoints()->SetPoint(largeDuplicated->GetNumberOfPoints() - 2, p);
+    EXPECT_EQ(cleanTriangleView(largeDuplicated), nullptr);
     // -0 and +0 are the same place to the cleaning pass, in float and double points.
     for (const int type : {VTK_FLOAT, VTK_DOUBLE}) {
         auto zeros = vtkSmartPointer<vtkPolyData>::New();
