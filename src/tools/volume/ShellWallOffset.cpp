@@ -269,16 +269,61 @@ std::optional<double> heightOfWall(const geom::TriangleDistanceTree& designed, c
     return s;
 }
 
+/// A build offset further than this from the face's normal (cosine) does not
+/// tell the face's side: beside a rim whose band of long slivers reaches into
+/// a crease of the surface, the build's directions, averaged along the open
+/// edge and by its fold guard, leaned up to 70 degrees past the rim, while the
+/// face's normal there leaned the other way.
+constexpr double kSideCosine = 0.5;
+
+/// Per point, the side of the face the build offset its piece of the face
+/// to (+1 along the normals, -1 against them): the sign of the summed
+/// cosines between the build's offsets and the normals over the piece.
+std::vector<double> pieceSides(const PointCells& links, const std::vector<Vec>& inner,
+    const std::vector<Vec>& built, const std::vector<Vec>& normal)
+{
+    const std::size_t n = inner.size();
+    std::vector<std::size_t> root(n);
+    for (std::size_t i = 0; i < n; ++i)
+        root[i] = i;
+    const auto find = [&root](std::size_t i) {
+        while (root[i] != i)
+            i = root[i] = root[root[i]];
+        return i;
+    };
+    const std::size_t cells = links.cellStart.size() - 1;
+    for (std::size_t c = 0; c < cells; ++c)
+        for (std::size_t k = links.cellStart[c] + 1; k < links.cellStart[c + 1]; ++k) {
+            const std::size_t a = find(static_cast<std::size_t>(links.cellIds[links.cellStart[c]]));
+            const std::size_t b = find(static_cast<std::size_t>(links.cellIds[k]));
+            if (a != b)
+                root[b] = a;
+        }
+    std::vector<double> sum(n, 0.0);
+    for (std::size_t i = 0; i < n; ++i) {
+        const Vec offset = sub(built[i], inner[i]);
+        const double wall = length(offset);
+        if (wall > 1e-6 && length(normal[i]) >= 0.5)
+            sum[find(i)] += dot(normal[i], offset) / wall;
+    }
+    std::vector<double> side(n);
+    for (std::size_t i = 0; i < n; ++i)
+        side[i] = sum[find(i)] < 0.0 ? -1.0 : 1.0;
+    return side;
+}
+
 /// The wall's offset of the designed surface, point by point.
 struct WallOffset {
     const geom::TriangleDistanceTree& surface;
     const std::vector<Vec>& inner;
     const std::vector<Vec>& built; ///< the build's outer points: each point's wall and its side
+    const std::vector<double>& side; ///< per point, the side of its piece (pieceSides)
     std::vector<Vec>& outer;
     std::vector<unsigned char> unmet; ///< per point: the wall's distance was not met along its normal
 
     /// outer[i] for every i of `points` the wall off the surface along
-    /// normal[i], turned to the build's side; where that distance is not met,
+    /// normal[i], turned to the build's side (its piece's side where the
+    /// build's offset leans too far from the normal to tell); where that distance is not met,
     /// the wall's length along it. Points without wall or with cancelling
     /// normals keep the build's offset.
     void place(const std::vector<std::size_t>& points, const std::vector<Vec>& normal,
@@ -297,7 +342,8 @@ struct WallOffset {
                     Vec n = normal[i];
                     if (wall <= 1e-6 || length(n) < 0.5)
                         continue;
-                    if (dot(n, offset) < 0.0) // the build's side of the surface
+                    const double cosine = dot(n, offset) / wall;
+                    if (std::abs(cosine) >= kSideCosine ? cosine < 0.0 : side[i] < 0.0)
                         n = scale(n, -1.0);
                     const std::optional<double> height = heightOfWall(surface, inner[i], n, wall, hint);
                     unmet[i] = !height;
@@ -353,7 +399,8 @@ bool offsetAlongLowPassNormals(const PointCells& links, vtkPolyData* designed, c
     if (surface.empty() || geom::cancelled(cancel))
         return !geom::cancelled(cancel);
     const std::vector<Vec> built = outer;
-    WallOffset offset {surface, inner, built, outer, std::vector<unsigned char>(inner.size(), 0)};
+    const std::vector<double> side = pieceSides(links, inner, built, normal);
+    WallOffset offset {surface, inner, built, side, outer, std::vector<unsigned char>(inner.size(), 0)};
     std::vector<std::size_t> all(inner.size());
     for (std::size_t i = 0; i < all.size(); ++i)
         all[i] = i;

@@ -8,6 +8,7 @@
 
 #include <gtest/gtest.h>
 
+#include <vtkCellArray.h>
 #include <vtkPoints.h>
 #include <vtkPolyData.h>
 
@@ -16,6 +17,7 @@
 #include <cstdint>
 #include <cstdio>
 #include <iterator>
+#include <numbers>
 #include <vector>
 
 namespace {
@@ -126,4 +128,65 @@ TEST(ShellWallOffsetTest, TheWallHoldsOnAScannedLegWithItsSoleAndAnkle)
         EXPECT_NEAR(b.thickest, 3.0, 0.05) << b.name;
     }
     EXPECT_EQ(pairs, 0);
+}
+
+// Beside a helmet's rim a band of long slivers reaching into a crease of the
+// liner left the build's offset directions of a run of rim points leaning up
+// to 70 degrees past the rim, while the flared face's normal there leans 24
+// degrees the other way: the outer points of that run took the head's side of
+// the face, and the wall a few millimetres above the rim came down to 0.4 to
+// 1.7 mm. Here a flared band (the face's normal 24 degrees up) with such a run
+// of rim directions (70 degrees down) keeps its whole outer face on the
+// build's side, the set 3 mm from the face.
+TEST(ShellWallOffsetTest, RimDirectionsLeaningPastTheRimKeepTheirFacesSide)
+{
+    using namespace volume::pipeline::builder_detail;
+    constexpr int around = 180, rows = 15;
+    const double lean = 24.0 * std::numbers::pi / 180.0, tilt = 70.0 * std::numbers::pi / 180.0;
+    const auto radiusAt = [&](double z) { return 60.0 + (30.0 - z) * std::tan(lean); };
+    auto points = vtkSmartPointer<vtkPoints>::New();
+    points->SetDataTypeToDouble();
+    std::vector<Vec> built;
+    for (int i = 0; i < around; ++i) {
+        const double azimuth = 2.0 * std::numbers::pi * i / around;
+        const Vec radial {std::cos(azimuth), std::sin(azimuth), 0.0};
+        for (int k = 0; k <= rows; ++k) {
+            const double z = 2.0 * k;
+            const Vec p = scale(radial, radiusAt(z));
+            points->InsertNextPoint(p[0], p[1], z);
+            const bool leaning = k == 0 && i >= 40 && i < 55;
+            const double up = leaning ? -tilt : lean;
+            const Vec direction {std::cos(up) * radial[0], std::cos(up) * radial[1], std::sin(up)};
+            built.push_back(add(Vec {p[0], p[1], z}, scale(direction, 3.0)));
+        }
+    }
+    auto polys = vtkSmartPointer<vtkCellArray>::New();
+    for (vtkIdType i = 0; i < around; ++i)
+        for (vtkIdType k = 0; k < rows; ++k) {
+            const vtkIdType a = i * (rows + 1) + k, b = ((i + 1) % around) * (rows + 1) + k;
+            const vtkIdType t1[3] = {a, b, b + 1}, t2[3] = {a, b + 1, a + 1};
+            polys->InsertNextCell(3, t1);
+            polys->InsertNextCell(3, t2);
+        }
+    auto face = vtkSmartPointer<vtkPolyData>::New();
+    face->SetPoints(points);
+    face->SetPolys(polys);
+
+    const std::vector<Vec> inner = readPoints(face);
+    std::vector<Vec> outer = built;
+    ASSERT_TRUE(offsetAlongLowPassNormals(buildPointCells(face), face, inner, outer, nullptr));
+    int offTheWall = 0;
+    for (std::size_t i = 0; i < outer.size(); ++i) {
+        // Signed distance from the flared face in its section (outward positive).
+        const double r = std::hypot(outer[i][0], outer[i][1]);
+        const double beyond = (r - radiusAt(outer[i][2])) * std::cos(lean);
+        // 0.05 mm: the shell's tolerance (the 180-gon lies 0.01 mm inside the cone).
+        if (std::abs(beyond - 3.0) > 0.05) {
+            ++offTheWall;
+            ADD_FAILURE() << "outer point " << i << " lies " << beyond << " mm off the face";
+        }
+        if (offTheWall > 5)
+            break;
+    }
+    EXPECT_EQ(offTheWall, 0);
 }

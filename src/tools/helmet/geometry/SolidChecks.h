@@ -46,12 +46,15 @@ struct TrimlineWallMeasurement {
     int hits = 0;            ///< samples that gave a wall
 };
 
-/// Shoots a segment through the solid at about 256 points of `loopIds` (ids
-/// of `inner`) along the offset direction inner → outer and takes the gap
-/// between the nearest surface crossings on either side of the middle of the
-/// inner and outer point as the wall. Needs a solid with
-/// cells, a loop, and inner and outer surfaces of the same positive point
-/// count; otherwise the initial record.
+/// The wall near the rim of a solid, read across its two faces one wall in
+/// from the edge: at about 256 points of `loopIds` (ids of `inner`, the rim
+/// of the inner face) the point one wall (the inner to outer point's
+/// distance) from the rim along the inner face, away from the edge, is put on
+/// the solid, and the wall is the distance from there, against the solid's
+/// face normal, to the next crossing of its surface (the outer face). The
+/// rounded end face of the rim is never read along. Needs a solid with cells
+/// oriented outward, a loop, and inner and outer surfaces of the same
+/// positive point count; otherwise the initial record. Reads only.
 TrimlineWallMeasurement measureTrimlineWall(
     vtkPolyData* solid, vtkPolyData* inner, vtkPolyData* outer, const std::vector<vtkIdType>& loopIds);
 

@@ -10,11 +10,13 @@
 #include <vtkAppendPolyData.h>
 #include <vtkCellArray.h>
 #include <vtkPoints.h>
+#include <vtkPolyDataNormals.h>
 #include <vtkPolyData.h>
 #include <vtkTransform.h>
 #include <vtkTransformPolyDataFilter.h>
 
 #include <algorithm>
+#include <array>
 #include <cmath>
 #include <numbers>
 
@@ -79,12 +81,10 @@ TEST(SolidHelmetBuilderTest, BuildsAClosedShellWithThinRimAndFullCrown)
     EXPECT_NEAR(r.minWallMm, 3.0, 0.05);
     EXPECT_NEAR(r.maxWallMm, 4.0, 0.05);
     EXPECT_TRUE(r.minWallOk);
-    // Across the finished rim: the chord at the rim points runs along the base
-    // of the rounded rim strip, which the closing's smoothing pulls in by about
-    // 0.1 mm, so the measured wall is shorter than the 3 mm offset there.
-    EXPECT_GT(r.finalTrimlineWallMedianMm, 1.5);
-    EXPECT_LT(r.finalTrimlineWallMedianMm, 3.5);
-    EXPECT_GT(r.finalTrimlineWallMinMm, 0.0);
+    // Across the finished faces one wall in from the rim: the set 3 mm, a
+    // little more where the wall starts to grow towards the crown.
+    EXPECT_NEAR(r.finalTrimlineWallMedianMm, 3.0, 0.1);
+    EXPECT_GT(r.finalTrimlineWallMinMm, 2.9);
     EXPECT_LE(r.finalTrimlineWallMinMm, r.finalTrimlineWallMedianMm);
 
     // The gate's plane lies 2 mm above the flared rim, its normal to the crown.
@@ -271,6 +271,110 @@ TEST(SolidHelmetBuilderTest, UnusableLinersStopEarly)
         EXPECT_EQ(r.liner, nullptr);
         EXPECT_FALSE(r.ok);
         EXPECT_EQ(r.boundaryEdgeCount, -1);
+    }
+}
+
+/// A tube wall of `wallMm` (inner radius 60 mm, up to z = 30) whose rim
+/// runs at z = obliqueMm·sin(azimuth): its two faces exactly the wall apart
+/// (radially), closed at the rim by a half-round end face of six facets that
+/// bulges 0.3 mm beyond the faces' rim points, as the closing's rounding and
+/// smoothing leave it, and flat at the top. `inner` and `outer` are the faces
+/// as the offset gives them (rim row first), `loop` the inner rim's ids.
+struct RoundedRimTube {
+    vtkSmartPointer<vtkPolyData> solid;
+    vtkSmartPointer<vtkPolyData> inner;
+    vtkSmartPointer<vtkPolyData> outer;
+    std::vector<vtkIdType> loop;
+};
+
+RoundedRimTube roundedRimTube(double wallMm, double obliqueMm)
+{
+    constexpr int around = 180, rows = 12, faceRows = 10, facets = 6;
+    constexpr double radius = 60.0, top = 30.0;
+    const auto rimZ = [&](int i) { return obliqueMm * std::sin(2.0 * std::numbers::pi * i / around); };
+    const auto at = [&](int i, double r, double z) {
+        const double azimuth = 2.0 * std::numbers::pi * i / around;
+        return std::array {r * std::cos(azimuth), r * std::sin(azimuth), z};
+    };
+    // Columns of equal length around the axis; a closed profile also joins
+    // the last point of each column to its first.
+    const auto grid = [](vtkPoints* points, bool closedProfile) {
+        auto mesh = vtkSmartPointer<vtkPolyData>::New();
+        auto polys = vtkSmartPointer<vtkCellArray>::New();
+        const vtkIdType perColumn = points->GetNumberOfPoints() / around;
+        for (vtkIdType i = 0; i < around; ++i)
+            for (vtkIdType k = 0; k + 1 < perColumn + (closedProfile ? 1 : 0); ++k) {
+                const vtkIdType next = (i + 1) % around;
+                const vtkIdType kk = (k + 1) % perColumn;
+                const vtkIdType a = i * perColumn + k, b = next * perColumn + k;
+                const vtkIdType c = next * perColumn + kk, d = i * perColumn + kk;
+                const vtkIdType t1[3] = {a, b, c}, t2[3] = {a, c, d};
+                polys->InsertNextCell(3, t1);
+                polys->InsertNextCell(3, t2);
+            }
+        mesh->SetPoints(points);
+        mesh->SetPolys(polys);
+        return mesh;
+    };
+    RoundedRimTube tube;
+    // The faces: column i, row k from the rim up.
+    auto innerPoints = vtkSmartPointer<vtkPoints>::New();
+    auto outerPoints = vtkSmartPointer<vtkPoints>::New();
+    for (int i = 0; i < around; ++i)
+        for (int k = 0; k <= rows; ++k) {
+            const double z = rimZ(i) + (top - rimZ(i)) * k / rows;
+            innerPoints->InsertNextPoint(at(i, radius, z).data());
+            outerPoints->InsertNextPoint(at(i, radius + wallMm, z).data());
+        }
+    for (int i = 0; i < around; ++i)
+        tube.loop.push_back(static_cast<vtkIdType>(i) * (rows + 1));
+    tube.inner = grid(innerPoints, false);
+    tube.outer = grid(outerPoints, false);
+    // The solid: a closed profile per column, from the top down the inner
+    // face, round the end and up the outer face (the top closes it).
+    auto solidPoints = vtkSmartPointer<vtkPoints>::New();
+    for (int i = 0; i < around; ++i) {
+        const double centreZ = rimZ(i) + wallMm / 2.0 - 0.3;
+        for (int k = 0; k < faceRows; ++k)
+            solidPoints->InsertNextPoint(at(i, radius, top + (centreZ - top) * k / faceRows).data());
+        for (int k = 0; k <= facets; ++k) {
+            const double phi = std::numbers::pi * (1.0 + static_cast<double>(k) / facets);
+            solidPoints->InsertNextPoint(
+                at(i, radius + wallMm / 2.0 * (1.0 + std::cos(phi)), centreZ + wallMm / 2.0 * std::sin(phi)).data());
+        }
+        for (int k = 1; k <= faceRows; ++k)
+            solidPoints->InsertNextPoint(at(i, radius + wallMm, centreZ + (top - centreZ) * k / faceRows).data());
+    }
+    vtkNew<vtkPolyDataNormals> oriented;
+    oriented->SetInputData(grid(solidPoints, true));
+    oriented->ConsistencyOn();
+    oriented->AutoOrientNormalsOn();
+    oriented->SplittingOff();
+    oriented->Update();
+    tube.solid = oriented->GetOutput();
+    return tube;
+}
+
+TEST(SolidChecksTest, TheRimWallIsReadAcrossTheFacesNotAlongTheRoundedEnd)
+{
+    struct Case {
+        const char* name;
+        double wallMm;
+        double obliqueMm;
+    };
+    // Along the end face the chord at the rim points is 1.8 mm of a 3 mm wall.
+    for (const Case& c : {Case {"level rim", 3.0, 0.0}, Case {"oblique rim", 3.0, 8.0},
+             Case {"thin wall", 2.5, 0.0}}) {
+        SCOPED_TRACE(c.name);
+        const RoundedRimTube tube = roundedRimTube(c.wallMm, c.obliqueMm);
+        ASSERT_TRUE(isWatertight(tube.solid));
+        const TrimlineWallMeasurement m = measureTrimlineWall(tube.solid, tube.inner, tube.outer, tube.loop);
+        EXPECT_EQ(m.samples, 180);
+        EXPECT_EQ(m.hits, 180);
+        // 0.05 mm: a 180-gon's facets are cos(1°) of the wall apart, and the
+        // oblique rim's wall one wall in lies on a slope.
+        EXPECT_NEAR(m.medianMm, c.wallMm, 0.05);
+        EXPECT_NEAR(m.minimumMm, c.wallMm, 0.05);
     }
 }
 
