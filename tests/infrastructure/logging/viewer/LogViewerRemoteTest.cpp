@@ -5,6 +5,7 @@
 #include "ViewerLogFixture.h"
 #include "infrastructure/logging/LogViewerWindow.h"
 #include "scene/Lang.h"
+#include "support/QuickItemSearch.h"
 #include "support/SealedLogFixture.h"
 
 #include <gtest/gtest.h>
@@ -26,20 +27,6 @@ using testbackend::TestBackend;
 using viewerfixture::recordLine;
 
 namespace {
-
-/// The first item named `name` under `item` in the visual tree (a list's
-/// rows are children of its content item, not of the list).
-QQuickItem* visualItemNamed(QQuickItem* item, const QString& name)
-{
-    if (!item)
-        return nullptr;
-    if (item->objectName() == name)
-        return item;
-    for (QQuickItem* child : item->childItems())
-        if (QQuickItem* found = visualItemNamed(child, name))
-            return found;
-    return nullptr;
-}
 
 QStringList idsOf(const QVariantList& list, const char* key)
 {
@@ -320,7 +307,7 @@ TEST_F(LogViewerRemoteTest, AListingThatArrivesDuringAClickDoesNotSwallowIt)
     QTest::qWait(100);
 
     // The device list is answered again while the button is down on its row.
-    QQuickItem* deviceRow = visualItemNamed(root, QStringLiteral("lvDeviceRow"));
+    QQuickItem* deviceRow = testsupport::findQuickItem(root, QStringLiteral("lvDeviceRow"));
     ASSERT_NE(deviceRow, nullptr);
     const QPoint onDevice = centreOf(deviceRow);
     QTest::mousePress(quick, Qt::LeftButton, {}, onDevice);
@@ -334,7 +321,7 @@ TEST_F(LogViewerRemoteTest, AListingThatArrivesDuringAClickDoesNotSwallowIt)
     QTRY_COMPARE_WITH_TIMEOUT(find("lvFileList")->property("count").toInt(), 2, 5000);
     QTest::qWait(200);
     // Another day's file count arrives while a file's box is held down.
-    QQuickItem* fileRow = visualItemNamed(root, QStringLiteral("lvFileRow"));
+    QQuickItem* fileRow = testsupport::findQuickItem(root, QStringLiteral("lvFileRow"));
     ASSERT_NE(fileRow, nullptr);
     const QPoint onFile = centreOf(fileRow);
     QTest::mousePress(quick, Qt::LeftButton, {}, onFile);
