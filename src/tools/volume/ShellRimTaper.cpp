@@ -17,34 +17,6 @@ namespace {
 
 constexpr double kNeckFactor = 0.175;
 
-/// Component label per point (points joined through shared cells), labels
-/// handed out in point order.
-std::vector<int> componentLabels(const PointCells& links, std::size_t n)
-{
-    std::vector<std::size_t> parent(n);
-    std::iota(parent.begin(), parent.end(), std::size_t {0});
-    const auto find = [&parent](std::size_t x) {
-        while (parent[x] != x)
-            x = parent[x] = parent[parent[x]];
-        return x;
-    };
-    for (std::size_t c = 0; c + 1 < links.cellStart.size(); ++c)
-        for (std::size_t k = links.cellStart[c] + 1; k < links.cellStart[c + 1]; ++k) {
-            const std::size_t a = find(static_cast<std::size_t>(links.cellIds[links.cellStart[c]]));
-            const std::size_t b = find(static_cast<std::size_t>(links.cellIds[k]));
-            if (a != b)
-                parent[std::max(a, b)] = std::min(a, b);
-        }
-    std::vector<int> label(n, -1), rootLabel(n, -1);
-    int next = 0;
-    for (std::size_t i = 0; i < n; ++i) {
-        const std::size_t r = find(i);
-        if (rootLabel[r] < 0)
-            rootLabel[r] = next++;
-        label[i] = rootLabel[r];
-    }
-    return label;
-}
 
 double perimeterOf(const std::vector<vtkIdType>& loop, const std::vector<Vec>& p)
 {
@@ -234,6 +206,33 @@ void taperTowardRims(const PointCells& links, const std::vector<geom::DirectedEd
         inner[i] = add(inner[i], pull);
         outer[i] = sub(outer[i], pull);
     }
+}
+
+std::vector<int> componentLabels(const PointCells& links, std::size_t n)
+{
+    std::vector<std::size_t> parent(n);
+    std::iota(parent.begin(), parent.end(), std::size_t {0});
+    const auto find = [&parent](std::size_t x) {
+        while (parent[x] != x)
+            x = parent[x] = parent[parent[x]];
+        return x;
+    };
+    for (std::size_t c = 0; c + 1 < links.cellStart.size(); ++c)
+        for (std::size_t k = links.cellStart[c] + 1; k < links.cellStart[c + 1]; ++k) {
+            const std::size_t a = find(static_cast<std::size_t>(links.cellIds[links.cellStart[c]]));
+            const std::size_t b = find(static_cast<std::size_t>(links.cellIds[k]));
+            if (a != b)
+                parent[std::max(a, b)] = std::min(a, b);
+        }
+    std::vector<int> label(n, -1), rootLabel(n, -1);
+    int next = 0;
+    for (std::size_t i = 0; i < n; ++i) {
+        const std::size_t r = find(i);
+        if (rootLabel[r] < 0)
+            rootLabel[r] = next++;
+        label[i] = rootLabel[r];
+    }
+    return label;
 }
 
 } // namespace volume::pipeline::builder_detail

@@ -283,32 +283,17 @@ std::vector<double> pieceSides(const PointCells& links, const std::vector<Vec>& 
     const std::vector<Vec>& built, const std::vector<Vec>& normal)
 {
     const std::size_t n = inner.size();
-    std::vector<std::size_t> root(n);
-    for (std::size_t i = 0; i < n; ++i)
-        root[i] = i;
-    const auto find = [&root](std::size_t i) {
-        while (root[i] != i)
-            i = root[i] = root[root[i]];
-        return i;
-    };
-    const std::size_t cells = links.cellStart.size() - 1;
-    for (std::size_t c = 0; c < cells; ++c)
-        for (std::size_t k = links.cellStart[c] + 1; k < links.cellStart[c + 1]; ++k) {
-            const std::size_t a = find(static_cast<std::size_t>(links.cellIds[links.cellStart[c]]));
-            const std::size_t b = find(static_cast<std::size_t>(links.cellIds[k]));
-            if (a != b)
-                root[b] = a;
-        }
+    const std::vector<int> label = componentLabels(links, n);
     std::vector<double> sum(n, 0.0);
     for (std::size_t i = 0; i < n; ++i) {
         const Vec offset = sub(built[i], inner[i]);
         const double wall = length(offset);
         if (wall > 1e-6 && length(normal[i]) >= 0.5)
-            sum[find(i)] += dot(normal[i], offset) / wall;
+            sum[static_cast<std::size_t>(label[i])] += dot(normal[i], offset) / wall;
     }
     std::vector<double> side(n);
     for (std::size_t i = 0; i < n; ++i)
-        side[i] = sum[find(i)] < 0.0 ? -1.0 : 1.0;
+        side[i] = sum[static_cast<std::size_t>(label[i])] < 0.0 ? -1.0 : 1.0;
     return side;
 }
 

@@ -89,6 +89,11 @@ struct PointCells {
 };
 
 PointCells buildPointCells(vtkPolyData* mesh);
+
+/// Component label per point (points joined through shared cells), labels
+/// handed out in point order.
+std::vector<int> componentLabels(const PointCells& links, std::size_t n);
+
 /// The mesh's points as doubles (none for a mesh without points).
 std::vector<Vec> readPoints(vtkPolyData* mesh);
 /// Sets new double points at `positions` on `mesh`.
