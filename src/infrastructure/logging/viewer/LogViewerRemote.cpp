@@ -157,11 +157,14 @@ void LogViewerController::onBrowsed(const QString& prefix, const QVariantList& e
         if (ClientLogAdminService::isValidObjectPath(path))
             collected.append(QVariantMap {{"name", name}, {"path", path}, {"size", entry.value("size")}});
     }
+    bool countChanged = false;
     for (QVariant& value : m_devices) {
         QVariantMap entry = value.toMap();
-        if (entry.value("id").toString() == device && entry.value("lastDate").toString() == date) {
+        if (entry.value("id").toString() == device && entry.value("lastDate").toString() == date
+            && entry.value("files").toInt() != collected.size()) {
             entry["files"] = static_cast<int>(collected.size());
             value = entry;
+            countChanged = true;
         }
     }
     if (device == m_remoteDevice && date == m_remoteDate) {
@@ -169,7 +172,8 @@ void LogViewerController::onBrowsed(const QString& prefix, const QVariantList& e
         m_remoteStatus = remoteCount("lv_remote_files", m_files.size());
     }
     Q_EMIT remoteChanged();
-    Q_EMIT devicesChanged();
+    if (countChanged)
+        Q_EMIT devicesChanged();
     if (device == m_remoteDevice && date == m_remoteDate)
         Q_EMIT filesChanged();
 }
