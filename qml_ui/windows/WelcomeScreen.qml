@@ -42,7 +42,12 @@ Item {
     property bool searchListOpen: false
     property string selectedPatientId: ""
     property string selectedPatientName: ""
-    property var selectedDiseaseNames: []
+    // The selected patient's diagnoses as the registry gave them; their names
+    // are a binding, so the chips follow a language change.
+    property var selectedDiseases: []
+    readonly property var selectedDiseaseNames: selectedDiseases.map(function(d) {
+        return Registry.taniAdi(d ? d.kod : "", d ? d.ad : "", Lang.t)
+    })
     property bool selectedDiseasesLoaded: false
     property bool ignoreSearchTextChange: false
     property bool patientDeselecting: false
@@ -260,7 +265,7 @@ Item {
         searchResults = []
         selectedPatientId = String(patient.id)
         selectedPatientName = patient.ad || ""
-        selectedDiseaseNames = []
+        selectedDiseases = []
         selectedDiseasesLoaded = false
         resumeWorkspace = resumeWs || ""
         resumeVariant = resumeVar || ""
@@ -271,7 +276,7 @@ Item {
             if (!ok || !data || root.selectedPatientId !== asked)
                 return
             var codes = (data.tanilar || []).map(function(d) { return typeof d === "string" ? d : (d.kod || "") })
-            root.selectedDiseaseNames = (data.tanilar || []).map(function(d) { return Registry.taniAdi(d.kod, d.ad, Lang.t) })
+            root.selectedDiseases = data.tanilar || []
             root.selectedDiseasesLoaded = true
             var summary = Object.assign({}, data.hasta || patient)
             summary.sorumlu_doktor = data.sorumlu_doktor || null
@@ -313,7 +318,7 @@ Item {
         onTriggered: {
             root.selectedPatientId = ""
             root.selectedPatientName = ""
-            root.selectedDiseaseNames = []
+            root.selectedDiseases = []
             root.selectedDiseasesLoaded = false
             if (root.registry && typeof root.registry.clearCurrentPatient === "function")
                 root.registry.clearCurrentPatient()

@@ -11,6 +11,7 @@
 #include "scene/SettingsStore.h"
 #include "scene/ShellEvents.h"
 #include "tools/common/ToolJob.h"
+#include "ui/components/PanelTexts.h"
 #include "ui/components/dialogs/AppAlertDialog.h"
 #include "ui/components/dialogs/AppConfirmDialog.h"
 #include "ui/dialogs/CranialReportProgressDialog.h"
@@ -206,7 +207,8 @@ void ModelCompareWorkspace::createPanel(int index)
     p.fileButton->setObjectName(QStringLiteral("tutorial.headCompare.mesh%1.fileButton").arg(index + 1));
     p.removeButton = compareButton(Lang::tr("remove"), p.headerCard, 24);
     p.removeButton->setMinimumWidth(58);
-    p.removeButton->setToolTip(Lang::tr("cmp_remove_scan_tip").arg(index + 1));
+    paneltexts::showComposed(
+        p.removeButton, [=] { return Lang::tr("cmp_remove_scan_tip").arg(index + 1); }, "toolTip");
     headerLayout->addWidget(p.titleLabel);
     headerLayout->addStretch(1);
     headerLayout->addWidget(p.cloudButton);
@@ -344,8 +346,13 @@ void ModelCompareWorkspace::updateAddButton()
 {
     const bool canAdd = panelCount() < kMaxPanels;
     addPanelButton_->setEnabled(canAdd);
-    addPanelButton_->setToolTip(canAdd ? Lang::tr("cmp_add_model_tip").arg(panelCount()).arg(kMaxPanels)
-                                       : Lang::tr("cmp_max_models_tip").arg(kMaxPanels));
+    paneltexts::showComposed(
+        addPanelButton_,
+        [=, this] {
+            return canAdd ? Lang::tr("cmp_add_model_tip").arg(panelCount()).arg(kMaxPanels)
+                          : Lang::tr("cmp_max_models_tip").arg(kMaxPanels);
+        },
+        "toolTip");
 }
 
 void ModelCompareWorkspace::updateRemoveButtons()
@@ -385,7 +392,8 @@ void ModelCompareWorkspace::removePanel(int index)
         PanelWidgets& p = panels_[i];
         p.frame->setObjectName(QStringLiteral("meshPanel%1").arg(i));
         p.titleLabel->setText(panelTitle(i));
-        p.removeButton->setToolTip(Lang::tr("cmp_remove_scan_tip").arg(i + 1));
+        paneltexts::showComposed(
+            p.removeButton, [=] { return Lang::tr("cmp_remove_scan_tip").arg(i + 1); }, "toolTip");
         p.emptyTitle->setText(Lang::tr(i == 0 ? "cmp_empty_current" : "cmp_empty_compare"));
         p.cloudButton->setObjectName(QStringLiteral("tutorial.headCompare.mesh%1.cloudButton").arg(i + 1));
         p.fileButton->setObjectName(QStringLiteral("tutorial.headCompare.mesh%1.fileButton").arg(i + 1));

@@ -16,6 +16,7 @@
 #include "tools/cranial/CranialUploadOrchestrator.h"
 #include "tools/headanalysis/CranialCaptureEvents.h"
 #include "tools/headanalysis/HeadSlicerEvents.h"
+#include "ui/components/PanelTexts.h"
 #include "ui/components/dialogs/AppAlertDialog.h"
 #include "ui/components/dialogs/CloudMeshSelectionDialog.h"
 
@@ -382,7 +383,8 @@ void ModelCompareWorkspace::chooseCloudScan(int index)
     slot.actor = nullptr;
     slot.aligned = false;
     slot.cloudMeasurementsReceived = false;
-    panels_[index].footerNameLabel->setText(Lang::tr("cmp_downloading_file").arg(slot.displayName));
+    paneltexts::showComposed(panels_[index].footerNameLabel,
+        [name = slot.displayName] { return Lang::tr("cmp_downloading_file").arg(name); });
     refreshCompareCombos();
     if (!bus_)
         return;
@@ -396,8 +398,8 @@ void ModelCompareWorkspace::chooseCloudScan(int index)
     const QString folder
         = fileName.isEmpty() || root.isEmpty() ? QString() : uploadFolder(root, choice->meshUuid);
     if (fileName.isEmpty() || folder.isEmpty()) {
-        panels_[index].footerNameLabel->setText(
-            Lang::tr("cmp_download_error").arg(Lang::tr("cmp_cloud_file_name_invalid")));
+        paneltexts::showComposed(panels_[index].footerNameLabel,
+            [] { return Lang::tr("cmp_download_error").arg(Lang::tr("cmp_cloud_file_name_invalid")); });
         return;
     }
     pendingDownloads_.insert(index);
@@ -437,8 +439,10 @@ void ModelCompareWorkspace::onMeshDownloaded(const MeshDownloadedEvent& event)
     }
     pendingDownloads_.remove(index);
     if (!event.success) {
-        panels_[index].footerNameLabel->setText(
-            Lang::tr("cmp_download_error").arg(QString::fromStdString(event.errorMessage)));
+        paneltexts::showComposed(
+            panels_[index].footerNameLabel, [message = QString::fromStdString(event.errorMessage)] {
+                return Lang::tr("cmp_download_error").arg(message);
+            });
         return;
     }
     loadScanInto(index, QString::fromStdString(event.localPath), true);

@@ -5,6 +5,7 @@
 #include "compare/ModelCompareWorkspace.h"
 #include "compare/TimelineStrip.h"
 #include "scene/Lang.h"
+#include "ui/components/PanelTexts.h"
 
 #include <QComboBox>
 #include <QFrame>
@@ -85,7 +86,8 @@ void ModelCompareWorkspace::retranslate()
         p.fileButton->setText(Lang::tr("cmp_file_btn"));
         p.fileButton->setToolTip(Lang::tr("cmp_file_btn_tip"));
         p.removeButton->setText(Lang::tr("remove"));
-        p.removeButton->setToolTip(Lang::tr("cmp_remove_scan_tip").arg(i + 1));
+        paneltexts::showComposed(
+            p.removeButton, [=] { return Lang::tr("cmp_remove_scan_tip").arg(i + 1); }, "toolTip");
         p.emptyTitle->setText(Lang::tr(i == 0 ? "cmp_empty_current" : "cmp_empty_compare"));
         if (auto* body = p.emptyState->findChild<QLabel*>(QStringLiteral("meshEmptyBody")))
             body->setText(Lang::tr("cmp_empty_body"));

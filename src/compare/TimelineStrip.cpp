@@ -3,6 +3,7 @@
 #include "core/CranialCvaiClass.h"
 #include "scene/Lang.h"
 #include "scene/MeasurementUnits.h"
+#include "ui/components/PanelTexts.h"
 
 #include <QAction>
 #include <QEvent>
@@ -269,7 +270,7 @@ void TimelineStrip::setPreflightWarningCount(int n)
         badge_->hide();
         return;
     }
-    badge_->setText(Lang::tr("cmp_preflight_badge").arg(n));
+    paneltexts::showComposed(badge_, [=] { return Lang::tr("cmp_preflight_badge").arg(n); });
     badge_->show();
 }
 

@@ -476,7 +476,14 @@ TEST_F(ShellScreens, WelcomeDiagnosisTagsSpeakTheInterfaceLanguage)
     // A known code in the interface language; an unknown one keeps the registry's name.
     answer(0, true, R"({"tanilar":[{"kod":"plagiocephaly","ad":"Plagiocephaly"},{"kod":"Q99","ad":"Other"}]})");
     EXPECT_EQ(eval("selectedDiseaseNames.join(\",\")").toString(), "Plagiocefalia,Other");
+    // Tags already shown take the language chosen next; the demo codes have names of their own.
+    m_bridge->setProperty("language", "tr");
+    EXPECT_EQ(eval("selectedDiseaseNames.join(\",\")").toString(), "Plajiyosefali,Other");
+    eval("selectRegistryPatient({ id: \"p2\", ad: \"Ali\" }, \"\", \"\")");
+    answer(1, true, R"({"tanilar":[{"kod":"flat_foot","ad":""},{"kod":"head","ad":""}]})");
+    EXPECT_EQ(eval("selectedDiseaseNames.join(\",\")").toString(), "Düz taban,Kafa şekli");
     m_bridge->setProperty("language", "en");
+    EXPECT_EQ(eval("selectedDiseaseNames.join(\",\")").toString(), "Flat foot,Head shape");
 }
 
 TEST_F(ShellScreens, WelcomeGreetsWithTheNameBeforeTheAtSign)

@@ -10,6 +10,7 @@
 #include "ui/components/tools/AlignExportTools.h"
 #include "ui/components/tools/AnchorExtensionTool.h"
 #include "ui/components/tools/CranialPhotoCaptureTool.h"
+#include "ui/components/tools/CropTool.h"
 #include "ui/components/tools/FingerRotationTool.h"
 #include "ui/components/tools/FlangeTool.h"
 #include "ui/components/tools/FocusedPhotoCard.h"
@@ -452,6 +453,62 @@ TEST(Toolbox, PanelsOfAnOpenWorkspaceFollowALanguageChange)
     QWidget* placeholder = toolbox->pageForKey(QStringLiteral("hole"));
     ASSERT_TRUE(placeholder);
     EXPECT_TRUE(textsOf(placeholder).contains(Lang::tr("it", "tool_hole")));
+    store->setLanguage(before);
+}
+
+// Texts composed while a workspace is open (a count, a length, a progress filled into a
+// translation) are written again in a language chosen later, decimal separator included;
+// a text the panel set by other means since stays as it is.
+TEST(Toolbox, ComposedPanelTextsOfAnOpenWorkspaceFollowALanguageChange)
+{
+    SettingsStore* store = SettingsStore::instance();
+    const QString before = store->language();
+    store->setLanguage(QStringLiteral("en"));
+    QWidget workspace;
+    std::unique_ptr<Toolbox> toolbox(Toolbox::create(&workspace));
+    const auto labelReading = [](QWidget* panel, const QString& text) -> QLabel* {
+        for (QLabel* label : panel->findChildren<QLabel*>()) {
+            if (label->text() == text)
+                return label;
+        }
+        return nullptr;
+    };
+    struct Case {
+        QWidget* panel;
+        std::function<void()> show;
+        std::function<QString(const QString& language)> expected;
+        QLabel* label = nullptr;
+    };
+    std::vector<Case> cases {
+        {toolbox->moldTool(), [&] { toolbox->moldTool()->setTrimLineState(QString(), 1, 3, false); },
+            [](const QString& language) {
+                return Lang::tr(language, "ort_mold_points_picked").arg(1).arg(3);
+            }},
+        {toolbox->limbLengtheningTool(),
+            [&] { toolbox->limbLengtheningTool()->setHeightRange(200.0, 50.0, 12.5); },
+            [](const QString& language) {
+                return Lang::tr(language, "ll_displacement")
+                    .arg(language == QLatin1String("en") ? QStringLiteral("12.50") : QStringLiteral("12,50"));
+            }},
+        {toolbox->cropTool(), [&] { toolbox->cropTool()->setApplyProgress(40); },
+            [](const QString& language) { return Lang::tr(language, "crop_progress_fmt").arg(40); }},
+    };
+    for (Case& c : cases) {
+        c.show();
+        c.label = labelReading(c.panel, c.expected(QStringLiteral("en")));
+        ASSERT_NE(c.label, nullptr) << c.expected(QStringLiteral("en")).toStdString();
+    }
+    QLabel* written = cases[0].label;
+    written->setText(QStringLiteral("written by the panel"));
+    cases.erase(cases.begin());
+
+    for (const char* language : {"tr", "it", "en"}) {
+        store->setLanguage(QString::fromLatin1(language));
+        for (const Case& c : cases)
+            EXPECT_EQ(c.label->text().toStdString(), c.expected(QString::fromLatin1(language)).toStdString())
+                << language;
+        EXPECT_EQ(written->text(), QStringLiteral("written by the panel")) << language;
+    }
     store->setLanguage(before);
 }
 

@@ -188,12 +188,12 @@ void subscribeLidResults(EventBus& bus, const PanelList<HsdLidTool>& panels)
 
 QString flattenInfoText(const HsdFlattenReadyEvent& e)
 {
-    return Lang::tr("hsd_flatten_info_fmt")
-        .arg(ortivex::measure::lengthValue(e.widthMm, 1))
-        .arg(ortivex::measure::lengthValue(e.heightMm, 1))
-        .arg(oneDecimal(e.meanDistortionPct))
-        .arg(oneDecimal(e.peakDistortionPct))
-        .arg(e.holeCount);
+    // One pass: the Turkish text writes the percent sign before a placeholder
+    // ("%%3"), and a chained arg would read the sign and the filled number as
+    // a placeholder of its own.
+    return Lang::fillPlaceholders(Lang::tr("hsd_flatten_info_fmt"),
+        {ortivex::measure::lengthValue(e.widthMm, 1), ortivex::measure::lengthValue(e.heightMm, 1),
+            oneDecimal(e.meanDistortionPct), oneDecimal(e.peakDistortionPct), QString::number(e.holeCount)});
 }
 
 void askFlattenSavePath(EventBus* bus, const QPointer<WorkspaceTemplate>& workspace)

@@ -89,6 +89,16 @@ QString langCode(Lang language)
     }
 }
 
+QString percentText(Lang language, const QString& number)
+{
+    return ::Lang::percentText(langCode(language), number);
+}
+
+QString percentText(Lang language, double value)
+{
+    return percentText(language, ortivex::measure::number(value, 1));
+}
+
 QLocale reportLocale(Lang language)
 {
     QLocale locale;

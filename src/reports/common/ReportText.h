@@ -39,6 +39,14 @@ QString reportText(Lang language, const char* key);
 /// "en", "it", or "tr" for every other value.
 QString langCode(Lang language);
 
+/// `number` (already formatted in the report's separator) with the percent
+/// sign where `language` writes it, by the interface's one rule
+/// (Lang::percentText): "%7,5" in Turkish, "7.5%" in English, "7,5%" in Italian.
+QString percentText(Lang language, const QString& number);
+/// `value` with one decimal (ortivex::measure::number, so the separator of the
+/// report scope when one is active) and the percent sign as above.
+QString percentText(Lang language, double value);
+
 /// Turkish/Turkey, English/United States or Italian/Italy, the default locale
 /// for any other value; always without digit grouping.
 QLocale reportLocale(Lang language);

@@ -37,8 +37,7 @@ KpiCard assessmentCvaiCard(const ScanReportSliceRow* row, const MetricClass& cls
     KpiCard card;
     card.title = QStringLiteral("CVAI");
     card.hint = reportText(language, "csr_cranial_vault_asymmetry_index");
-    card.value = row && row->cvai >= 0 ? ortivex::measure::number(row->cvai, 1) : kAssessmentDash;
-    card.unit = QStringLiteral("%");
+    card.value = row && row->cvai >= 0 ? percentText(language, row->cvai) : kAssessmentDash;
     if (row)
         card.chipHtml = choaChipHtml(language, row->cvai);
     card.extraHtml = internal::bandScaleHtml(
@@ -53,8 +52,7 @@ KpiCard assessmentCiCard(const ScanReportSliceRow* row, const MetricClass& cls, 
     KpiCard card;
     card.title = reportText(language, "csr_cephalic_index");
     card.hint = QStringLiteral("CI = ML / AP \u00d7 100");
-    card.value = row ? ortivex::measure::number(row->cephalicIndex, 1) : kAssessmentDash;
-    card.unit = QStringLiteral("%");
+    card.value = row ? percentText(language, row->cephalicIndex) : kAssessmentDash;
     if (row)
         card.chipHtml = classChipHtml(cls);
     card.extraHtml = internal::bandScaleHtml(internal::cephalicIndexScaleBands(language), row != nullptr, 65,
@@ -157,10 +155,10 @@ QString quadrantCard(const ScanReportModel& model, const ScanReportSliceRow& qr,
         total = 1e-9;
     const QString map
         = QStringLiteral("<div class=\"qmap\">%1%2%3%4<i class=\"qx\"></i><i class=\"qy\"></i></div>")
-              .arg(quadrantCellHtml("q2", reportText(language, "csr_front_l"), total, qr.q2),
-                  quadrantCellHtml("q1", reportText(language, "csr_front_r"), total, qr.q1),
-                  quadrantCellHtml("q3", reportText(language, "csr_back_l"), total, qr.q3),
-                  quadrantCellHtml("q4", reportText(language, "csr_back_r"), total, qr.q4));
+              .arg(quadrantCellHtml(language, "q2", reportText(language, "csr_front_l"), total, qr.q2),
+                  quadrantCellHtml(language, "q1", reportText(language, "csr_front_r"), total, qr.q1),
+                  quadrantCellHtml(language, "q3", reportText(language, "csr_back_l"), total, qr.q3),
+                  quadrantCellHtml(language, "q4", reportText(language, "csr_back_r"), total, qr.q4));
     const QString slab
         = reportText(language, "csr_slab_ear_plane_1_mm_2")
               .arg(ortivex::measure::lengthValue(qr.level, 0),

@@ -166,8 +166,7 @@ QString comparisonKpiCards(const ScanReportModel& model, const ComparisonDeltas&
     KpiCard cvai;
     cvai.title = QStringLiteral("CVAI");
     cvai.hint = reportText(language, "csr_cranial_vault_asymmetry_index");
-    cvai.value = valuePairText(prevRow, curRow, &ScanReportSliceRow::cvai, false);
-    cvai.unit = QStringLiteral("%");
+    cvai.value = percentPairText(prevRow, curRow, &ScanReportSliceRow::cvai, language);
     if (curRow)
         cvai.chipHtml = choaChipHtml(language, curRow->cvai);
     cvai.deltaHtml = kpiDeltaHtml(d.cvai, pts, d.sameDay, d.scaleMismatch, language, false);
@@ -179,8 +178,7 @@ QString comparisonKpiCards(const ScanReportModel& model, const ComparisonDeltas&
     KpiCard ci;
     ci.title = reportText(language, "csr_cephalic_index");
     ci.hint = QStringLiteral("CI = ML / AP \u00d7 100");
-    ci.value = valuePairText(prevRow, curRow, &ScanReportSliceRow::cephalicIndex, false);
-    ci.unit = QStringLiteral("%");
+    ci.value = percentPairText(prevRow, curRow, &ScanReportSliceRow::cephalicIndex, language);
     if (curRow)
         ci.chipHtml = classChipHtml(classifyCephalicIndex(language, curRow->cephalicIndex));
     ci.deltaHtml = kpiDeltaHtml(d.cephalicIndex, pts, d.sameDay, d.scaleMismatch, language, false);

@@ -328,11 +328,6 @@ QString secondPageBody(int level, Lang language)
 
 } // namespace
 
-QString percentText(Lang language, double value)
-{
-    return ::Lang::percentText(langCode(language), ortivex::measure::number(value, 1));
-}
-
 QString parentSummaryPage(const ScanReportModel& model, Lang language, const QString& title, int pageNumber,
     const QString& body, bool fullHeader)
 {

@@ -29,7 +29,4 @@ QString parentSummaryHtml(const ScanReportModel& model, Lang language);
 QString parentSummaryPage(const ScanReportModel& model, Lang language, const QString& title, int pageNumber,
     const QString& body, bool fullHeader);
 
-/// `value` with one decimal and "%" after it, or before it in Turkish.
-QString percentText(Lang language, double value);
-
 } // namespace cranialreport

@@ -145,7 +145,7 @@ QString cvaiPercentText(Lang language, const ScanReportSliceRow* row)
     if (!row)
         return kDash;
     const QString value = row->cvai < 0 ? kDash : ortivex::measure::number(row->cvai, 1);
-    return ::Lang::percentText(langCode(language), value);
+    return percentText(language, value);
 }
 
 QString fromToText(const QString& from, const QString& to)
@@ -186,6 +186,16 @@ QString valuePairText(const ScanReportSliceRow* previous, const ScanReportSliceR
 {
     return QStringLiteral("%1<i>\u2192</i>%2")
         .arg(metricValueOrDash(previous, metric, isLength), metricValueOrDash(current, metric, isLength));
+}
+
+QString percentPairText(const ScanReportSliceRow* previous, const ScanReportSliceRow* current,
+    double ScanReportSliceRow::*metric, Lang language)
+{
+    const auto side = [&](const ScanReportSliceRow* row) {
+        const QString value = metricValueOrDash(row, metric, false);
+        return value == kDash ? value : percentText(language, value);
+    };
+    return QStringLiteral("%1<i>\u2192</i>%2").arg(side(previous), side(current));
 }
 
 QString signedLengthText(double mm)

@@ -77,6 +77,11 @@ QString metricValueOrDash(const ScanReportSliceRow* row, double ScanReportSliceR
 QString valuePairText(const ScanReportSliceRow* previous, const ScanReportSliceRow* current,
     double ScanReportSliceRow::*metric, bool isLength);
 
+/// valuePairText of a percentage: each side with the percent sign where
+/// `language` writes it (percentText); a "—" side stays bare.
+QString percentPairText(const ScanReportSliceRow* previous, const ScanReportSliceRow* current,
+    double ScanReportSliceRow::*metric, Lang language);
+
 /// Colour class of a change: "neu" without a delta and for a millimetre
 /// metric (CVA, circumference) under a scale warning, "unc" on the same day,
 /// else by tone: "unc" uncertain, "neg" desired, "pos" undesired, "neu" stable.

@@ -28,14 +28,16 @@ QList<double> valuesAtLevels(
 
 } // namespace
 
-QString quadrantCellHtml(const char* cssName, const QString& label, double totalMm3, double volumeMm3)
+QString quadrantCellHtml(
+    Lang language, const char* cssName, const QString& label, double totalMm3, double volumeMm3)
 {
     const double share = volumeMm3 / totalMm3 * 100.0;
     const char* background = share < 23.5 ? "#fee2e2" : share > 26.5 ? "#dcfce7" : "#f1f5f9";
     return QStringLiteral(
-        "<div class=\"q %1\" style=\"background:%2\"><span>%3</span><b>%4</b><em>%5%</em></div>")
+        "<div class=\"q %1\" style=\"background:%2\"><span>%3</span><b>%4</b><em>%5</em></div>")
         .arg(QLatin1String(cssName), QLatin1String(background), label,
-            ortivex::measure::volumeCm3Value(volumeMm3 / 1000.0, 1), ortivex::measure::number(share, 0));
+            ortivex::measure::volumeCm3Value(volumeMm3 / 1000.0, 1),
+            percentText(language, ortivex::measure::number(share, 0)));
 }
 
 void keyValueRow(QStringList& rows, const QString& label, const QString& value)

@@ -36,8 +36,10 @@ struct ExtraMeasurementRow {
 };
 
 /// One quadrant of the quadrant map: volume in cm³ and its share of the
-/// slab, tinted red below 23.5 % and green above 26.5 %.
-QString quadrantCellHtml(const char* cssName, const QString& label, double totalMm3, double volumeMm3);
+/// slab (its percent sign where `language` writes it), tinted red below
+/// 23.5 % and green above 26.5 %.
+QString quadrantCellHtml(
+    Lang language, const char* cssName, const QString& label, double totalMm3, double volumeMm3);
 
 /// Appends "<tr><td>label</td><td class="num">value</td></tr>"; both are prepared HTML.
 void keyValueRow(QStringList& rows, const QString& label, const QString& value);

@@ -149,11 +149,13 @@ void appendDecisionBox(QString& out, const FrameContext& c)
     out += QStringLiteral("<div class=\"rs-klass\" style=\"color:%1\">%2</div>").arg(colour, verdict);
     out += QLatin1String("<div class=\"rs-vals\">");
     if (d.scanAssessment.valid)
-        appendDecisionValue(
-            out, oneDecimal(d.scanAssessment.cvaiPct) + QLatin1Char('%'), c.text("hcr_rs_cvai_scan"));
+        appendDecisionValue(out,
+            cranialreport::percentText(c.input.lang, oneDecimal(d.scanAssessment.cvaiPct)),
+            c.text("hcr_rs_cvai_scan"));
     if (d.targetAssessment.valid) {
-        appendDecisionValue(
-            out, oneDecimal(d.targetAssessment.cvaiPct) + QLatin1Char('%'), c.text("hcr_rs_cvai_target"));
+        appendDecisionValue(out,
+            cranialreport::percentText(c.input.lang, oneDecimal(d.targetAssessment.cvaiPct)),
+            c.text("hcr_rs_cvai_target"));
     }
     if (d.shell.watertight)
         appendDecisionValue(out, formatLength1(d.shell.minWallMm), c.text("hcr_rs_min_wall"));
@@ -183,14 +185,18 @@ void appendMetricCards(QString& out, const FrameContext& c)
     const QString unit = ortivex::measure::unitSuffix();
     out += QLatin1String("<div class=\"mcard-row\">");
 
+    // A percentage carries its sign in the value, before or after the number
+    // as the report language writes it.
+    const auto percent
+        = [&c](const QString& number) { return cranialreport::percentText(c.input.lang, number); };
     if (scan.valid) {
         appendMetricCard(out, scan.cvaiPct >= 6.25 ? "warn" : "ok", QStringLiteral("CVAI"),
-            oneDecimal(scan.cvaiPct), QStringLiteral("%"), cvaiClassText(c.input.lang, scan.cvaiPct));
-        appendMetricCard(out, scan.ciClass == 1 ? "ok" : "warn", c.text("hcr_m_ci"), oneDecimal(scan.ciPct),
-            QStringLiteral("%"), ciClassText(c.input.lang, scan.ciClass));
+            percent(oneDecimal(scan.cvaiPct)), QString(), cvaiClassText(c.input.lang, scan.cvaiPct));
+        appendMetricCard(out, scan.ciClass == 1 ? "ok" : "warn", c.text("hcr_m_ci"),
+            percent(oneDecimal(scan.ciPct)), QString(), ciClassText(c.input.lang, scan.ciClass));
     } else {
-        appendMetricCard(out, "neu", QStringLiteral("CVAI"), dash, QStringLiteral("%"), QString());
-        appendMetricCard(out, "neu", c.text("hcr_m_ci"), dash, QStringLiteral("%"), QString());
+        appendMetricCard(out, "neu", QStringLiteral("CVAI"), dash, QString(), QString());
+        appendMetricCard(out, "neu", c.text("hcr_m_ci"), dash, QString(), QString());
     }
 
     const char* wallTone = !d.shell.watertight ? "neu" : (d.shell.minWallOk ? "ok" : "bad");

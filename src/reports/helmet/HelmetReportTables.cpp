@@ -89,9 +89,16 @@ QString classTransition(
     return targetValid ? scanClass + QStringLiteral(" → ") + targetClass : scanClass;
 }
 
-QString metricCell(bool valid, double value, bool isLength, const QString& unit)
+/// A length with the display unit after it, or a percentage as the report language writes it.
+QString withMetricUnit(const QString& number, bool isLength, Lang language)
 {
-    return valid ? formatMetricNumber(value, isLength, 1) + QLatin1Char(' ') + unit : noValue();
+    return isLength ? number + QLatin1Char(' ') + ortivex::measure::unitSuffix()
+                    : cranialreport::percentText(language, number);
+}
+
+QString metricCell(bool valid, double value, bool isLength, Lang language)
+{
+    return valid ? withMetricUnit(formatMetricNumber(value, isLength, 1), isLength, language) : noValue();
 }
 
 } // namespace
@@ -137,22 +144,22 @@ QString ciClassText(Lang language, std::int32_t ciClass)
     }
 }
 
-void appendCranialMetricRow(QString& out, const CranialShapeAssessment& scan,
-    const CranialShapeAssessment& target, const QString& name, const QString& unit, bool isLength,
-    const QString& assessment, double scanValue, double targetValue)
+void appendCranialMetricRow(QString& out, Lang language, const CranialShapeAssessment& scan,
+    const CranialShapeAssessment& target, const QString& name, bool isLength, const QString& assessment,
+    double scanValue, double targetValue)
 {
-    const QString shownUnit = isLength ? ortivex::measure::unitSuffix() : unit;
     QString change = noValue();
     if (scan.valid && target.valid) {
         const double delta = targetValue - scanValue;
-        change = (delta > 0.0 ? QStringLiteral("+") : QString()) + formatMetricNumber(delta, isLength, 1)
-            + QLatin1Char(' ') + shownUnit;
+        change = withMetricUnit(
+            (delta > 0.0 ? QStringLiteral("+") : QString()) + formatMetricNumber(delta, isLength, 1),
+            isLength, language);
     }
     out += QStringLiteral(
         "<tr><td class=\"metric-name\">%1</td><td class=\"num\">%2</td><td class=\"num\">%3</td>"
         "<td class=\"num\">%4</td><td class=\"ref\">%5</td></tr>")
-               .arg(name, metricCell(scan.valid, scanValue, isLength, shownUnit),
-                   metricCell(target.valid, targetValue, isLength, shownUnit), change, assessment);
+               .arg(name, metricCell(scan.valid, scanValue, isLength, language),
+                   metricCell(target.valid, targetValue, isLength, language), change, assessment);
 }
 
 QString viewLabel(const std::string& name, Lang language)
@@ -202,33 +209,31 @@ void appendCranialTable(QString& out, const ClinicalReportInput& input)
     const auto t = [lang](const char* key) { return cranialreport::reportText(lang, key); };
     const CranialShapeAssessment& s = input.design.scanAssessment;
     const CranialShapeAssessment& g = input.design.targetAssessment;
-    const QString percent = QStringLiteral("%");
 
     out += QStringLiteral(
         "<table class=\"clin-tbl\"><tr><th>%1</th><th class=\"num\">%2</th><th class=\"num\">%3</th>"
         "<th class=\"num\">%4</th><th>%5</th></tr>")
                .arg(t("hcr_th_measure"), t("hcr_th_scan"), t("hcr_th_target"), t("hcr_th_change"),
                    t("hcr_th_assessment"));
-    appendCranialMetricRow(out, s, g, t("hcr_m_cvai_long"), percent, false,
+    appendCranialMetricRow(out, lang, s, g, t("hcr_m_cvai_long"), false,
         classTransition(cvaiClassText(lang, s.cvaiPct), cvaiClassText(lang, g.cvaiPct), s.valid, g.valid),
         s.cvaiPct, g.cvaiPct);
-    appendCranialMetricRow(out, s, g, t("hcr_m_cva"), QString(), true, t("hcr_ref_cva"),
-        s.diagonalDifferenceMm, g.diagonalDifferenceMm);
-    appendCranialMetricRow(out, s, g, t("hcr_m_ci_long"), percent, false,
+    appendCranialMetricRow(out, lang, s, g, t("hcr_m_cva"), true, t("hcr_ref_cva"), s.diagonalDifferenceMm,
+        g.diagonalDifferenceMm);
+    appendCranialMetricRow(out, lang, s, g, t("hcr_m_ci_long"), false,
         classTransition(ciClassText(lang, s.ciClass), ciClassText(lang, g.ciClass), s.valid, g.valid),
         s.ciPct, g.ciPct);
-    appendCranialMetricRow(out, s, g, t("hcr_m_length"), QString(), true, QString(), s.lengthMm, g.lengthMm);
-    appendCranialMetricRow(out, s, g, t("hcr_m_width"), QString(), true, QString(), s.widthMm, g.widthMm);
-    appendCranialMetricRow(out, s, g, t("hcr_m_circumference"), QString(), true, t("hcr_ref_circumference"),
+    appendCranialMetricRow(out, lang, s, g, t("hcr_m_length"), true, QString(), s.lengthMm, g.lengthMm);
+    appendCranialMetricRow(out, lang, s, g, t("hcr_m_width"), true, QString(), s.widthMm, g.widthMm);
+    appendCranialMetricRow(out, lang, s, g, t("hcr_m_circumference"), true, t("hcr_ref_circumference"),
         s.circumferenceMm, g.circumferenceMm);
-    appendCranialMetricRow(
-        out, s, g, t("hcr_m_diag1"), QString(), true, QString(), s.diagonal1Mm, g.diagonal1Mm);
-    appendCranialMetricRow(
-        out, s, g, t("hcr_m_diag2"), QString(), true, QString(), s.diagonal2Mm, g.diagonal2Mm);
+    appendCranialMetricRow(out, lang, s, g, t("hcr_m_diag1"), true, QString(), s.diagonal1Mm, g.diagonal1Mm);
+    appendCranialMetricRow(out, lang, s, g, t("hcr_m_diag2"), true, QString(), s.diagonal2Mm, g.diagonal2Mm);
     out += QLatin1String("</table>");
 
-    QString note
-        = t("hcr_cranial_note").arg(reportNumberLocale().toString(printedTargetCi(input.design), 'f', 1));
+    QString note = t("hcr_cranial_note")
+                       .arg(cranialreport::percentText(
+                           lang, reportNumberLocale().toString(printedTargetCi(input.design), 'f', 1)));
     if (s.ears.valid)
         note += QLatin1Char(' ') + t("hcr_ear_shift_note").arg(formatLength1(s.ears.apOffsetMm));
     out += QStringLiteral("<div class=\"clin-note\">%1</div>").arg(note);
@@ -369,7 +374,7 @@ void appendManufacturingAndDesign(QString& out, const ClinicalReportInput& input
     out += boxedTableStart(t("hcr_sec_design"));
     out += keyValueRow(t("hcr_k_strategy"), cranialreport::htmlEscape(QString::fromStdString(d.targetVia)));
     out += keyValueRow(
-        t("hcr_k_target_ci"), locale.toString(printedTargetCi(d), 'f', 1) + QStringLiteral(" %"));
+        t("hcr_k_target_ci"), cranialreport::percentText(lang, locale.toString(printedTargetCi(d), 'f', 1)));
     out += keyValueRow(t("hcr_k_target_committed"), t(d.targetCommitted ? "hcr_yes" : "hcr_no"));
     out += keyValueRow(t("hcr_k_confidence"), locale.toString(d.targetConfidence, 'f', 2));
     out += keyValueRow(t("hcr_k_revision"), QString::number(d.revision));

@@ -45,10 +45,12 @@ QString ciClassText(cranialreport::Lang language, std::int32_t ciClass);
 
 /// Appends one row of the cranial table: name, scan and target value with
 /// their unit ("—" for a record that is not valid), target minus scan with
-/// "+" when positive ("—" unless both are valid), assessment. Nothing escaped.
-void appendCranialMetricRow(QString& out, const CranialShapeAssessment& scan,
-    const CranialShapeAssessment& target, const QString& name, const QString& unit, bool isLength,
-    const QString& assessment, double scanValue, double targetValue);
+/// "+" when positive ("—" unless both are valid), assessment. A length shows
+/// the display unit after it; any other value is a percentage, its sign
+/// placed as `language` writes it (cranialreport::percentText). Nothing escaped.
+void appendCranialMetricRow(QString& out, cranialreport::Lang language, const CranialShapeAssessment& scan,
+    const CranialShapeAssessment& target, const QString& name, bool isLength, const QString& assessment,
+    double scanValue, double targetValue);
 
 /// Caption of a view: the translated "front", "back", "right", "left", "top"
 /// (exact names); any other name as given (UTF-8).

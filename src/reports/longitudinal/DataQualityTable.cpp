@@ -77,9 +77,10 @@ DataQualityRow scaleRow(
     const double r = last / first;
     table.scaleRatio = r;
     const double changePercent = (r - 1.0) * 100.0;
-    row.value = QStringLiteral("%1 (%2%3%)")
-                    .arg(ortivex::measure::number(r, 3), changePercent >= 0 ? QStringLiteral("+") : QString(),
-                        ortivex::measure::number(changePercent, 1));
+    row.value = QStringLiteral("%1 (%2)").arg(ortivex::measure::number(r, 3),
+        percentText(language,
+            (changePercent >= 0 ? QStringLiteral("+") : QString())
+                + ortivex::measure::number(changePercent, 1)));
     const double high = scaleRatioHigh(growthAllowanceCm, first / 10.0);
     row.ok = r >= kScaleRatioLow && r <= high;
     if (!row.ok) {

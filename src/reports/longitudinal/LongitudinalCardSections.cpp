@@ -128,12 +128,15 @@ QString regionalPatternLine(const LongitudinalDocumentValues& v)
             internal::escapeXml(flatSideNote(v)));
 }
 
-/// A series value with its unit: display length for "mm", else one decimal
-/// and the series unit as it is.
-std::pair<QString, QString> valueAndUnit(const LongitudinalMetricSeries& s, double value)
+/// A series value with its unit: display length for "mm", a percentage with
+/// its sign placed as the report language writes it (and no unit beside it),
+/// else one decimal and the series unit as it is.
+std::pair<QString, QString> valueAndUnit(const LongitudinalMetricSeries& s, double value, Lang language)
 {
     if (s.unit == QLatin1String("mm"))
         return {ortivex::measure::lengthValue(value, 1), ortivex::measure::unitSuffix()};
+    if (s.unit == QLatin1String("%"))
+        return {percentText(language, internal::formatNumber(value)), QString()};
     return {internal::formatNumber(value), s.unit};
 }
 
@@ -142,7 +145,7 @@ void appendCardValue(
 {
     QString text = kCardDash, unit, mark;
     if (shown) {
-        std::tie(text, unit) = valueAndUnit(s, value);
+        std::tie(text, unit) = valueAndUnit(s, value, c.v.language);
         mark = sourceMark(s, scanIndex, c.v.language);
     }
     c.out += QStringLiteral("<span class=\"mv\">%1</span><span class=\"munit\"> %2%3</span>")
@@ -304,9 +307,10 @@ void appendQuadrantCard(MetricCardContext& c)
     const bool curCounts = hasQuadrants(curPerScan);
     const QuadrantInterpretation base = readQuadrantInterpretation(lang, basePerScan);
     const QuadrantInterpretation cur = readQuadrantInterpretation(lang, curPerScan);
-    const auto shown = [](bool counts, const QuadrantInterpretation& q) {
+    const auto shown = [lang](bool counts, const QuadrantInterpretation& q) {
         return counts ? internal::escapeXml(q.pattern)
-                + QStringLiteral(" (%1%)").arg(internal::formatNumber(q.diagonalBalancePercent))
+                + QStringLiteral(" (%1)").arg(
+                    percentText(lang, internal::formatNumber(q.diagonalBalancePercent)))
                       : kCardDash;
     };
     QString deltaClass = QStringLiteral("neu"), deltaText = kCardDash;
@@ -315,8 +319,8 @@ void appendQuadrantCard(MetricCardContext& c)
         const bool stable = std::abs(d) < 5;
         deltaText = QStringLiteral("&#916; %1 %2 \u00b7 %3")
                         .arg(reportText(lang, "clr_balance"),
-                            (d >= 0 ? QStringLiteral("+") : QString()) + internal::formatNumber(d)
-                                + QStringLiteral(" %"),
+                            percentText(
+                                lang, (d >= 0 ? QStringLiteral("+") : QString()) + internal::formatNumber(d)),
                             reportText(lang,
                                 stable      ? "clr_stable_noise_band"
                                     : d > 0 ? "clr_towards_symmetry"

@@ -116,12 +116,13 @@ int classifyCephalicIndexChange(double earlier, double later)
     return classifyMetricDelta(2, earlier, true, later, true, true, true).tone;
 }
 
-QString deltaValueText(const MetricDelta& delta, const QString& unit)
+QString deltaValueText(const MetricDelta& delta, const QString& unit, Lang language)
 {
     if (!delta.available)
         return QString::fromUtf8("—");
     const QString sign = delta.delta > 0 ? QStringLiteral("+") : QString();
-    return sign + ortivex::measure::number(delta.delta, 1) + QLatin1Char(' ') + unit;
+    const QString number = sign + ortivex::measure::number(delta.delta, 1);
+    return unit == QLatin1String("%") ? percentText(language, number) : number + QLatin1Char(' ') + unit;
 }
 
 QString deltaLegendText(Lang language)

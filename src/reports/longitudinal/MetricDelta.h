@@ -40,8 +40,10 @@ int classifyCvaiChange(double earlier, double later);
 int classifyCephalicIndexChange(double earlier, double later);
 
 /// "—" when the change is not available; else the change with one decimal
-/// (the separator in force), "+" before a positive change, a blank and `unit`.
-QString deltaValueText(const MetricDelta& delta, const QString& unit);
+/// (the separator in force), "+" before a positive change, a blank and `unit`;
+/// a change of unit "%" carries the percent sign where `language` writes it
+/// (percentText) instead.
+QString deltaValueText(const MetricDelta& delta, const QString& unit, Lang language);
 
 /// The legend of the change colours and noise bands (CI band 75-85, CVAI 0.5
 /// points, CVA 1 mm in the display unit, CI 0.5 points) in `language`.

@@ -156,7 +156,7 @@ QJsonObject buildMetricSeries(const MetricSeriesInput& input, QMap<QString, Metr
     delta[QStringLiteral("to")] = numberOrNull(d.hasTo, d.to);
     delta[QStringLiteral("available")] = d.available;
     delta[QStringLiteral("delta")] = numberOrNull(d.available, d.delta);
-    delta[QStringLiteral("valueText")] = deltaValueText(d, unit);
+    delta[QStringLiteral("valueText")] = deltaValueText(d, unit, input.language);
     delta[QStringLiteral("statusWord")]
         = metricStatusWord(d, input.suppressStable, input.testRetest, input.language);
     delta[QStringLiteral("css")] = cssClass(d, input.suppressStable, input.testRetest);

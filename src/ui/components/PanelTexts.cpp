@@ -175,7 +175,66 @@ void retranslateItems(QObject* object, const TextMap& texts)
     }
 }
 
+/// The text maker of one property of one object, a child of that object.
+class ComposedText : public QObject {
+public:
+    ComposedText(QObject* target, const QByteArray& property)
+        : QObject(target)
+        , m_property(property)
+    {
+        setObjectName(objectNameFor(property));
+        connect(SettingsStore::instance(), &SettingsStore::languageChanged, this, [this] { compose(); });
+    }
+
+    static QString objectNameFor(const QByteArray& property)
+    {
+        return QStringLiteral("paneltexts.composed.") + QString::fromLatin1(property);
+    }
+
+    void show(std::function<QString()> maker)
+    {
+        m_maker = std::move(maker);
+        m_shown.clear();
+        m_active = true;
+        compose(true);
+    }
+
+private:
+    void compose(bool first = false)
+    {
+        QObject* target = parent();
+        if (!m_active || !target)
+            return;
+        // Someone else has written the property since: their text stays.
+        if (!first && target->property(m_property.constData()).toString() != m_shown) {
+            m_active = false;
+            return;
+        }
+        m_shown = m_maker();
+        target->setProperty(m_property.constData(), m_shown);
+    }
+
+    QByteArray m_property;
+    std::function<QString()> m_maker;
+    QString m_shown;
+    bool m_active = false;
+};
+
 } // namespace
+
+void showComposed(QObject* target, std::function<QString()> compose, const char* property)
+{
+    if (!target || !compose || !property)
+        return;
+    const QByteArray name(property);
+    // ComposedText has no meta-object of its own: it is found by its name,
+    // which only it carries.
+    auto* composer = static_cast<ComposedText*>(
+        target->findChild<QObject*>(ComposedText::objectNameFor(name), Qt::FindDirectChildrenOnly));
+    if (!composer)
+        composer = new ComposedText(target, name);
+    composer->show(std::move(compose));
+}
 
 void retranslate(QWidget* root, const QString& fromLanguage, const QString& toLanguage,
                  const QSet<QByteArray>& ownKeys)

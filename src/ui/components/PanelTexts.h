@@ -13,8 +13,9 @@
 // text ("▸ ", "✦  ") stays in front of it.
 //
 // Other texts composed at run time (a number or a name filled into a
-// translation, two translations joined) are no key's translation: they keep
-// their words until their panel shows them again. What the user typed (line
+// translation, two translations joined) are no key's translation: a panel
+// shows them with showComposed, which composes them again after a language
+// change. What the user typed (line
 // edits, spin boxes, text editors) and QML items (their texts are bindings)
 // are never touched. When a text is the translation of several keys whose
 // texts differ in the new language, the keys the tree was built from
@@ -27,6 +28,9 @@
 #include <QByteArray>
 #include <QSet>
 
+#include <functional>
+
+class QObject;
 class QString;
 class QWidget;
 
@@ -44,5 +48,18 @@ void followLanguage(QWidget* root, const QSet<QByteArray>& ownKeys = {});
 /// Nothing when the languages are equal or `root` is null.
 void retranslate(QWidget* root, const QString& fromLanguage, const QString& toLanguage,
                  const QSet<QByteArray>& ownKeys = {});
+
+/// Sets the string property `property` of `target` to `compose()` now, and
+/// again after every language change (SettingsStore::languageChanged), for a
+/// text composed at run time that no key translates as a whole: a number, a
+/// name or a count filled into a translation, translations joined. `compose`
+/// runs in the language and with the decimal separator current at each call,
+/// so it should read the values it shows from its captures, not from state
+/// that moves on. A later call for the same target and property replaces the
+/// earlier text; a text set on the property by other means since the last
+/// composition is left as it is (and the composer stays idle until the next
+/// showComposed). The composer ends with `target`. Nothing when `target` is
+/// null or `compose` is empty. Main thread only.
+void showComposed(QObject* target, std::function<QString()> compose, const char* property = "text");
 
 } // namespace paneltexts

@@ -21,6 +21,7 @@
 #include "scene/Mesh.h"
 #include "scene/MeshHandler.h"
 #include "scene/MeshModule.h"
+#include "scene/SettingsStore.h"
 #include "scene/TrimLineEvents.h"
 #include "shell/QmlBridge.h"
 #include "shell/ShellQmlRegistration.h"
@@ -369,6 +370,17 @@ TEST(HsdUiBackendConnector, FlattenFiguresFollowTheLengthUnit)
     EXPECT_FALSE(f.flatten()->image().isNull());
     EXPECT_EQ(f.recorder.labels(), (std::vector<std::string> {"started", "finished"}));
     EXPECT_EQ(f.recorder.all<BackgroundTaskStartedEvent>()[0].label, "Flattening inner surface…");
+
+    // Turkish writes the percent sign before its placeholder: filled in one
+    // pass, no sign and number are read as a placeholder again.
+    SettingsStore* store = SettingsStore::instance();
+    const QString language = store->language();
+    store->setLanguage(QStringLiteral("tr"));
+    f.bus.publish(HsdFlattenReadyEvent {true, image, 254.0, 127.0, 1.26, 4.0, 3, "zz_ready"});
+    const QString turkish = f.flatten()->infoLabel()->text();
+    EXPECT_TRUE(turkish.contains(QStringLiteral("ort. %1,3 / en yüksek %4,0"))) << turkish.toStdString();
+    EXPECT_TRUE(turkish.contains(QStringLiteral("3 delik konturu"))) << turkish.toStdString();
+    store->setLanguage(language);
 
     // A failed run clears the template even when it carries an image.
     f.bus.publish(HsdFlattenReadyEvent {false, image, 0, 0, 0, 0, 0, "zz_failed"});

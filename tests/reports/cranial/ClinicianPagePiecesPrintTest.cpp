@@ -119,14 +119,14 @@ QString pageOf(const ScanReportModel& model, Lang lang)
     const bool scale = model.plausibility.suppressStable;
     QString cards;
     cards += kpiCardHtml({QStringLiteral("CVAI"), reportText(lang, "csr_cranial_vault_asymmetry_index"),
-        valuePairText(prev, cur, &ScanReportSliceRow::cvai, false), QStringLiteral("%"),
+        percentPairText(prev, cur, &ScanReportSliceRow::cvai, lang), QString(),
         choaChipHtml(lang, cur ? cur->cvai : -1),
         kpiDeltaHtml(cvai, QStringLiteral("%"), sameDay, scale, lang, false),
         internal::bandScaleHtml(internal::choaScaleBands(lang), cur != nullptr, 0, 15, cur ? cur->cvai : 0,
             prev ? prev->cvai : NAN),
         cvaiPercentText(lang, cur), QStringLiteral("warn")});
     cards += kpiCardHtml({QStringLiteral("CI"), reportText(lang, "cri_cephalic_index"),
-        valuePairText(prev, cur, &ScanReportSliceRow::cephalicIndex, false), QStringLiteral("%"),
+        percentPairText(prev, cur, &ScanReportSliceRow::cephalicIndex, lang), QString(),
         classChipHtml(classifyCephalicIndex(lang, cur ? cur->cephalicIndex : 0)), {},
         internal::bandScaleHtml(internal::cephalicIndexScaleBands(lang), cur != nullptr, 65, 100,
             cur ? cur->cephalicIndex : 0, NAN),
@@ -174,10 +174,10 @@ QString pageOf(const ScanReportModel& model, Lang lang)
     if (cur) {
         const double total = std::max(cur->q1 + cur->q2 + cur->q3 + cur->q4, 1e-9);
         body += QStringLiteral("<div class=\"qmap\">%1%2%3%4</div>")
-                    .arg(quadrantCellHtml("q2", reportText(lang, "csr_front_l"), total, cur->q2),
-                        quadrantCellHtml("q1", reportText(lang, "csr_front_r"), total, cur->q1),
-                        quadrantCellHtml("q3", reportText(lang, "csr_back_l"), total, cur->q3),
-                        quadrantCellHtml("q4", reportText(lang, "csr_back_r"), total, cur->q4));
+                    .arg(quadrantCellHtml(lang, "q2", reportText(lang, "csr_front_l"), total, cur->q2),
+                        quadrantCellHtml(lang, "q1", reportText(lang, "csr_front_r"), total, cur->q1),
+                        quadrantCellHtml(lang, "q3", reportText(lang, "csr_back_l"), total, cur->q3),
+                        quadrantCellHtml(lang, "q4", reportText(lang, "csr_back_r"), total, cur->q4));
         const QuadrantInterpretation q = interpretQuadrants(lang, cur->q1, cur->q2, cur->q3, cur->q4);
         body += QStringLiteral("<div class=\"qtxt\"><b>%1</b><br>%2</div>").arg(q.pattern, q.patternText);
     }

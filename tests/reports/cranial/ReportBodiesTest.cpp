@@ -204,7 +204,7 @@ TEST(ReportBodiesTest, AssessmentVerdictCardsAndReadings)
         EXPECT_TRUE(kpiCard(html, 2).contains(en(r.cvaKey))) << r.cva;
     }
     // A cephalic index of 0 reads "no data" but still prints its value.
-    EXPECT_TRUE(kpiCard(html, 1).contains(QStringLiteral("<b>0.0</b>")));
+    EXPECT_TRUE(kpiCard(html, 1).contains(QStringLiteral("<b>0.0%</b>")));
 }
 
 TEST(ReportBodiesTest, AssessmentCircumferenceViewsAndLastRow)
@@ -284,4 +284,44 @@ TEST(ReportBodiesTest, LevelPageTablesAndWholeHeadRows)
                                      "</span>\u2014</td>")));
     EXPECT_EQ(html.count(QStringLiteral("<td class=\"note\">")), 1);
     EXPECT_TRUE(html.contains(en("csr_ear_plane_vertex")));
+}
+
+// The CVAI and CI cards of the assessment and comparison reports, and the
+// quadrant shares, carry the percent sign where the report language writes
+// it: before the number in Turkish, after it in English and Italian.
+TEST(ReportBodiesTest, PercentagesCarryTheSignWhereTheReportLanguageWritesIt)
+{
+    struct Case {
+        Lang lang;
+        const char* separator;
+        const char* cvai;
+        const char* ci;
+        const char* pair;
+        const char* share;
+    };
+    for (const Case& c : {Case {Lang::Tr, ",", "%7,2", "%80,0", "%7,0<i>\u2192</i>%5,0", "<em>%26</em>"},
+             Case {Lang::En, ".", "7.2%", "80.0%", "7.0%<i>\u2192</i>5.0%", "<em>26%</em>"},
+             Case {Lang::It, ",", "7,2%", "80,0%", "7,0%<i>\u2192</i>5,0%", "<em>26%</em>"}}) {
+        const ortivex::measure::DecimalSeparatorScope separator(QString::fromLatin1(c.separator));
+        const std::string where = langCode(c.lang).toStdString();
+        const auto value = [](const char* text) {
+            return QStringLiteral("<div class=\"kpi-v\"><b>%1</b><span></span></div>")
+                .arg(QString::fromUtf8(text));
+        };
+        const ScanReportModel single = singleModel(withQuadrants(row(40, 7.2, 80.0), 0));
+        ReportPageContext ctx;
+        ctx.model = &single;
+        ctx.lang = c.lang;
+        const QString assessment = assessmentReportBody(ctx);
+        EXPECT_TRUE(kpiCard(assessment, 0).contains(value(c.cvai)))
+            << where << kpiCard(assessment, 0).toStdString();
+        EXPECT_TRUE(kpiCard(assessment, 1).contains(value(c.ci))) << where;
+        EXPECT_TRUE(assessment.contains(QString::fromUtf8(c.share))) << where;
+
+        const ScanReportModel ab = abModel(7.0, 5.0);
+        ctx.model = &ab;
+        const QString comparison = comparisonReportBody(ctx);
+        EXPECT_TRUE(kpiCard(comparison, 0).contains(value(c.pair)))
+            << where << kpiCard(comparison, 0).toStdString();
+    }
 }

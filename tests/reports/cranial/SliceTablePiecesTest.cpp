@@ -17,11 +17,12 @@ TEST(SliceTablePiecesTest, QuadrantTints)
     };
     for (const Case& c : {Case {23.4, "#fee2e2", "23%"}, Case {23.5, "#f1f5f9", "24%"},
              Case {25.0, "#f1f5f9", "25%"}, Case {26.5, "#f1f5f9", "27%"}, Case {26.6, "#dcfce7", "27%"}}) {
-        const QString cell = quadrantCellHtml("q1", QStringLiteral("Front R"), 100000.0, c.share * 1000.0);
+        const QString cell
+            = quadrantCellHtml(Lang::En, "q1", QStringLiteral("Front R"), 100000.0, c.share * 1000.0);
         EXPECT_TRUE(cell.contains(QStringLiteral("background:%1").arg(QLatin1String(c.tint)))) << c.share;
         EXPECT_TRUE(cell.contains(QStringLiteral("<em>%1</em>").arg(QLatin1String(c.text)))) << c.share;
     }
-    EXPECT_TRUE(quadrantCellHtml("q2", QStringLiteral("L"), 100000.0, 25000.0)
+    EXPECT_TRUE(quadrantCellHtml(Lang::En, "q2", QStringLiteral("L"), 100000.0, 25000.0)
                     .startsWith(QStringLiteral(
                         "<div class=\"q q2\" style=\"background:#f1f5f9\"><span>L</span><b>25.0</b>")));
     QStringList rows;

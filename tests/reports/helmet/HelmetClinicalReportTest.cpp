@@ -216,7 +216,7 @@ TEST(HelmetClinicalReport, UnmeasuredValuesPrintDashesAndGreyVerdicts)
     const QString cvaiRow = tableRow(html, text("hcr_m_cvai_long"));
     EXPECT_EQ(cvaiRow,
         QStringLiteral(
-            "<tr><td class=\"metric-name\">%1</td><td class=\"num\">—</td><td class=\"num\">3.1 %</td>"
+            "<tr><td class=\"metric-name\">%1</td><td class=\"num\">—</td><td class=\"num\">3.1%</td>"
             "<td class=\"num\">—</td><td class=\"ref\"></td>")
             .arg(text("hcr_m_cvai_long")));
 }
@@ -226,8 +226,8 @@ TEST(HelmetClinicalReport, CranialTableChangesAndAssessments)
     const QString html = buildClinicalReportHtml(testsupport::readyReportInput());
     EXPECT_EQ(tableRow(html, text("hcr_m_cvai_long")),
         QStringLiteral(
-            "<tr><td class=\"metric-name\">%1</td><td class=\"num\">7.2 %</td><td class=\"num\">3.1 %</td>"
-            "<td class=\"num\">-4.1 %</td><td class=\"ref\">Moderate → Normal</td>")
+            "<tr><td class=\"metric-name\">%1</td><td class=\"num\">7.2%</td><td class=\"num\">3.1%</td>"
+            "<td class=\"num\">-4.1%</td><td class=\"ref\">Moderate → Normal</td>")
             .arg(text("hcr_m_cvai_long")));
     EXPECT_TRUE(
         tableRow(html, text("hcr_m_length")).contains(QStringLiteral("<td class=\"num\">+3.7 mm</td>")));
@@ -242,20 +242,20 @@ TEST(HelmetClinicalReport, CranialTableChangesAndAssessments)
 }
 
 // The target CI printed in the design box and the cranial note is the built
-// target's measured one (85.6 %), not the asked figure beside it.
+// target's measured one (85.6%), not the asked figure beside it.
 TEST(HelmetClinicalReport, TargetCiIsTheBuiltTargetsMeasuredOne)
 {
     ClinicalReportInput input = testsupport::readyReportInput();
     input.design.params.targetCiPct = 83.1;
     const QString html = buildClinicalReportHtml(input);
-    EXPECT_TRUE(html.contains(text("hcr_cranial_note").arg(QStringLiteral("85.6"))));
+    EXPECT_TRUE(html.contains(text("hcr_cranial_note").arg(QStringLiteral("85.6%"))));
     const QString designRow = between(html, text("hcr_k_target_ci"), QStringLiteral("</tr>"));
-    EXPECT_TRUE(designRow.contains(QStringLiteral("85.6 %"))) << designRow.toStdString();
+    EXPECT_TRUE(designRow.contains(QStringLiteral("85.6%"))) << designRow.toStdString();
     EXPECT_FALSE(html.contains(QStringLiteral("83.1"))) << "the asked CI is printed";
 
     input.design.targetAssessment.valid = false; // no target measured: the asked figure is all there is
     EXPECT_TRUE(between(buildClinicalReportHtml(input), text("hcr_k_target_ci"), QStringLiteral("</tr>"))
-                    .contains(QStringLiteral("83.1 %")));
+                    .contains(QStringLiteral("83.1%")));
 }
 
 // ---- page 3 --------------------------------------------------------------------------
@@ -341,8 +341,48 @@ TEST(HelmetClinicalReport, TurkishUsesDecimalCommasAndNoDigitGrouping)
     EXPECT_TRUE(
         tableRow(html, text("hcr_k_dims", Lang::Tr)).contains(QStringLiteral("182,4 × 151,0 × 118,6 mm")));
     EXPECT_TRUE(tableRow(html, text("hcr_v_median_gap", Lang::Tr)).contains(QStringLiteral("3,20 mm")));
-    EXPECT_TRUE(html.contains(QStringLiteral("<b>7,2%</b>")));
+    EXPECT_TRUE(html.contains(QStringLiteral("<b>%7,2</b>")));
     EXPECT_FALSE(html.contains(QStringLiteral("1.234.567")));
+}
+
+// Every percentage of the report carries its sign where the report language
+// writes it (before the number in Turkish), in the decision values, the
+// metric cards, the cranial table with its change column, the design table
+// and the note under the cranial table.
+TEST(HelmetClinicalReport, PercentagesCarryTheSignWhereTheReportLanguageWritesIt)
+{
+    struct Case {
+        Lang lang;
+        const char* scanCvai;
+        const char* targetCvai;
+        const char* cvaiChange;
+        const char* targetCi;
+    };
+    for (const Case& c :
+        {Case {Lang::Tr, "%7,2", "%3,1", "%-4,1", "%85,6"}, Case {Lang::En, "7.2%", "3.1%", "-4.1%", "85.6%"},
+            Case {Lang::It, "7,2%", "3,1%", "-4,1%", "85,6%"}}) {
+        ClinicalReportInput input = testsupport::readyReportInput();
+        input.lang = c.lang;
+        const QString html = buildClinicalReportHtml(input);
+        const std::string where = cranialreport::langCode(c.lang).toStdString();
+        const auto q = [](const char* s) { return QString::fromUtf8(s); };
+        const QString values
+            = between(html, QStringLiteral("<div class=\"rs-vals\">"), QStringLiteral("</div>"));
+        EXPECT_TRUE(values.contains(QStringLiteral("<b>%1</b>").arg(q(c.scanCvai)))) << where;
+        EXPECT_TRUE(values.contains(QStringLiteral("<b>%1</b>").arg(q(c.targetCvai)))) << where;
+        EXPECT_TRUE(metricCard(html, QStringLiteral("CVAI"))
+                        .contains(QStringLiteral("<span class=\"mv\">%1</span><span class=\"munit\"></span>")
+                                      .arg(q(c.scanCvai))))
+            << where;
+        const QString cvaiRow = tableRow(html, text("hcr_m_cvai_long", c.lang));
+        EXPECT_TRUE(cvaiRow.contains(QStringLiteral("<td class=\"num\">%1</td><td class=\"num\">%2</td>"
+                                                    "<td class=\"num\">%3</td>")
+                                         .arg(q(c.scanCvai), q(c.targetCvai), q(c.cvaiChange))))
+            << where << ": " << cvaiRow.toStdString();
+        EXPECT_TRUE(tableRow(html, text("hcr_k_target_ci", c.lang)).contains(q(c.targetCi))) << where;
+        EXPECT_TRUE(html.contains(text("hcr_cranial_note", c.lang).arg(q(c.targetCi)))) << where;
+        EXPECT_FALSE(html.contains(QStringLiteral(" %<"))) << where << ": a percent sign set apart";
+    }
 }
 
 TEST(HelmetClinicalReport, InchesHaveAtLeastTwoDecimals)
@@ -503,6 +543,8 @@ TEST(HelmetClinicalReportPrint, ReadyAndBlockedDesignsPrintAsThreeA4Pages)
     const QString keepIn = qEnvironmentVariable("ORTIVEX_KEEP_TEST_REPORTS");
 
     const ClinicalReportInput ready = testsupport::readyReportInput();
+    ClinicalReportInput readyTurkish = ready;
+    readyTurkish.lang = Lang::Tr;
     ClinicalReportInput blocked = blockedInput();
     blocked.lang = Lang::It;
     blocked.heatmapViews.clear();
@@ -514,6 +556,8 @@ TEST(HelmetClinicalReportPrint, ReadyAndBlockedDesignsPrintAsThreeA4Pages)
     };
     const Case cases[] = {
         {"ready_en.pdf", ready, text("hcr_decision_ready"), text("hcr_ready_banner")},
+        {"ready_tr.pdf", readyTurkish, text("hcr_decision_ready", Lang::Tr),
+            text("hcr_ready_banner", Lang::Tr)},
         {"blocked_it.pdf", blocked, text("hcr_decision_blocked", Lang::It).arg(2),
             text("hcr_blockers_title", Lang::It).toUpper()},
     };
@@ -533,6 +577,8 @@ TEST(HelmetClinicalReportPrint, ReadyAndBlockedDesignsPrintAsThreeA4Pages)
             page = page.simplified();
         ASSERT_GE(pages.size(), 3) << c.file;
         EXPECT_TRUE(pages[0].contains(c.decision)) << c.file << ": " << pages[0].toStdString();
+        if (c.input.lang == Lang::Tr)
+            EXPECT_TRUE(pages[0].contains(QStringLiteral("%7,2"))) << "the CVAI as Turkish writes it";
         EXPECT_TRUE(pages[2].contains(QStringLiteral("1234567"))) << c.file << ": " << pages[2].toStdString();
         EXPECT_TRUE(pages[2].contains(c.closing)) << c.file << ": " << pages[2].toStdString();
     }

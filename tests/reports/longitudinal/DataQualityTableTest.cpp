@@ -101,7 +101,7 @@ TEST(DataQualityTableTest, ScaleRatioBoundWidensWithGrowth)
     EXPECT_FALSE(grown.mismatch);
 
     const DataQualityTable turkish = buildDataQualityTable(scans, Lang::Tr, 0.0);
-    EXPECT_EQ(turkish.rows[Scale].value, "1,050 (+5,0%)");
+    EXPECT_EQ(turkish.rows[Scale].value, "1,050 (%+5,0)");
     EXPECT_TRUE(turkish.warnings[0].contains("1,050") && turkish.warnings[0].contains("0,960"));
     const DataQualityTable shrunk
         = buildDataQualityTable({scan("T1", {40}, 441.0), scan("T2", {40}, 420.0)}, Lang::It, 0.0);

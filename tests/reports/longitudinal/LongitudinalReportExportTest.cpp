@@ -76,10 +76,11 @@ TEST_F(LongitudinalReportExportTest, ReportLanguageSetsTheDecimalSeparator)
         return payload["comparability"].toObject()["rows"].toArray()[2].toObject()["value"].toString();
     };
     const QRegularExpression english("^\\d\\.\\d{3} \\([+-]\\d+\\.\\d%\\)$");
-    const QRegularExpression comma("^\\d,\\d{3} \\([+-]\\d+,\\d%\\)$");
+    const QRegularExpression italian("^\\d,\\d{3} \\([+-]\\d+,\\d%\\)$");
+    const QRegularExpression turkish("^\\d,\\d{3} \\(%[+-]\\d+,\\d\\)$"); // the percent sign first
     EXPECT_TRUE(english.match(scaleRow(Lang::En)).hasMatch()) << scaleRow(Lang::En).toStdString();
-    EXPECT_TRUE(comma.match(scaleRow(Lang::Tr)).hasMatch()) << scaleRow(Lang::Tr).toStdString();
-    EXPECT_TRUE(comma.match(scaleRow(Lang::It)).hasMatch());
+    EXPECT_TRUE(turkish.match(scaleRow(Lang::Tr)).hasMatch()) << scaleRow(Lang::Tr).toStdString();
+    EXPECT_TRUE(italian.match(scaleRow(Lang::It)).hasMatch());
 }
 
 TEST_F(LongitudinalReportExportTest, AnonymisedRecordHidesNameAndFileNames)

@@ -279,7 +279,7 @@ TEST(LongitudinalCardSectionsTest, SecondRowChangesAndTheirStableBands)
         {"axialSlices", QJsonArray {quadrantSlice(false, 10.0), quadrantSlice(true, 94.0)}}};
     QString html = written(sections::writeSecondCardRow, valuesOf(payload));
     EXPECT_TRUE(
-        html.contains("<div class=\"lg-card-delta pos\">&#916; balance -6.0 % \u00b7 away from symmetry"))
+        html.contains("<div class=\"lg-card-delta pos\">&#916; balance -6.0% \u00b7 away from symmetry"))
         << html.toStdString();
     EXPECT_TRUE(html.contains("<span class=\"mv\">2.0\u00b0 / 3.0 mm (right forward)</span>"));
     EXPECT_TRUE(
@@ -291,7 +291,7 @@ TEST(LongitudinalCardSectionsTest, SecondRowChangesAndTheirStableBands)
     payload["plausibility"] = QJsonObject {{"suppressStable", true}};
     html = written(sections::writeSecondCardRow, valuesOf(payload));
     EXPECT_TRUE(
-        html.contains("<div class=\"lg-card-delta neu\">&#916; balance +0.0 % \u00b7 stable (noise band)"));
+        html.contains("<div class=\"lg-card-delta neu\">&#916; balance +0.0% \u00b7 stable (noise band)"));
     EXPECT_EQ(html.count("<div class=\"lg-card-delta neu\">\u2014</div>"), 2); // shift and height withheld
 
     payload["testRetest"] = true;

@@ -57,7 +57,7 @@ TEST(MetricDeltaTest, MissingValuesAndDisallowedDeltasGiveNoChange)
 
     const MetricDelta noBaseline = classifyMetricDelta(3, 430, false, 440, true, true, true);
     EXPECT_FALSE(noBaseline.available);
-    EXPECT_EQ(deltaValueText(noBaseline, "mm"), QString::fromUtf8("—"));
+    EXPECT_EQ(deltaValueText(noBaseline, "mm", Lang::En), QString::fromUtf8("—"));
 
     const MetricDelta disallowed = classifyMetricDelta(1, 4, true, 9, true, false, true);
     EXPECT_TRUE(disallowed.hasFrom && disallowed.hasTo);
@@ -68,12 +68,32 @@ TEST(MetricDeltaTest, MissingValuesAndDisallowedDeltasGiveNoChange)
     EXPECT_TRUE(classifyMetricDelta(2, -1, true, 80, true, true, true).hasFrom);
 }
 
+// A length change keeps its unit after a blank; a percentage takes the
+// percent sign where the report language writes it.
 TEST(MetricDeltaTest, ValueTextsCarrySignSeparatorAndUnit)
 {
-    ortivex::measure::DecimalSeparatorScope comma(",");
-    EXPECT_EQ(deltaValueText(classifyMetricDelta(3, 430, true, 445, true, true, true), "mm"), "+15,0 mm");
-    EXPECT_EQ(deltaValueText(classifyMetricDelta(0, 7.0, true, 5.8, true, true, true), "%"), "-1,2 %");
-    EXPECT_EQ(deltaValueText(classifyMetricDelta(0, 5.0, true, 5.0, true, true, true), "%"), "0,0 %");
+    struct Case {
+        Lang lang;
+        const char* separator;
+        const char* length;
+        const char* fall;
+        const char* none;
+    };
+    for (const Case& c :
+        {Case {Lang::Tr, ",", "+15,0 mm", "%-1,2", "%0,0"}, Case {Lang::En, ".", "+15.0 mm", "-1.2%", "0.0%"},
+            Case {Lang::It, ",", "+15,0 mm", "-1,2%", "0,0%"}}) {
+        const ortivex::measure::DecimalSeparatorScope separator(QString::fromLatin1(c.separator));
+        const std::string where = langCode(c.lang).toStdString();
+        EXPECT_EQ(
+            deltaValueText(classifyMetricDelta(3, 430, true, 445, true, true, true), "mm", c.lang), c.length)
+            << where;
+        EXPECT_EQ(
+            deltaValueText(classifyMetricDelta(0, 7.0, true, 5.8, true, true, true), "%", c.lang), c.fall)
+            << where;
+        EXPECT_EQ(
+            deltaValueText(classifyMetricDelta(0, 5.0, true, 5.0, true, true, true), "%", c.lang), c.none)
+            << where;
+    }
 }
 
 TEST(MetricDeltaTest, LegendWritesTheNoiseBandsInTheReportLanguage)

@@ -58,7 +58,7 @@ TEST(MetricSeriesTest, ValuesSourcesAndClassifiedChanges)
     EXPECT_EQ(cvai[QStringLiteral("values")].toArray(), QJsonArray({7.0, QJsonValue::Null, 4.0}));
     EXPECT_EQ(cvai[QStringLiteral("sources")].toArray(), QJsonArray({"local", QJsonValue::Null, "slice"}));
     const QJsonObject d = cvai[QStringLiteral("delta")].toObject();
-    EXPECT_EQ(d[QStringLiteral("valueText")].toString(), QStringLiteral("-3.0 %"));
+    EXPECT_EQ(d[QStringLiteral("valueText")].toString(), QStringLiteral("-3.0%"));
     EXPECT_EQ(d[QStringLiteral("statusWord")].toString(), QStringLiteral("improving"));
     EXPECT_EQ(d[QStringLiteral("css")].toString(), QStringLiteral("neg"));
     EXPECT_EQ(cvai[QStringLiteral("classFrom")].toString(), classifyCvai(Lang::En, 7.0).text);

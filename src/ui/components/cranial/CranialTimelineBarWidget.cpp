@@ -370,10 +370,11 @@ void CranialTimelineBarWidget::paintCard(QPainter& painter, int index, const QRe
             smallMetrics.elidedText(detail, Qt::ElideRight, detailRect.width()));
         return;
     }
+    const QString cvaiNumber = ortivex::measure::number(item.cvai, 1);
     QString cvaiText = Lang::tr("cranial_timeline_cvai");
-    if (cvaiText == QLatin1String("cranial_timeline_cvai"))
-        cvaiText = QStringLiteral("CVAI %1%");
-    cvaiText = cvaiText.arg(ortivex::measure::number(item.cvai, 1));
+    cvaiText = cvaiText == QLatin1String("cranial_timeline_cvai")
+        ? QStringLiteral("CVAI ") + Lang::percentText(cvaiNumber)
+        : cvaiText.arg(cvaiNumber);
     const QFontMetrics boldMetrics(smallBold);
     const int cvaiWidth = boldMetrics.horizontalAdvance(cvaiText);
     if (!detail.isEmpty())

@@ -2,6 +2,7 @@
 
 #include "scene/Lang.h"
 #include "scene/MeasurementUnits.h"
+#include "ui/components/PanelTexts.h"
 #include "ui/components/cranial/CranialPalette.h"
 #include "ui/components/tools/SliceContourView.h"
 
@@ -394,7 +395,7 @@ void CrossSectionPanel::setDarkMode(bool dark)
 void CrossSectionPanel::setScanMetrics(bool valid, double cvaiPct, double ciPct)
 {
     if (valid) {
-        cvaiValue_->setText(percentText(cvaiPct));
+        paneltexts::showComposed(cvaiValue_, [cvaiPct] { return percentText(cvaiPct); });
         cvaiLevel_ = cvaiPct >= 6.25 ? 3 : (cvaiPct >= 3.5 ? 2 : 1);
         if (!targetBusy_) {
             const QSignalBlocker blocker(cvaiSlider_);
@@ -406,7 +407,7 @@ void CrossSectionPanel::setScanMetrics(bool valid, double cvaiPct, double ciPct)
                 cvaiSlider_->setValue(std::clamp(static_cast<int>(std::lround(10.0 * target)), 0, maximum));
             }
         }
-        ciValue_->setText(percentText(ciPct));
+        paneltexts::showComposed(ciValue_, [ciPct] { return percentText(ciPct); });
         ciLevel_ = (ciPct < 75.0 || ciPct >= 90.0) ? 2 : 1;
         if (!targetBusy_ && !ciTargetTouched_) {
             const QSignalBlocker blocker(ciSlider_);
@@ -435,9 +436,11 @@ void CrossSectionPanel::setPrepProgress(int percent, const QString& message, boo
     progressBar_->setVisible(!done);
     progressBar_->setValue(std::clamp(percent, 0, 100));
     if (!done) {
-        preparingLabel_->setText(message.isEmpty()
+        paneltexts::showComposed(preparingLabel_, [message, percent] {
+            return message.isEmpty()
                 ? Lang::tr("hel_prep_preparing_pct").arg(percent)
-                : QStringLiteral("%1  (%2%)").arg(message, QString::number(percent)));
+                : QStringLiteral("%1  (%2)").arg(message, Lang::percentText(QString::number(percent)));
+        });
         preparingLabel_->show();
         prepFailed_ = false;
     } else if (ok) {
@@ -545,10 +548,15 @@ void CrossSectionPanel::firePreview()
 
 void CrossSectionPanel::writeSliderLabels()
 {
-    cvaiSliderValue_->setText(percentText(cvaiSlider_->value() / 10.0));
-    ciSliderValue_->setText(percentText(ciSlider_->value() / 10.0));
-    growthValue_->setText(QStringLiteral("%1 %2").arg(
-        ortivex::measure::lengthValue(growthSlider_->value(), 0), ortivex::measure::unitSuffix()));
+    const double cvai = cvaiSlider_->value() / 10.0;
+    const double ci = ciSlider_->value() / 10.0;
+    const int growthMm = growthSlider_->value();
+    paneltexts::showComposed(cvaiSliderValue_, [cvai] { return percentText(cvai); });
+    paneltexts::showComposed(ciSliderValue_, [ci] { return percentText(ci); });
+    paneltexts::showComposed(growthValue_, [growthMm] {
+        return QStringLiteral("%1 %2").arg(
+            ortivex::measure::lengthValue(growthMm, 0), ortivex::measure::unitSuffix());
+    });
 }
 
 void CrossSectionPanel::setCommitTargetEnabled(bool enabled)
@@ -576,8 +584,10 @@ void CrossSectionPanel::setHeatmapRange(bool available, double pressMm, double g
     }
     pressMm_ = pressMm;
     gapMm_ = gapMm;
-    pressLabel_->setText(Lang::tr("hsd_heatmap_press").arg(ortivex::measure::lengthValue(pressMm, 1)));
-    gapLabel_->setText(Lang::tr("hsd_heatmap_gap").arg(ortivex::measure::lengthValue(gapMm, 1)));
+    paneltexts::showComposed(pressLabel_,
+        [pressMm] { return Lang::tr("hsd_heatmap_press").arg(ortivex::measure::lengthValue(pressMm, 1)); });
+    paneltexts::showComposed(gapLabel_,
+        [gapMm] { return Lang::tr("hsd_heatmap_gap").arg(ortivex::measure::lengthValue(gapMm, 1)); });
     legend_->setVisible(heatmapCheck_->isChecked());
 }
 
@@ -621,8 +631,10 @@ void CrossSectionPanel::setBumpRegions(int count, int activeIndex)
     bumpEditButton_->setEnabled(hasRow);
     bumpDeleteButton_->setEnabled(hasRow);
     bumpClearButton_->setEnabled(count > 0);
-    bumpClearButton_->setText(count > 0 ? QStringLiteral("%1 (%2)").arg(Lang::tr("hsd_bump_clear")).arg(count)
-                                        : Lang::tr("hsd_bump_clear"));
+    paneltexts::showComposed(bumpClearButton_, [count] {
+        return count > 0 ? QStringLiteral("%1 (%2)").arg(Lang::tr("hsd_bump_clear")).arg(count)
+                         : Lang::tr("hsd_bump_clear");
+    });
 }
 
 void CrossSectionPanel::setBumpLoopFinishable(bool canFinish)
@@ -718,9 +730,9 @@ void CrossSectionPanel::setSectionMeasures(double circumferenceMm, double widthM
     widthMm_ = widthMm;
     apMm_ = apMm;
     measuresValid_ = true;
-    circValue_->setText(ortivex::measure::mm(circumferenceMm));
-    widthValue_->setText(ortivex::measure::mm(widthMm));
-    apValue_->setText(ortivex::measure::mm(apMm));
+    paneltexts::showComposed(circValue_, [circumferenceMm] { return ortivex::measure::mm(circumferenceMm); });
+    paneltexts::showComposed(widthValue_, [widthMm] { return ortivex::measure::mm(widthMm); });
+    paneltexts::showComposed(apValue_, [apMm] { return ortivex::measure::mm(apMm); });
 }
 
 void CrossSectionPanel::refreshUnitTexts()

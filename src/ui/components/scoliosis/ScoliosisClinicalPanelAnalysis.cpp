@@ -3,6 +3,7 @@
 #include "scene/Lang.h"
 #include "scene/MeasurementUnits.h"
 #include "scene/SettingsStore.h"
+#include "ui/components/PanelTexts.h"
 #include "ui/components/scoliosis/ScoliosisTorsoGuideWidget.h"
 #include "ui/components/scoliosis/ScoliosisVisitTrendWidget.h"
 #include "ui/dialogs/DialogProvider.h"
@@ -524,13 +525,14 @@ void ScoliosisClinicalPanel::setAnalysis(const scoliosis::ClinicalData& clinical
                      ortivex::measure::lengthValue(curves.sagittalOffset, 1));
     surfaceTableLabel_->setText(table);
 
-    classificationLabel_->setText(
-        Lang::tr("scg_class_result")
+    paneltexts::showComposed(classificationLabel_, [=] {
+        return Lang::tr("scg_class_result")
             .arg(analysisLenkeName(curves.lenkeType),
                 analysisModifierName(curves.lumbarShiftGrade, QStringLiteral("ABC")),
                 analysisModifierName(curves.sagittalGrade, QStringLiteral("−N+")),
                 rigoTypeName(curves.rigoType).toHtmlEscaped(),
-                curves.proximalStructural ? analysisPlain("scg_d_modifier") : QString()));
+                curves.proximalStructural ? analysisPlain("scg_d_modifier") : QString());
+    });
     indicationLabel_->setText(analysisIndicationHtml(indication, curves.radiographMerged));
 
     updateCorrectionGuide();

@@ -2,6 +2,7 @@
 
 #include "scene/Lang.h"
 #include "scene/MeasurementUnits.h"
+#include "ui/components/PanelTexts.h"
 #include "ui/components/scoliosis/ScoliosisTorsoGuideWidget.h"
 #include "ui/components/tools/SliceContourView.h"
 
@@ -356,11 +357,12 @@ void ScoliosisClinicalPanel::setBraceMetrics(
     if (!metricsLabel_)
         return;
     using ortivex::measure::lengthValue;
-    metricsLabel_->setText(
-        Lang::tr("scg_metrics_text")
+    paneltexts::showComposed(metricsLabel_, [=] {
+        return Lang::tr("scg_metrics_text")
             .arg(ortivex::measure::number(weightG, 0), ortivex::measure::areaCm2Value(areaCm2, 0),
                 lengthValue(heightMm, 0), lengthValue(maxCircumferenceMm, 0),
-                Lang::tr(watertight ? "scg_watertight_yes" : "scg_watertight_no")));
+                Lang::tr(watertight ? "scg_watertight_yes" : "scg_watertight_no"));
+    });
 }
 
 void ScoliosisClinicalPanel::setManufacturingPlan(const scoliosis::MouldResult& plan)
@@ -421,11 +423,12 @@ void ScoliosisClinicalPanel::setSection(int level, const std::vector<QPointF>& s
     sectionView_->setContours(contours);
 
     if (sectionInfoLabel_) {
-        sectionInfoLabel_->setText(scanContour.empty()
-                ? Lang::tr("scg_section_empty")
-                : Lang::tr("scg_section_info")
-                      .arg(levelName(level), ortivex::measure::lengthValue(zMm, 0),
-                          ortivex::measure::number(atrDeg, 1)));
+        paneltexts::showComposed(sectionInfoLabel_, [=] {
+            return scanContour.empty() ? Lang::tr("scg_section_empty")
+                                       : Lang::tr("scg_section_info")
+                                             .arg(levelName(level), ortivex::measure::lengthValue(zMm, 0),
+                                                 ortivex::measure::number(atrDeg, 1));
+        });
     }
 }
 

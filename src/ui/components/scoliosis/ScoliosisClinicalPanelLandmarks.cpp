@@ -1,6 +1,8 @@
 #include "ui/components/scoliosis/ScoliosisClinicalPanel.h"
 
 #include "scene/Lang.h"
+#include "scene/MeasurementUnits.h"
+#include "ui/components/PanelTexts.h"
 #include "ui/components/scoliosis/ScoliosisTorsoGuideWidget.h"
 #include "ui/dialogs/DialogProvider.h"
 
@@ -189,8 +191,10 @@ void ScoliosisClinicalPanel::refreshLandmarkGuide()
     landmarkGuide_->setActiveLandmark(activeLandmark_);
     landmarkGuide_->setHoveredLandmark(hoveredLandmark_);
     const int shown = hoveredLandmark_ >= 0 ? hoveredLandmark_ : activeLandmark_;
-    landmarkHelpLabel_->setText(shown >= 0 ? ScoliosisTorsoGuideWidget::landmarkHelpHtml(shown)
-                                           : ScoliosisTorsoGuideWidget::overviewHtml());
+    paneltexts::showComposed(landmarkHelpLabel_, [shown] {
+        return shown >= 0 ? ScoliosisTorsoGuideWidget::landmarkHelpHtml(shown)
+                          : ScoliosisTorsoGuideWidget::overviewHtml();
+    });
 }
 
 void ScoliosisClinicalPanel::onLandmarkButtonClicked(int which, bool checked)
@@ -261,9 +265,10 @@ void ScoliosisClinicalPanel::setLandmarkState(
     const char* alignKey = aligned ? (setReady ? "scg_app_aligned_set_ready" : "scg_app_aligned")
                                    : (requiredComplete ? "scg_app_ready" : "scg_app_waiting");
     alignStatusLabel_->setText(Lang::tr(alignKey));
-    landmarkCountLabel_->setText(message.isEmpty()
-            ? Lang::tr("scg_lm_required_count").arg(requiredPlaced)
-            : Lang::tr("scg_lm_message_required").arg(message).arg(requiredPlaced));
+    paneltexts::showComposed(landmarkCountLabel_, [message, requiredPlaced] {
+        return message.isEmpty() ? Lang::tr("scg_lm_required_count").arg(requiredPlaced)
+                                 : Lang::tr("scg_lm_message_required").arg(message).arg(requiredPlaced);
+    });
 }
 
 void ScoliosisClinicalPanel::setActiveLandmark(int which)
@@ -275,8 +280,13 @@ void ScoliosisClinicalPanel::setAlignmentResult(bool aligned, double pelvicObliq
 {
     if (!aligned)
         return;
-    pelvicObliquityLabel_->setText(QStringLiteral("%1° → 0°").arg(pelvicObliquityDeg, 0, 'f', 1));
-    trunkTiltLabel_->setText(Lang::tr("scg_trunk_tilt_corrected").arg(trunkTiltDeg, 0, 'f', 1));
+    // Decimal separator of the interface language; both follow a language change.
+    paneltexts::showComposed(pelvicObliquityLabel_, [pelvicObliquityDeg] {
+        return QStringLiteral("%1° → 0°").arg(ortivex::measure::number(pelvicObliquityDeg, 1));
+    });
+    paneltexts::showComposed(trunkTiltLabel_, [trunkTiltDeg] {
+        return Lang::tr("scg_trunk_tilt_corrected").arg(ortivex::measure::number(trunkTiltDeg, 1));
+    });
 }
 
 } // namespace scoliosis::ui

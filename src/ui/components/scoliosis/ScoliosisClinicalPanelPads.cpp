@@ -3,6 +3,7 @@
 #include "scene/Lang.h"
 #include "scene/MeasurementUnits.h"
 #include "tools/geom/scoliosis/BraceTemplates.h"
+#include "ui/components/PanelTexts.h"
 #include "ui/components/PercentAffix.h"
 #include "ui/components/scoliosis/ScoliosisBraceMapWidget.h"
 #include "ui/components/scoliosis/ScoliosisTorsoGuideWidget.h"
@@ -297,13 +298,15 @@ void ScoliosisClinicalPanel::refreshPadEditor()
 
     const auto anchor
         = std::min<std::size_t>(static_cast<std::size_t>(pad.anchor), std::size(kPadsAnchorKeys) - 1);
-    QString anchorText = Lang::tr(kPadsAnchorKeys[anchor]);
-    if (pad.anchor == scoliosis::PadAnchor::VertebraLevel)
-        anchorText = anchorText.arg(levelName(pad.level));
     const auto index = static_cast<std::size_t>(selectedPad_);
     const double centreZ = index < padHeights_.size() ? padHeights_[index] : 0.0;
-    padAnchorLabel_->setText(
-        Lang::tr("scg_pad_anchor_info").arg(anchorText, ortivex::measure::lengthValue(centreZ, 0)));
+    const bool atLevel = pad.anchor == scoliosis::PadAnchor::VertebraLevel;
+    paneltexts::showComposed(padAnchorLabel_, [anchor, atLevel, level = pad.level, centreZ] {
+        QString anchorText = Lang::tr(kPadsAnchorKeys[anchor]);
+        if (atLevel)
+            anchorText = anchorText.arg(levelName(level));
+        return Lang::tr("scg_pad_anchor_info").arg(anchorText, ortivex::measure::lengthValue(centreZ, 0));
+    });
 }
 
 void ScoliosisClinicalPanel::showPadSelection(int index)

@@ -6,6 +6,7 @@
 #include "scene/Lang.h"
 #include "ui/components/LengthSpinBox.h"
 #include "ui/components/PanelStyles.h"
+#include "ui/components/PanelTexts.h"
 #include "ui/components/tools/CropToolParts.h"
 #include "ui/components/tools/ToolPanelWidgets.h"
 
@@ -199,7 +200,7 @@ void CropTool::setApplyInProgress(bool running)
         m_progressBar->setStyleSheet(croptool::blueBarStyle());
         m_progressBar->setRange(0, 100);
         m_progressBar->setValue(0);
-        m_progressLabel->setText(Lang::tr("crop_progress_fmt").arg(0));
+        paneltexts::showComposed(m_progressLabel, [=] { return Lang::tr("crop_progress_fmt").arg(0); });
     }
     updateSectionVisibility();
 }
@@ -219,7 +220,7 @@ void CropTool::setApplyProgress(int percent)
 {
     const int clamped = std::clamp(percent, 0, 100);
     m_progressBar->setValue(clamped);
-    m_progressLabel->setText(Lang::tr("crop_progress_fmt").arg(clamped));
+    paneltexts::showComposed(m_progressLabel, [=] { return Lang::tr("crop_progress_fmt").arg(clamped); });
 }
 
 void CropTool::setStatusText(const QString& text)
@@ -238,8 +239,10 @@ void CropTool::setSelectionControlsVisible(bool visible)
 
 void CropTool::setSelectionStatus(int index, int count)
 {
-    m_selectionHint->setText(Lang::tr("crop_selected_region_fmt").arg(index + 1).arg(count) + QLatin1Char('\n')
-                             + Lang::tr("crop_preview_legend"));
+    paneltexts::showComposed(m_selectionHint, [=] {
+        return Lang::tr("crop_selected_region_fmt").arg(index + 1).arg(count) + QLatin1Char('\n')
+            + Lang::tr("crop_preview_legend");
+    });
 }
 
 void CropTool::setLoopClosed(bool closed)

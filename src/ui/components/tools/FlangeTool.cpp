@@ -5,6 +5,7 @@
 #include "ui/components/CurveEditorWidget.h"
 #include "ui/components/LengthSpinBox.h"
 #include "ui/components/PanelStyles.h"
+#include "ui/components/PanelTexts.h"
 #include "ui/components/tools/ToolPanelWidgets.h"
 
 #include <QCheckBox>
@@ -400,7 +401,7 @@ void FlangeTool::updateRegionEditor()
     if (valid) {
         const int index = selector_->selectedRegion();
         loadRegionIntoControls(selector_->regions()[static_cast<std::size_t>(index)]);
-        regionLabel_->setText(Lang::tr("region_label").arg(index + 1));
+        paneltexts::showComposed(regionLabel_, [=] { return Lang::tr("region_label").arg(index + 1); });
     }
     refreshColorButton();
 }

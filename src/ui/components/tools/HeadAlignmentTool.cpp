@@ -5,6 +5,7 @@
 #include "scene/Lang.h"
 #include "scene/MeasurementUnits.h"
 #include "ui/components/PanelStyles.h"
+#include "ui/components/PanelTexts.h"
 
 #include <QButtonGroup>
 #include <QGridLayout>
@@ -351,8 +352,9 @@ void HeadAlignmentTool::setMidlineWarning(bool show, double differenceMm)
 
 void HeadAlignmentTool::refreshMidlineText()
 {
-    warningLabel_->setText(
-        fillOnce(Lang::tr("hel_align_midline_warn"), {ortivex::measure::mm(midlineDifferenceMm_)}));
+    paneltexts::showComposed(warningLabel_, [=, this] {
+        return fillOnce(Lang::tr("hel_align_midline_warn"), {ortivex::measure::mm(midlineDifferenceMm_)});
+    });
 }
 
 void HeadAlignmentTool::onSliderMoved(int value)

@@ -3,6 +3,7 @@
 #include "scene/Lang.h"
 #include "scene/MeasurementUnits.h"
 #include "ui/components/PanelStyles.h"
+#include "ui/components/PanelTexts.h"
 #include "ui/components/tools/HelmetGateState.h"
 #include "ui/components/tools/ToolPanelWidgets.h"
 
@@ -360,13 +361,15 @@ void HelmetValidateExportTool::applySessionState(const HelmetGateState& state)
 
     synostosisWarningLabel_->setVisible(s.synostosisFlagged);
     if (s.synostosisFlagged) {
-        QStringList findings;
-        if (s.lambdoidFinding)
-            findings << Lang::tr(s.lambdoidRight ? "hsd_syn_lambdoid_right" : "hsd_syn_lambdoid_left");
-        if (s.sagittalFinding)
-            findings << Lang::tr("hsd_syn_sagittal");
-        synostosisWarningLabel_->setText(
-            Lang::tr("hsd_validate_synostosis_warn").arg(findings.join(QStringLiteral("; "))));
+        paneltexts::showComposed(synostosisWarningLabel_,
+            [lambdoid = s.lambdoidFinding, right = s.lambdoidRight, sagittal = s.sagittalFinding] {
+                QStringList findings;
+                if (lambdoid)
+                    findings << Lang::tr(right ? "hsd_syn_lambdoid_right" : "hsd_syn_lambdoid_left");
+                if (sagittal)
+                    findings << Lang::tr("hsd_syn_sagittal");
+                return Lang::tr("hsd_validate_synostosis_warn").arg(findings.join(QStringLiteral("; ")));
+            });
     }
 
     approvalCheck_->setChecked(s.orthotistApproved);
@@ -374,7 +377,8 @@ void HelmetValidateExportTool::applySessionState(const HelmetGateState& state)
     approvedByLabel_->setVisible(s.orthotistApproved);
     if (s.orthotistApproved) {
         const QString by = s.approvedBy.empty() ? kNoValue : gateText(s.approvedBy);
-        approvedByLabel_->setText(Lang::tr("hsd_validate_approved_by").arg(by, gateText(s.approvedAt)));
+        paneltexts::showComposed(approvedByLabel_,
+            [by, at = gateText(s.approvedAt)] { return Lang::tr("hsd_validate_approved_by").arg(by, at); });
     }
 
     refreshReadiness(s);
@@ -411,9 +415,14 @@ void HelmetValidateExportTool::refreshReadiness(const HelmetGateState& s)
         showGateValue(wallValue_,
             Lang::tr("hsd_validate_wall_value").arg(mm(s.thinnestWallMm), mm(kGateMinimumWallMm)), s.wallOk,
             dark_);
-        wallValue_->setToolTip(s.excludedLockSeats > 0
-                ? Lang::tr("hsd_validate_wall_excluded_tip").arg(s.excludedLockSeats)
-                : QString());
+        paneltexts::showComposed(
+            wallValue_,
+            [=] {
+                return s.excludedLockSeats > 0
+                    ? Lang::tr("hsd_validate_wall_excluded_tip").arg(s.excludedLockSeats)
+                    : QString();
+            },
+            "toolTip");
     } else {
         showNoGateValue(wallValue_, dark_);
         wallValue_->setToolTip(QString());
@@ -436,7 +445,8 @@ void HelmetValidateExportTool::refreshReadiness(const HelmetGateState& s)
     } else if (s.shellClosed) {
         railSummaryLabel_->hide();
     } else {
-        railSummaryLabel_->setText(Lang::tr("hsd_validate_open_hint").arg(s.openEdgeLoops));
+        paneltexts::showComposed(
+            railSummaryLabel_, [=] { return Lang::tr("hsd_validate_open_hint").arg(s.openEdgeLoops); });
         railSummaryLabel_->setStyleSheet(QStringLiteral("color:#b91c1c;font-size:12px;"));
         railSummaryLabel_->show();
     }
@@ -455,7 +465,9 @@ void HelmetValidateExportTool::refreshReadiness(const HelmetGateState& s)
         readinessBadge_->setText(Lang::tr("hsd_validate_ready"));
         readinessBadge_->setStyleSheet(kReadyBadgeStyle);
     } else {
-        readinessBadge_->setText(Lang::trForCount("hsd_validate_blocked_count", blockers.size()).arg(blockers.size()));
+        paneltexts::showComposed(readinessBadge_, [=] {
+            return Lang::trForCount("hsd_validate_blocked_count", blockers.size()).arg(blockers.size());
+        });
         readinessBadge_->setStyleSheet(kBlockedBadgeStyle);
     }
     exportHelmetButton_->setToolTip(s.ready ? QString() : blockers.join(QLatin1Char('\n')));

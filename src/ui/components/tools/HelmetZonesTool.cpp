@@ -4,6 +4,7 @@
 #include "scene/MeasurementUnits.h"
 #include "ui/components/LengthSpinBox.h"
 #include "ui/components/PanelStyles.h"
+#include "ui/components/PanelTexts.h"
 #include "ui/components/cranial/CrossSectionPanel.h"
 #include "ui/components/tools/ToolPanelWidgets.h"
 
@@ -136,10 +137,13 @@ void HelmetZonesTool::refreshZoneConstraints()
     activeMaxBox_->setMinimum(activeMinBox_->value());
     passiveMinBox_->setMinimum(activeMaxBox_->value() + kZoneSeparationMm);
     passiveMaxBox_->setMinimum(passiveMinBox_->value());
-    legendLowLabel_->setText(
-        Lang::tr("hsd_zones_legend_low").arg(ortivex::measure::lengthValue(activeMinBox_->value(), 1)));
-    legendHighLabel_->setText(
-        Lang::tr("hsd_zones_legend_high").arg(ortivex::measure::lengthValue(passiveMaxBox_->value(), 1)));
+    paneltexts::showComposed(legendLowLabel_, [=, this] {
+        return Lang::tr("hsd_zones_legend_low").arg(ortivex::measure::lengthValue(activeMinBox_->value(), 1));
+    });
+    paneltexts::showComposed(legendHighLabel_, [=, this] {
+        return Lang::tr("hsd_zones_legend_high")
+            .arg(ortivex::measure::lengthValue(passiveMaxBox_->value(), 1));
+    });
 }
 
 void HelmetZonesTool::setZoneParameters(

@@ -6,6 +6,7 @@
 #include "scene/Lang.h"
 #include "scene/MeasurementUnits.h"
 #include "ui/components/PanelStyles.h"
+#include "ui/components/PanelTexts.h"
 #include "ui/components/SmoothingComponent.h"
 #include "ui/components/VectorIcons.h"
 #include "ui/components/tools/ToolPanelWidgets.h"
@@ -368,7 +369,10 @@ void ImportTool::refreshDensity()
     const bool low = m_densityLevel == 1;
     m_lowWarning->setVisible(low);
     if (low)
-        m_lowWarning->setText(Lang::tr("densify_low_warning") + QStringLiteral(" (≈ %1)").arg(ortivex::measure::mm(m_spacingMm)));
+        paneltexts::showComposed(m_lowWarning, [=, this] {
+            return Lang::tr("densify_low_warning")
+                + QStringLiteral(" (≈ %1)").arg(ortivex::measure::mm(m_spacingMm));
+        });
     m_badge->setVisible(low);
     if (low)
         QTimer::singleShot(0, this, &ImportTool::placeBadge);
@@ -407,7 +411,8 @@ void ImportTool::refreshTargetLabel(int sliderValue)
 {
     m_targetVertexCount = targetForSliderValue(sliderValue);
     if (m_targetVertexCount == 0) {
-        m_targetLabel->setText(Lang::tr("import_target_vertex_auto") + spacingSuffix(kAutomaticSpacingMm));
+        paneltexts::showComposed(m_targetLabel,
+            [=] { return Lang::tr("import_target_vertex_auto") + spacingSuffix(kAutomaticSpacingMm); });
         return;
     }
     QString text = Lang::tr("import_target_vertex_fmt").arg(ortivex::measure::count(m_targetVertexCount));

@@ -3,6 +3,7 @@
 #include "scene/Lang.h"
 #include "scene/MeasurementUnits.h"
 #include "ui/components/PanelStyles.h"
+#include "ui/components/PanelTexts.h"
 #include "ui/components/tools/InsolesChipWidgets.h"
 #include "ui/components/tools/ToolPanelWidgets.h"
 
@@ -294,9 +295,11 @@ QToolButton* InsolesAlignTool::makeChip(int which)
     const InsoleLandmarkRow& row = kInsoleLandmarks[which];
     const QColor colour
         = QColor::fromRgbF(static_cast<float>(row.r), static_cast<float>(row.g), static_cast<float>(row.b));
-    QToolButton* chip = insolechips::makeChip(Lang::tr(row.chipKey),
-        Lang::tr("ins_align_chip_tip").arg(Lang::tr(row.nameKey)), colour,
-        QString::fromLatin1(kInsoleAlignChipStyle), this);
+    QToolButton* chip = insolechips::makeChip(
+        Lang::tr(row.chipKey), QString(), colour, QString::fromLatin1(kInsoleAlignChipStyle), this);
+    const char* nameKey = row.nameKey;
+    paneltexts::showComposed(
+        chip, [nameKey] { return Lang::tr("ins_align_chip_tip").arg(Lang::tr(nameKey)); }, "toolTip");
     chip->setProperty("placed", false);
     chip->setProperty("dotColor", colour);
     chip->setProperty("tutorialId", QString::fromLatin1(row.tutorialId));
@@ -366,6 +369,8 @@ void InsolesAlignTool::showAngle(double degrees)
     if (std::abs(degrees) < 0.05)
         angleLabel_->setText(Lang::tr("ins_align_neutral"));
     else
-        angleLabel_->setText(Lang::tr(degrees > 0 ? "ins_align_varus" : "ins_align_valgus")
-                                 .arg(ortivex::measure::number(std::abs(degrees), 1)));
+        paneltexts::showComposed(angleLabel_, [=] {
+            return Lang::tr(degrees > 0 ? "ins_align_varus" : "ins_align_valgus")
+                .arg(ortivex::measure::number(std::abs(degrees), 1));
+        });
 }

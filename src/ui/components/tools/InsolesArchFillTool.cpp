@@ -3,6 +3,7 @@
 #include "scene/Lang.h"
 #include "scene/MeasurementUnits.h"
 #include "ui/components/PanelStyles.h"
+#include "ui/components/PanelTexts.h"
 #include "ui/components/PercentAffix.h"
 #include "ui/components/tools/InsolesChipWidgets.h"
 #include "ui/components/tools/ToolPanelWidgets.h"
@@ -73,9 +74,11 @@ InsolesArchFillTool::InsolesArchFillTool(QWidget* parent)
             "tutorial.insoles.archfill.chipLateral"},
     };
     for (const ChipSpec& spec : chipSpecs) {
-        QToolButton* chip = insolechips::makeChip(Lang::tr(spec.textKey),
-            Lang::tr("ins_arch_chip_tip").arg(Lang::tr(spec.nameKey)),
+        QToolButton* chip = insolechips::makeChip(Lang::tr(spec.textKey), QString(),
             QColor(QString::fromLatin1(spec.colour)), QString::fromLatin1(kArchChipStyle), this);
+        const char* nameKey = spec.nameKey;
+        paneltexts::showComposed(
+            chip, [nameKey] { return Lang::tr("ins_arch_chip_tip").arg(Lang::tr(nameKey)); }, "toolTip");
         chip->setProperty("tutorialId", QString::fromLatin1(spec.tutorialId));
         chips_.insert(spec.region, chip);
         chipRow->addWidget(chip);
@@ -350,9 +353,10 @@ void InsolesArchFillTool::setArchHeight(std::optional<double> heightMm)
     QAbstractButton* percent = unitGroup_->button(1);
     percent->setEnabled(archHeight_.has_value());
     percent->setToolTip(Lang::tr(archHeight_ ? "ins_arch_percent_tip" : "ins_arch_percent_unavailable"));
-    archHeightLabel_->setText(archHeight_
-            ? Lang::tr("ins_arch_height").arg(ortivex::measure::mm(*archHeight_))
-            : Lang::tr("ins_arch_height_none"));
+    paneltexts::showComposed(archHeightLabel_, [=, this] {
+        return archHeight_ ? Lang::tr("ins_arch_height").arg(ortivex::measure::mm(*archHeight_))
+                           : Lang::tr("ins_arch_height_none");
+    });
     if (!archHeight_ && unit_ == 1)
         changeUnit(0, false);
     updateCaption(InsolesArchRegion::Medial);

@@ -3,6 +3,7 @@
 #include "scene/Lang.h"
 #include "scene/MeasurementUnits.h"
 #include "ui/components/PanelStyles.h"
+#include "ui/components/PanelTexts.h"
 #include "ui/components/tools/ToolPanelWidgets.h"
 
 #include <QGridLayout>
@@ -48,7 +49,7 @@ std::optional<double> present(double value, bool isPresent)
 
 void showMeasureValue(QLabel* label, const std::optional<double>& value)
 {
-    label->setText(value ? ortivex::measure::mm(*value) : kMeasureDash);
+    paneltexts::showComposed(label, [=] { return value ? ortivex::measure::mm(*value) : kMeasureDash; });
 }
 
 } // namespace
@@ -149,8 +150,12 @@ void InsolesMeasureTool::setMeasurements(const insoles::FootMeasurements& m)
     showMeasureValue(lateralMalleolusGirth_, present(m.lateralMalleolusGirth, m.lateralMalleolusGirthPresent));
     showMeasureValue(ankleGirth_, present(m.ankleGirth, m.ankleGirthPresent));
     if (m.ankleGirthPresent && m.ankleGirthHeightPresent)
-        ankleGirth_->setToolTip(
-            Lang::tr("ins_meas_ankle_girth_at_tip").arg(ortivex::measure::mm(m.ankleGirthHeight)));
+        paneltexts::showComposed(
+            ankleGirth_,
+            [=] {
+                return Lang::tr("ins_meas_ankle_girth_at_tip").arg(ortivex::measure::mm(m.ankleGirthHeight));
+            },
+            "toolTip");
     else
         ankleGirth_->setToolTip(Lang::tr("ins_meas_ankle_girth_tip"));
 }

@@ -4,6 +4,7 @@
 #include "scene/MeasurementUnits.h"
 #include "ui/components/LengthSpinBox.h"
 #include "ui/components/PanelStyles.h"
+#include "ui/components/PanelTexts.h"
 #include "ui/components/tools/ToolPanelWidgets.h"
 
 #include <QColor>
@@ -180,8 +181,6 @@ QWidget* LegEdgeCurlTool::buildAdvancedPanel()
              static_cast<QWidget*>(arcFocusLabel_), static_cast<QWidget*>(arcFocusSlider_),
              static_cast<QWidget*>(arcPeakLabel_), static_cast<QWidget*>(arcPeakSlider_)})
         layout->addWidget(widget);
-    arcFocusBase_ = arcFocusLabel_->text();
-    arcPeakBase_ = arcPeakLabel_->text();
     refreshArcLabels();
     arcPeakSlider_->hide();
     arcPeakLabel_->hide();
@@ -190,10 +189,18 @@ QWidget* LegEdgeCurlTool::buildAdvancedPanel()
 
 void LegEdgeCurlTool::refreshArcLabels()
 {
+    // Section headers: the upper-cased title, then the share as a percentage.
+    const auto header = [](const char* key, int percent, bool withPercent) {
+        const QString title = Lang::toUpperForLanguage(Lang::tr(key), Lang::currentLanguage());
+        return withPercent ? QStringLiteral("%1  %2").arg(title, Lang::percentText(QString::number(percent)))
+                           : title;
+    };
     const int focus = arcFocusSlider_->value();
-    arcFocusLabel_->setText(
-        focus != 0 ? QStringLiteral("%1  %2%").arg(arcFocusBase_).arg(focus) : arcFocusBase_);
-    arcPeakLabel_->setText(QStringLiteral("%1  %2%").arg(arcPeakBase_).arg(arcPeakSlider_->value()));
+    const int peak = arcPeakSlider_->value();
+    paneltexts::showComposed(
+        arcFocusLabel_, [header, focus] { return header("leg_edge_curl_arc_focus", focus, focus != 0); });
+    paneltexts::showComposed(
+        arcPeakLabel_, [header, peak] { return header("leg_edge_curl_arc_peak", peak, true); });
 }
 
 LegEdgeSegmentRow LegEdgeCurlTool::buildRow(int loop, int index, int ordinal)
@@ -269,17 +276,19 @@ LegEdgeSegmentRow LegEdgeCurlTool::buildRow(int loop, int index, int ordinal)
 void LegEdgeCurlTool::fillRow(
     const LegEdgeSegmentRow& row, const LegEdgeSegmentInfo& segment, int loopCount, bool multi)
 {
-    const QString name = loopCount < 2
-        ? QStringLiteral("%1 %2").arg(Lang::tr("leg_edge_curl_segment_short")).arg(segment.index + 1)
-        : QStringLiteral("%1 %2 \u00b7 %3 %4")
-              .arg(Lang::tr("leg_edge_curl_edge_short"))
-              .arg(segment.loop + 1)
-              .arg(Lang::tr("leg_edge_curl_segment_short"))
-              .arg(segment.index + 1);
-    const QString length = ortivex::measure::mm(segment.length);
-    row.title->setText(segment.active
+    paneltexts::showComposed(row.title, [segment, loopCount] {
+        const QString name = loopCount < 2
+            ? QStringLiteral("%1 %2").arg(Lang::tr("leg_edge_curl_segment_short")).arg(segment.index + 1)
+            : QStringLiteral("%1 %2 \u00b7 %3 %4")
+                  .arg(Lang::tr("leg_edge_curl_edge_short"))
+                  .arg(segment.loop + 1)
+                  .arg(Lang::tr("leg_edge_curl_segment_short"))
+                  .arg(segment.index + 1);
+        const QString length = ortivex::measure::mm(segment.length);
+        return segment.active
             ? QStringLiteral("%1   %2").arg(name, length)
-            : QStringLiteral("%1   %2  \u00b7  %3").arg(name, length, ortivex::measure::deg(segment.angle)));
+            : QStringLiteral("%1   %2  \u00b7  %3").arg(name, length, ortivex::measure::deg(segment.angle));
+    });
     const QColor colour = legEdgeColour(row.ordinal);
     row.swatch->setStyleSheet(QStringLiteral(
         "QLabel { background: %1; border: 1px solid rgba(15,23,42,0.35); border-radius: 3px; }")
@@ -365,9 +374,12 @@ void LegEdgeCurlTool::setStatus(const LegEdgeStatusEvent& status)
     if (s.splitMode) {
         splitDoneButton_->setEnabled(s.canCommitSplit);
         splitDoneButton_->setToolTip(s.canCommitSplit ? QString() : Lang::tr("leg_edge_curl_split_need_two"));
-        splitHint_->setText(QStringLiteral("%1 \u00b7 %2")
-                                .arg(Lang::tr("leg_edge_curl_split_hint"),
-                                    Lang::trForCount("leg_edge_curl_split_points_fmt", s.pendingSplitCount).arg(s.pendingSplitCount)));
+        paneltexts::showComposed(splitHint_, [=] {
+            return QStringLiteral("%1 \u00b7 %2")
+                .arg(Lang::tr("leg_edge_curl_split_hint"),
+                    Lang::trForCount("leg_edge_curl_split_points_fmt", s.pendingSplitCount)
+                        .arg(s.pendingSplitCount));
+        });
     }
 
     if (s.transitionWidth > 0.0)
@@ -443,8 +455,9 @@ void LegEdgeCurlTool::showSelection(const LegEdgeStatusEvent& s)
 
     safeAngle_ = s.safeAngle;
     if (s.safeAngle > 0.0 && s.safeAngle < s.angle) {
-        clampButton_->setText(
-            QStringLiteral("%1 (%2)").arg(Lang::tr("leg_edge_curl_clamp_to_safe"), deg(s.safeAngle)));
+        paneltexts::showComposed(clampButton_, [=] {
+            return QStringLiteral("%1 (%2)").arg(Lang::tr("leg_edge_curl_clamp_to_safe"), deg(s.safeAngle));
+        });
         clampButton_->show();
     } else {
         clampButton_->hide();
@@ -488,7 +501,9 @@ void LegEdgeCurlTool::showNoOpenEdge()
 void LegEdgeCurlTool::setBoundaryCount(int count)
 {
     hintLabel_->setStyleSheet(legEdgeCallout(false));
-    hintLabel_->setText(count < 2
+    paneltexts::showComposed(hintLabel_, [=] {
+        return count < 2
             ? Lang::tr("leg_edge_curl_hint_pick")
-            : QStringLiteral("%1 (%2)").arg(Lang::tr("leg_edge_curl_hint_pick_multi")).arg(count));
+            : QStringLiteral("%1 (%2)").arg(Lang::tr("leg_edge_curl_hint_pick_multi")).arg(count);
+    });
 }

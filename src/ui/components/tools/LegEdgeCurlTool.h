@@ -96,8 +96,6 @@ private:
     QPushButton* clampButton_ = nullptr;
     QPushButton* applyButton_ = nullptr;
     QPushButton* clearButton_ = nullptr;
-    QString arcFocusBase_;
-    QString arcPeakBase_;
     bool updating_ = false;
     double safeAngle_ = 0.0;
     int activeLoop_ = -1;

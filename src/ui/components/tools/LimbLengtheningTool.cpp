@@ -4,6 +4,7 @@
 #include "scene/MeasurementUnits.h"
 #include "ui/components/LengthSpinBox.h"
 #include "ui/components/PanelStyles.h"
+#include "ui/components/PanelTexts.h"
 #include "ui/components/tools/ToolPanelWidgets.h"
 
 #include <QHBoxLayout>
@@ -123,5 +124,6 @@ void LimbLengtheningTool::setStatus(const QString& text, bool warning)
 
 void LimbLengtheningTool::showDisplacement(double gapMm)
 {
-    displacementLabel_->setText(Lang::tr("ll_displacement").arg(ortivex::measure::mmValue(gapMm)));
+    paneltexts::showComposed(displacementLabel_,
+        [=] { return Lang::tr("ll_displacement").arg(ortivex::measure::mmValue(gapMm)); });
 }

@@ -2,6 +2,7 @@
 
 #include "scene/Lang.h"
 #include "ui/components/LengthSpinBox.h"
+#include "ui/components/PanelTexts.h"
 #include "ui/components/PercentAffix.h"
 #include "ui/dialogs/DialogProvider.h"
 
@@ -319,13 +320,16 @@ void MoldTool::setTrimLineState(const QString& message, int picked, int required
         pointsLabel_->setText(Lang::tr("ort_mold_no_points_yet"));
         pointsLabel_->setStyleSheet(QString::fromLatin1(kMoldBadgeGrey));
     } else if (picked >= required) {
-        pointsLabel_->setText(Lang::tr("ort_mold_points_picked_ready").arg(picked).arg(required));
+        paneltexts::showComposed(
+            pointsLabel_, [=] { return Lang::tr("ort_mold_points_picked_ready").arg(picked).arg(required); });
         pointsLabel_->setStyleSheet(QString::fromLatin1(kMoldBadgeGreen));
     } else if (picked <= 0) {
-        pointsLabel_->setText(Lang::tr("ort_mold_points_picked").arg(0).arg(required));
+        paneltexts::showComposed(
+            pointsLabel_, [=] { return Lang::tr("ort_mold_points_picked").arg(0).arg(required); });
         pointsLabel_->setStyleSheet(QString::fromLatin1(kMoldBadgeGrey));
     } else {
-        pointsLabel_->setText(Lang::tr("ort_mold_points_picked").arg(picked).arg(required));
+        paneltexts::showComposed(
+            pointsLabel_, [=] { return Lang::tr("ort_mold_points_picked").arg(picked).arg(required); });
         pointsLabel_->setStyleSheet(QString::fromLatin1(kMoldBadgeAmber));
     }
 }

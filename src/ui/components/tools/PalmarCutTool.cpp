@@ -3,6 +3,7 @@
 #include "scene/Lang.h"
 #include "scene/MeasurementUnits.h"
 #include "ui/components/PanelStyles.h"
+#include "ui/components/PanelTexts.h"
 #include "ui/components/tools/ToolPanelWidgets.h"
 
 #include <QCheckBox>
@@ -173,7 +174,7 @@ void PalmarCutTool::refreshControls()
 
 void PalmarCutTool::showDepthValue()
 {
-    depthValueLabel_->setText(ortivex::measure::mm(depthMm()));
+    paneltexts::showComposed(depthValueLabel_, [=] { return ortivex::measure::mm(depthMm()); });
 }
 
 void PalmarCutTool::setBusy(bool busy)

@@ -8,6 +8,7 @@
 #include "scene/MeasurementUnits.h"
 #include "ui/components/LengthSpinBox.h"
 #include "ui/components/PanelStyles.h"
+#include "ui/components/PanelTexts.h"
 #include "ui/components/tools/ToolPanelWidgets.h"
 
 #include <QAbstractItemView>
@@ -386,7 +387,7 @@ void RingTool::setConstrictionDisplay(double percent)
     const int value = roundedPercent(clampPercent(percent));
     const QSignalBlocker blocker(slider_);
     slider_->setValue(value);
-    sliderValueLabel_->setText(Lang::percentText(QString::number(value)));
+    paneltexts::showComposed(sliderValueLabel_, [=] { return Lang::percentText(QString::number(value)); });
 }
 
 void RingTool::updateTargetCircumference(double percent)
@@ -408,7 +409,7 @@ void RingTool::updateTargetCircumference(double percent)
 
 void RingTool::onSliderMoved(int value)
 {
-    sliderValueLabel_->setText(Lang::percentText(QString::number(value)));
+    paneltexts::showComposed(sliderValueLabel_, [=] { return Lang::percentText(QString::number(value)); });
     statusLabel_->hide();
     updateTargetCircumference(value);
     Q_EMIT constrictionValueChanged(value);

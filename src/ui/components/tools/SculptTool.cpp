@@ -5,6 +5,7 @@
 #include "scene/MeasurementUnits.h"
 #include "scene/MeshEditingEvents.h"
 #include "ui/components/LengthSpinBox.h"
+#include "ui/components/PanelTexts.h"
 #include "ui/components/tools/SculptFalloffCanvas.h"
 
 #include <QColorDialog>
@@ -394,8 +395,10 @@ void SculptTool::refreshHistoryState()
     const int count = historyList_->count();
     undoButton_->setEnabled(count > 0);
     historyClearButton_->setEnabled(count > 0);
-    const QString title = Lang::tr("sculpt_history_title");
-    historyToggle_->setText(count == 0 ? title : title + QStringLiteral(" (%1)").arg(count));
+    paneltexts::showComposed(historyToggle_, [count] {
+        const QString title = Lang::tr("sculpt_history_title");
+        return count == 0 ? title : title + QStringLiteral(" (%1)").arg(count);
+    });
     updateStageHint();
 }
 
@@ -404,12 +407,16 @@ void SculptTool::updateStageHint()
     const bool smoothing = typeTabs_->currentIndex() == kSmoothType;
     const bool painted = historyList_->count() > 0;
     if (smoothing) {
-        stageHint_->setText(
-            QStringLiteral("<span style='%1'>%2</span>").arg(kEmphasis, Lang::tr("sculpt_stage_smooth")));
+        paneltexts::showComposed(stageHint_, [=] {
+            return QStringLiteral("<span style='%1'>%2</span>")
+                .arg(kEmphasis, Lang::tr("sculpt_stage_smooth"));
+        });
     } else {
-        stageHint_->setText(QStringLiteral("<span style='%1'>%2</span> &rarr; <span style='%3'>%4</span>")
-                                .arg(painted ? kMuted : kEmphasis, Lang::tr("sculpt_stage_paint"),
-                                     painted ? kEmphasis : kMuted, Lang::tr("sculpt_stage_shape")));
+        paneltexts::showComposed(stageHint_, [=] {
+            return QStringLiteral("<span style='%1'>%2</span> &rarr; <span style='%3'>%4</span>")
+                .arg(painted ? kMuted : kEmphasis, Lang::tr("sculpt_stage_paint"),
+                    painted ? kEmphasis : kMuted, Lang::tr("sculpt_stage_shape"));
+        });
     }
     strengthLabel_->setStyleSheet(painted && !smoothing ? kStrengthEmphasis : kLabelStyle);
 }
@@ -442,7 +449,8 @@ void SculptTool::showSwatch()
 
 void SculptTool::setFalloffTitle(int row)
 {
-    falloffTitle_->setText(Lang::tr("sculpt_brush_falloff_fmt").arg(row + 1));
+    paneltexts::showComposed(
+        falloffTitle_, [=] { return Lang::tr("sculpt_brush_falloff_fmt").arg(row + 1); });
 }
 
 void SculptTool::updateBrushListHeight()

@@ -2,6 +2,7 @@
 
 #include "scene/Lang.h"
 #include "scene/MeasurementUnits.h"
+#include "scene/SettingsStore.h"
 
 #include <QPainter>
 #include <QPainterPath>
@@ -55,6 +56,12 @@ SliceContourView::SliceContourView(QWidget* parent)
 {
     setMinimumHeight(162);
     setToolTip(Lang::tr("slice_view_orientation_tip"));
+    // The direction and scale labels are painted in the interface language:
+    // a language change paints them again at once.
+    connect(SettingsStore::instance(), &SettingsStore::languageChanged, this, [this] {
+        setToolTip(Lang::tr("slice_view_orientation_tip"));
+        update();
+    });
 }
 
 void SliceContourView::setContours(const QList<Contour>& contours)

@@ -3,6 +3,7 @@
 #include "scene/Lang.h"
 #include "ui/components/LengthSpinBox.h"
 #include "ui/components/PanelStyles.h"
+#include "ui/components/PanelTexts.h"
 #include "ui/components/tools/ToolPanelWidgets.h"
 #include "ui/dialogs/DialogProvider.h"
 
@@ -334,11 +335,15 @@ void SplintFlareTool::onSplitModeChanged(bool active, int sourceSegmentId, int s
         const int required = arc ? 1 : 2;
         const int ring = segment ? segment->ringIndex : -1;
         if (splitPointCount < required)
-            splitLabel_->setText(
-                Lang::tr("splint_flare_split_mode_pending_fmt").arg(ring).arg(required).arg(splitPointCount));
+            paneltexts::showComposed(splitLabel_, [=] {
+                return Lang::tr("splint_flare_split_mode_pending_fmt")
+                    .arg(ring)
+                    .arg(required)
+                    .arg(splitPointCount);
+            });
         else
-            splitLabel_->setText(
-                Lang::tr("splint_flare_split_mode_ready_fmt").arg(ring).arg(splitPointCount));
+            paneltexts::showComposed(splitLabel_,
+                [=] { return Lang::tr("splint_flare_split_mode_ready_fmt").arg(ring).arg(splitPointCount); });
         splitDoneButton_->setEnabled(splitPointCount >= required);
     }
     for (QWidget* w : {static_cast<QWidget*>(addEdgeButton_), static_cast<QWidget*>(applyButton_),

@@ -4,6 +4,7 @@
 #include "scene/MeasurementUnits.h"
 #include "ui/components/LengthSpinBox.h"
 #include "ui/components/PanelStyles.h"
+#include "ui/components/PanelTexts.h"
 #include "ui/components/PercentAffix.h"
 #include "ui/components/tools/ToolPanelWidgets.h"
 
@@ -149,12 +150,21 @@ void SplintGrowTool::refreshUnitTexts()
     mmButton_->setText(Lang::tr("splint_grow_unit_mm_btn"));
     scaleNote_->setText(Lang::tr("splint_grow_scale_note"));
     if (unitMode_ == 0)
-        amountBox_->setToolTip(
-            Lang::tr("splint_grow_amount_tooltip_mm_fmt")
-                .arg(ortivex::measure::lengthValue(0.0, 1), ortivex::measure::lengthValue(kGrowMaxMm, 1)));
+        paneltexts::showComposed(
+            amountBox_,
+            [=] {
+                return Lang::tr("splint_grow_amount_tooltip_mm_fmt")
+                    .arg(ortivex::measure::lengthValue(0.0, 1), ortivex::measure::lengthValue(kGrowMaxMm, 1));
+            },
+            "toolTip");
     else
-        amountBox_->setToolTip(Lang::tr("splint_grow_amount_tooltip_pct_fmt")
-                                   .arg(QString::number(0.0), QString::number(kGrowMaxPercent)));
+        paneltexts::showComposed(
+            amountBox_,
+            [=] {
+                return Lang::tr("splint_grow_amount_tooltip_pct_fmt")
+                    .arg(QString::number(0.0), QString::number(kGrowMaxPercent));
+            },
+            "toolTip");
 }
 
 void SplintGrowTool::showEvent(QShowEvent* event)

@@ -3,6 +3,7 @@
 #include "scene/Lang.h"
 #include "scene/MeasurementUnits.h"
 #include "ui/components/PanelStyles.h"
+#include "ui/components/PanelTexts.h"
 #include "ui/components/tools/ToolPanelWidgets.h"
 
 #include <QCheckBox>
@@ -253,8 +254,9 @@ void SplintPatternTool::setApplyBusy(bool busy)
 
 void SplintPatternTool::setPatternProgress(int percent, const QString& text)
 {
-    patternStatusLabel_->setText(
-        text.isEmpty() ? Lang::tr("splint_pattern_status_fmt").arg(std::clamp(percent, 0, 100)) : text);
+    paneltexts::showComposed(patternStatusLabel_, [=] {
+        return text.isEmpty() ? Lang::tr("splint_pattern_status_fmt").arg(std::clamp(percent, 0, 100)) : text;
+    });
     if (percent >= 100)
         patternGenerated_ = true;
     refreshPatternStatus();
@@ -262,8 +264,10 @@ void SplintPatternTool::setPatternProgress(int percent, const QString& text)
 
 void SplintPatternTool::setApplyProgress(int percent, const QString& text)
 {
-    applyStatusLabel_->setText(
-        text.isEmpty() ? Lang::tr("splint_pattern_apply_status_fmt").arg(std::clamp(percent, 0, 100)) : text);
+    paneltexts::showComposed(applyStatusLabel_, [=] {
+        return text.isEmpty() ? Lang::tr("splint_pattern_apply_status_fmt").arg(std::clamp(percent, 0, 100))
+                              : text;
+    });
 }
 
 void SplintPatternTool::applyCalloutStyles()

@@ -4,6 +4,7 @@
 #include "scene/MeasurementUnits.h"
 #include "ui/components/LengthSpinBox.h"
 #include "ui/components/PanelStyles.h"
+#include "ui/components/PanelTexts.h"
 #include "ui/components/dialogs/AppAlertDialog.h"
 #include "ui/components/tools/ToolPanelWidgets.h"
 #include "ui/dialogs/DialogProvider.h"
@@ -175,7 +176,8 @@ void StrapSlotTool::setupConnections()
     for (LengthSpinBox* box : {lengthBox_, widthBox_, extrusionBox_})
         connect(box, &QDoubleSpinBox::valueChanged, this, &StrapSlotTool::onParameterChanged);
     connect(rotationSlider_, &QSlider::valueChanged, this, [this](int degrees) {
-        rotationLabel_->setText(Lang::tr("strap_slot_rotation_label_fmt").arg(degrees));
+        paneltexts::showComposed(
+            rotationLabel_, [=] { return Lang::tr("strap_slot_rotation_label_fmt").arg(degrees); });
         emitSlotEdit();
     });
     connect(applyButton_, &QPushButton::clicked, this,
@@ -246,7 +248,8 @@ void StrapSlotTool::onSlotUpdated(int slotIndex, double, double, double, double 
         const QSignalBlocker blocker(rotationSlider_);
         rotationSlider_->setValue(degrees);
     }
-    rotationLabel_->setText(Lang::tr("strap_slot_rotation_label_fmt").arg(degrees));
+    paneltexts::showComposed(
+        rotationLabel_, [=] { return Lang::tr("strap_slot_rotation_label_fmt").arg(degrees); });
     syncingFromHandler_ = false;
 }
 

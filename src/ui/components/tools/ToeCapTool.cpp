@@ -3,6 +3,7 @@
 #include "scene/Lang.h"
 #include "scene/MeasurementUnits.h"
 #include "ui/components/LengthSpinBox.h"
+#include "ui/components/PanelTexts.h"
 
 #include <QComboBox>
 #include <QFormLayout>
@@ -262,20 +263,24 @@ void ToeCapTool::setBoxMetrics(const ToeCapBoxMetricsEvent& metrics)
         metricsLabel_->setText(Lang::tr("ort_toecap_metrics_empty").toHtmlEscaped());
         return;
     }
-    QStringList lines;
-    lines << Lang::tr("ort_toecap_metrics").arg(ortivex::measure::deg(metrics.frontSlopeDeg)).toHtmlEscaped();
-    if (metrics.hasFirstMtp)
-        lines << Lang::tr("ort_toecap_metrics_first_mtp")
-                     .arg(ortivex::measure::mm(metrics.firstMtpDorsumMm),
-                         ortivex::measure::mm(metrics.firstMtpRoofMm))
+    paneltexts::showComposed(metricsLabel_, [metrics] {
+        QStringList lines;
+        lines << Lang::tr("ort_toecap_metrics")
+                     .arg(ortivex::measure::deg(metrics.frontSlopeDeg))
                      .toHtmlEscaped();
-    if (metrics.hasFirstMtp && metrics.firstMtpRoofMm - metrics.firstMtpDorsumMm < -0.5)
-        lines << toeCapWarning(
-            Lang::tr("ort_toecap_warning_roof_presses_mtp")
-                .arg(ortivex::measure::mm(metrics.firstMtpDorsumMm - metrics.firstMtpRoofMm)));
-    if (metrics.pointsTooFarBack)
-        lines << toeCapWarning(Lang::tr("ort_toecap_warning_too_far_back"));
-    metricsLabel_->setText(lines.join(QStringLiteral("<br>")));
+        if (metrics.hasFirstMtp)
+            lines << Lang::tr("ort_toecap_metrics_first_mtp")
+                         .arg(ortivex::measure::mm(metrics.firstMtpDorsumMm),
+                             ortivex::measure::mm(metrics.firstMtpRoofMm))
+                         .toHtmlEscaped();
+        if (metrics.hasFirstMtp && metrics.firstMtpRoofMm - metrics.firstMtpDorsumMm < -0.5)
+            lines << toeCapWarning(
+                Lang::tr("ort_toecap_warning_roof_presses_mtp")
+                    .arg(ortivex::measure::mm(metrics.firstMtpDorsumMm - metrics.firstMtpRoofMm)));
+        if (metrics.pointsTooFarBack)
+            lines << toeCapWarning(Lang::tr("ort_toecap_warning_too_far_back"));
+        return lines.join(QStringLiteral("<br>"));
+    });
 }
 
 void ToeCapTool::setApplyResult(bool success, const QString& message)

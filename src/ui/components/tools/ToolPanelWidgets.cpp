@@ -6,6 +6,7 @@
 #include "scene/Lang.h"
 #include "ui/components/LengthSpinBox.h"
 #include "ui/components/PanelStyles.h"
+#include "ui/components/PanelTexts.h"
 #include "ui/components/VectorIcons.h"
 
 #include <QColor>
@@ -150,5 +151,5 @@ void showRunProgress(QLabel* status, QProgressBar* bar, int percent, const QStri
 {
     const int p = std::clamp(percent, 0, 100);
     bar->setValue(p);
-    status->setText(text.isEmpty() ? Lang::tr(formatKey).arg(p) : text);
+    paneltexts::showComposed(status, [=] { return text.isEmpty() ? Lang::tr(formatKey).arg(p) : text; });
 }

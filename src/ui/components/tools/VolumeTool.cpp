@@ -3,6 +3,7 @@
 #include "scene/Lang.h"
 #include "ui/components/LengthSpinBox.h"
 #include "ui/components/PanelStyles.h"
+#include "ui/components/PanelTexts.h"
 #include "ui/components/tools/ToolPanelWidgets.h"
 
 #include <QCheckBox>
@@ -158,7 +159,8 @@ void VolumeTool::setProgress(int percent, const QString& message)
         progressBar_->setRange(0, 100);
     }
     progressBar_->setValue(p);
-    statusLabel_->setText(message.isEmpty() ? Lang::tr("volume_status_fmt").arg(p) : message);
+    paneltexts::showComposed(
+        statusLabel_, [=] { return message.isEmpty() ? Lang::tr("volume_status_fmt").arg(p) : message; });
 }
 
 void VolumeTool::showStatusError(const QString& text) { showErrorText(statusLabel_, text, kStatusStyle); }

@@ -1,6 +1,7 @@
 #include "ui/components/scoliosis/ScoliosisClinicalPanel.h"
 
 #include "scene/Lang.h"
+#include "scene/SettingsStore.h"
 #include "support/ScriptedDialogProvider.h"
 #include "ui/components/LengthSpinBox.h"
 #include "ui/components/scoliosis/ScoliosisTorsoGuideWidget.h"
@@ -508,12 +509,23 @@ TEST(ScoliosisClinicalPanelTest, LandmarkStateColoursButtonsCountsAndGatesAlignm
     panel.setLandmarkState(all, true, false, false, QString());
     EXPECT_TRUE(hasText(Lang::tr("scg_app_ready")));
 
-    // Angles measured before the alignment, one decimal; a failure keeps them.
+    // Angles measured before the alignment, one decimal with the separator of
+    // the interface language; a failure keeps them, and a language change
+    // writes them again in the new language.
+    SettingsStore* store = SettingsStore::instance();
+    const QString before = store->language();
+    store->setLanguage(QStringLiteral("tr"));
     panel.setAlignmentResult(true, 3.24, -1.06);
-    EXPECT_TRUE(hasText(QStringLiteral("3.2° → 0°")));
-    EXPECT_TRUE(hasText(Lang::tr("scg_trunk_tilt_corrected").arg(QStringLiteral("-1.1"))));
+    EXPECT_TRUE(hasText(QStringLiteral("3,2° → 0°")));
+    EXPECT_TRUE(hasText(Lang::tr("tr", "scg_trunk_tilt_corrected").arg(QStringLiteral("-1,1"))));
     panel.setAlignmentResult(false, 9.0, 9.0);
+    EXPECT_TRUE(hasText(QStringLiteral("3,2° → 0°")));
+    store->setLanguage(QStringLiteral("en"));
     EXPECT_TRUE(hasText(QStringLiteral("3.2° → 0°")));
+    EXPECT_TRUE(hasText(Lang::tr("en", "scg_trunk_tilt_corrected").arg(QStringLiteral("-1.1"))));
+    EXPECT_TRUE(hasText(Lang::tr("en", "scg_lm_required_count").arg(3)))
+        << "the count line follows the language";
+    store->setLanguage(before);
 }
 
 TEST(ScoliosisClinicalPanelTest, ClearAsksOnlyWhenSomethingWouldBeLost)
