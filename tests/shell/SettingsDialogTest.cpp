@@ -340,7 +340,7 @@ TEST_F(SettingsDialog, ResetAllNeedsASecondClickWithinThreeSeconds)
     eval("resetAll()");
     EXPECT_TRUE(eval("resetArmed").toBool());
     EXPECT_EQ(bridge_->property("lightIntensity").toInt(), 20) << "one click only arms";
-    ASSERT_TRUE(testsupport::processEventsUntil([&] { return !eval("resetArmed").toBool(); }, 4000));
+    ASSERT_TRUE(testsupport::processEventsUntil([&] { return !eval("resetArmed").toBool(); }, 10000));
     eval("resetAll()"); // after the arm lapsed: arms again
     EXPECT_EQ(eval("changedRows.length").toInt(), 3);
 

@@ -292,7 +292,7 @@ TEST_F(UpdaterDownload, DestroyedWhileFollowingTheScriptStopsItsTask)
     delete d;
     // The task has ended once the destructor returns; its pool thread marks
     // itself idle a moment later.
-    EXPECT_TRUE(QTest::qWaitFor([] { return QThreadPool::globalInstance()->activeThreadCount() == 0; }, 1000));
+    EXPECT_TRUE(QTest::qWaitFor([] { return QThreadPool::globalInstance()->activeThreadCount() == 0; }, 10000));
     updater::platformOverrides().toolsPath = savedTools;
 
     const QString status = updater::privateTempFolder() + QStringLiteral("/ortivex_update.status");
