@@ -8,6 +8,7 @@
 
 #include "infrastructure/connections/MeshExportFunctions.h"
 #include "scene/FileManager.h"
+#include "support/SurfaceFolds.h"
 #include "support/SyntheticHead.h"
 #include "tools/helmet/HelmetPipelineMeshes.h"
 #include "tools/helmet/geometry/HelmetTargetCompute.h"
@@ -79,6 +80,8 @@ void BM_HelmetWorkflowTargetToStl(benchmark::State& state)
     double targetS = 0.0, zonesS = 0.0, innerS = 0.0, shellS = 0.0, exportS = 0.0;
     ShellBuildOutcome outcome;
     HelmetShellCheck check;
+    LinerOffsetResult offset;
+    vtkSmartPointer<vtkPolyData> targetMesh;
     bool exported = false;
     for (auto _ : state) {
         // Target: the page's request with a CVAI and a CI goal and 10 mm growth.
@@ -108,6 +111,7 @@ void BM_HelmetWorkflowTargetToStl(benchmark::State& state)
             state.SkipWithError("the target step made no target");
             return;
         }
+        targetMesh = target.mesh;
 
         // Zones and clearance on the target.
         start = Clock::now();
@@ -129,7 +133,7 @@ void BM_HelmetWorkflowTargetToStl(benchmark::State& state)
         options.concaveFactor = 0.8;
         options.minClearanceMm = 1.0;
         options.contactFloorMm = 0.5;
-        const LinerOffsetResult offset = computeLinerOffset(zoned, options, scan);
+        offset = computeLinerOffset(zoned, options, scan);
         innerS = secondsSince(start);
         if (!offset.ok) {
             state.SkipWithError("the inner surface step failed");
@@ -176,6 +180,18 @@ void BM_HelmetWorkflowTargetToStl(benchmark::State& state)
     state.counters["watertight"] = outcome.watertight ? 1 : 0;
     state.counters["wall_ok"] = check.minWallOk ? 1 : 0;
     state.counters["min_wall_mm"] = check.minWallMm;
+    // Folds step by step (neighbouring faces turning past 120 degrees) and
+    // the pleats and fins of the shell (faces with an opposite face within
+    // 0.2 mm), measured after the timed stages.
+    using testsupport::foldedNeighbourPairs;
+    state.counters["folds_scan"] = static_cast<double>(foldedNeighbourPairs(scan));
+    state.counters["folds_target"] = static_cast<double>(foldedNeighbourPairs(targetMesh));
+    state.counters["folds_liner"] = static_cast<double>(foldedNeighbourPairs(offset.liner));
+    state.counters["folds_inner"] = static_cast<double>(foldedNeighbourPairs(offset.shellInner));
+    state.counters["folds_shell"] = static_cast<double>(foldedNeighbourPairs(outcome.shell));
+    state.counters["pleat_faces"] = static_cast<double>(testsupport::facesWithAnOppositeFaceWithin(outcome.shell));
+    state.counters["raised_pts"] = offset.raisedCount;
+    state.counters["raise_max_mm"] = offset.maxRaiseMm;
     state.counters["stl_bytes"]
         = exported ? static_cast<double>(QFileInfo(QString::fromStdString(stlPath)).size()) : 0.0;
 }

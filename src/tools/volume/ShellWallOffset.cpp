@@ -5,12 +5,11 @@
 #include "tools/volume/VolumeBuilderDetail.h"
 
 #include "tools/geom/FilterCancel.h"
+#include "tools/geom/NormalsOverARadius.h"
 #include "tools/geom/TriangleDistanceTree.h"
 
-#include <vtkIdList.h>
 #include <vtkPolyData.h>
 #include <vtkSmartPointer.h>
-#include <vtkStaticPointLocator.h>
 
 #include <tbb/blocked_range.h>
 #include <tbb/parallel_for.h>
@@ -20,7 +19,6 @@
 #include <cstdint>
 #include <limits>
 #include <optional>
-#include <unordered_set>
 #include <vector>
 
 namespace volume::pipeline::builder_detail {
@@ -109,72 +107,6 @@ std::vector<double> shortestEdges(const PointCells& links, const std::vector<Vec
     return edge;
 }
 
-/// For each point of `points`, the mean of `normal` (unit or zero) over the
-/// points within `radius` of it, weighted by (1 - d^2 / r^2)^2 and leaving
-/// out normals against the point's own (the other side of a thin part); its
-/// own normal where they cancel. Points close together see almost the same
-/// points and get almost the same normal. With `spacing` above 0 the mean
-/// is over one point of each cube of that size (the first), which keeps a
-/// radius of many edges cheap. Empty when cancelled.
-std::vector<Vec> normalsOverARadius(const std::vector<Vec>& at, const std::vector<std::size_t>& points,
-    double radius, double spacing, const std::vector<Vec>& normal, const std::atomic<bool>* cancel)
-{
-    std::vector<std::size_t> sample;
-    if (spacing > 0.0) {
-        std::unordered_set<std::uint64_t> cubes;
-        for (std::size_t i = 0; i < at.size(); ++i) {
-            std::uint64_t key = 0;
-            for (int axis = 0; axis < 3; ++axis)
-                key = (key << 21)
-                    | (static_cast<std::uint64_t>(static_cast<std::int64_t>(std::floor(at[i][axis] / spacing)))
-                        & 0x1FFFFF);
-            if (cubes.insert(key).second)
-                sample.push_back(i);
-        }
-    }
-    auto cloud = vtkSmartPointer<vtkPolyData>::New();
-    if (sample.empty()) {
-        writePoints(cloud, at);
-    } else {
-        std::vector<Vec> sampled(sample.size());
-        for (std::size_t k = 0; k < sample.size(); ++k)
-            sampled[k] = at[sample[k]];
-        writePoints(cloud, sampled);
-    }
-    auto locator = vtkSmartPointer<vtkStaticPointLocator>::New();
-    locator->SetDataSet(cloud);
-    locator->BuildLocator();
-    std::vector<Vec> averaged(points.size());
-    const double r2 = radius * radius;
-    tbb::parallel_for(tbb::blocked_range<std::size_t>(0, points.size(), 256),
-        [&](const tbb::blocked_range<std::size_t>& range) {
-            if (geom::cancelled(cancel))
-                return;
-            auto near = vtkSmartPointer<vtkIdList>::New();
-            for (std::size_t k = range.begin(); k != range.end(); ++k) {
-                const Vec& p = at[points[k]];
-                const Vec& own = normal[points[k]];
-                double centre[3] = {p[0], p[1], p[2]};
-                locator->FindPointsWithinRadius(radius, centre, near);
-                Vec sum {0.0, 0.0, 0.0};
-                for (vtkIdType m = 0; m < near->GetNumberOfIds(); ++m) {
-                    const auto id = static_cast<std::size_t>(near->GetId(m));
-                    const std::size_t j = sample.empty() ? id : sample[id];
-                    if (dot(normal[j], own) < 0.0)
-                        continue;
-                    const Vec d = sub(at[j], p);
-                    const double u = std::max(0.0, 1.0 - dot(d, d) / r2);
-                    sum = add(sum, scale(normal[j], u * u));
-                }
-                const double len = length(sum);
-                averaged[k] = len > 1e-300 ? scale(sum, 1.0 / len) : own;
-            }
-        });
-    if (geom::cancelled(cancel))
-        return {};
-    return averaged;
-}
-
 /// The passes' second stage for the finer parts of the face: the points with
 /// an edge shorter than `fineEdge`. There (the dense band a cut leaves
 /// around a hole or a slot, edges of a few thousandths to two tenths of a
@@ -195,7 +127,7 @@ bool fineNormalsOverARadius(const PointCells& links, const std::vector<Vec>& at,
             fine.push_back(i);
     if (fine.empty() || geom::cancelled(cancel))
         return !geom::cancelled(cancel);
-    const std::vector<Vec> averaged = normalsOverARadius(at, fine, kFineRadiusMm, 0.0, normal, cancel);
+    const std::vector<Vec> averaged = geom::normalsOverARadius(at, fine, kFineRadiusMm, 0.0, normal, cancel);
     if (geom::cancelled(cancel))
         return false;
     for (std::size_t k = 0; k < fine.size(); ++k)
@@ -411,7 +343,7 @@ bool offsetAlongLowPassNormals(const PointCells& links, vtkPolyData* designed, c
         for (std::size_t i = 0; i < weight.size(); ++i)
             if (weight[i] > 0.0)
                 band.push_back(i);
-        const std::vector<Vec> averaged = normalsOverARadius(inner, band, radius, radius / 4.0, normal, cancel);
+        const std::vector<Vec> averaged = geom::normalsOverARadius(inner, band, radius, radius / 4.0, normal, cancel);
         if (geom::cancelled(cancel))
             return false;
         for (std::size_t k = 0; k < band.size(); ++k) {

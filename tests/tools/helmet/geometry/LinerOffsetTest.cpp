@@ -1,6 +1,7 @@
 #include "tools/helmet/geometry/LinerOffset.h"
 
 #include "support/MeshFactory.h"
+#include "support/SurfaceFolds.h"
 
 #include <gtest/gtest.h>
 
@@ -8,10 +9,13 @@
 #include <vtkFloatArray.h>
 #include <vtkPointData.h>
 #include <vtkPolyData.h>
+#include <vtkStaticCellLocator.h>
 
+#include <algorithm>
 #include <cmath>
-#include <optional>
 #include <limits>
+#include <optional>
+#include <random>
 
 namespace {
 
@@ -125,6 +129,94 @@ TEST(LinerOffsetTest, SurfacesKeepTargetStructureAndInputStaysUntouched)
         EXPECT_NE(surface->GetPointData()->GetArray("helmetClearanceMm"), nullptr);
     }
     EXPECT_EQ(radiusOf(mesh, 3), before);
+}
+
+/// A head-like target as a scan gives it: a 60 mm sphere (a subdivided
+/// cube pushed out to the sphere: no poles of slivers) with a crease
+/// 3 mm deep and about 12 mm wide over its upper half (concave outward, its
+/// radius about 15 mm at the bottom, within the shell's 16 mm offset),
+/// 0.15 mm of scanner noise along the
+/// radius (point normals turning by 10-20 degrees between neighbours),
+/// 6 mm of clearance asked everywhere and a k2 that jumps from point to
+/// point along the crease.
+vtkSmartPointer<vtkPolyData> creasedNoisyHead()
+{
+    auto mesh = MeshFactory::cube(100.0, 40);
+    vtkPoints* points = mesh->GetPoints();
+    std::mt19937 rng(7);
+    std::uniform_real_distribution<double> noise(-0.15, 0.15);
+    for (vtkIdType i = 0; i < mesh->GetNumberOfPoints(); ++i) {
+        double p[3];
+        points->GetPoint(i, p);
+        const double r = std::sqrt(p[0] * p[0] + p[1] * p[1] + p[2] * p[2]);
+        const double across = p[0] - 25.0;
+        const double rise = std::max(0.0, p[2] / r); // fading out towards the equator
+        const double depth = 3.5 * rise * rise * std::exp(-across * across / (2.0 * 5.0 * 5.0));
+        const double radial = 60.0 - depth + noise(rng);
+        for (double& v : p)
+            v *= radial / r;
+        points->SetPoint(i, p);
+    }
+    // The crease's k2 as a scan's curvature gives it: -0.1 to -0.6 per mm
+    // from point to point, so the concave cap jumps between 8 and 1.3 mm.
+    std::uniform_real_distribution<double> jump(0.1, 0.6);
+    auto k2 = vtkSmartPointer<vtkFloatArray>::New();
+    k2->SetName("curvatureK2");
+    k2->SetNumberOfTuples(mesh->GetNumberOfPoints());
+    for (vtkIdType i = 0; i < mesh->GetNumberOfPoints(); ++i) {
+        const double* p = mesh->GetPoint(i);
+        k2->SetValue(i, std::abs(p[0] - 25.0) < 5.0 && p[2] > 20.0 ? static_cast<float>(-jump(rng)) : 0.0f);
+    }
+    mesh->GetPointData()->AddArray(k2);
+    auto c = vtkSmartPointer<vtkFloatArray>::New();
+    c->SetName("helmetClearanceMm");
+    c->SetNumberOfTuples(mesh->GetNumberOfPoints());
+    c->FillValue(6.0f);
+    mesh->GetPointData()->AddArray(c);
+    return mesh;
+}
+
+TEST(LinerOffsetTest, NoisyNormalsAndAJumpyConcaveClampFoldNeitherSurface)
+{
+    auto mesh = creasedNoisyHead();
+    ASSERT_EQ(testsupport::foldedNeighbourPairs(mesh), 0);
+    LinerOffsetOptions options;
+    options.foamMm = 10.0;
+    const LinerOffsetResult r = computeLinerOffset(mesh, options, mesh);
+    ASSERT_TRUE(r.ok);
+    ASSERT_GT(r.concaveClampedCount, 0); // the crease is clamped
+    EXPECT_EQ(testsupport::foldedNeighbourPairs(r.liner), 0);
+    EXPECT_EQ(testsupport::foldedNeighbourPairs(r.shellInner), 0);
+
+    // Every point keeps at least the distance from the head its safeguards
+    // ask for (the clearance, the minimum, its own concave cap), measured to
+    // the nearest facet: 0.3 mm for the noise (0.15 mm either way at the
+    // point and at the facet a bump brings nearer).
+    auto locator = vtkSmartPointer<vtkStaticCellLocator>::New();
+    locator->SetDataSet(mesh);
+    locator->BuildLocator();
+    auto* k2 = vtkFloatArray::SafeDownCast(mesh->GetPointData()->GetArray("curvatureK2"));
+    double nearest = std::numeric_limits<double>::infinity();
+    for (vtkIdType i = 0; i < mesh->GetNumberOfPoints(); ++i) {
+        const double k = k2->GetValue(i);
+        const double asked = std::max(options.minClearanceMm, k < 0.0 ? std::min(6.0, 0.8 / -k) : 6.0);
+        double closest[3], d2 = 0.0;
+        vtkIdType cell = -1;
+        int sub = 0;
+        locator->FindClosestPoint(r.liner->GetPoint(i), closest, cell, sub, d2);
+        nearest = std::min(nearest, std::sqrt(d2) - asked);
+    }
+    EXPECT_GT(nearest, -0.3);
+    // Raising the clamped points towards their neighbours is all the rate
+    // limit does: never beyond the 6 mm asked around them.
+    EXPECT_GT(r.raisedCount, 0);
+    EXPECT_LE(r.maxRaiseMm, 6.0 - options.minClearanceMm);
+
+    // The same surfaces on a second run.
+    const LinerOffsetResult again = computeLinerOffset(mesh, options, mesh);
+    for (vtkIdType i = 0; i < mesh->GetNumberOfPoints(); i += 97)
+        for (int axis = 0; axis < 3; ++axis)
+            ASSERT_EQ(again.shellInner->GetPoint(i)[axis], r.shellInner->GetPoint(i)[axis]);
 }
 
 TEST(LinerOffsetTest, MissingInputGivesNoSurfaces)

@@ -1,0 +1,26 @@
+#pragma once
+
+#include <array>
+#include <atomic>
+#include <cstddef>
+#include <vector>
+
+namespace geom {
+
+/// For each point of `points` (indices into `at`), the mean of `normal`
+/// (unit or zero, one per point of `at`) over the points of `at` within
+/// `radius` of it (mm), weighted by (1 - d^2 / r^2)^2 and leaving out normals
+/// against the point's own (the other side of a thin part); its own normal
+/// where they cancel. Points close together see almost the same points and
+/// get almost the same normal: offsets along these normals do not cross
+/// before a distance comparable to the radius, where the normals of a
+/// scanner's noise cross within a few millimetres. With `spacing` above 0
+/// the mean is over one point of each cube of that size (the first in point
+/// order), which keeps a radius of many edges cheap. Deterministic: the same
+/// input gives the same normals on any number of threads. Parallel (oneTBB);
+/// reads only. Empty when cancelled (`cancel` may be null).
+std::vector<std::array<double, 3>> normalsOverARadius(const std::vector<std::array<double, 3>>& at,
+    const std::vector<std::size_t>& points, double radius, double spacing,
+    const std::vector<std::array<double, 3>>& normal, const std::atomic<bool>* cancel = nullptr);
+
+} // namespace geom
