@@ -15,6 +15,7 @@
 #include <functional>
 #include <limits>
 #include <queue>
+#include <unordered_map>
 #include <utility>
 
 namespace volume::pipeline::builder_detail {
@@ -395,6 +396,76 @@ void appendStrip(const std::vector<vtkIdType>& ids, std::size_t faceCount, const
         }
 }
 
+/// A face triangle beside a rim keeps at least this fraction of its area
+/// along its own normal while the loop smoothing moves its corners.
+constexpr double kKeptAreaFraction = 0.5;
+
+/// An ear of two rim edges with at most this area (mm^2) is a sliver the
+/// loop smoothing may flatten: the assembly splits it away.
+constexpr double kFreeEarAreaMm2 = 1e-6;
+
+/// Moves the loop vertices `ids` of one face, one after another, from their
+/// places in `face` towards their smoothed places `p`, each only as far as
+/// every triangle of the face around it keeps kKeptAreaFraction of its area
+/// along its normal before the smoothing (the area vector is linear in one
+/// corner's position, so the limit is exact), and writes where each stops
+/// into both. A sliver ear of two rim edges (kFreeEarAreaMm2) moves freely.
+/// The loop smoothing moves rim vertices only: where the cut left triangles
+/// a few hundredths of a millimetre high beside the rim, or the noise a rim
+/// vertex far from its neighbours' chord, a vertex moved the whole way
+/// passed the triangle's far edge, turned it over, and the strip's end rows,
+/// built on the smoothed loop, ran through the face beside them.
+void limitLoopMoves(
+    const PointCells& links, const std::vector<vtkIdType>& ids, std::vector<Vec>& face, std::vector<Vec>& p)
+{
+    // Each triangle is held to its normal before any of its corners moved:
+    // held only to the last one, a triangle with two or three rim corners
+    // could turn a little with each and end up over.
+    std::unordered_map<std::size_t, Vec> before;
+    for (const vtkIdType id : ids)
+        before.emplace(static_cast<std::size_t>(id), face[static_cast<std::size_t>(id)]);
+    const auto original = [&](std::size_t id) -> const Vec& {
+        const auto it = before.find(id);
+        return it == before.end() ? face[id] : it->second;
+    };
+    for (std::size_t j = 0; j < ids.size(); ++j) {
+        const auto id = static_cast<std::size_t>(ids[j]);
+        const Vec from = face[id];
+        const Vec move = sub(p[j], from);
+        double t = 1.0;
+        for (std::size_t c = links.start[id]; c < links.start[id + 1]; ++c) {
+            const std::size_t cell = links.cells[c];
+            const std::size_t first = links.cellStart[cell];
+            if (links.cellStart[cell + 1] - first != 3)
+                continue;
+            std::size_t k = 0;
+            while (static_cast<std::size_t>(links.cellIds[first + k]) != id)
+                ++k;
+            const auto b = static_cast<std::size_t>(links.cellIds[first + (k + 1) % 3]);
+            const auto c2 = static_cast<std::size_t>(links.cellIds[first + (k + 2) % 3]);
+            const Vec n0 = cross(sub(original(b), original(id)), sub(original(c2), original(id)));
+            if (length(n0) <= 0.0)
+                continue;
+            // Twice the area vector, (b - a) x (c - a), is A + t (c - b) x move
+            // at a = from + t move.
+            const double now = dot(cross(sub(face[b], from), sub(face[c2], from)), n0);
+            const double rate = dot(cross(sub(face[c2], face[b]), move), n0);
+            // A sliver ear of two rim edges may go flat, as before: the
+            // assembly splits it away (splitWallSlivers).
+            const std::size_t n = ids.size();
+            const auto prev = static_cast<std::size_t>(ids[(j + n - 1) % n]);
+            const auto next = static_cast<std::size_t>(ids[(j + 1) % n]);
+            const bool ear = (b == prev && c2 == next) || (b == next && c2 == prev);
+            if (ear && 0.5 * length(n0) <= kFreeEarAreaMm2)
+                continue;
+            if (rate < 0.0)
+                t = std::min(t, std::max(0.0, (1.0 - kKeptAreaFraction) * now / -rate));
+        }
+        p[j] = add(from, scale(move, t));
+        face[id] = p[j];
+    }
+}
+
 } // namespace
 
 RimStrips buildRimStrips(const PointCells& links, const std::vector<std::vector<vtkIdType>>& loops, double w0,
@@ -425,6 +496,8 @@ RimStrips buildRimStrips(const PointCells& links, const std::vector<std::vector<
         }
         smoothLoop(p0);
         smoothLoop(p1);
+        limitLoopMoves(links, ids, inner, p0);
+        limitLoopMoves(links, ids, outer, p1);
         for (std::size_t j = 0; j < ids.size(); ++j) {
             inner[static_cast<std::size_t>(ids[j])] = p0[j];
             outer[static_cast<std::size_t>(ids[j])] = p1[j];

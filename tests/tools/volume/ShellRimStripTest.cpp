@@ -24,6 +24,8 @@
 #include <cstdio>
 #include <functional>
 #include <numbers>
+#include <utility>
+#include <vector>
 
 namespace {
 
@@ -131,9 +133,10 @@ vtkSmartPointer<vtkPolyData> holesOnANeedleFan()
 // fan's edge the shell's smoothing pulled the hole's rim vertices towards
 // the far ends of their needles, past the strip's first rows, and the strip
 // folded beside both faces (149 pairs). The rims of the noisy scan and the
-// holes on the leg's fan still cross (53 and 108 pairs, beside the faces'
-// rims: the strip's first and last rows against the face beside them);
-// their figures are printed, not asserted.
+// holes on the leg's fan still cross (8 and 58 pairs, beside the faces'
+// rims: the strip's first and last rows against the face beside them; 53
+// and 108 while the loop smoothing turned face triangles over beside the
+// rims); their figures are printed, not asserted.
 TEST(ShellRimStripTest, StripsAtHolesAndCutOutsRunNowhereThroughTheShell)
 {
     struct Case {
@@ -165,5 +168,62 @@ TEST(ShellRimStripTest, StripsAtHolesAndCutOutsRunNowhereThroughTheShell)
         EXPECT_LE(f.innerMost, 0.02) << "the inner face left the scan";
         EXPECT_NEAR(f.wallMedian, wallMm, 0.05) << "the wall is not the set thickness";
         EXPECT_NEAR(f.wallP05, wallMm, 0.05) << "the wall is thin in places";
+    }
+}
+
+// The rim strips start on the rim vertices of both faces, smoothed along the
+// loop; the faces' other points stay. On the noisy scan's rims, where the cut
+// left triangles a few hundredths of a millimetre high beside the rim, and on
+// the needle fan's hole, the smoothing moved rim vertices past the far edge
+// of a face triangle beside them and turned it over (the strip's first or
+// last rows then ran through the face). Every face triangle keeps its side.
+TEST(ShellRimStripTest, TheLoopSmoothingTurnsNoFaceTriangleOver)
+{
+    namespace detail = volume::pipeline::builder_detail;
+    const std::pair<const char*, std::function<vtkSmartPointer<vtkPolyData>()>> cases[]
+        = {{"noisy scan-like rim and cut-out", noisyObliqueRim},
+            {"holes on the sole's needle-thin fan", holesOnANeedleFan}};
+    for (const auto& [name, makeSurface] : cases) {
+        SCOPED_TRACE(name);
+        const vtkSmartPointer<vtkPolyData> surface = makeSurface();
+        ASSERT_NE(surface, nullptr);
+        const testsupport::OffsetFaces faces = testsupport::offsetOuterFace(surface, 3.0);
+        ASSERT_NE(faces.inner, nullptr);
+        const auto loops = geom::selectClosedLoops(
+            geom::chainBoundaryEdges(volume::pipeline::VolumeBuilder::boundaryEdgePairs(faces.inner),
+                faces.inner->GetNumberOfPoints()),
+            3);
+        ASSERT_FALSE(loops.empty());
+        const detail::PointCells links = detail::buildPointCells(faces.inner);
+        std::vector<detail::Vec> inner = faces.innerPoints, outer = faces.outerPoints;
+        const VolumeShellSettings settings;
+        detail::buildRimStrips(links, loops, 3.0, settings.rimBulge, settings.rimResolution, inner, outer);
+        // Triangles of a merged run of rim vertices collapse on purpose: only
+        // those with area on both sides count.
+        int turned = 0, beside = 0;
+        for (std::size_t cell = 0; cell + 1 < links.cellStart.size(); ++cell) {
+            if (links.cellStart[cell + 1] - links.cellStart[cell] != 3)
+                continue;
+            const auto corner = [&](const std::vector<detail::Vec>& at, int k) {
+                return at[static_cast<std::size_t>(
+                    links.cellIds[links.cellStart[cell] + static_cast<std::size_t>(k)])];
+            };
+            for (const auto& [before, after] :
+                {std::pair {&faces.innerPoints, &inner}, std::pair {&faces.outerPoints, &outer}}) {
+                const auto area = [&](const std::vector<detail::Vec>& at) {
+                    return detail::cross(
+                        detail::sub(corner(at, 1), corner(at, 0)), detail::sub(corner(at, 2), corner(at, 0)));
+                };
+                const detail::Vec a = area(*before), b = area(*after);
+                if (a == b)
+                    continue;
+                ++beside;
+                if (0.5 * detail::length(a) > 1e-6 && detail::length(b) > 1e-8 && detail::dot(a, b) <= 0.0)
+                    ++turned;
+            }
+        }
+        std::printf("%s: %d of %d moved face triangles turned over\n", name, turned, beside);
+        EXPECT_GT(beside, 0);
+        EXPECT_EQ(turned, 0) << "the loop smoothing turned face triangles over";
     }
 }
