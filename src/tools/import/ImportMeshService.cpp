@@ -211,7 +211,7 @@ HolePatchResult ImportMeshService::buildHolePatch(vtkPolyData* mesh, double hole
     // result names the scan, so the merge need not make them again.
     vtkSmartPointer<vtkPolyData> scan = cleanTriangleView(mesh);
     if (scan)
-        result.cleanScan = {mesh, checkedTime};
+        result.cleanScan = {mesh, checkedTime, scan.Get() == mesh ? nullptr : scan};
     else
         scan = cleanTriangles(mesh);
     if (scan->GetNumberOfPoints() <= 3) {
@@ -284,7 +284,10 @@ vtkSmartPointer<vtkPolyData> ImportMeshService::appendPatch(vtkPolyData* mesh, c
     vtkPolyData* patch = built.patch;
     if (patch == nullptr || !geom::pointsUsable(patch))
         return nullptr;
-    if (auto merged = mergePatchIntoScan(mesh, patch, true))
+    // The build's view of the scan is the scan renumbered as the merge would
+    // renumber it: merged from there, nothing is renumbered twice.
+    vtkPolyData* view = built.cleanScan.view;
+    if (auto merged = view ? mergePatchIntoScan(view, patch, true, mesh) : mergePatchIntoScan(mesh, patch, true))
         return merged;
     return appendAndClean(mesh, patch);
 }

@@ -18,6 +18,11 @@ class vtkPolyData;
 struct CleanScanMark {
     const vtkPolyData* mesh = nullptr; ///< compared, never dereferenced
     vtkMTimeType mtime = 0;
+    /// The mesh as cleaning it gives it (cleanTriangleView: used points
+    /// renumbered by first use) when that is not the mesh itself; null
+    /// otherwise. The merge starts from it instead of renumbering the mesh
+    /// again. Holds its own points and cells.
+    vtkSmartPointer<vtkPolyData> view;
 };
 
 /// The patch that closes a scan's holes, or why none could be built.

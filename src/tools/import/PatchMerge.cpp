@@ -581,12 +581,14 @@ bool orientPatchPieces(const geom::LargeVector<Triangle>& scanTris, geom::LargeV
 
 } // namespace
 
-vtkSmartPointer<vtkPolyData> mergePatchIntoScan(vtkPolyData* scan, vtkPolyData* patch, bool usedPointsDistinct)
+vtkSmartPointer<vtkPolyData> mergePatchIntoScan(
+    vtkPolyData* scan, vtkPolyData* patch, bool usedPointsDistinct, vtkPolyData* viewOf)
 {
     geom::LargeVector<Triangle> scanTris, patchTris;
+    vtkPolyData* source = viewOf ? viewOf : scan;
     if (!scan || !patch || !triangles(scan, scanTris) || !triangles(patch, patchTris) || patchTris.empty()
         || patch->GetPointData()->GetNumberOfArrays() > 0 || patch->GetCellData()->GetNumberOfArrays() > 0
-        || scan->GetNumberOfPoints() >= (vtkIdType(1) << 31))
+        || source->GetNumberOfPoints() >= (vtkIdType(1) << 31))
         return nullptr;
 
     // The scan's points as the cleaning pass keeps them: by first use, unused
@@ -601,7 +603,7 @@ vtkSmartPointer<vtkPolyData> mergePatchIntoScan(vtkPolyData* scan, vtkPolyData* 
     // The tolerance is relative to the appended input's bounds, unused points
     // included. The search for the scan points under the patch only reads the
     // kept points, as the coincidence check does: both run side by side.
-    const double tolerance = 1e-6 * boundsDiagonal(scan, patch);
+    const double tolerance = 1e-6 * boundsDiagonal(source, patch);
     bool coincident = false;
     std::vector<vtkIdType> under;
     if (usedPointsDistinct)

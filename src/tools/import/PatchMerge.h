@@ -25,8 +25,13 @@ class vtkPolyData;
 /// `usedPointsDistinct` says the caller knows that no two used points of the
 /// scan lie at exactly the same place (cleanTriangleView gave a view of it):
 /// that check is then not run again. A scan not known so must not be passed so.
+///
+/// `viewOf`, when set, is the mesh `scan` is the clean view of
+/// (cleanTriangleView(viewOf) gave `scan`): the result is then that of
+/// merging the patch into `viewOf` (its bounds, unused points included, set
+/// the tolerance), without renumbering it again.
 vtkSmartPointer<vtkPolyData> mergePatchIntoScan(
-    vtkPolyData* scan, vtkPolyData* patch, bool usedPointsDistinct = false);
+    vtkPolyData* scan, vtkPolyData* patch, bool usedPointsDistinct = false, vtkPolyData* viewOf = nullptr);
 
 /// What cleaning `mesh` (exactly coincident points merged, unused points and
 /// collapsed cells removed, points renumbered by first use) and triangulating

@@ -4,6 +4,10 @@
 
 #include "tools/geom/Smoothstep.h"
 
+#include <tbb/blocked_range.h>
+#include <tbb/enumerable_thread_specific.h>
+#include <tbb/parallel_for.h>
+
 #include <vtkCellArray.h>
 #include <vtkIdList.h>
 #include <vtkPolyData.h>
@@ -11,10 +15,10 @@
 #include <vtkStaticPointLocator.h>
 
 #include <algorithm>
+#include <atomic>
 #include <cmath>
 #include <functional>
 #include <limits>
-#include <queue>
 #include <unordered_map>
 #include <utility>
 
@@ -516,39 +520,67 @@ RimStrips buildRimStrips(const PointCells& links, const std::vector<std::vector<
 std::vector<double> rimBandWeights(const PointCells& links, const std::vector<std::vector<vtkIdType>>& loops,
     const std::vector<Vec>& inner, double bandMm)
 {
-    // Dijkstra from every loop vertex, cut off at the band's width: only the
-    // band around the rims is visited.
+    // Shortest distances over the edges from every loop vertex, cut off at
+    // the band's width: only the band around the rims is visited. The
+    // distances are corrected in parallel rounds, each relaxing the edges of
+    // the points lowered in the round before, until none is lowered. Each
+    // distance is then the least, over the paths from a loop vertex along
+    // which every sum stays below the band, of the lengths summed along the
+    // path in its order, as Dijkstra's search finds it: a rounded sum never
+    // falls as its terms grow, so the order of the corrections cannot change
+    // a bit of the result.
     const std::size_t n = inner.size();
     std::vector<double> distance(n, std::numeric_limits<double>::infinity());
-    using Entry = std::pair<double, std::size_t>;
-    std::priority_queue<Entry, std::vector<Entry>, std::greater<>> queue;
+    std::vector<unsigned char> queued(n, 0);
+    std::vector<std::size_t> frontier;
     for (const auto& loop : loops)
         for (const vtkIdType id : loop) {
-            distance[static_cast<std::size_t>(id)] = 0.0;
-            queue.emplace(0.0, static_cast<std::size_t>(id));
-        }
-    while (!queue.empty()) {
-        const auto [d, p] = queue.top();
-        queue.pop();
-        if (d > distance[p])
-            continue;
-        for (std::size_t c = links.start[p]; c < links.start[p + 1]; ++c) {
-            const std::size_t cell = links.cells[c];
-            for (std::size_t k = links.cellStart[cell]; k < links.cellStart[cell + 1]; ++k) {
-                const auto q = static_cast<std::size_t>(links.cellIds[k]);
-                const double next = d + length(sub(inner[q], inner[p]));
-                if (next < distance[q] && next < bandMm) {
-                    distance[q] = next;
-                    queue.emplace(next, q);
-                }
+            const auto p = static_cast<std::size_t>(id);
+            distance[p] = 0.0;
+            if (!queued[p]) {
+                queued[p] = 1;
+                frontier.push_back(p);
             }
+        }
+    tbb::enumerable_thread_specific<std::vector<std::size_t>> lowered;
+    while (!frontier.empty()) {
+        tbb::parallel_for(tbb::blocked_range<std::size_t>(0, frontier.size(), 256),
+            [&](const tbb::blocked_range<std::size_t>& range) {
+                std::vector<std::size_t>& mine = lowered.local();
+                for (std::size_t k = range.begin(); k != range.end(); ++k) {
+                    const std::size_t p = frontier[k];
+                    // Taken off the queue before its distance is read: a later
+                    // lowering queues it again.
+                    std::atomic_ref<unsigned char>(queued[p]).store(0);
+                    const double d = std::atomic_ref<double>(distance[p]).load();
+                    for (std::size_t c = links.start[p]; c < links.start[p + 1]; ++c) {
+                        const std::size_t cell = links.cells[c];
+                        for (std::size_t e = links.cellStart[cell]; e < links.cellStart[cell + 1]; ++e) {
+                            const auto q = static_cast<std::size_t>(links.cellIds[e]);
+                            const double next = d + length(sub(inner[q], inner[p]));
+                            if (!(next < bandMm))
+                                continue;
+                            std::atomic_ref<double> at(distance[q]);
+                            double current = at.load();
+                            while (next < current && !at.compare_exchange_weak(current, next)) { }
+                            if (next < current && std::atomic_ref<unsigned char>(queued[q]).exchange(1) == 0)
+                                mine.push_back(q);
+                        }
+                    }
+                }
+            });
+        frontier.clear();
+        for (std::vector<std::size_t>& mine : lowered) {
+            frontier.insert(frontier.end(), mine.begin(), mine.end());
+            mine.clear();
         }
     }
     std::vector<double> weight(n, 0.0);
     if (bandMm > 0.0)
-        for (std::size_t i = 0; i < n; ++i)
+        parallelFor(n, [&](std::size_t i) {
             if (distance[i] < bandMm)
                 weight[i] = 1.0 - geom::smoothstep(distance[i] / bandMm);
+        });
     return weight;
 }
 

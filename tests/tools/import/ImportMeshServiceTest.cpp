@@ -4,6 +4,7 @@
 #include "support/MeshMeasures.h"
 #include "support/PunchedHead.h"
 #include "support/SyntheticHead.h"
+#include "support/TransformedMesh.h"
 #include "tools/geom/BoundaryLoops.h"
 #include "tools/geom/HoleFilling.h"
 #include "tools/import/LimbScan.h"
@@ -123,27 +124,47 @@ std::vector<vtkIdType> connectivity(vtkPolyData* mesh)
     return ids;
 }
 
-// A scan the patch build found clean is merged without being checked again,
-// with the same result. Once the scan is modified (here one point moved onto
-// another) the build's finding no longer holds: the merge checks the scan
-// again and joins the two points, as the general merge does.
-TEST(ImportMeshServiceTest, MergeTrustsTheBuildsChecksOnlyWhileTheScanIsUnchanged)
+/// A 20k-triangle noisy head with three holes, cleaned as an imported scan is.
+vtkSmartPointer<vtkPolyData> cleanPunchedHead()
 {
     auto clean = vtkSmartPointer<vtkCleanPolyData>::New();
     clean->SetInputData(testsupport::punchedHead(20000, 3, 9.0));
     clean->Update();
     auto scan = vtkSmartPointer<vtkPolyData>::New();
     scan->DeepCopy(clean->GetOutput());
+    return scan;
+}
+
+/// The merge of the patch built of `scan`, the build's findings trusted,
+/// checked against the merge of the bare patch: the same points and
+/// triangles, and no hole left. Null when either merge failed.
+vtkSmartPointer<vtkPolyData> trustedMerge(vtkPolyData* scan, const HolePatchResult& built)
+{
     const ImportMeshService service;
-    const HolePatchResult built = service.buildHolePatch(scan, 1000.0, 0.0);
-    ASSERT_EQ(built.cleanScan.mesh, scan.Get());
     const auto marked = service.appendPatch(scan, built);
     const auto unmarked = service.appendPatch(scan, built.patch);
-    ASSERT_NE(marked, nullptr);
-    ASSERT_NE(unmarked, nullptr);
+    if (!marked || !unmarked) {
+        ADD_FAILURE() << "no merge";
+        return nullptr;
+    }
     EXPECT_TRUE(geom::findBoundaryLoops(marked, false, 3).empty());
     EXPECT_EQ(testsupport::pointTriples(marked), testsupport::pointTriples(unmarked));
     EXPECT_EQ(connectivity(marked), connectivity(unmarked));
+    return marked;
+}
+
+// A scan the patch build found clean is merged without being checked again,
+// with the same result. Once the scan is modified (here one point moved onto
+// another) the build's finding no longer holds: the merge checks the scan
+// again and joins the two points, as the general merge does.
+TEST(ImportMeshServiceTest, MergeTrustsTheBuildsChecksOnlyWhileTheScanIsUnchanged)
+{
+    const auto scan = cleanPunchedHead();
+    const ImportMeshService service;
+    const HolePatchResult built = service.buildHolePatch(scan, 1000.0, 0.0);
+    ASSERT_EQ(built.cleanScan.mesh, scan.Get());
+    const auto marked = trustedMerge(scan, built);
+    ASSERT_NE(marked, nullptr);
 
     double p[3];
     scan->GetPoint(1, p);
@@ -155,6 +176,24 @@ TEST(ImportMeshServiceTest, MergeTrustsTheBuildsChecksOnlyWhileTheScanIsUnchange
     EXPECT_EQ(after->GetNumberOfPoints(), marked->GetNumberOfPoints() - 1);
     EXPECT_EQ(testsupport::pointTriples(after), testsupport::pointTriples(general));
     EXPECT_EQ(connectivity(after), connectivity(general));
+}
+
+// A scan the build had to renumber (points in no order of use; one point
+// used by no triangle, far out, which widens the merge's tolerance) is merged
+// from the build's renumbered view of it: the same surface, point for point
+// and triangle for triangle, as the merge of the scan itself.
+TEST(ImportMeshServiceTest, MergeFromTheBuildsViewGivesTheMergeOfTheScan)
+{
+    const auto shuffled = testsupport::withShuffledPointIds(cleanPunchedHead(), 11u);
+    auto stray = vtkSmartPointer<vtkPolyData>::New();
+    stray->DeepCopy(shuffled);
+    stray->GetPoints()->InsertNextPoint(900.0, -700.0, 400.0);
+    for (vtkPolyData* scan : {shuffled.Get(), stray.Get()}) {
+        const HolePatchResult built = ImportMeshService().buildHolePatch(scan, 1000.0, 0.0);
+        ASSERT_EQ(built.cleanScan.mesh, scan);
+        ASSERT_NE(built.cleanScan.view, nullptr);
+        EXPECT_NE(trustedMerge(scan, built), nullptr);
+    }
 }
 
 // The holes are patched side by side, each with a triangulator of its own:

@@ -1,6 +1,8 @@
 #include "scene/ProductMeshCheck.h"
 #include "support/MeshFactory.h"
+#include "support/UniformNoise.h"
 #include "tools/geom/BoundaryLoops.h"
+#include "tools/geom/Smoothstep.h"
 #include "tools/volume/BooleanMeshOps.h"
 #include "tools/volume/VolumeBuilder.h"
 #include "tools/volume/VolumeBuilderDetail.h"
@@ -16,7 +18,9 @@
 
 #include <algorithm>
 #include <cmath>
+#include <limits>
 #include <numbers>
+#include <queue>
 #include <set>
 #include <utility>
 
@@ -272,5 +276,50 @@ TEST(ShellRimClosingTest, TwoOuterPointsAFoldBringsTogetherStayApart)
         const auto shell = VolumeBuilder::closeRim(inner, folded, rows, 0, 0.55);
         const mesh::ProductMeshCheckResult check = mesh::checkProductMesh(shell, {.expectedParts = 1});
         EXPECT_TRUE(check.passed) << check.detail;
+    }
+}
+
+// The band weights are those of a Dijkstra search from the loop vertices,
+// bit for bit, on a noisy face (edges of many lengths, so that distances are
+// corrected more than once) with seeds in two places and a band of many
+// edges, and with a band too narrow to leave the seeds.
+TEST(ShellRimClosingTest, BandWeightsAreThoseOfADijkstraSearch)
+{
+    const auto face = testsupport::withUniformNoise(MeshFactory::flatGrid(90, 70, 0.65), 0.2, 5);
+    const auto links = builder_detail::buildPointCells(face);
+    const auto inner = builder_detail::readPoints(face);
+    const std::vector<std::vector<vtkIdType>> loops {{0, 1, 2, 3, 91, 182}, {3000, 3001, 3091, 3000}};
+    for (const double band : {18.0, 0.1}) {
+        std::vector<double> distance(inner.size(), std::numeric_limits<double>::infinity());
+        using Entry = std::pair<double, std::size_t>;
+        std::priority_queue<Entry, std::vector<Entry>, std::greater<>> queue;
+        for (const auto& loop : loops)
+            for (const vtkIdType id : loop) {
+                distance[static_cast<std::size_t>(id)] = 0.0;
+                queue.emplace(0.0, static_cast<std::size_t>(id));
+            }
+        while (!queue.empty()) {
+            const auto [d, p] = queue.top();
+            queue.pop();
+            if (d > distance[p])
+                continue;
+            for (std::size_t c = links.start[p]; c < links.start[p + 1]; ++c)
+                for (std::size_t k = links.cellStart[links.cells[c]]; k < links.cellStart[links.cells[c] + 1]; ++k) {
+                    const auto q = static_cast<std::size_t>(links.cellIds[k]);
+                    const double next = d + builder_detail::length(builder_detail::sub(inner[q], inner[p]));
+                    if (next < distance[q] && next < band) {
+                        distance[q] = next;
+                        queue.emplace(next, q);
+                    }
+                }
+        }
+        std::vector<double> expected(inner.size(), 0.0);
+        for (std::size_t i = 0; i < inner.size(); ++i)
+            if (distance[i] < band)
+                expected[i] = 1.0 - geom::smoothstep(distance[i] / band);
+        const std::vector<double> weight = builder_detail::rimBandWeights(links, loops, inner, band);
+        EXPECT_EQ(weight, expected) << "band " << band;
+        EXPECT_GT(std::count_if(weight.begin(), weight.end(), [](double w) { return w > 0.0; }),
+            band > 1.0 ? 1000 : 0);
     }
 }
