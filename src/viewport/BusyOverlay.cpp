@@ -180,6 +180,12 @@ void BusyOverlay::onTaskFinished()
     }
     activeTasks = 0;
     showDelayTimer->stop();
+    // A refusal explained on the card stays readable once the card goes: the
+    // viewport shows it for the rest of its time.
+    if (hintTimer->isActive() && bus) {
+        const int remainingMs = std::max(hintTimer->remainingTime(), 1);
+        bus->publish(OverlayHintRequestedEvent {hintLabel->text().toStdString(), remainingMs});
+    }
     hintTimer->stop();
     hintLabel->hide();
     spinTimer->stop();

@@ -129,6 +129,12 @@ TEST_F(BusyOverlayTest, RefusedHistoryChangeDuringATaskShowsTheCardWithTheHintAt
     finish();
     EXPECT_FALSE(hint->isVisible());
     EXPECT_FALSE(overlay->isVisible());
+    // The task ending at once must not take the explanation with the card.
+    const auto hints = recorder.all<OverlayHintRequestedEvent>();
+    ASSERT_EQ(hints.size(), 1u) << "the refusal vanished with the card";
+    EXPECT_EQ(QString::fromStdString(hints[0].text), Lang::tr("history_locked_hint"));
+    EXPECT_GT(hints[0].durationMs, 0);
+    EXPECT_LE(hints[0].durationMs, 3000);
 }
 
 TEST_F(BusyOverlayTest, DestroyedOverlayNoLongerListens)
