@@ -22,6 +22,7 @@
 #include <cmath>
 #include <cstdint>
 #include <limits>
+#include <span>
 #include <utility>
 
 namespace geom {
@@ -355,6 +356,9 @@ double referenceEdgeLength(vtkPolyData* mesh)
     vtkPoints* points = mesh->GetPoints();
     const vtkIdType n = points->GetNumberOfPoints();
     LargeVector<double> lengths;
+    // The polygon pass writes every slot: its buffer starts unfilled.
+    LargeBuffer<double> edgeLengths;
+    std::size_t measured = 0;
     if (polydata_cells::noCells(mesh->GetVerts()) && polydata_cells::noCells(mesh->GetLines())
         && polydata_cells::noCells(mesh->GetStrips()) && mesh->GetPolys()) {
         // Polygons only: the edge leaving connectivity entry k is measured
@@ -362,7 +366,7 @@ double referenceEdgeLength(vtkPolyData* mesh)
         polydata_cells::withPointCoordinates(points, [&](const auto* xyz) {
             polydata_cells::withCellArrays(
                 mesh->GetPolys(), [&](const auto* offsets, const auto* conn, vtkIdType cells) {
-                    lengths.resize(static_cast<std::size_t>(offsets[cells]));
+                    edgeLengths = LargeBuffer<double>(static_cast<std::size_t>(offsets[cells]));
                     tbb::parallel_for(tbb::blocked_range<vtkIdType>(0, cells, 4096),
                         [&](const tbb::blocked_range<vtkIdType>& r) {
                             for (vtkIdType c = r.begin(); c < r.end(); ++c) {
@@ -381,7 +385,7 @@ double referenceEdgeLength(vtkPolyData* mesh)
                                 for (auto i = decltype(size)(1); i <= size; ++i) {
                                     const vtkIdType a = conn[first + i - 1];
                                     const vtkIdType b = conn[first + i % size];
-                                    double& length = lengths[static_cast<std::size_t>(first + i - 1)];
+                                    double& length = edgeLengths[static_cast<std::size_t>(first + i - 1)];
                                     if (a < 0 || a >= n || b < 0 || b >= n) {
                                         length = std::numeric_limits<double>::quiet_NaN();
                                         continue;
@@ -397,8 +401,9 @@ double referenceEdgeLength(vtkPolyData* mesh)
                         });
                 });
         });
-        lengths.erase(std::remove_if(lengths.begin(), lengths.end(), [](double l) { return std::isnan(l); }),
-            lengths.end());
+        measured = static_cast<std::size_t>(std::remove_if(edgeLengths.begin(), edgeLengths.end(),
+                                                [](double l) { return std::isnan(l); })
+            - edgeLengths.begin());
     } else {
         forEachCell(mesh, [&](vtkIdType npts, const vtkIdType* pts) {
             for (vtkIdType i = 1; i <= npts; ++i) {
@@ -415,9 +420,11 @@ double referenceEdgeLength(vtkPolyData* mesh)
             }
         });
     }
-    if (lengths.empty())
+    const std::span<const double> all
+        = edgeLengths.empty() ? std::span<const double>(lengths) : std::span<const double>(edgeLengths.data(), measured);
+    if (all.empty())
         return 1.0;
-    const double middle = kthSmallest(lengths, lengths.size() / 2);
+    const double middle = kthSmallest(all, all.size() / 2);
     return middle > 1e-9 ? middle : 1.0;
 }
 
