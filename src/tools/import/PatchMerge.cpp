@@ -28,18 +28,34 @@
 #include <cstring>
 #include <functional>
 #include <limits>
+#include <new>
 #include <type_traits>
 #include <unordered_map>
 #include <unordered_set>
+#include <utility>
 #include <vector>
 
 namespace {
 
 using Triangle = std::array<vtkIdType, 3>;
 
+/// LargeAllocator whose resize leaves the new elements unwritten: the
+/// triangle lists are written in full by a parallel pass, where a zero fill
+/// first would be a sequential pass of its own over fresh pages.
+template <typename T> struct UnfilledAllocator : geom::LargeAllocator<T> {
+    UnfilledAllocator() = default;
+    template <typename U> UnfilledAllocator(const UnfilledAllocator<U>&) noexcept { }
+    template <typename U> void construct(U* p) noexcept { ::new (static_cast<void*>(p)) U; }
+    template <typename U, typename... Args> void construct(U* p, Args&&... args)
+    {
+        ::new (static_cast<void*>(p)) U(std::forward<Args>(args)...);
+    }
+};
+using Triangles = std::vector<Triangle, UnfilledAllocator<Triangle>>;
+
 /// The triangles of a surface that holds triangles only, each with three
 /// valid, distinct ids; false otherwise. Read in parallel from the raw arrays.
-bool triangles(vtkPolyData* mesh, geom::LargeVector<Triangle>& out)
+bool triangles(vtkPolyData* mesh, Triangles& out)
 {
     if (!mesh->GetPoints() || !polydata_cells::noCells(mesh->GetVerts())
         || !polydata_cells::noCells(mesh->GetLines()) || !polydata_cells::noCells(mesh->GetStrips()))
@@ -85,7 +101,7 @@ struct FirstUseNumbering {
 /// corner's id is at most one above every id before it, and the largest id is
 /// the last point. Two streaming passes over the triangles (block maxima, then
 /// each block against the maxima before it); no per-point table.
-bool usesPointsInIdOrder(const geom::LargeVector<Triangle>& tris, vtkIdType pointCount)
+bool usesPointsInIdOrder(const Triangles& tris, vtkIdType pointCount)
 {
     constexpr std::size_t kGrain = 1 << 15;
     const std::size_t blocks = (tris.size() + kGrain - 1) / kGrain;
@@ -116,7 +132,7 @@ bool usesPointsInIdOrder(const geom::LargeVector<Triangle>& tris, vtkIdType poin
     return ordered.load();
 }
 
-FirstUseNumbering firstUseNumbering(const geom::LargeVector<Triangle>& tris, vtkIdType pointCount)
+FirstUseNumbering firstUseNumbering(const Triangles& tris, vtkIdType pointCount)
 {
     // A scan already numbered by first use (as every cleaned scan is) needs
     // no table: the streaming test settles it.
@@ -181,7 +197,7 @@ FirstUseNumbering firstUseNumbering(const geom::LargeVector<Triangle>& tris, vtk
 }
 
 /// The triangles over the new numbering, in place.
-void renumber(geom::LargeVector<Triangle>& tris, const FirstUseNumbering& numbering)
+void renumber(Triangles& tris, const FirstUseNumbering& numbering)
 {
     tbb::parallel_for(tbb::blocked_range<std::size_t>(0, tris.size(), 1 << 15),
         [&](const tbb::blocked_range<std::size_t>& r) {
@@ -474,7 +490,7 @@ std::uint64_t edgeKey(vtkIdType a, vtkIdType b)
 /// Turns each connected piece of the patch to agree with the scan along its
 /// rim: a patch edge running the same way as a scan edge means the piece is
 /// reversed. False when a piece gets both answers.
-bool orientPatchPieces(const geom::LargeVector<Triangle>& scanTris, geom::LargeVector<Triangle>& patchTris, vtkIdType scanPointCount)
+bool orientPatchPieces(const Triangles& scanTris, Triangles& patchTris, vtkIdType scanPointCount)
 {
     // Directed scan edges on the patch's rim only: the patch is small.
     std::unordered_map<std::uint64_t, int> rimDirection;
@@ -584,7 +600,7 @@ bool orientPatchPieces(const geom::LargeVector<Triangle>& scanTris, geom::LargeV
 vtkSmartPointer<vtkPolyData> mergePatchIntoScan(
     vtkPolyData* scan, vtkPolyData* patch, bool usedPointsDistinct, vtkPolyData* viewOf)
 {
-    geom::LargeVector<Triangle> scanTris, patchTris;
+    Triangles scanTris, patchTris;
     vtkPolyData* source = viewOf ? viewOf : scan;
     if (!scan || !patch || !triangles(scan, scanTris) || !triangles(patch, patchTris) || patchTris.empty()
         || patch->GetPointData()->GetNumberOfArrays() > 0 || patch->GetCellData()->GetNumberOfArrays() > 0
@@ -667,7 +683,7 @@ vtkSmartPointer<vtkPolyData> mergePatchIntoScan(
 
 vtkSmartPointer<vtkPolyData> cleanTriangleView(vtkPolyData* mesh)
 {
-    geom::LargeVector<Triangle> tris;
+    Triangles tris;
     if (!mesh || !triangles(mesh, tris))
         return nullptr;
     const FirstUseNumbering numbering = firstUseNumbering(tris, mesh->GetNumberOfPoints());
