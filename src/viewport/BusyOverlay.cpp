@@ -183,7 +183,7 @@ void BusyOverlay::onTaskFinished()
     // A refusal explained on the card stays readable once the card goes: the
     // viewport shows it for the rest of its time.
     if (hintTimer->isActive() && bus) {
-        const int remainingMs = std::max(hintTimer->remainingTime(), 1);
+        const int remainingMs = std::clamp(hintTimer->remainingTime(), 1, kHintMs); // a coarse timer may read a little over
         bus->publish(OverlayHintRequestedEvent {hintLabel->text().toStdString(), remainingMs});
     }
     hintTimer->stop();
