@@ -11,7 +11,13 @@
 #include <tbb/parallel_invoke.h>
 #include <tbb/parallel_reduce.h>
 
+#if defined(__SSE2__)
+#include <emmintrin.h>
+#endif
+
 #include <algorithm>
+#include <cmath>
+#include <cstring>
 #include <limits>
 #include <memory>
 #include <numeric>
@@ -111,12 +117,12 @@ void TriangleDistanceTree::appendTriangles(
     const Id* offsets, const Id* conn, std::size_t cells, const T* xyz, bool strip)
 {
     // Where each cell's triangles start: n - 2 of them for n >= 3 corners.
-    std::vector<std::size_t> start(cells + 1, triangles_.size());
+    std::vector<std::size_t> start(cells + 1, unsorted_.size());
     for (std::size_t c = 0; c < cells; ++c) {
         const auto n = static_cast<std::size_t>(offsets[c + 1] - offsets[c]);
         start[c + 1] = start[c] + (n >= 3 ? n - 2 : 0);
     }
-    triangles_.resize(start[cells]);
+    unsorted_.resize(start[cells]);
     const auto corner = [xyz](Id id) {
         const T* q = xyz + 3 * static_cast<std::size_t>(id);
         return TreePoint {static_cast<double>(q[0]), static_cast<double>(q[1]), static_cast<double>(q[2])};
@@ -127,7 +133,7 @@ void TriangleDistanceTree::appendTriangles(
                 const Id* ids = conn + offsets[c];
                 std::size_t t = start[c];
                 for (std::size_t k = 0; t < start[c + 1]; ++k, ++t)
-                    triangles_[t] = strip
+                    unsorted_[t] = strip
                         ? std::array {corner(ids[k]), corner(ids[k + 1]), corner(ids[k + 2])}
                         : std::array {corner(ids[0]), corner(ids[k + 1]), corner(ids[k + 2])};
             }
@@ -150,21 +156,97 @@ TriangleDistanceTree::TriangleDistanceTree(vtkPolyData* surface)
                 });
         }
     });
-    if (triangles_.empty())
+    if (unsorted_.empty())
         return;
-    std::vector<TreePoint> centroids(triangles_.size());
-    tbb::parallel_for(tbb::blocked_range<std::size_t>(0, triangles_.size(), 8192),
+    std::vector<TreePoint> centroids(unsorted_.size());
+    tbb::parallel_for(tbb::blocked_range<std::size_t>(0, unsorted_.size(), 8192),
         [&](const tbb::blocked_range<std::size_t>& range) {
             for (std::size_t t = range.begin(); t != range.end(); ++t)
                 for (int k = 0; k < 3; ++k)
-                    centroids[t][k] = (triangles_[t][0][k] + triangles_[t][1][k] + triangles_[t][2][k]) / 3.0;
+                    centroids[t][k] = (unsorted_[t][0][k] + unsorted_[t][1][k] + unsorted_[t][2][k]) / 3.0;
         });
-    order_.resize(triangles_.size());
+    order_.resize(unsorted_.size());
     std::iota(order_.begin(), order_.end(), 0);
-    Part root = buildParallel(0, static_cast<int>(triangles_.size()), centroids);
+    Part root = buildParallel(0, static_cast<int>(unsorted_.size()), centroids);
+    std::vector<TreePoint>().swap(centroids);
     nodes_.resize(static_cast<std::size_t>(root.nodeCount));
     int next = 1;
     place(root, 0, next);
+    flatten();
+}
+
+void TriangleDistanceTree::flatten()
+{
+    // Inner nodes get their branch in depth-first order, the nearer parts
+    // of a search close together in memory.
+    const Node& root = nodes_[0];
+    std::memcpy(rootLo_, root.lo, sizeof rootLo_);
+    std::memcpy(rootHi_, root.hi, sizeof rootHi_);
+    std::vector<std::int32_t> branchOf(nodes_.size(), -1);
+    std::vector<std::int32_t> pending;
+    std::int32_t branches = 0;
+    if (root.count == 0)
+        pending.push_back(0);
+    while (!pending.empty()) {
+        const std::int32_t node = pending.back();
+        pending.pop_back();
+        branchOf[static_cast<std::size_t>(node)] = branches++;
+        const Node& n = nodes_[static_cast<std::size_t>(node)];
+        for (const std::int32_t child : {n.first + 1, n.first})
+            if (nodes_[static_cast<std::size_t>(child)].count == 0)
+                pending.push_back(child);
+    }
+    branches_ = LargeBuffer<Branch>(static_cast<std::size_t>(branches));
+    tbb::parallel_for(tbb::blocked_range<std::size_t>(0, nodes_.size(), 8192),
+        [&](const tbb::blocked_range<std::size_t>& range) {
+            for (std::size_t node = range.begin(); node != range.end(); ++node) {
+                const std::int32_t b = branchOf[node];
+                if (b < 0)
+                    continue;
+                Branch& out = branches_[static_cast<std::size_t>(b)];
+                out.padding[0] = out.padding[1] = out.padding[2] = out.padding[3] = 0;
+                for (int side = 0; side < 2; ++side) {
+                    const Node& child = nodes_[static_cast<std::size_t>(nodes_[node].first + side)];
+                    for (int k = 0; k < 3; ++k) {
+                        out.lo[k][side] = child.lo[k];
+                        out.hi[k][side] = child.hi[k];
+                    }
+                    const bool leaf = child.count > 0;
+                    out.first[side] = leaf ? child.first : branchOf[static_cast<std::size_t>(nodes_[node].first + side)];
+                    out.count[side] = child.count;
+                }
+            }
+        });
+    std::vector<Node>().swap(nodes_);
+    // The triangles in leaf order (a leaf's triangles lie side by side), and their boxes.
+    triangles_ = LargeBuffer<std::array<Point, 3>>(unsorted_.size());
+    triangleBoxes_ = LargeBuffer<std::array<float, 6>>(unsorted_.size());
+    largestCoordinate_ = tbb::parallel_reduce(
+        tbb::blocked_range<std::size_t>(0, triangles_.size(), 8192), 0.0,
+        [&](const tbb::blocked_range<std::size_t>& range, double largest) {
+            for (std::size_t slot = range.begin(); slot != range.end(); ++slot) {
+                const auto& tri = triangles_[slot] = unsorted_[static_cast<std::size_t>(order_[slot])];
+                std::array<float, 6>& box = triangleBoxes_[slot];
+                for (int k = 0; k < 3; ++k) {
+                    const double lo = std::min({tri[0][k], tri[1][k], tri[2][k]});
+                    const double hi = std::max({tri[0][k], tri[1][k], tri[2][k]});
+                    // Rounded outward: the float box holds the double one.
+                    float flo = static_cast<float>(lo);
+                    float fhi = static_cast<float>(hi);
+                    if (static_cast<double>(flo) > lo)
+                        flo = std::nextafter(flo, -std::numeric_limits<float>::infinity());
+                    if (static_cast<double>(fhi) < hi)
+                        fhi = std::nextafter(fhi, std::numeric_limits<float>::infinity());
+                    box[static_cast<std::size_t>(k)] = flo;
+                    box[static_cast<std::size_t>(k) + 3] = fhi;
+                    largest = std::max({largest, std::abs(lo), std::abs(hi)});
+                }
+            }
+            return largest;
+        },
+        [](double a, double b) { return std::max(a, b); });
+    LargeVector<std::array<Point, 3>>().swap(unsorted_);
+    std::vector<std::int32_t>().swap(order_);
 }
 
 TriangleDistanceTree::Node TriangleDistanceTree::boxOf(
@@ -186,7 +268,7 @@ TriangleDistanceTree::Node TriangleDistanceTree::boxOf(
     const auto bound = [&](int from, int to, Bounds b) {
         for (int i = from; i < to; ++i) {
             const auto t = static_cast<size_t>(order_[static_cast<size_t>(i)]);
-            for (const Point& corner : triangles_[t])
+            for (const Point& corner : unsorted_[t])
                 for (int k = 0; k < 3; ++k) {
                     b.lo[k] = std::min(b.lo[k], corner[k]);
                     b.hi[k] = std::max(b.hi[k], corner[k]);
@@ -304,21 +386,16 @@ void TriangleDistanceTree::place(Part& part, int node, int& next)
     place(*part.right, box.first + 1, next);
 }
 
-double TriangleDistanceTree::boxDistance2(const Node& node, const Point& p) const
+double TriangleDistanceTree::boxDistance2(const double* lo, const double* hi, const Point& p)
 {
     double d2 = 0.0;
     for (int k = 0; k < 3; ++k) {
-        const double below = node.lo[k] - p[k];
-        const double above = p[k] - node.hi[k];
+        const double below = lo[k] - p[k];
+        const double above = p[k] - hi[k];
         const double d = below > 0.0 ? below : (above > 0.0 ? above : 0.0);
         d2 += d * d;
     }
     return d2;
-}
-
-double TriangleDistanceTree::triangleDistance2(std::int64_t t, const Point& p) const
-{
-    return treeLength2(treeSub(triangleClosest(t, p), p));
 }
 
 TriangleDistanceTree::Point TriangleDistanceTree::triangleClosest(std::int64_t t, const Point& p) const
@@ -329,11 +406,53 @@ TriangleDistanceTree::Point TriangleDistanceTree::triangleClosest(std::int64_t t
 
 TriangleDistanceTree::Point TriangleDistanceTree::closestPoint(const Point& p, std::int64_t& hint) const
 {
-    closestDistance2(p, hint);
-    return hint >= 0 ? triangleClosest(hint, p) : p;
+    Point closest = p;
+    search(p, hint, &closest);
+    return closest;
 }
 
 double TriangleDistanceTree::closestDistance2(const Point& p, std::int64_t& hint) const
+{
+    return search(p, hint, nullptr);
+}
+
+namespace {
+
+/// Squared distances from `p` to both children's boxes of a branch (lo and
+/// hi axis by axis, child 0 then 1), as boxDistance2 gives them: per axis the
+/// gap beyond the box (at most one of the two is positive), squared and
+/// summed in axis order.
+inline void childDistances2(const double (&lo)[3][2], const double (&hi)[3][2], const TreePoint& p, double* d2)
+{
+#if defined(__SSE2__)
+    const __m128d zero = _mm_setzero_pd();
+    __m128d sum = zero;
+    for (int k = 0; k < 3; ++k) {
+        const __m128d at = _mm_set1_pd(p[k]);
+        const __m128d below = _mm_sub_pd(_mm_load_pd(lo[k]), at);
+        const __m128d above = _mm_sub_pd(at, _mm_load_pd(hi[k]));
+        const __m128d gap = _mm_max_pd(_mm_max_pd(below, above), zero);
+        const __m128d square = _mm_mul_pd(gap, gap);
+        sum = k == 0 ? square : _mm_add_pd(sum, square);
+    }
+    _mm_storeu_pd(d2, sum);
+#else
+    for (int side = 0; side < 2; ++side) {
+        double sum = 0.0;
+        for (int k = 0; k < 3; ++k) {
+            const double below = lo[k][side] - p[k];
+            const double above = p[k] - hi[k][side];
+            const double gap = below > 0.0 ? below : (above > 0.0 ? above : 0.0);
+            sum += gap * gap;
+        }
+        d2[side] = sum;
+    }
+#endif
+}
+
+} // namespace
+
+double TriangleDistanceTree::search(const Point& p, std::int64_t& hint, Point* closest) const
 {
     double best = std::numeric_limits<double>::infinity();
     if (triangles_.empty()) {
@@ -341,45 +460,77 @@ double TriangleDistanceTree::closestDistance2(const Point& p, std::int64_t& hint
         return best;
     }
     std::int64_t bestTriangle = -1;
+    Point bestPoint = p;
     if (hint >= 0 && hint < static_cast<std::int64_t>(triangles_.size())) {
-        best = triangleDistance2(hint, p);
+        bestPoint = triangleClosest(hint, p);
+        best = treeLength2(treeSub(bestPoint, p));
         bestTriangle = hint;
     }
+    /// A node still to search: a leaf (`count` triangles from slot `first`)
+    /// or a branch (`count` 0), with the squared distance to its box.
     struct Pending {
-        std::int32_t node;
+        std::int32_t first;
+        std::int32_t count;
         double d2;
     };
+    // A triangle is measured unless its box is further than the best
+    // distance so far plus a margin far above the rounding of either
+    // measure: the closest point of a triangle lies in its box (a convex
+    // combination of its corners, clamped), so a triangle passed over could
+    // not have come nearer than the best one.
+    const double scale = 1.0 + largestCoordinate_ + std::max({std::abs(p[0]), std::abs(p[1]), std::abs(p[2])});
+    const auto passBound = [scale](double d2) {
+        if (!(d2 < std::numeric_limits<double>::infinity()))
+            return d2;
+        const double reach = std::sqrt(d2) * (1.0 + 1e-9) + 1e-9 * scale;
+        return reach * reach;
+    };
+    double pass = passBound(best);
     // Depth is about log2(triangles / leaf size); each level leaves at most one node behind.
     Pending stack[128];
     int top = 0;
-    stack[top++] = {0, boxDistance2(nodes_[0], p)};
+    stack[top++] = {0, branches_.empty() ? static_cast<std::int32_t>(triangles_.size()) : 0,
+        boxDistance2(rootLo_, rootHi_, p)};
     while (top > 0) {
-        const Pending next = stack[--top];
-        if (next.d2 >= best)
-            continue;
-        const Node& node = nodes_[static_cast<size_t>(next.node)];
-        if (node.count > 0) {
-            for (int i = node.first; i < node.first + node.count; ++i) {
-                const std::int64_t t = order_[static_cast<size_t>(i)];
-                const double d2 = triangleDistance2(t, p);
-                if (d2 < best) {
-                    best = d2;
-                    bestTriangle = t;
+        Pending next = stack[--top];
+        // Down the nearer child, the farther one left on the stack.
+        while (next.d2 < best) {
+            if (next.count > 0) {
+                for (std::int32_t t = next.first; t < next.first + next.count; ++t) {
+                    const std::array<float, 6>& box = triangleBoxes_[static_cast<std::size_t>(t)];
+                    double gap2 = 0.0;
+                    for (int k = 0; k < 3; ++k) {
+                        const double below = static_cast<double>(box[static_cast<std::size_t>(k)]) - p[k];
+                        const double above = p[k] - static_cast<double>(box[static_cast<std::size_t>(k) + 3]);
+                        const double gap = std::max({below, above, 0.0});
+                        gap2 += gap * gap;
+                    }
+                    if (gap2 > pass)
+                        continue;
+                    const Point q = triangleClosest(t, p);
+                    const double d2 = treeLength2(treeSub(q, p));
+                    if (d2 < best) {
+                        best = d2;
+                        bestTriangle = t;
+                        bestPoint = q;
+                        pass = passBound(best);
+                    }
                 }
+                break;
             }
-            continue;
+            const Branch& branch = branches_[static_cast<std::size_t>(next.first)];
+            double d2[2];
+            childDistances2(branch.lo, branch.hi, p, d2);
+            const int nearer = d2[0] <= d2[1] ? 0 : 1;
+            const int farther = 1 - nearer;
+            if (d2[farther] < best)
+                stack[top++] = {branch.first[farther], branch.count[farther], d2[farther]};
+            next = {branch.first[nearer], branch.count[nearer], d2[nearer]};
         }
-        const double left = boxDistance2(nodes_[static_cast<size_t>(node.first)], p);
-        const double right = boxDistance2(nodes_[static_cast<size_t>(node.first + 1)], p);
-        const bool leftFirst = left <= right;
-        const Pending nearer {leftFirst ? node.first : node.first + 1, leftFirst ? left : right};
-        const Pending farther {leftFirst ? node.first + 1 : node.first, leftFirst ? right : left};
-        if (farther.d2 < best)
-            stack[top++] = farther;
-        if (nearer.d2 < best)
-            stack[top++] = nearer;
     }
     hint = bestTriangle;
+    if (closest != nullptr)
+        *closest = bestPoint;
     return best;
 }
 

@@ -1,5 +1,7 @@
 #pragma once
 
+#include "tools/geom/LargeVector.h"
+
 #include <array>
 #include <cstddef>
 #include <cstdint>
@@ -29,7 +31,7 @@ public:
 
     bool empty() const { return triangles_.empty(); }
 
-    /// Squared distance from `p` to the surface, with the index of the
+    /// Squared distance from `p` to the surface, with the tree's index of the
     /// nearest triangle written to `hint` (-1 for an empty tree). A valid
     /// `hint` from a nearby query starts the search with a tight bound; the
     /// answer does not depend on it. Infinity for an empty tree.
@@ -40,6 +42,7 @@ public:
     Point closestPoint(const Point& p, std::int64_t& hint) const;
 
 private:
+    /// A node of the build: its box and its children or triangles.
     struct Node {
         double lo[3];
         double hi[3];
@@ -62,13 +65,41 @@ private:
         std::vector<Node>& nodes, int node, int first, int count, const std::vector<Point>& centroids);
     Part buildParallel(int first, int count, const std::vector<Point>& centroids);
     void place(Part& part, int node, int& next);
-    double boxDistance2(const Node& node, const Point& p) const;
-    double triangleDistance2(std::int64_t t, const Point& p) const;
+    /// The searched form of the built tree (see Branch), from nodes_ and order_.
+    void flatten();
+    static double boxDistance2(const double* lo, const double* hi, const Point& p);
     Point triangleClosest(std::int64_t t, const Point& p) const;
+    /// Nearest-first search from `hint`; the nearest point in `closest`.
+    double search(const Point& p, std::int64_t& hint, Point* closest) const;
 
-    std::vector<std::array<Point, 3>> triangles_;
-    std::vector<std::int32_t> order_; ///< triangle indices, grouped by leaf
-    std::vector<Node> nodes_;
+    /// An inner node as the search reads it: the boxes of both children side
+    /// by side (axis by axis, child 0 then 1), and per child either a leaf
+    /// (`count` triangles from slot `first`) or an inner node (`count` 0,
+    /// `first` its index among the branches).
+    struct Branch {
+        double lo[3][2];
+        double hi[3][2];
+        std::int32_t first[2];
+        std::int32_t count[2];
+        std::int32_t padding[4]; ///< two cache lines a branch
+    };
+
+    /// During the build: the triangles as the cells give them.
+    LargeVector<std::array<Point, 3>> unsorted_;
+    /// The triangles, grouped by leaf (a hint is a slot here).
+    LargeBuffer<std::array<Point, 3>> triangles_;
+    /// Per slot, its triangle's box widened to floats (lo x y z, hi x y z):
+    /// a triangle whose box lies clearly beyond the best distance so far is
+    /// not measured.
+    LargeBuffer<std::array<float, 6>> triangleBoxes_;
+    /// The largest coordinate magnitude of the triangles, for the margin
+    /// of that test.
+    double largestCoordinate_ = 0.0;
+    std::vector<std::int32_t> order_; ///< during the build: triangle indices, grouped by leaf
+    std::vector<Node> nodes_; ///< during the build: the root first, children in pairs
+    LargeBuffer<Branch> branches_; ///< the root first; none when the root is a leaf
+    double rootLo_[3] = {0.0, 0.0, 0.0};
+    double rootHi_[3] = {0.0, 0.0, 0.0};
 };
 
 } // namespace geom

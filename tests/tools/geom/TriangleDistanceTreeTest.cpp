@@ -76,15 +76,25 @@ void expectLocatorAnswers(vtkPolyData* surface)
 } // namespace
 
 // The tree answers what an exhaustive cell locator answers, near the surface,
-// inside it and far away, whatever hint it is given: on a small head, and on a
-// noisy one of 120k triangles whose subtrees are built on several threads.
+// inside it and far away, whatever hint it is given: on a small head, on a
+// noisy one of 120k triangles whose subtrees are built on several threads,
+// and on a noisy one metres from the origin, where the margin of the
+// triangles' float boxes must still cover the rounding of coordinates in the
+// thousands.
 TEST(TriangleDistanceTree, MatchesTheCellLocatorEverywhere)
 {
-    for (const int triangles : {20000, 120000}) {
-        SCOPED_TRACE(triangles);
-        expectLocatorAnswers(testsupport::MeshFactory::ellipsoidHead(
-            {.targetTriangles = triangles, .noiseMm = triangles > 20000 ? 0.5 : 0.0}));
-    }
+    for (const double shift : {0.0, 4000.0})
+        for (const int triangles : {20000, 120000}) {
+            SCOPED_TRACE(testing::Message() << triangles << " triangles, shifted " << shift);
+            vtkSmartPointer<vtkPolyData> head = testsupport::MeshFactory::ellipsoidHead(
+                {.targetTriangles = triangles, .noiseMm = triangles > 20000 ? 0.5 : 0.0});
+            for (vtkIdType i = 0; i < head->GetNumberOfPoints(); ++i) {
+                double p[3];
+                head->GetPoint(i, p);
+                head->GetPoints()->SetPoint(i, p[0] + shift, p[1] - 0.75 * shift, p[2] + 0.6 * shift);
+            }
+            expectLocatorAnswers(head);
+        }
 }
 
 TEST(TriangleDistanceTree, QuadsStripsAndEmptyInput)
