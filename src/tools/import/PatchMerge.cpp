@@ -53,6 +53,28 @@ template <typename T> struct UnfilledAllocator : geom::LargeAllocator<T> {
 };
 using Triangles = std::vector<Triangle, UnfilledAllocator<Triangle>>;
 
+/// The scan's triangles as the merge reads them: a triangle list of its own,
+/// or straight from the connectivity of a scan already known clean (every
+/// cell a triangle, corner k of triangle i at entry 3i + k).
+struct ScanTriangles {
+    const Triangles* list = nullptr;
+    const vtkTypeInt64* conn64 = nullptr;
+    const vtkTypeInt32* conn32 = nullptr;
+    std::size_t count = 0;
+
+    std::size_t size() const { return count; }
+    Triangle operator[](std::size_t i) const
+    {
+        if (list)
+            return (*list)[i];
+        if (conn64)
+            return {static_cast<vtkIdType>(conn64[3 * i]), static_cast<vtkIdType>(conn64[3 * i + 1]),
+                static_cast<vtkIdType>(conn64[3 * i + 2])};
+        return {static_cast<vtkIdType>(conn32[3 * i]), static_cast<vtkIdType>(conn32[3 * i + 1]),
+            static_cast<vtkIdType>(conn32[3 * i + 2])};
+    }
+};
+
 /// The triangles of a surface that holds triangles only, each with three
 /// valid, distinct ids; false otherwise. Read in parallel from the raw arrays.
 bool triangles(vtkPolyData* mesh, Triangles& out)
@@ -490,7 +512,7 @@ std::uint64_t edgeKey(vtkIdType a, vtkIdType b)
 /// Turns each connected piece of the patch to agree with the scan along its
 /// rim: a patch edge running the same way as a scan edge means the piece is
 /// reversed. False when a piece gets both answers.
-bool orientPatchPieces(const Triangles& scanTris, Triangles& patchTris, vtkIdType scanPointCount)
+bool orientPatchPieces(const ScanTriangles& scanTris, Triangles& patchTris, vtkIdType scanPointCount)
 {
     // Directed scan edges on the patch's rim only: the patch is small.
     std::unordered_map<std::uint64_t, int> rimDirection;
@@ -514,7 +536,7 @@ bool orientPatchPieces(const Triangles& scanTris, Triangles& patchTris, vtkIdTyp
             [&](const tbb::blocked_range<std::size_t>& r) {
                 auto& mine = candidates.local();
                 for (std::size_t i = r.begin(); i < r.end(); ++i) {
-                    const Triangle& t = scanTris[i];
+                    const Triangle t = scanTris[i];
                     for (int k = 0; k < 3; ++k) {
                         const vtkIdType a = t[k], b = t[(k + 1) % 3];
                         if (onRim[static_cast<std::size_t>(a)] && onRim[static_cast<std::size_t>(b)])
@@ -600,18 +622,37 @@ bool orientPatchPieces(const Triangles& scanTris, Triangles& patchTris, vtkIdTyp
 vtkSmartPointer<vtkPolyData> mergePatchIntoScan(
     vtkPolyData* scan, vtkPolyData* patch, bool usedPointsDistinct, vtkPolyData* viewOf)
 {
-    Triangles scanTris, patchTris;
+    Triangles ownScanTris, patchTris;
     vtkPolyData* source = viewOf ? viewOf : scan;
-    if (!scan || !patch || !triangles(scan, scanTris) || !triangles(patch, patchTris) || patchTris.empty()
+    // A scan cleanTriangleView gave is read in place: its triangles were
+    // checked and its points are used in id order.
+    const bool clean = usedPointsDistinct;
+    if (!scan || !patch || (!clean && !triangles(scan, ownScanTris)) || !triangles(patch, patchTris)
+        || patchTris.empty()
         || patch->GetPointData()->GetNumberOfArrays() > 0 || patch->GetCellData()->GetNumberOfArrays() > 0
         || source->GetNumberOfPoints() >= (vtkIdType(1) << 31))
         return nullptr;
 
     // The scan's points as the cleaning pass keeps them: by first use, unused
     // ones dropped. Appending keeps float only when both inputs are float.
-    const FirstUseNumbering numbering = firstUseNumbering(scanTris, scan->GetNumberOfPoints());
-    if (!numbering.identity)
-        renumber(scanTris, numbering);
+    ScanTriangles scanTris;
+    FirstUseNumbering numbering;
+    if (clean) {
+        numbering.identity = true;
+        numbering.kept = scan->GetNumberOfPoints();
+        vtkCellArray* polys = scan->GetPolys();
+        scanTris.count = static_cast<std::size_t>(polys->GetNumberOfCells());
+        if (polys->IsStorage64Bit())
+            scanTris.conn64 = polys->GetConnectivityArray64()->GetPointer(0);
+        else
+            scanTris.conn32 = polys->GetConnectivityArray32()->GetPointer(0);
+    } else {
+        numbering = firstUseNumbering(ownScanTris, scan->GetNumberOfPoints());
+        if (!numbering.identity)
+            renumber(ownScanTris, numbering);
+        scanTris.list = &ownScanTris;
+        scanTris.count = ownScanTris.size();
+    }
     const bool bothFloat
         = scan->GetPoints()->GetDataType() == VTK_FLOAT && patch->GetPoints()->GetDataType() == VTK_FLOAT;
     auto points = keptPoints(scan->GetPoints(), numbering, bothFloat);
@@ -661,8 +702,16 @@ vtkSmartPointer<vtkPolyData> mergePatchIntoScan(
     vtkTypeInt64* o = offsets->GetPointer(0);
     vtkTypeInt64* c = connectivity->GetPointer(0);
     tbb::parallel_for(tbb::blocked_range<std::size_t>(0, cellCount, 1 << 15), [&](const tbb::blocked_range<std::size_t>& r) {
-        for (std::size_t i = r.begin(); i < r.end(); ++i) {
-            const Triangle& t = i < scanTris.size() ? scanTris[i] : patchTris[i - scanTris.size()];
+        std::size_t i = r.begin();
+        if (scanTris.conn64 && i < scanTris.size()) {
+            // The scan's own 64-bit connectivity is copied as it stands.
+            const std::size_t end = std::min(r.end(), scanTris.size());
+            std::memcpy(c + 3 * i, scanTris.conn64 + 3 * i, 3 * (end - i) * sizeof(vtkTypeInt64));
+            for (; i < end; ++i)
+                o[i] = static_cast<vtkTypeInt64>(3 * i);
+        }
+        for (; i < r.end(); ++i) {
+            const Triangle t = i < scanTris.size() ? scanTris[i] : patchTris[i - scanTris.size()];
             o[i] = static_cast<vtkTypeInt64>(3 * i);
             for (int k = 0; k < 3; ++k)
                 c[3 * i + k] = t[k];
