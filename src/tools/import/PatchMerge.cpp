@@ -123,7 +123,7 @@ struct FirstUseNumbering {
 /// corner's id is at most one above every id before it, and the largest id is
 /// the last point. Two streaming passes over the triangles (block maxima, then
 /// each block against the maxima before it); no per-point table.
-bool usesPointsInIdOrder(const Triangles& tris, vtkIdType pointCount)
+template <typename TriangleList> bool usesPointsInIdOrder(const TriangleList& tris, vtkIdType pointCount)
 {
     constexpr std::size_t kGrain = 1 << 15;
     const std::size_t blocks = (tris.size() + kGrain - 1) / kGrain;
@@ -152,6 +152,49 @@ bool usesPointsInIdOrder(const Triangles& tris, vtkIdType pointCount)
         }
     });
     return ordered.load();
+}
+
+/// The triangles of `mesh`, read in place, when it holds triangles only with
+/// valid, distinct ids (as `triangles` checks) and uses all its points in id
+/// order: a clean scan is checked without a triangle list of its own, whose
+/// fresh pages cost more than the checks. False otherwise (it may still be
+/// clean through a renumbering).
+bool cleanInPlace(vtkPolyData* mesh, ScanTriangles& out)
+{
+    if (!mesh->GetPoints() || !polydata_cells::noCells(mesh->GetVerts())
+        || !polydata_cells::noCells(mesh->GetLines()) || !polydata_cells::noCells(mesh->GetStrips()))
+        return false;
+    vtkCellArray* polys = mesh->GetPolys();
+    const vtkIdType n = mesh->GetNumberOfPoints();
+    if (polydata_cells::noCells(polys) || n <= 0)
+        return false;
+    const bool valid = polydata_cells::withCellArrays(polys, [&](const auto* offsets, const auto* conn, vtkIdType cells) {
+        if (offsets[cells] != 3 * cells)
+            return false;
+        std::atomic<bool> ok {true};
+        tbb::parallel_for(
+            tbb::blocked_range<vtkIdType>(0, cells, 1 << 15), [&](const tbb::blocked_range<vtkIdType>& r) {
+                bool mine = true;
+                for (vtkIdType c = r.begin(); c < r.end(); ++c) {
+                    const auto* ids = conn + offsets[c];
+                    mine = mine && offsets[c + 1] - offsets[c] == 3;
+                    for (int k = 0; k < 3; ++k)
+                        mine = mine && ids[k] >= 0 && ids[k] < n && ids[k] != ids[(k + 1) % 3];
+                }
+                if (!mine)
+                    ok.store(false, std::memory_order_relaxed);
+            });
+        if (!ok.load())
+            return false;
+        out = {};
+        out.count = static_cast<std::size_t>(cells);
+        if constexpr (std::is_same_v<std::remove_cvref_t<decltype(*conn)>, vtkTypeInt64>)
+            out.conn64 = conn;
+        else
+            out.conn32 = conn;
+        return true;
+    });
+    return valid && usesPointsInIdOrder(out, n);
 }
 
 FirstUseNumbering firstUseNumbering(const Triangles& tris, vtkIdType pointCount)
@@ -266,10 +309,7 @@ vtkSmartPointer<vtkPoints> keptPoints(vtkPoints* source, const FirstUseNumbering
     points->SetDataType(asFloat ? VTK_FLOAT : VTK_DOUBLE);
     const vtkIdType kept = numbering.kept;
     points->SetNumberOfPoints(kept);
-    if (numbering.identity && source->GetDataType() == points->GetDataType()) {
-        points->GetData()->DeepCopy(source->GetData());
-        return points;
-    }
+    // Copied in parallel blocks, also when nothing is renumbered or converted.
     auto gather = [&](auto* out) {
         const PointReader read(source);
         tbb::parallel_for(
@@ -732,8 +772,12 @@ vtkSmartPointer<vtkPolyData> mergePatchIntoScan(
 
 vtkSmartPointer<vtkPolyData> cleanTriangleView(vtkPolyData* mesh)
 {
+    if (!mesh)
+        return nullptr;
+    if (ScanTriangles inPlace; cleanInPlace(mesh, inPlace))
+        return hasCoincidentPoints(mesh->GetPoints()) ? nullptr : vtkSmartPointer<vtkPolyData>(mesh);
     Triangles tris;
-    if (!mesh || !triangles(mesh, tris))
+    if (!triangles(mesh, tris))
         return nullptr;
     const FirstUseNumbering numbering = firstUseNumbering(tris, mesh->GetNumberOfPoints());
     if (numbering.identity)
