@@ -20,8 +20,15 @@ namespace {
 
 template <typename T> bool valuesFinite(const T* values, vtkIdType count)
 {
-    for (vtkIdType i = 0; i < count; ++i) {
-        if (!std::isfinite(values[i]))
+    // Chunks without an exit inside run vectorised; v - v is 0 for every
+    // finite v and NaN for infinities and NaN.
+    constexpr vtkIdType kChunk = 2048;
+    for (vtkIdType begin = 0; begin < count; begin += kChunk) {
+        const vtkIdType end = std::min(count, begin + kChunk);
+        bool finite = true;
+        for (vtkIdType i = begin; i < end; ++i)
+            finite &= values[i] - values[i] == T(0);
+        if (!finite)
             return false;
     }
     return true;

@@ -18,6 +18,7 @@
 #include <vtkPolyData.h>
 
 #include <algorithm>
+#include <atomic>
 #include <array>
 #include <cmath>
 #include <cstdint>
@@ -359,6 +360,7 @@ double referenceEdgeLength(vtkPolyData* mesh)
     // The polygon pass writes every slot: its buffer starts unfilled.
     LargeBuffer<double> edgeLengths;
     std::size_t measured = 0;
+    std::atomic<bool> unmeasured {false}; ///< some edge has an invalid id or a NaN length
     if (polydata_cells::noCells(mesh->GetVerts()) && polydata_cells::noCells(mesh->GetLines())
         && polydata_cells::noCells(mesh->GetStrips()) && mesh->GetPolys()) {
         // Polygons only: the edge leaving connectivity entry k is measured
@@ -398,12 +400,17 @@ double referenceEdgeLength(vtkPolyData* mesh)
                                     length = std::sqrt(d[0] * d[0] + d[1] * d[1] + d[2] * d[2]);
                                 }
                             }
+                            if (std::any_of(edgeLengths.data() + offsets[r.begin()],
+                                    edgeLengths.data() + offsets[r.end()], [](double l) { return std::isnan(l); }))
+                                unmeasured.store(true, std::memory_order_relaxed);
                         });
                 });
         });
-        measured = static_cast<std::size_t>(std::remove_if(edgeLengths.begin(), edgeLengths.end(),
-                                                [](double l) { return std::isnan(l); })
-            - edgeLengths.begin());
+        // The NaN slots are dropped in one sequential pass, only where there are any.
+        measured = !unmeasured.load() ? edgeLengths.size()
+                                      : static_cast<std::size_t>(std::remove_if(edgeLengths.begin(), edgeLengths.end(),
+                                                                     [](double l) { return std::isnan(l); })
+                                            - edgeLengths.begin());
     } else {
         forEachCell(mesh, [&](vtkIdType npts, const vtkIdType* pts) {
             for (vtkIdType i = 1; i <= npts; ++i) {

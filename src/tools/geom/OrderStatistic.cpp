@@ -24,12 +24,15 @@ std::uint64_t orderKey(double value)
     return (bits >> 63) != 0 ? ~bits : bits | (std::uint64_t(1) << 63);
 }
 
-constexpr int kDigitBits = 16;
+// Digits of 11 bits: each thread's counts (16 KB) stay in its first-level
+// cache and are summed in no time; 16-bit ones took 512 KB per thread.
+constexpr int kDigitBits = 11;
+constexpr int kNarrowingPasses = 3; ///< leaving a prefix of 33 bits
 constexpr std::size_t kBins = std::size_t(1) << kDigitBits;
 constexpr std::size_t kGrain = 1 << 15;
 
-/// Counts of the 16-bit digit at `shift` among the values whose key agrees
-/// with `prefix` above `shift + 16` bits.
+/// Counts of the digit at `shift` among the values whose key agrees with
+/// `prefix` above `shift + kDigitBits` bits.
 std::vector<std::size_t> digitCounts(std::span<const double> values, int shift, std::uint64_t prefix)
 {
     const int above = shift + kDigitBits;
@@ -81,10 +84,12 @@ RankPair selectRank(std::span<const double> values, std::size_t k)
         pick(copy, k);
         return result;
     }
-    // The top two digits of the key narrow the values down to one prefix of
-    // 32 bits; the rest is selected among the values of that prefix.
+    // The top digits of the key narrow the values down to one prefix of 33
+    // bits; the rest is selected among the values of that prefix.
     std::uint64_t prefix = 0;
-    for (const int shift : {64 - kDigitBits, 64 - 2 * kDigitBits}) {
+    int shift = 64;
+    for (int pass = 0; pass < kNarrowingPasses; ++pass) {
+        shift -= kDigitBits;
         const std::vector<std::size_t> counts = digitCounts(values, shift, prefix);
         std::size_t bin = 0;
         while (k >= counts[bin]) {
@@ -98,7 +103,7 @@ RankPair selectRank(std::span<const double> values, std::size_t k)
         [&](const tbb::blocked_range<std::size_t>& r) {
             auto& mine = local.local();
             for (std::size_t i = r.begin(); i < r.end(); ++i)
-                if ((orderKey(values[i]) >> 32) == prefix)
+                if ((orderKey(values[i]) >> shift) == prefix)
                     mine.push_back(values[i]);
         });
     std::vector<double> left;

@@ -344,10 +344,16 @@ vtkSmartPointer<vtkFloatArray> triangleNormalsIfOriented(
     const std::size_t blocks = (cells + kBlock - 1) / kBlock;
     // slot[r * blocks + b]: where block b files its first corner of range r.
     LargeVector<std::size_t> slot(ranges * blocks + 1, 0);
+    // Each block counts in a table of its own first: the slots of
+    // neighbouring blocks share cache lines, and counting straight into them
+    // cost more than filing the corners.
     tbb::parallel_for(std::size_t(0), blocks, [&](std::size_t b) {
+        std::vector<std::size_t> count(ranges, 0);
         for (std::size_t c = b * kBlock; c < std::min(cells, (b + 1) * kBlock); ++c)
             for (int k = 0; k < 3; ++k)
-                ++slot[static_cast<std::size_t>(conn[offsets[c] + k]) / kSpan * blocks + b];
+                ++count[static_cast<std::size_t>(conn[offsets[c] + k]) / kSpan];
+        for (std::size_t r = 0; r < ranges; ++r)
+            slot[r * blocks + b] = count[r];
     });
     const std::size_t total = exclusiveScan(slot);
     LargeBuffer<Corner> corners(total);

@@ -53,6 +53,28 @@ template <typename T> struct UnfilledAllocator : geom::LargeAllocator<T> {
 };
 using Triangles = std::vector<Triangle, UnfilledAllocator<Triangle>>;
 
+/// The scan's triangles as the merge reads them: a triangle list of its own,
+/// or straight from the connectivity of a scan already known clean (every
+/// cell a triangle, corner k of triangle i at entry 3i + k).
+struct ScanTriangles {
+    const Triangles* list = nullptr;
+    const vtkTypeInt64* conn64 = nullptr;
+    const vtkTypeInt32* conn32 = nullptr;
+    std::size_t count = 0;
+
+    std::size_t size() const { return count; }
+    Triangle operator[](std::size_t i) const
+    {
+        if (list)
+            return (*list)[i];
+        if (conn64)
+            return {static_cast<vtkIdType>(conn64[3 * i]), static_cast<vtkIdType>(conn64[3 * i + 1]),
+                static_cast<vtkIdType>(conn64[3 * i + 2])};
+        return {static_cast<vtkIdType>(conn32[3 * i]), static_cast<vtkIdType>(conn32[3 * i + 1]),
+            static_cast<vtkIdType>(conn32[3 * i + 2])};
+    }
+};
+
 /// The triangles of a surface that holds triangles only, each with three
 /// valid, distinct ids; false otherwise. Read in parallel from the raw arrays.
 bool triangles(vtkPolyData* mesh, Triangles& out)
@@ -101,7 +123,7 @@ struct FirstUseNumbering {
 /// corner's id is at most one above every id before it, and the largest id is
 /// the last point. Two streaming passes over the triangles (block maxima, then
 /// each block against the maxima before it); no per-point table.
-bool usesPointsInIdOrder(const Triangles& tris, vtkIdType pointCount)
+template <typename TriangleList> bool usesPointsInIdOrder(const TriangleList& tris, vtkIdType pointCount)
 {
     constexpr std::size_t kGrain = 1 << 15;
     const std::size_t blocks = (tris.size() + kGrain - 1) / kGrain;
@@ -130,6 +152,49 @@ bool usesPointsInIdOrder(const Triangles& tris, vtkIdType pointCount)
         }
     });
     return ordered.load();
+}
+
+/// The triangles of `mesh`, read in place, when it holds triangles only with
+/// valid, distinct ids (as `triangles` checks) and uses all its points in id
+/// order: a clean scan is checked without a triangle list of its own, whose
+/// fresh pages cost more than the checks. False otherwise (it may still be
+/// clean through a renumbering).
+bool cleanInPlace(vtkPolyData* mesh, ScanTriangles& out)
+{
+    if (!mesh->GetPoints() || !polydata_cells::noCells(mesh->GetVerts())
+        || !polydata_cells::noCells(mesh->GetLines()) || !polydata_cells::noCells(mesh->GetStrips()))
+        return false;
+    vtkCellArray* polys = mesh->GetPolys();
+    const vtkIdType n = mesh->GetNumberOfPoints();
+    if (polydata_cells::noCells(polys) || n <= 0)
+        return false;
+    const bool valid = polydata_cells::withCellArrays(polys, [&](const auto* offsets, const auto* conn, vtkIdType cells) {
+        if (offsets[cells] != 3 * cells)
+            return false;
+        std::atomic<bool> ok {true};
+        tbb::parallel_for(
+            tbb::blocked_range<vtkIdType>(0, cells, 1 << 15), [&](const tbb::blocked_range<vtkIdType>& r) {
+                bool mine = true;
+                for (vtkIdType c = r.begin(); c < r.end(); ++c) {
+                    const auto* ids = conn + offsets[c];
+                    mine = mine && offsets[c + 1] - offsets[c] == 3;
+                    for (int k = 0; k < 3; ++k)
+                        mine = mine && ids[k] >= 0 && ids[k] < n && ids[k] != ids[(k + 1) % 3];
+                }
+                if (!mine)
+                    ok.store(false, std::memory_order_relaxed);
+            });
+        if (!ok.load())
+            return false;
+        out = {};
+        out.count = static_cast<std::size_t>(cells);
+        if constexpr (std::is_same_v<std::remove_cvref_t<decltype(*conn)>, vtkTypeInt64>)
+            out.conn64 = conn;
+        else
+            out.conn32 = conn;
+        return true;
+    });
+    return valid && usesPointsInIdOrder(out, n);
 }
 
 FirstUseNumbering firstUseNumbering(const Triangles& tris, vtkIdType pointCount)
@@ -244,10 +309,7 @@ vtkSmartPointer<vtkPoints> keptPoints(vtkPoints* source, const FirstUseNumbering
     points->SetDataType(asFloat ? VTK_FLOAT : VTK_DOUBLE);
     const vtkIdType kept = numbering.kept;
     points->SetNumberOfPoints(kept);
-    if (numbering.identity && source->GetDataType() == points->GetDataType()) {
-        points->GetData()->DeepCopy(source->GetData());
-        return points;
-    }
+    // Copied in parallel blocks, also when nothing is renumbered or converted.
     auto gather = [&](auto* out) {
         const PointReader read(source);
         tbb::parallel_for(
@@ -490,7 +552,7 @@ std::uint64_t edgeKey(vtkIdType a, vtkIdType b)
 /// Turns each connected piece of the patch to agree with the scan along its
 /// rim: a patch edge running the same way as a scan edge means the piece is
 /// reversed. False when a piece gets both answers.
-bool orientPatchPieces(const Triangles& scanTris, Triangles& patchTris, vtkIdType scanPointCount)
+bool orientPatchPieces(const ScanTriangles& scanTris, Triangles& patchTris, vtkIdType scanPointCount)
 {
     // Directed scan edges on the patch's rim only: the patch is small.
     std::unordered_map<std::uint64_t, int> rimDirection;
@@ -514,7 +576,7 @@ bool orientPatchPieces(const Triangles& scanTris, Triangles& patchTris, vtkIdTyp
             [&](const tbb::blocked_range<std::size_t>& r) {
                 auto& mine = candidates.local();
                 for (std::size_t i = r.begin(); i < r.end(); ++i) {
-                    const Triangle& t = scanTris[i];
+                    const Triangle t = scanTris[i];
                     for (int k = 0; k < 3; ++k) {
                         const vtkIdType a = t[k], b = t[(k + 1) % 3];
                         if (onRim[static_cast<std::size_t>(a)] && onRim[static_cast<std::size_t>(b)])
@@ -600,18 +662,37 @@ bool orientPatchPieces(const Triangles& scanTris, Triangles& patchTris, vtkIdTyp
 vtkSmartPointer<vtkPolyData> mergePatchIntoScan(
     vtkPolyData* scan, vtkPolyData* patch, bool usedPointsDistinct, vtkPolyData* viewOf)
 {
-    Triangles scanTris, patchTris;
+    Triangles ownScanTris, patchTris;
     vtkPolyData* source = viewOf ? viewOf : scan;
-    if (!scan || !patch || !triangles(scan, scanTris) || !triangles(patch, patchTris) || patchTris.empty()
+    // A scan cleanTriangleView gave is read in place: its triangles were
+    // checked and its points are used in id order.
+    const bool clean = usedPointsDistinct;
+    if (!scan || !patch || (!clean && !triangles(scan, ownScanTris)) || !triangles(patch, patchTris)
+        || patchTris.empty()
         || patch->GetPointData()->GetNumberOfArrays() > 0 || patch->GetCellData()->GetNumberOfArrays() > 0
         || source->GetNumberOfPoints() >= (vtkIdType(1) << 31))
         return nullptr;
 
     // The scan's points as the cleaning pass keeps them: by first use, unused
     // ones dropped. Appending keeps float only when both inputs are float.
-    const FirstUseNumbering numbering = firstUseNumbering(scanTris, scan->GetNumberOfPoints());
-    if (!numbering.identity)
-        renumber(scanTris, numbering);
+    ScanTriangles scanTris;
+    FirstUseNumbering numbering;
+    if (clean) {
+        numbering.identity = true;
+        numbering.kept = scan->GetNumberOfPoints();
+        vtkCellArray* polys = scan->GetPolys();
+        scanTris.count = static_cast<std::size_t>(polys->GetNumberOfCells());
+        if (polys->IsStorage64Bit())
+            scanTris.conn64 = polys->GetConnectivityArray64()->GetPointer(0);
+        else
+            scanTris.conn32 = polys->GetConnectivityArray32()->GetPointer(0);
+    } else {
+        numbering = firstUseNumbering(ownScanTris, scan->GetNumberOfPoints());
+        if (!numbering.identity)
+            renumber(ownScanTris, numbering);
+        scanTris.list = &ownScanTris;
+        scanTris.count = ownScanTris.size();
+    }
     const bool bothFloat
         = scan->GetPoints()->GetDataType() == VTK_FLOAT && patch->GetPoints()->GetDataType() == VTK_FLOAT;
     auto points = keptPoints(scan->GetPoints(), numbering, bothFloat);
@@ -661,8 +742,16 @@ vtkSmartPointer<vtkPolyData> mergePatchIntoScan(
     vtkTypeInt64* o = offsets->GetPointer(0);
     vtkTypeInt64* c = connectivity->GetPointer(0);
     tbb::parallel_for(tbb::blocked_range<std::size_t>(0, cellCount, 1 << 15), [&](const tbb::blocked_range<std::size_t>& r) {
-        for (std::size_t i = r.begin(); i < r.end(); ++i) {
-            const Triangle& t = i < scanTris.size() ? scanTris[i] : patchTris[i - scanTris.size()];
+        std::size_t i = r.begin();
+        if (scanTris.conn64 && i < scanTris.size()) {
+            // The scan's own 64-bit connectivity is copied as it stands.
+            const std::size_t end = std::min(r.end(), scanTris.size());
+            std::memcpy(c + 3 * i, scanTris.conn64 + 3 * i, 3 * (end - i) * sizeof(vtkTypeInt64));
+            for (; i < end; ++i)
+                o[i] = static_cast<vtkTypeInt64>(3 * i);
+        }
+        for (; i < r.end(); ++i) {
+            const Triangle t = i < scanTris.size() ? scanTris[i] : patchTris[i - scanTris.size()];
             o[i] = static_cast<vtkTypeInt64>(3 * i);
             for (int k = 0; k < 3; ++k)
                 c[3 * i + k] = t[k];
@@ -683,8 +772,12 @@ vtkSmartPointer<vtkPolyData> mergePatchIntoScan(
 
 vtkSmartPointer<vtkPolyData> cleanTriangleView(vtkPolyData* mesh)
 {
+    if (!mesh)
+        return nullptr;
+    if (ScanTriangles inPlace; cleanInPlace(mesh, inPlace))
+        return hasCoincidentPoints(mesh->GetPoints()) ? nullptr : vtkSmartPointer<vtkPolyData>(mesh);
     Triangles tris;
-    if (!mesh || !triangles(mesh, tris))
+    if (!triangles(mesh, tris))
         return nullptr;
     const FirstUseNumbering numbering = firstUseNumbering(tris, mesh->GetNumberOfPoints());
     if (numbering.identity)

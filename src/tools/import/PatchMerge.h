@@ -22,9 +22,11 @@ class vtkPolyData;
 /// place; no patch triangle collapsing in the merge; and the merged surface
 /// manifold along its edges and consistently oriented. The inputs are only read.
 ///
-/// `usedPointsDistinct` says the caller knows that no two used points of the
-/// scan lie at exactly the same place (cleanTriangleView gave a view of it):
-/// that check is then not run again. A scan not known so must not be passed so.
+/// `usedPointsDistinct` says `scan` is what cleanTriangleView gave (the view,
+/// or the mesh itself when clean): triangles only with valid, distinct ids,
+/// every point used and met in id order, no two at exactly the same place.
+/// None of that is checked again and the scan's triangles are read in place.
+/// A scan not known so must not be passed so.
 ///
 /// `viewOf`, when set, is the mesh `scan` is the clean view of
 /// (cleanTriangleView(viewOf) gave `scan`): the result is then that of

@@ -178,6 +178,26 @@ TEST(ImportMeshServiceTest, MergeTrustsTheBuildsChecksOnlyWhileTheScanIsUnchange
     EXPECT_EQ(connectivity(after), connectivity(general));
 }
 
+// A clean scan whose cells are stored with 32-bit ids is read in place as
+// well: the trusted merge equals the merge of the bare patch, and both equal
+// the merge of the same scan stored with 64-bit ids.
+TEST(ImportMeshServiceTest, MergeOfATrustedScanWithNarrowCellIds)
+{
+    const auto wide = cleanPunchedHead();
+    auto narrow = vtkSmartPointer<vtkPolyData>::New();
+    narrow->DeepCopy(wide);
+    ASSERT_TRUE(narrow->GetPolys()->ConvertTo32BitStorage());
+    const ImportMeshService service;
+    const HolePatchResult built = service.buildHolePatch(narrow, 1000.0, 0.0);
+    ASSERT_EQ(built.cleanScan.mesh, narrow.Get());
+    const auto merged = trustedMerge(narrow, built);
+    ASSERT_NE(merged, nullptr);
+    const auto reference = service.appendPatch(wide, service.buildHolePatch(wide, 1000.0, 0.0));
+    ASSERT_NE(reference, nullptr);
+    EXPECT_EQ(testsupport::pointTriples(merged), testsupport::pointTriples(reference));
+    EXPECT_EQ(connectivity(merged), connectivity(reference));
+}
+
 // A scan the build had to renumber (points in no order of use; one point
 // used by no triangle, far out, which widens the merge's tolerance) is merged
 // from the build's renumbered view of it: the same surface, point for point
