@@ -1,6 +1,5 @@
 #include "tools/headanalysis/SlabVolumeIntegration.h"
 
-#include "tools/geom/LargeVector.h"
 #include "tools/geom/PolyDataCells.h"
 
 #include <tbb/blocked_range.h>
@@ -16,7 +15,9 @@
 #include <bit>
 #include <cmath>
 #include <cstdint>
+#include <iterator>
 #include <limits>
+#include <memory>
 #include <tuple>
 #include <type_traits>
 
@@ -267,20 +268,32 @@ constexpr std::uint64_t kCodeMask = (std::uint64_t(1) << kLocalShift) - 1; ///< 
 
 /// The median, over up to 15 blocks of polygons spread over the surface, of
 /// the range of point ids a block refers to (its highest id less its lowest).
+/// The samples are read in parallel: read in turn they took a tenth of the
+/// whole call on a 30k-triangle head (half its blocks are sampled there).
 template <typename Id> std::size_t typicalBlockSpan(const PolygonView<Id>& polys)
 {
+    constexpr vtkIdType kSamples = 15;
     const vtkIdType blocks = (polys.cellCount + kCellBlock - 1) / kCellBlock;
-    const vtkIdType samples = std::min<vtkIdType>(blocks, 15);
+    const vtkIdType samples = std::min<vtkIdType>(blocks, kSamples);
+    constexpr auto kNone = std::numeric_limits<std::size_t>::max();
+    std::array<std::size_t, kSamples> sampled;
+    sampled.fill(kNone);
+    tbb::parallel_for(
+        tbb::blocked_range<vtkIdType>(0, samples, 1), [&](const tbb::blocked_range<vtkIdType>& r) {
+            for (vtkIdType k = r.begin(); k < r.end(); ++k) {
+                const vtkIdType first = (blocks * (2 * k + 1) / (2 * samples)) * kCellBlock;
+                const vtkIdType end = std::min(polys.cellCount, first + kCellBlock);
+                if (polys.offsets[first] == polys.offsets[end])
+                    continue;
+                const auto [lo, hi] = std::minmax_element(
+                    polys.connectivity + polys.offsets[first], polys.connectivity + polys.offsets[end]);
+                sampled[static_cast<std::size_t>(k)]
+                    = static_cast<std::size_t>(*hi) - static_cast<std::size_t>(*lo);
+            }
+        });
     std::vector<std::size_t> spans;
-    for (vtkIdType k = 0; k < samples; ++k) {
-        const vtkIdType first = (blocks * (2 * k + 1) / (2 * samples)) * kCellBlock;
-        const vtkIdType end = std::min(polys.cellCount, first + kCellBlock);
-        if (polys.offsets[first] == polys.offsets[end])
-            continue;
-        const auto [lo, hi] = std::minmax_element(
-            polys.connectivity + polys.offsets[first], polys.connectivity + polys.offsets[end]);
-        spans.push_back(static_cast<std::size_t>(*hi) - static_cast<std::size_t>(*lo));
-    }
+    std::copy_if(
+        sampled.begin(), sampled.end(), std::back_inserter(spans), [](std::size_t v) { return v != kNone; });
     if (spans.empty())
         return 0;
     std::nth_element(spans.begin(), spans.begin() + spans.size() / 2, spans.end());
@@ -401,38 +414,66 @@ template <typename T> bool allFinite(const T* begin, const T* end)
 /// The edges of one chunk of points, each under its key (upper end counted
 /// from the chunk's first point, then the lower end's index within the chunk)
 /// with one bit per direction seen, in an open-addressed table with linear
-/// probing. Keys are stored whole, so the answer is exact. One table per
-/// thread serves chunk after chunk: it is all zero between chunks.
+/// probing. Keys are stored whole, so the answer is exact. A slot takes 32
+/// bits where every key of the chunk fits 30 (upper ends within 2^(30 - bits)
+/// of the chunk's first point, as on any surface of up to a quarter of a
+/// million points) and 64 bits otherwise: the probes miss the cache, and the
+/// narrow table is half the size. One table per thread serves chunk after
+/// chunk: it is all zero between chunks.
 class ChunkEdgeTable {
 public:
     /// True when every edge of the chunk occurs exactly once in each
-    /// direction. forEachEntry(visit) calls visit(local, code) for each entry
-    /// of the chunk and may be called again: a table that fills up grows and
-    /// the chunk is taken anew.
-    template <typename ForEachEntry> bool paired(std::size_t pointsHere, int bits, ForEachEntry&& forEachEntry)
+    /// direction. `upperReach` bounds the upper ends counted from the chunk's
+    /// first point. forEachEntry(visit) calls visit(local, code) for each
+    /// entry of the chunk and may be called again: a table that fills up
+    /// grows and the chunk is taken anew.
+    template <typename ForEachEntry>
+    bool paired(std::size_t pointsHere, int bits, std::size_t upperReach, ForEachEntry&& forEachEntry)
+    {
+        if (upperReach <= (std::size_t(1) << (30 - bits)))
+            return pairedIn(narrow, pointsHere, bits, forEachEntry);
+        return pairedIn(wide, pointsHere, bits, forEachEntry);
+    }
+
+private:
+    template <typename Slot> struct Slots {
+        std::vector<Slot> slots;
+        int shift = 64;
+
+        void resize(std::size_t count)
+        {
+            slots.assign(count, 0);
+            shift = 64 - std::countr_zero(count);
+        }
+    };
+
+    template <typename Slot, typename ForEachEntry>
+    static bool pairedIn(Slots<Slot>& room, std::size_t pointsHere, int bits, ForEachEntry& forEachEntry)
     {
         // About three edges per point on a scan: a quarter to a half full.
         if (const std::size_t wanted = std::bit_ceil(std::max<std::size_t>(8 * pointsHere, 1024));
-            slots.size() < wanted)
-            resize(wanted);
+            room.slots.size() < wanted)
+            room.resize(wanted);
         for (;;) {
-            std::uint64_t* table = slots.data();
-            const std::size_t mask = slots.size() - 1;
-            const std::size_t limit = slots.size() / 4 * 3;
+            Slot* table = room.slots.data();
+            const int shift = room.shift;
+            const std::size_t mask = room.slots.size() - 1;
+            const std::size_t limit = room.slots.size() / 4 * 3;
             std::size_t used = 0;
-            std::uint64_t bad = 0;
+            Slot bad = 0;
             bool full = false;
             forEachEntry([&](std::size_t local, std::uint64_t code) {
-                const std::uint64_t key = ((code >> 1) << bits) | local;
-                const std::uint64_t bit = 1 + (code & 1);
-                for (std::size_t i = (key * 0x9E3779B97F4A7C15ull) >> shift;; i = (i + 1) & mask) {
-                    const std::uint64_t slot = table[i];
+                const auto key = static_cast<Slot>(((code >> 1) << bits) | local);
+                const auto bit = static_cast<Slot>(1 + (code & 1));
+                for (std::size_t i = (std::uint64_t(key) * 0x9E3779B97F4A7C15ull) >> shift;;
+                     i = (i + 1) & mask) {
+                    const Slot slot = table[i];
                     if (slot == 0) {
                         if (used == limit) {
                             full = true;
                             return;
                         }
-                        table[i] = (key << 2) | bit;
+                        table[i] = static_cast<Slot>((key << 2) | bit);
                         ++used;
                         return;
                     }
@@ -454,19 +495,12 @@ public:
             }
             if (!full)
                 return bad == 0;
-            resize(2 * slots.size());
+            room.resize(2 * room.slots.size());
         }
     }
 
-private:
-    void resize(std::size_t count)
-    {
-        slots.assign(count, 0);
-        shift = 64 - std::countr_zero(count);
-    }
-
-    std::vector<std::uint64_t> slots;
-    int shift = 64;
+    Slots<std::uint32_t> narrow;
+    Slots<std::uint64_t> wide;
 };
 
 enum class PassOutcome { Ok, NotClosed, Cancelled };
@@ -618,20 +652,24 @@ PassOutcome checkAndIntegrate(const PolygonView<Id>& polys, const ShiftedPoints<
     const Id* offsets = polys.offsets;
     // Room for every block's entries: only the pages of blocks that file are
     // ever touched. 64-bit room only where the point ids can reach past what
-    // 32 bits hold.
+    // 32 bits hold. Taken from the ordinary heap, not freshly mapped: a
+    // surface in no spatial order files nearly every block, and fresh pages
+    // were zeroed by the kernel on first touch in every call (a twentieth of
+    // the work on a 270k-triangle scan); the heap hands the same pages back
+    // to the next call.
     const auto corners = static_cast<std::size_t>(offsets[polys.cellCount] - offsets[0]);
-    geom::LargeBuffer<std::uint32_t> narrowEntries(corners);
-    geom::LargeBuffer<std::uint32_t> wideEntries(points > (std::size_t(1) << (31 - bits)) ? 2 * corners : 0);
+    const std::size_t wideCount = points > (std::size_t(1) << (31 - bits)) ? 2 * corners : 0;
+    const auto narrowEntries = std::make_unique_for_overwrite<std::uint32_t[]>(corners);
+    const auto wideEntries = std::make_unique_for_overwrite<std::uint32_t[]>(wideCount);
     std::vector<BlockFiling> filings(static_cast<std::size_t>(blocks));
     std::atomic<bool> closed {true};
     std::atomic<bool> cancelled {false};
     auto corner
         = [&](vtkIdType block) { return static_cast<std::size_t>(offsets[block * kCellBlock] - offsets[0]); };
-    auto wideStretch = [&](vtkIdType block) {
-        return wideEntries.size() > 0 ? wideEntries.data() + 2 * corner(block) : nullptr;
-    };
+    auto wideStretch
+        = [&](vtkIdType block) { return wideCount > 0 ? wideEntries.get() + 2 * corner(block) : nullptr; };
     auto stretch = [&](vtkIdType block) {
-        return filings[static_cast<std::size_t>(block)].narrow ? narrowEntries.data() + corner(block)
+        return filings[static_cast<std::size_t>(block)].narrow ? narrowEntries.get() + corner(block)
                                                                : wideStretch(block);
     };
     tbb::parallel_for(
@@ -647,7 +685,7 @@ PassOutcome checkAndIntegrate(const PolygonView<Id>& polys, const ShiftedPoints<
                 const vtkIdType end = std::min(polys.cellCount, first + kCellBlock);
                 double* acc = width > 0 ? partial.data() + static_cast<std::size_t>(block) * width : nullptr;
                 if (!fileAndIntegrateBlock(polys, first, end, pointCount, bits, point, breaks, acc,
-                        narrowEntries.data() + corner(block), wideStretch(block),
+                        narrowEntries.get() + corner(block), wideStretch(block),
                         filings[static_cast<std::size_t>(block)])) {
                     closed = false;
                     return;
@@ -693,7 +731,7 @@ PassOutcome checkAndIntegrate(const PolygonView<Id>& polys, const ShiftedPoints<
                     closed = false;
                     return;
                 }
-                const bool paired = table.paired(pointsHere, bits, [&](auto&& visit) {
+                const bool paired = table.paired(pointsHere, bits, points - firstPoint, [&](auto&& visit) {
                     for (std::uint32_t i = chunkStart[chunk]; i < chunkStart[chunk + 1]; ++i) {
                         const vtkIdType block = chunkBlocks[i];
                         const BlockFiling& f = filings[static_cast<std::size_t>(block)];
@@ -701,8 +739,8 @@ PassOutcome checkAndIntegrate(const PolygonView<Id>& polys, const ShiftedPoints<
                             forEachFiledEntry(stretch(block), f, chunk, bits, visit);
                         } else {
                             const vtkIdType first = block * kCellBlock;
-                            forEachChunkEdge(polys, first, std::min(polys.cellCount, first + kCellBlock), bits,
-                                firstPoint, visit);
+                            forEachChunkEdge(polys, first, std::min(polys.cellCount, first + kCellBlock),
+                                bits, firstPoint, visit);
                         }
                     }
                 });
