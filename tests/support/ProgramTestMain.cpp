@@ -11,6 +11,9 @@
 
 int main(int argc, char** argv)
 {
+    // Line by line, so a run that ends in a crash keeps every progress line
+    // it printed before (a full buffer is lost with the process).
+    std::setvbuf(stdout, nullptr, _IOLBF, 0);
     const bool listing = testsupport::TestSandbox::onlyListing(argc, argv);
     testing::InitGoogleTest(&argc, argv);
     if (listing)
