@@ -584,6 +584,46 @@ bool keptParts(SurfaceMesh& mesh, EdgeFlags cut, std::vector<char>& keepFace, Si
     return true;
 }
 
+/// Adds to the faces marked in `isNear` every face around a point where the
+/// marked faces meet in more than one fan, until no such point is left, so
+/// that the marked faces form a polygon mesh (no pinched point on its
+/// border). On a scan's irregular triangles a sliver reaching into the box
+/// of an addition pinches the border of the box's faces; the faces added lie
+/// farther from the addition still. `result` is closed.
+void closePinchedPoints(const SurfaceMesh& result, std::vector<char>& isNear)
+{
+    std::vector<Vertex> pending;
+    for (std::size_t i = 0; i < isNear.size(); ++i)
+        if (isNear[i] != 0)
+            for (const Vertex v :
+                CGAL::vertices_around_face(result.halfedge(Face(static_cast<SurfaceMesh::size_type>(i))), result))
+                pending.push_back(v);
+    while (!pending.empty()) {
+        std::sort(pending.begin(), pending.end());
+        pending.erase(std::unique(pending.begin(), pending.end()), pending.end());
+        std::vector<Vertex> next;
+        for (const Vertex v : pending) {
+            const auto marked = [&](SurfaceMesh::Halfedge_index h) {
+                return !result.is_border(h) && isNear[result.face(h).idx()] != 0;
+            };
+            // Runs of marked faces around v: a face marked after one that is not.
+            int runs = 0;
+            for (const auto h : CGAL::halfedges_around_target(v, result))
+                runs += marked(h) && !marked(result.opposite(h)) ? 1 : 0;
+            if (runs < 2)
+                continue;
+            for (const auto f : CGAL::faces_around_target(result.halfedge(v), result)) {
+                if (f == SurfaceMesh::null_face() || isNear[f.idx()] != 0)
+                    continue;
+                isNear[f.idx()] = 1;
+                for (const Vertex w : CGAL::vertices_around_face(result.halfedge(f), result))
+                    next.push_back(w);
+            }
+        }
+        pending.swap(next);
+    }
+}
+
 /// The faces of `result` near `addition`, as their own open mesh, with the
 /// vertex of `result` each of its vertices came from; false when there are
 /// none, more than half of all, or they do not form a polygon mesh.
@@ -602,6 +642,7 @@ bool nearPart(const SurfaceMesh& result, const SurfaceMesh& addition, std::vecto
                 isNear[i]
                     = overlaps(faceBox(result, Face(static_cast<SurfaceMesh::size_type>(i))), reach) ? 1 : 0;
         });
+    closePinchedPoints(result, isNear);
     const auto count = static_cast<std::size_t>(std::count(isNear.begin(), isNear.end(), 1));
     if (count == 0 || 2 * count > faces)
         return false;
