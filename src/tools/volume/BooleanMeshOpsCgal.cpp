@@ -27,6 +27,7 @@
 
 #include <tbb/blocked_range.h>
 #include <tbb/parallel_for.h>
+#include <tbb/parallel_reduce.h>
 
 #include <algorithm>
 #include <array>
@@ -363,6 +364,47 @@ void foldCapApexOntoItsBase(SurfaceMesh& mesh, SurfaceMesh::Halfedge_index h)
     mesh.point(kept) = apex;
 }
 
+/// For every face of `mesh` (no removed elements), in parallel: what `test`
+/// gives for it; null ones left out, the others in the order of the faces.
+template <typename Result, typename Test>
+std::vector<Result> facesWhere(const SurfaceMesh& mesh, Result none, Test&& test)
+{
+    std::vector<Result> found(mesh.number_of_faces(), none);
+    tbb::parallel_for(tbb::blocked_range<std::size_t>(0, found.size(), 1 << 13),
+        [&](const tbb::blocked_range<std::size_t>& r) {
+            for (std::size_t i = r.begin(); i != r.end(); ++i)
+                found[i] = test(SurfaceMesh::Face_index(static_cast<SurfaceMesh::size_type>(i)));
+        });
+    std::erase(found, none);
+    return found;
+}
+
+/// The caps of `mesh` (no removed elements), each as the halfedge opposite
+/// its largest angle, in the order of the faces.
+std::vector<SurfaceMesh::Halfedge_index> capsOf(const SurfaceMesh& mesh)
+{
+    return facesWhere(mesh, SurfaceMesh::null_halfedge(),
+        [&mesh](SurfaceMesh::Face_index f) { return PMP::is_cap_triangle_face(f, mesh, kCapCosine); });
+}
+
+/// remove_almost_degenerate_faces over the whole of `mesh` (no removed
+/// elements). Only needles and caps start its work, and after them it looks
+/// at the faces its changes touch: the faces that are neither are left out of
+/// its range, found in parallel, and the mesh comes out as from the call over
+/// all faces.
+void removeAlmostDegenerateFaces(SurfaceMesh& mesh)
+{
+    const std::vector<SurfaceMesh::Face_index> badlyShaped
+        = facesWhere(mesh, SurfaceMesh::null_face(), [&mesh](SurfaceMesh::Face_index f) {
+              return PMP::is_needle_triangle_face(f, mesh, kNeedleRatio) != SurfaceMesh::null_halfedge()
+                      || PMP::is_cap_triangle_face(f, mesh, kCapCosine) != SurfaceMesh::null_halfedge()
+                  ? f
+                  : SurfaceMesh::null_face();
+          });
+    PMP::experimental::remove_almost_degenerate_faces(
+        badlyShaped, mesh, kCapCosine, kNeedleRatio, kShortestUnionEdgeMm);
+}
+
 /// Corefinement with inexact constructions rounds every intersection point to
 /// doubles: where the surfaces of the parts meet at a grazing angle the new
 /// faces can be flat (three corners on a line), needles or caps, and ends a
@@ -380,15 +422,10 @@ bool tidyUnion(SurfaceMesh& mesh, const std::atomic<bool>* cancel)
         stopIfCancelled(cancel);
         PMP::remove_degenerate_faces(mesh);
         mesh.collect_garbage();
-        PMP::experimental::remove_almost_degenerate_faces(
-            mesh, kCapCosine, kNeedleRatio, kShortestUnionEdgeMm);
+        removeAlmostDegenerateFaces(mesh);
         mesh.collect_garbage();
         stopIfCancelled(cancel);
-        std::vector<SurfaceMesh::Halfedge_index> caps;
-        for (const auto f : mesh.faces())
-            if (const auto h = PMP::is_cap_triangle_face(f, mesh, kCapCosine);
-                h != SurfaceMesh::null_halfedge())
-                caps.push_back(h);
+        const std::vector<SurfaceMesh::Halfedge_index> caps = capsOf(mesh);
         for (const auto h : caps)
             if (!mesh.is_removed(h) && !mesh.is_border(h)
                 && PMP::is_cap_triangle_face(mesh.face(h), mesh, kCapCosine) == h)
@@ -442,15 +479,28 @@ bool overlaps(const CGAL::Bbox_3& a, const CGAL::Bbox_3& b)
 CGAL::Bbox_3 reachOf(const SurfaceMesh& mesh, const SurfaceMesh& addition)
 {
     const CGAL::Bbox_3 own = PMP::bbox(addition);
-    CGAL::Bbox_3 reach = own;
-    for (const auto f : mesh.faces()) {
+    const auto faceReach = [&mesh, &own](SurfaceMesh::Face_index f, CGAL::Bbox_3& reach) {
         const auto h = mesh.halfedge(f);
         const CGAL::Bbox_3 box = mesh.point(mesh.source(h)).bbox() + mesh.point(mesh.target(h)).bbox()
             + mesh.point(mesh.target(mesh.next(h))).bbox();
         if (overlaps(box, own))
             reach += box;
+    };
+    CGAL::Bbox_3 reach = own;
+    if (mesh.has_garbage()) {
+        for (const auto f : mesh.faces())
+            faceReach(f, reach);
+        return reach;
     }
-    return reach;
+    // Box sums are minima and maxima: the same box in any order.
+    return tbb::parallel_reduce(
+        tbb::blocked_range<std::size_t>(0, mesh.number_of_faces(), 1 << 14), reach,
+        [&](const tbb::blocked_range<std::size_t>& r, CGAL::Bbox_3 part) {
+            for (std::size_t i = r.begin(); i != r.end(); ++i)
+                faceReach(SurfaceMesh::Face_index(static_cast<SurfaceMesh::size_type>(i)), part);
+            return part;
+        },
+        [](const CGAL::Bbox_3& a, const CGAL::Bbox_3& b) { return a + b; });
 }
 
 /// Results with fewer faces than this are united whole: the near union only
