@@ -1,6 +1,5 @@
 #include "tools/geom/BoundaryLoops.h"
 
-#include "tools/geom/CornerFiling.h"
 #include "tools/geom/KeyGroups.h"
 #include "tools/geom/LargeVector.h"
 #include "tools/geom/PolyDataCells.h"
@@ -372,6 +371,23 @@ void forEachAcceptedPolygonSide(vtkCellArray* polys, vtkIdType pointCount, Edge&
     });
 }
 
+/// Sorts [first, last) ascending. A point's bucket holds a handful of sides:
+/// sorted by insertion, without std::sort's set-up per call.
+void sortBucket(std::uint64_t* first, std::uint64_t* last)
+{
+    if (last - first > 16) {
+        std::sort(first, last);
+        return;
+    }
+    for (std::uint64_t* i = first + (first != last ? 1 : 0); i < last; ++i) {
+        const std::uint64_t value = *i;
+        std::uint64_t* j = i;
+        for (; j != first && *(j - 1) > value; --j)
+            *j = *(j - 1);
+        *j = value;
+    }
+}
+
 /// bucketEdges over the accepted sides of a polys array, for fewer than 2^31
 /// points. The sides are first filed by ranges of kSpan points, each block of
 /// cells writing its own stretch of every range (counted per block, so no
@@ -435,7 +451,7 @@ EdgeBuckets bucketPolygonSides(vtkCellArray* polys, vtkIdType pointCount)
                 out[cursor[filed[i] >> 32]++] = filed[i] & 0xffffffffu;
             for (std::size_t i = 0; i < count; ++i) {
                 buckets.start[base + i] = first + start[i];
-                sortFew(out + start[i], out + start[i + 1]);
+                sortBucket(out + start[i], out + start[i + 1]);
             }
         });
         buckets.start[n] = total;

@@ -1,6 +1,5 @@
 #include "tools/geom/SurfaceNormals.h"
 
-#include "tools/geom/CornerFiling.h"
 #include "tools/geom/KeyGroups.h"
 #include "tools/geom/LargeVector.h"
 #include "tools/geom/PointRings.h"
@@ -307,32 +306,84 @@ FeatureEdgePoints classifyWith(vtkPolyData* surface, const LargeBuffer<double>& 
 
 namespace {
 
+/// True when a value occurs twice in [first, last); reorders the range. A
+/// point has a handful of neighbours, compared pairwise.
+bool repeats(std::uint32_t* first, std::uint32_t* last)
+{
+    if (last - first > 16) {
+        std::sort(first, last);
+        return std::adjacent_find(first, last) != last;
+    }
+    for (std::uint32_t* a = first; a != last; ++a)
+        for (std::uint32_t* b = first; b != a; ++b)
+            if (*a == *b)
+                return true;
+    return false;
+}
+
 /// orientedManifoldNormals for triangles over float or double points, fewer
-/// than 2^32 of each: every corner is filed once (fileCornersByPoint), with
-/// its triangle's unit normal and the corner after it. Each range then sums
-/// its points' normals and checks their leaving sides within its own cache,
-/// in ascending triangle order as summedNormals adds them.
+/// than 2^32 of each: every corner is filed once, with its triangle's unit
+/// normal and the corner after it, under its point's range of kSpan points,
+/// blocks of triangles in order. Each range then sums its points' normals and
+/// checks their leaving sides within its own cache, in ascending triangle
+/// order as summedNormals adds them. Per triangle its three points are read
+/// once; nothing else is looked up by point id across the whole surface, which
+/// on a scan numbered in no spatial order is a cache miss per look-up.
 template <typename Coord, typename Offset, typename Id>
 vtkSmartPointer<vtkFloatArray> triangleNormalsIfOriented(
     const Coord* xyz, const Offset* offsets, const Id* conn, std::size_t cells, std::size_t n)
 {
+    constexpr std::size_t kSpan = 8192;
+    constexpr std::size_t kBlock = 8192;
     struct Corner {
         std::uint32_t point; ///< less its range's first point
         std::uint32_t next;
         double normal[3];
     };
-    using Filed = CornersByPoint<Corner>;
-    const Filed filed = fileCornersByPoint<Corner>(
-        xyz, offsets, conn, cells, n, [](std::size_t, const Id* ids, double (&v)[3][3], auto&& file) {
+    const std::size_t ranges = (n + kSpan - 1) / kSpan;
+    const std::size_t blocks = (cells + kBlock - 1) / kBlock;
+    // slot[r * blocks + b]: where block b files its first corner of range r.
+    LargeVector<std::size_t> slot(ranges * blocks + 1, 0);
+    // Each block counts in a table of its own first: the slots of
+    // neighbouring blocks share cache lines, and counting straight into them
+    // cost more than filing the corners.
+    tbb::parallel_for(std::size_t(0), blocks, [&](std::size_t b) {
+        std::vector<std::size_t> count(ranges, 0);
+        for (std::size_t c = b * kBlock; c < std::min(cells, (b + 1) * kBlock); ++c)
+            for (int k = 0; k < 3; ++k)
+                ++count[static_cast<std::size_t>(conn[offsets[c] + k]) / kSpan];
+        for (std::size_t r = 0; r < ranges; ++r)
+            slot[r * blocks + b] = count[r];
+    });
+    const std::size_t total = exclusiveScan(slot);
+    LargeBuffer<Corner> corners(total);
+    tbb::parallel_for(std::size_t(0), blocks, [&](std::size_t b) {
+        std::vector<std::size_t> at(ranges);
+        for (std::size_t r = 0; r < ranges; ++r)
+            at[r] = slot[r * blocks + b];
+        const std::size_t end = std::min(cells, (b + 1) * kBlock);
+        for (std::size_t c = b * kBlock; c < end; ++c) {
+            // The corners' points are scattered over the point array: fetched
+            // a few triangles ahead, their misses overlap.
+            constexpr std::size_t kAhead = 8;
+            if (c + kAhead < end)
+                for (int j = 0; j < 3; ++j)
+                    __builtin_prefetch(xyz + 3 * static_cast<std::size_t>(conn[offsets[c + kAhead] + j]));
+            const auto* ids = conn + offsets[c];
+            double v[3][3];
+            for (int j = 0; j < 3; ++j)
+                for (int k = 0; k < 3; ++k)
+                    v[j][k] = static_cast<double>(xyz[3 * static_cast<std::size_t>(ids[j]) + k]);
             Corner corner {};
             vtkTriangle::ComputeNormal(v[0], v[1], v[2], corner.normal);
             for (int k = 0; k < 3; ++k) {
                 const auto id = static_cast<std::size_t>(ids[k]);
-                corner.point = static_cast<std::uint32_t>(id % Filed::kSpan);
+                corner.point = static_cast<std::uint32_t>(id % kSpan);
                 corner.next = static_cast<std::uint32_t>(ids[(k + 1) % 3]);
-                file(id, corner);
+                corners[at[id / kSpan]++] = corner;
             }
-        });
+        }
+    });
 
     auto normals = vtkSmartPointer<vtkFloatArray>::New();
     normals->SetName("Normals");
@@ -340,13 +391,20 @@ vtkSmartPointer<vtkFloatArray> triangleNormalsIfOriented(
     normals->SetNumberOfTuples(static_cast<vtkIdType>(n));
     float* out = normals->GetPointer(0);
     std::atomic<bool> ok {true};
-    tbb::parallel_for(std::size_t(0), filed.ranges, [&](std::size_t r) {
-        const Corner* first = filed.begin(r);
-        const Corner* last = filed.end(r);
-        const std::size_t base = r * Filed::kSpan;
-        const std::size_t count = filed.pointsOf(r, n);
-        std::vector<double> sum(3 * count);
-        const std::vector<std::size_t> start = filed.sumNormals(r, count, sum.data());
+    tbb::parallel_for(std::size_t(0), ranges, [&](std::size_t r) {
+        const Corner* first = corners.data() + slot[r * blocks];
+        const Corner* last = corners.data() + (r + 1 < ranges ? slot[(r + 1) * blocks] : total);
+        const std::size_t base = r * kSpan;
+        const std::size_t count = std::min(n, base + kSpan) - base;
+        std::vector<double> sum(3 * count, 0.0);
+        std::vector<std::size_t> start(count + 1, 0);
+        for (const Corner* e = first; e != last; ++e) {
+            for (int k = 0; k < 3; ++k)
+                sum[3 * e->point + static_cast<std::size_t>(k)] += e->normal[k];
+            ++start[e->point + 1];
+        }
+        for (std::size_t i = 0; i < count; ++i)
+            start[i + 1] += start[i];
         // A side a -> b used twice shows as b twice among the sides leaving
         // a; a side entering a twice from c shows the same way at c.
         std::vector<std::uint32_t> next(static_cast<std::size_t>(last - first));
@@ -354,7 +412,7 @@ vtkSmartPointer<vtkFloatArray> triangleNormalsIfOriented(
         for (const Corner* e = first; e != last; ++e)
             next[cursor[e->point]++] = e->next;
         for (std::size_t i = 0; i < count; ++i) {
-            if (repeatsAValue(next.data() + start[i], next.data() + start[i + 1]))
+            if (repeats(next.data() + start[i], next.data() + start[i + 1]))
                 ok.store(false, std::memory_order_relaxed);
             double* s = sum.data() + 3 * i;
             vtkMath::Normalize(s);

@@ -5,7 +5,6 @@
 #include "tools/geom/BoundaryLoops.h"
 #include "tools/geom/HoleFilling.h"
 #include "tools/geom/PolyDataCells.h"
-#include "tools/geom/TriangleSurvey.h"
 #include "tools/import/PatchMerge.h"
 
 #include <tbb/parallel_for.h>
@@ -212,7 +211,7 @@ HolePatchResult ImportMeshService::buildHolePatch(vtkPolyData* mesh, double hole
     // result names the scan, so the merge need not make them again.
     vtkSmartPointer<vtkPolyData> scan = cleanTriangleView(mesh);
     if (scan)
-        result.cleanScan = {mesh, checkedTime, scan.Get() == mesh ? nullptr : scan, nullptr};
+        result.cleanScan = {mesh, checkedTime, scan.Get() == mesh ? nullptr : scan};
     else
         scan = cleanTriangles(mesh);
     if (scan->GetNumberOfPoints() <= 3) {
@@ -221,23 +220,13 @@ HolePatchResult ImportMeshService::buildHolePatch(vtkPolyData* mesh, double hole
         return result;
     }
 
-    // The median edge length, the boundary loops and (for the merge) the
-    // scan's normal sums come from one filing of a clean scan's corners.
-    // Otherwise the median and the loops are two independent passes over the
-    // whole scan: run side by side, each fills the other's idle threads while
-    // it joins its blocks.
+    // The median edge length and the boundary loops are two independent
+    // passes over the whole scan: run side by side, each fills the other's
+    // idle threads while it joins its blocks.
     double reference = 1.0;
     std::vector<std::vector<vtkIdType>> loops;
-    if (auto survey = result.cleanScan.mesh ? geom::surveyTriangles(scan) : std::nullopt) {
-        reference = geom::referenceEdgeLengthOf({survey->sideLengths.data(), survey->sideLengths.size()});
-        loops = geom::selectClosedLoops(geom::chainBoundaryEdges(survey->boundaryEdges, scan->GetNumberOfPoints()), 3);
-        if (survey->normalSums)
-            result.cleanScan.normalSums
-                = std::make_shared<const geom::TriangleNormalSums>(std::move(*survey->normalSums));
-    } else {
-        tbb::parallel_invoke([&] { reference = geom::referenceEdgeLength(scan); },
-            [&] { loops = geom::findBoundaryLoops(scan, false, 3); });
-    }
+    tbb::parallel_invoke([&] { reference = geom::referenceEdgeLength(scan); },
+        [&] { loops = geom::findBoundaryLoops(scan, false, 3); });
     if (loops.empty())
         return result;
 
@@ -298,9 +287,7 @@ vtkSmartPointer<vtkPolyData> ImportMeshService::appendPatch(vtkPolyData* mesh, c
     // The build's view of the scan is the scan renumbered as the merge would
     // renumber it: merged from there, nothing is renumbered twice.
     vtkPolyData* view = built.cleanScan.view;
-    const geom::TriangleNormalSums* sums = built.cleanScan.normalSums.get();
-    if (auto merged = view ? mergePatchIntoScan(view, patch, true, mesh, sums)
-                           : mergePatchIntoScan(mesh, patch, true, nullptr, sums))
+    if (auto merged = view ? mergePatchIntoScan(view, patch, true, mesh) : mergePatchIntoScan(mesh, patch, true))
         return merged;
     return appendAndClean(mesh, patch);
 }

@@ -7,14 +7,9 @@
 #include <vtkType.h>
 
 #include <functional>
-#include <memory>
 #include <string>
 
 class vtkPolyData;
-
-namespace geom {
-struct TriangleNormalSums;
-}
 
 /// A scan found fit for the direct merge (usable points, triangles only with
 /// valid distinct ids, no two used points at the same place), named with its
@@ -28,11 +23,6 @@ struct CleanScanMark {
     /// otherwise. The merge starts from it instead of renumbering the mesh
     /// again. Holds its own points and cells.
     vtkSmartPointer<vtkPolyData> view;
-    /// The normal sums of the scan's triangles (of the view when there is
-    /// one), when the build found them an oriented manifold: the merge adds
-    /// the patch's triangles to them instead of summing the whole surface
-    /// again. Shared, never modified.
-    std::shared_ptr<const geom::TriangleNormalSums> normalSums;
 };
 
 /// The patch that closes a scan's holes, or why none could be built.

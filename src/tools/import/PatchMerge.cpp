@@ -4,7 +4,6 @@
 #include "tools/geom/LargeVector.h"
 #include "tools/geom/PolyDataCells.h"
 #include "tools/geom/SurfaceNormals.h"
-#include "tools/geom/TriangleSurvey.h"
 
 #include <tbb/blocked_range.h>
 #include <tbb/enumerable_thread_specific.h>
@@ -29,6 +28,7 @@
 #include <cstring>
 #include <functional>
 #include <limits>
+#include <new>
 #include <type_traits>
 #include <unordered_map>
 #include <unordered_set>
@@ -39,9 +39,19 @@ namespace {
 
 using Triangle = std::array<vtkIdType, 3>;
 
-/// The triangle lists are written in full by a parallel pass: a buffer that
-/// starts unfilled spares a sequential zero fill over fresh pages.
-using Triangles = geom::LargeBuffer<Triangle>;
+/// LargeAllocator whose resize leaves the new elements unwritten: the
+/// triangle lists are written in full by a parallel pass, where a zero fill
+/// first would be a sequential pass of its own over fresh pages.
+template <typename T> struct UnfilledAllocator : geom::LargeAllocator<T> {
+    UnfilledAllocator() = default;
+    template <typename U> UnfilledAllocator(const UnfilledAllocator<U>&) noexcept { }
+    template <typename U> void construct(U* p) noexcept { ::new (static_cast<void*>(p)) U; }
+    template <typename U, typename... Args> void construct(U* p, Args&&... args)
+    {
+        ::new (static_cast<void*>(p)) U(std::forward<Args>(args)...);
+    }
+};
+using Triangles = std::vector<Triangle, UnfilledAllocator<Triangle>>;
 
 /// The scan's triangles as the merge reads them: a triangle list of its own,
 /// or straight from the connectivity of a scan already known clean (every
@@ -72,7 +82,7 @@ bool triangles(vtkPolyData* mesh, Triangles& out)
     if (!mesh->GetPoints() || !polydata_cells::noCells(mesh->GetVerts())
         || !polydata_cells::noCells(mesh->GetLines()) || !polydata_cells::noCells(mesh->GetStrips()))
         return false;
-    out = {};
+    out.clear();
     vtkCellArray* polys = mesh->GetPolys();
     if (polydata_cells::noCells(polys))
         return true;
@@ -80,7 +90,7 @@ bool triangles(vtkPolyData* mesh, Triangles& out)
     return polydata_cells::withCellArrays(polys, [&](const auto* offsets, const auto* conn, vtkIdType cells) {
         if (offsets[cells] != 3 * cells)
             return false; // some cell is not a triangle
-        out = Triangles(static_cast<std::size_t>(cells));
+        out.resize(static_cast<std::size_t>(cells));
         std::atomic<bool> ok {true};
         tbb::parallel_for(
             tbb::blocked_range<vtkIdType>(0, cells, 1 << 14), [&](const tbb::blocked_range<vtkIdType>& r) {
@@ -539,66 +549,10 @@ std::uint64_t edgeKey(vtkIdType a, vtkIdType b)
     return (static_cast<std::uint64_t>(a) << 32) | static_cast<std::uint64_t>(b);
 }
 
-using Side = std::pair<vtkIdType, vtkIdType>;
-
-/// The directed sides of the scan's triangles between points that a patch
-/// edge joins (both ends scan points): the only scan sides a patch edge can
-/// meet. Gathered in parallel; the patch is small.
-std::vector<Side> scanSidesOnRim(const ScanTriangles& scanTris, const Triangles& patchTris, vtkIdType scanPointCount)
-{
-    // Only triangles with two points on the rim can hold a rim edge.
-    std::vector<std::uint8_t> onRim(static_cast<std::size_t>(scanPointCount), 0);
-    bool any = false;
-    for (const Triangle& t : patchTris) {
-        for (int k = 0; k < 3; ++k) {
-            const vtkIdType a = t[k], b = t[(k + 1) % 3];
-            if (a < scanPointCount && b < scanPointCount) {
-                onRim[static_cast<std::size_t>(a)] = onRim[static_cast<std::size_t>(b)] = 1;
-                any = true;
-            }
-        }
-    }
-    if (!any)
-        return {};
-    tbb::enumerable_thread_specific<std::vector<Side>> candidates;
-    tbb::parallel_for(tbb::blocked_range<std::size_t>(0, scanTris.size(), 1 << 15),
-        [&](const tbb::blocked_range<std::size_t>& r) {
-            auto& mine = candidates.local();
-            for (std::size_t i = r.begin(); i < r.end(); ++i) {
-                const Triangle t = scanTris[i];
-                for (int k = 0; k < 3; ++k) {
-                    const vtkIdType a = t[k], b = t[(k + 1) % 3];
-                    if (onRim[static_cast<std::size_t>(a)] && onRim[static_cast<std::size_t>(b)])
-                        mine.emplace_back(a, b);
-                }
-            }
-        });
-    std::vector<Side> sides;
-    for (const auto& mine : candidates)
-        sides.insert(sides.end(), mine.begin(), mine.end());
-    return sides;
-}
-
-/// True when no directed side of the patch (oriented) repeats, nor runs the
-/// way one of the scan's sides on its rim runs: with the scan an oriented
-/// manifold, so is the merged surface.
-bool keepsOrientedManifold(const std::vector<Side>& scanRimSides, const Triangles& patchTris)
-{
-    std::unordered_set<std::uint64_t> sides;
-    for (const auto& [a, b] : scanRimSides)
-        sides.insert(edgeKey(a, b));
-    for (const Triangle& t : patchTris)
-        for (int k = 0; k < 3; ++k)
-            if (!sides.insert(edgeKey(t[k], t[(k + 1) % 3])).second)
-                return false;
-    return true;
-}
-
 /// Turns each connected piece of the patch to agree with the scan along its
-/// rim (`scanRimSides`, scanSidesOnRim): a patch edge running the same way
-/// as a scan edge means the piece is reversed. False when a piece gets both
-/// answers.
-bool orientPatchPieces(const std::vector<Side>& scanRimSides, Triangles& patchTris, vtkIdType scanPointCount)
+/// rim: a patch edge running the same way as a scan edge means the piece is
+/// reversed. False when a piece gets both answers.
+bool orientPatchPieces(const ScanTriangles& scanTris, Triangles& patchTris, vtkIdType scanPointCount)
 {
     // Directed scan edges on the patch's rim only: the patch is small.
     std::unordered_map<std::uint64_t, int> rimDirection;
@@ -609,10 +563,34 @@ bool orientPatchPieces(const std::vector<Side>& scanRimSides, Triangles& patchTr
                 rimDirection.emplace(edgeKey(std::min(a, b), std::max(a, b)), 0);
         }
     }
-    for (const auto& [a, b] : scanRimSides) {
-        auto found = rimDirection.find(edgeKey(std::min(a, b), std::max(a, b)));
-        if (found != rimDirection.end())
-            found->second += a < b ? 1 : -1; // +1: the scan runs low -> high
+    if (!rimDirection.empty()) {
+        // Only triangles with two points on the rim can hold a rim edge.
+        std::vector<std::uint8_t> onRim(static_cast<std::size_t>(scanPointCount), 0);
+        for (const auto& [key, direction] : rimDirection) {
+            onRim[static_cast<std::size_t>(key >> 32)] = 1;
+            onRim[static_cast<std::size_t>(key & 0xffffffffu)] = 1;
+        }
+        // The few candidate edges are gathered in parallel, then counted.
+        tbb::enumerable_thread_specific<std::vector<std::pair<vtkIdType, vtkIdType>>> candidates;
+        tbb::parallel_for(tbb::blocked_range<std::size_t>(0, scanTris.size(), 1 << 15),
+            [&](const tbb::blocked_range<std::size_t>& r) {
+                auto& mine = candidates.local();
+                for (std::size_t i = r.begin(); i < r.end(); ++i) {
+                    const Triangle t = scanTris[i];
+                    for (int k = 0; k < 3; ++k) {
+                        const vtkIdType a = t[k], b = t[(k + 1) % 3];
+                        if (onRim[static_cast<std::size_t>(a)] && onRim[static_cast<std::size_t>(b)])
+                            mine.emplace_back(a, b);
+                    }
+                }
+            });
+        for (const auto& mine : candidates) {
+            for (const auto& [a, b] : mine) {
+                auto found = rimDirection.find(edgeKey(std::min(a, b), std::max(a, b)));
+                if (found != rimDirection.end())
+                    found->second += a < b ? 1 : -1; // +1: the scan runs low -> high
+            }
+        }
     }
     // Pieces: triangles joined by shared patch edges, each made consistent
     // from its first triangle on (as a consistency traversal would).
@@ -681,8 +659,8 @@ bool orientPatchPieces(const std::vector<Side>& scanRimSides, Triangles& patchTr
 
 } // namespace
 
-vtkSmartPointer<vtkPolyData> mergePatchIntoScan(vtkPolyData* scan, vtkPolyData* patch, bool usedPointsDistinct,
-    vtkPolyData* viewOf, const geom::TriangleNormalSums* scanNormals)
+vtkSmartPointer<vtkPolyData> mergePatchIntoScan(
+    vtkPolyData* scan, vtkPolyData* patch, bool usedPointsDistinct, vtkPolyData* viewOf)
 {
     Triangles ownScanTris, patchTris;
     vtkPolyData* source = viewOf ? viewOf : scan;
@@ -753,15 +731,7 @@ vtkSmartPointer<vtkPolyData> mergePatchIntoScan(vtkPolyData* scan, vtkPolyData* 
         if (t[0] == t[1] || t[0] == t[2] || t[1] == t[2])
             return nullptr;
     }
-    const std::vector<Side> rimSides = scanSidesOnRim(scanTris, patchTris, scanCount);
-    if (!orientPatchPieces(rimSides, patchTris, scanCount))
-        return nullptr;
-    // Normal sums of an oriented scan, when they are those of these scan
-    // triangles: the merged surface is then an oriented manifold when the
-    // patch keeps it one, and only the patch's triangles are added to them.
-    const bool summed = scanNormals && scanNormals->triangles == scanTris.size()
-        && scanNormals->xyz.size() == 3 * static_cast<std::size_t>(scanCount);
-    if (summed && !keepsOrientedManifold(rimSides, patchTris))
+    if (!orientPatchPieces(scanTris, patchTris, scanCount))
         return nullptr;
 
     const std::size_t cellCount = scanTris.size() + patchTris.size();
@@ -793,7 +763,7 @@ vtkSmartPointer<vtkPolyData> mergePatchIntoScan(vtkPolyData* scan, vtkPolyData* 
     auto merged = vtkSmartPointer<vtkPolyData>::New();
     merged->SetPoints(points);
     merged->SetPolys(polys);
-    auto normals = summed ? geom::normalsWithAddedTriangles(merged, *scanNormals) : geom::orientedManifoldNormals(merged);
+    auto normals = geom::orientedManifoldNormals(merged);
     if (!normals)
         return nullptr;
     merged->GetPointData()->SetNormals(normals);

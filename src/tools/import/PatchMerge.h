@@ -4,10 +4,6 @@
 
 class vtkPolyData;
 
-namespace geom {
-struct TriangleNormalSums;
-}
-
 /// Merges a hole patch into its scan in one pass over the scan, giving what
 /// appending, cleaning (tolerance 1e-6 of the bounding-box diagonal),
 /// triangulating and orienting consistently with point normals gives for such
@@ -36,14 +32,8 @@ struct TriangleNormalSums;
 /// (cleanTriangleView(viewOf) gave `scan`): the result is then that of
 /// merging the patch into `viewOf` (its bounds, unused points included, set
 /// the tolerance), without renumbering it again.
-///
-/// `scanNormals`, when set, are the normal sums of `scan`'s triangles, which
-/// were found an oriented manifold (geom::surveyTriangles of `scan`): the
-/// merged surface is then checked along the patch only, and its normals are
-/// those sums with the patch's triangles added. Sums of another surface's
-/// size are not used.
-vtkSmartPointer<vtkPolyData> mergePatchIntoScan(vtkPolyData* scan, vtkPolyData* patch, bool usedPointsDistinct = false,
-    vtkPolyData* viewOf = nullptr, const geom::TriangleNormalSums* scanNormals = nullptr);
+vtkSmartPointer<vtkPolyData> mergePatchIntoScan(
+    vtkPolyData* scan, vtkPolyData* patch, bool usedPointsDistinct = false, vtkPolyData* viewOf = nullptr);
 
 /// What cleaning `mesh` (exactly coincident points merged, unused points and
 /// collapsed cells removed, points renumbered by first use) and triangulating

@@ -135,19 +135,9 @@ vtkSmartPointer<vtkPolyData> cleanPunchedHead()
     return scan;
 }
 
-/// The point normals of `mesh`, in order.
-std::vector<float> normalValues(vtkPolyData* mesh)
-{
-    std::vector<float> values;
-    if (vtkDataArray* normals = mesh->GetPointData()->GetNormals())
-        for (vtkIdType i = 0; i < normals->GetNumberOfValues(); ++i)
-            values.push_back(static_cast<float>(normals->GetComponent(i / 3, static_cast<int>(i % 3))));
-    return values;
-}
-
 /// The merge of the patch built of `scan`, the build's findings trusted,
-/// checked against the merge of the bare patch: the same points, triangles
-/// and normals, and no hole left. Null when either merge failed.
+/// checked against the merge of the bare patch: the same points and
+/// triangles, and no hole left. Null when either merge failed.
 vtkSmartPointer<vtkPolyData> trustedMerge(vtkPolyData* scan, const HolePatchResult& built)
 {
     const ImportMeshService service;
@@ -160,7 +150,6 @@ vtkSmartPointer<vtkPolyData> trustedMerge(vtkPolyData* scan, const HolePatchResu
     EXPECT_TRUE(geom::findBoundaryLoops(marked, false, 3).empty());
     EXPECT_EQ(testsupport::pointTriples(marked), testsupport::pointTriples(unmarked));
     EXPECT_EQ(connectivity(marked), connectivity(unmarked));
-    EXPECT_EQ(normalValues(marked), normalValues(unmarked)); // to the bit: the same sums in the same order
     return marked;
 }
 
