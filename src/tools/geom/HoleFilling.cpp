@@ -356,19 +356,21 @@ double referenceEdgeLength(vtkPolyData* mesh)
         return 1.0;
     vtkPoints* points = mesh->GetPoints();
     const vtkIdType n = points->GetNumberOfPoints();
-    LargeVector<double> lengths;
-    // The polygon pass writes every slot: its buffer starts unfilled.
-    LargeBuffer<double> edgeLengths;
+    // One slot per connectivity entry (a cell has as many segments as
+    // corners), written by the passes below: the buffer starts unfilled.
+    std::size_t entries = 0;
+    for (vtkCellArray* cells : {mesh->GetVerts(), mesh->GetLines(), mesh->GetPolys(), mesh->GetStrips()})
+        entries += cells ? static_cast<std::size_t>(cells->GetNumberOfConnectivityIds()) : 0;
+    LargeBuffer<double> lengths(entries);
     std::size_t measured = 0;
-    std::atomic<bool> unmeasured {false}; ///< some edge has an invalid id or a NaN length
     if (polydata_cells::noCells(mesh->GetVerts()) && polydata_cells::noCells(mesh->GetLines())
         && polydata_cells::noCells(mesh->GetStrips()) && mesh->GetPolys()) {
         // Polygons only: the edge leaving connectivity entry k is measured
         // in parallel into slot k; edges with an invalid id are dropped after.
+        std::atomic<bool> unmeasured {false}; ///< some edge has an invalid id or a NaN length
         polydata_cells::withPointCoordinates(points, [&](const auto* xyz) {
             polydata_cells::withCellArrays(
                 mesh->GetPolys(), [&](const auto* offsets, const auto* conn, vtkIdType cells) {
-                    edgeLengths = LargeBuffer<double>(static_cast<std::size_t>(offsets[cells]));
                     tbb::parallel_for(tbb::blocked_range<vtkIdType>(0, cells, 4096),
                         [&](const tbb::blocked_range<vtkIdType>& r) {
                             for (vtkIdType c = r.begin(); c < r.end(); ++c) {
@@ -387,7 +389,7 @@ double referenceEdgeLength(vtkPolyData* mesh)
                                 for (auto i = decltype(size)(1); i <= size; ++i) {
                                     const vtkIdType a = conn[first + i - 1];
                                     const vtkIdType b = conn[first + i % size];
-                                    double& length = edgeLengths[static_cast<std::size_t>(first + i - 1)];
+                                    double& length = lengths[static_cast<std::size_t>(first + i - 1)];
                                     if (a < 0 || a >= n || b < 0 || b >= n) {
                                         length = std::numeric_limits<double>::quiet_NaN();
                                         continue;
@@ -400,17 +402,18 @@ double referenceEdgeLength(vtkPolyData* mesh)
                                     length = std::sqrt(d[0] * d[0] + d[1] * d[1] + d[2] * d[2]);
                                 }
                             }
-                            if (std::any_of(edgeLengths.data() + offsets[r.begin()],
-                                    edgeLengths.data() + offsets[r.end()], [](double l) { return std::isnan(l); }))
+                            if (std::any_of(lengths.data() + offsets[r.begin()], lengths.data() + offsets[r.end()],
+                                    [](double l) { return std::isnan(l); }))
                                 unmeasured.store(true, std::memory_order_relaxed);
                         });
                 });
         });
         // The NaN slots are dropped in one sequential pass, only where there are any.
-        measured = !unmeasured.load() ? edgeLengths.size()
-                                      : static_cast<std::size_t>(std::remove_if(edgeLengths.begin(), edgeLengths.end(),
-                                                                     [](double l) { return std::isnan(l); })
-                                            - edgeLengths.begin());
+        measured = !unmeasured.load()
+            ? lengths.size()
+            : static_cast<std::size_t>(
+                  std::remove_if(lengths.begin(), lengths.end(), [](double l) { return std::isnan(l); })
+                  - lengths.begin());
     } else {
         forEachCell(mesh, [&](vtkIdType npts, const vtkIdType* pts) {
             for (vtkIdType i = 1; i <= npts; ++i) {
@@ -422,16 +425,19 @@ double referenceEdgeLength(vtkPolyData* mesh)
                 double q[3];
                 points->GetPoint(a, p);
                 points->GetPoint(b, q);
-                lengths.push_back(std::sqrt((p[0] - q[0]) * (p[0] - q[0]) + (p[1] - q[1]) * (p[1] - q[1])
-                    + (p[2] - q[2]) * (p[2] - q[2])));
+                lengths[measured++] = std::sqrt((p[0] - q[0]) * (p[0] - q[0]) + (p[1] - q[1]) * (p[1] - q[1])
+                    + (p[2] - q[2]) * (p[2] - q[2]));
             }
         });
     }
-    const std::span<const double> all
-        = edgeLengths.empty() ? std::span<const double>(lengths) : std::span<const double>(edgeLengths.data(), measured);
-    if (all.empty())
+    return referenceEdgeLengthOf(std::span<const double>(lengths.data(), measured));
+}
+
+double referenceEdgeLengthOf(std::span<const double> lengths)
+{
+    if (lengths.empty())
         return 1.0;
-    const double middle = kthSmallest(all, all.size() / 2);
+    const double middle = kthSmallest(lengths, lengths.size() / 2);
     return middle > 1e-9 ? middle : 1.0;
 }
 

@@ -5,6 +5,7 @@
 
 #include <functional>
 #include <utility>
+#include <span>
 #include <vector>
 
 class vtkPolyData;
@@ -29,6 +30,9 @@ inline constexpr const char* kHoleFillInteriorArray = "hole_fill_interior";
 /// included, shared edges counted per cell). 1.0 for a mesh without segments
 /// or a median not above 1e-9. Never fails.
 double referenceEdgeLength(vtkPolyData* mesh);
+
+/// The same over the segment lengths already measured (any order, no NaN).
+double referenceEdgeLengthOf(std::span<const double> lengths);
 
 /// A new patch closing `loop` (point ids of `mesh` in loop order, first id not
 /// repeated). Patch points: the n loop points first (patch id i = loop position

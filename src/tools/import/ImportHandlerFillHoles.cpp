@@ -145,8 +145,12 @@ void ImportHandler::previewPatch()
         HolePatchResult built = ImportMeshService().buildHolePatch(copy, kMaxHoleSize, threshold);
         // The copy holds what the scene's mesh held then: found clean, the
         // mesh was clean at that time, so the merge may skip the same checks.
-        if (built.cleanScan.mesh == copy)
-            built.cleanScan = {source, sourceTime};
+        // The build's view of it (renumbered when the mesh needed that) and
+        // its findings stay with the mark: the merge starts from them.
+        if (built.cleanScan.mesh == copy) {
+            built.cleanScan.mesh = source;
+            built.cleanScan.mtime = sourceTime;
+        }
         if (built.error.empty() && (!built.patch || built.patch->GetNumberOfCells() == 0))
             built.error = "No patch generated";
         return built;

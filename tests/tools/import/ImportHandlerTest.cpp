@@ -18,6 +18,7 @@
 #include "tools/density/MeshDensityService.h"
 #include "tools/import/ImportCleanupTool.h"
 #include "tools/import/ImportEvents.h"
+#include "tools/import/ImportMeshService.h"
 #include "tools/import/LimbScan.h"
 #include "tools/import/TutorialEvents.h"
 #include "workspaces/ToolContainer.h"
@@ -392,6 +393,33 @@ TEST_F(ImportHandlerTest, APatchIsAppliedOnceAndALockedHistoryKeepsThePreview)
         recorder.all<MeshDensityCheckedEvent>().back().pointCount, scan()->polyData->GetNumberOfPoints());
     ASSERT_TRUE(waitForModeEnd());
     EXPECT_EQ(commands.undoStack().size(), 1u);
+}
+
+// A scan the patch build had to renumber (here a stray point no triangle
+// uses, as scanners leave them) is merged from the build's renumbered view:
+// the applied surface is the merge of the scan and the patch, stray point
+// dropped, not the scan read as if it were already clean.
+TEST_F(ImportHandlerTest, ThePatchOfARenumberedScanIsAppliedAsItsMerge)
+{
+    handler->setWorkspace("Lower Extremity");
+    auto withStray = limbWithTwoHoles();
+    withStray->GetPoints()->InsertNextPoint(20.0, -15.0, 40.0);
+    arrive(withStray);
+    bus->publish(FillHolesRepairRequestedEvent {true});
+    ASSERT_TRUE(processEventsUntil([&] { return handler->currentPatch() != nullptr; }, 20000));
+    const auto expected = ImportMeshService().appendPatch(withStray, handler->currentPatch());
+    ASSERT_NE(expected, nullptr);
+    bus->publish(FillHolesApplyRequestedEvent {});
+    ASSERT_EQ(commands.undoStack().size(), 1u);
+    vtkPolyData* applied = scan()->polyData;
+    ASSERT_EQ(applied->GetNumberOfPoints(), expected->GetNumberOfPoints());
+    ASSERT_EQ(applied->GetNumberOfPolys(), expected->GetNumberOfPolys());
+    for (vtkIdType i = 0; i < applied->GetNumberOfPoints(); ++i) {
+        double p[3], q[3];
+        applied->GetPoint(i, p);
+        expected->GetPoint(i, q);
+        ASSERT_TRUE(p[0] == q[0] && p[1] == q[1] && p[2] == q[2]) << i;
+    }
 }
 
 TEST_F(ImportHandlerTest, SkipWhileAPatchIsBuildingDropsIt)
