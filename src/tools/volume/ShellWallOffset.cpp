@@ -437,8 +437,8 @@ bool offsetAlongLowPassNormals(const PointCells& links, vtkPolyData* designed, c
     // (still the wall off the surface: the envelope of the bend's offset).
     // Elsewhere nothing moves. Each piece of the band (a cluster of folds) is
     // judged by itself: one that unfolds needs no further round, and one of
-    // kFoldClusterFloor folded points or more that a round leaves with no
-    // fewer than it had two rounds before keeps its placement and seeds no
+    // kFoldClusterFloor folded points or more that two rounds did not rid of
+    // a hundredth of its folded points keeps its placement and seeds no
     // further rounds: wider normals do not unfold it (a scan's noise turning
     // slivers over along the face), they only move the face around it.
     const std::vector<Vec> expected = judgedNormals(links, inner, normal);
@@ -483,7 +483,7 @@ bool offsetAlongLowPassNormals(const PointCells& links, vtkPolyData* designed, c
         const std::vector<std::size_t> after = foldsPerCluster(links, clusters, folded);
         std::vector<unsigned char> stuck(static_cast<std::size_t>(clusters.count), 0);
         for (std::size_t c = 0; c < stuck.size(); ++c)
-            stuck[c] = before[c] >= kFoldClusterFloor && after[c] >= twoAgo[c];
+            stuck[c] = before[c] >= kFoldClusterFloor && 100 * after[c] >= 99 * twoAgo[c];
         foldedPointsOfClusters(links, clusters, folded, [&](std::size_t i, int cluster) {
             if (stuck[static_cast<std::size_t>(cluster)])
                 settled[i] = 1;
