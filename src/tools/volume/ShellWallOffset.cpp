@@ -283,15 +283,39 @@ struct WallOffset {
     }
 };
 
+/// Per point of `designed` (its points `inner`), whether it lies within
+/// `reach` (over the face's edges) of an open edge of the face.
+std::vector<unsigned char> nearOpenEdges(
+    const PointCells& links, vtkPolyData* designed, const std::vector<Vec>& inner, double reach)
+{
+    std::vector<unsigned char> near(inner.size(), 0);
+    std::vector<vtkIdType> rim;
+    for (const auto& [from, to] : geom::extractBoundaryEdges(designed, false))
+        for (const vtkIdType p : {from, to})
+            if (!near[static_cast<std::size_t>(p)]) {
+                near[static_cast<std::size_t>(p)] = 1;
+                rim.push_back(p);
+            }
+    if (rim.empty())
+        return near;
+    const std::vector<double> weight = rimBandWeights(links, {rim}, inner, reach);
+    parallelFor(near.size(), [&](std::size_t i) { near[i] = near[i] || weight[i] > 0.0; });
+    return near;
+}
+
 /// Per polygon, the normal its outer polygon is judged against: the inner
 /// polygon's, or zero where there is none to judge by (fewer than three
-/// corners, no area) or where a polygon smaller than the face's typical one
-/// already faces against the low-pass normals of its corners: a needle of a
-/// scan stood on its edge by the noise, which the offset along those normals
-/// smooths away rather than folds. Larger polygons turned against them (along
-/// a sharp edge such as a sole's rim, where the low-pass normals cut the
-/// corner) are still judged.
-std::vector<Vec> judgedNormals(const PointCells& links, const std::vector<Vec>& inner, const std::vector<Vec>& normal)
+/// corners, no area) or where a polygon smaller than the face's typical one,
+/// away from the open edges (`nearRim` false at a corner), already faces
+/// against the low-pass normals of its corners: a needle of a scan stood on
+/// its edge by the noise, which the offset along those normals smooths away
+/// rather than folds. Larger polygons turned against them (along a sharp
+/// edge such as a sole's rim, where the low-pass normals cut the corner) are
+/// still judged, and so are all beside a rim, where the fold rounds also
+/// keep the rim's strip clear of the faces (beside holes cut into a sole's
+/// fan of needles).
+std::vector<Vec> judgedNormals(const PointCells& links, const std::vector<Vec>& inner, const std::vector<Vec>& normal,
+    const std::vector<unsigned char>& nearRim)
 {
     const std::size_t cells = links.cellStart.size() - 1;
     std::vector<Vec> expected(cells, Vec {0.0, 0.0, 0.0});
@@ -305,9 +329,12 @@ std::vector<Vec> judgedNormals(const PointCells& links, const std::vector<Vec>& 
         if (doubleArea <= 1e-12)
             return;
         Vec smoothed {0.0, 0.0, 0.0};
-        for (std::size_t m = k; m < links.cellStart[c + 1]; ++m)
+        bool besideRim = false;
+        for (std::size_t m = k; m < links.cellStart[c + 1]; ++m) {
             smoothed = add(smoothed, normal[static_cast<std::size_t>(links.cellIds[m])]);
-        if (dot(own, smoothed) > 0.0 || length(smoothed) < 0.5 || doubleArea > edge * edge)
+            besideRim = besideRim || nearRim[static_cast<std::size_t>(links.cellIds[m])];
+        }
+        if (besideRim || dot(own, smoothed) > 0.0 || length(smoothed) < 0.5 || doubleArea > edge * edge)
             expected[c] = own;
     });
     return expected;
@@ -441,7 +468,11 @@ bool offsetAlongLowPassNormals(const PointCells& links, vtkPolyData* designed, c
     // a hundredth of its folded points keeps its placement and seeds no
     // further rounds: wider normals do not unfold it (a scan's noise turning
     // slivers over along the face), they only move the face around it.
-    const std::vector<Vec> expected = judgedNormals(links, inner, normal);
+    double largestWall = 0.0;
+    for (std::size_t i = 0; i < inner.size(); ++i)
+        largestWall = std::max(largestWall, length(sub(built[i], inner[i])));
+    const std::vector<Vec> expected = judgedNormals(
+        links, inner, normal, nearOpenEdges(links, designed, inner, 2.0 * kFoldRadiusWalls * largestWall));
     std::vector<unsigned char> folded = foldedPoints(links, expected, offset);
     std::vector<unsigned char> foldedBefore = folded;
     std::vector<unsigned char> settled(inner.size(), 0);

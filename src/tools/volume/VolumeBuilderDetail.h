@@ -171,8 +171,9 @@ std::vector<double> rimBandWeights(const PointCells& links, const std::vector<st
 /// a bend tighter than the wall) the normals of a band around the fold are
 /// averaged over a few walls, wider each round (at most 5), and the band is
 /// placed again; nothing else moves. Polygons smaller than the face's typical
-/// one that the scan already turned against those normals are not judged,
-/// and each cluster of folds stops by itself: when it unfolds, or when a
+/// one that the scan already turned against those normals are not judged
+/// unless they lie within the first round's band of an open edge, and each
+/// cluster of folds stops by itself: when it unfolds, or when a
 /// large one stops unfolding.
 /// `links` are the polygons of `designed` around each point, `inner` its
 /// points; `outer` is changed in place. False when `cancel` (may be null;
