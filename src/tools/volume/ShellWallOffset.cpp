@@ -48,6 +48,21 @@ constexpr double kFineRadiusMm = kLowPassRadiusMm;
 constexpr double kFoldRadiusWalls = 1.5;
 constexpr int kFoldRounds = 5;
 
+/// A cluster of the fold guard with fewer folded points than this keeps its
+/// rounds while it folds: such clusters (beside a rim, a slot's end) cost
+/// little, and their count moves with the rim's own folds more than with
+/// theirs, where the wider rounds still help the rim's strip.
+constexpr std::size_t kFoldClusterFloor = 64;
+
+/// The normal of the polygon whose corners start at links.cellIds[k] (its
+/// first three corners), not normalised.
+Vec polygonNormal(const PointCells& links, const std::vector<Vec>& at, std::size_t k)
+{
+    const Vec& a = at[static_cast<std::size_t>(links.cellIds[k])];
+    return cross(sub(at[static_cast<std::size_t>(links.cellIds[k + 1])], a),
+        sub(at[static_cast<std::size_t>(links.cellIds[k + 2])], a));
+}
+
 /// Area-weighted point normals of the face (the polygons' first three
 /// corners), not normalised.
 std::vector<Vec> areaNormals(const PointCells& links, const std::vector<Vec>& at)
@@ -60,9 +75,7 @@ std::vector<Vec> areaNormals(const PointCells& links, const std::vector<Vec>& at
             cellNormal[c] = {0.0, 0.0, 0.0};
             return;
         }
-        const Vec& a = at[static_cast<std::size_t>(links.cellIds[k])];
-        cellNormal[c] = cross(sub(at[static_cast<std::size_t>(links.cellIds[k + 1])], a),
-            sub(at[static_cast<std::size_t>(links.cellIds[k + 2])], a));
+        cellNormal[c] = polygonNormal(links, at, k);
     });
     std::vector<Vec> normal(at.size());
     parallelFor(at.size(), [&](std::size_t i) {
@@ -270,36 +283,157 @@ struct WallOffset {
     }
 };
 
-/// Where the outer face folds over itself: the corners of the polygons that
-/// turned over in it (their normal against the inner face's) and the points
-/// whose wall was not met along their normal, in order.
-std::vector<std::size_t> foldedPoints(
-    const PointCells& links, const std::vector<Vec>& inner, const WallOffset& offset)
+/// Per point of `designed` (its points `inner`), whether it lies within
+/// `reach` (over the face's edges) of an open edge of the face.
+std::vector<unsigned char> nearOpenEdges(
+    const PointCells& links, vtkPolyData* designed, const std::vector<Vec>& inner, double reach)
+{
+    std::vector<unsigned char> near(inner.size(), 0);
+    std::vector<vtkIdType> rim;
+    for (const auto& [from, to] : geom::extractBoundaryEdges(designed, false))
+        for (const vtkIdType p : {from, to})
+            if (!near[static_cast<std::size_t>(p)]) {
+                near[static_cast<std::size_t>(p)] = 1;
+                rim.push_back(p);
+            }
+    if (rim.empty())
+        return near;
+    const std::vector<double> weight = rimBandWeights(links, {rim}, inner, reach);
+    parallelFor(near.size(), [&](std::size_t i) { near[i] = near[i] || weight[i] > 0.0; });
+    return near;
+}
+
+/// Per polygon, the normal its outer polygon is judged against: the inner
+/// polygon's, or zero where there is none to judge by (fewer than three
+/// corners, no area) or where a polygon smaller than the face's typical one,
+/// away from the open edges (`nearRim` false at a corner), already faces
+/// against the low-pass normals of its corners: a needle of a scan stood on
+/// its edge by the noise, which the offset along those normals smooths away
+/// rather than folds. Larger polygons turned against them (along a sharp
+/// edge such as a sole's rim, where the low-pass normals cut the corner) are
+/// still judged, and so are all beside a rim, where the fold rounds also
+/// keep the rim's strip clear of the faces (beside holes cut into a sole's
+/// fan of needles).
+std::vector<Vec> judgedNormals(const PointCells& links, const std::vector<Vec>& inner, const std::vector<Vec>& normal,
+    const std::vector<unsigned char>& nearRim)
 {
     const std::size_t cells = links.cellStart.size() - 1;
-    std::vector<unsigned char> turned(cells, 0);
-    const auto normalOf = [&](const std::vector<Vec>& at, std::size_t k) {
-        const Vec& a = at[static_cast<std::size_t>(links.cellIds[k])];
-        return cross(sub(at[static_cast<std::size_t>(links.cellIds[k + 1])], a),
-            sub(at[static_cast<std::size_t>(links.cellIds[k + 2])], a));
-    };
+    std::vector<Vec> expected(cells, Vec {0.0, 0.0, 0.0});
+    const double edge = typicalEdge(links, inner);
     parallelFor(cells, [&](std::size_t c) {
         const std::size_t k = links.cellStart[c];
         if (links.cellStart[c + 1] - k < 3)
             return;
-        const Vec before = normalOf(inner, k);
-        turned[c] = length(before) > 1e-12 && dot(before, normalOf(offset.outer, k)) <= 0.0;
+        const Vec own = polygonNormal(links, inner, k);
+        const double doubleArea = length(own);
+        if (doubleArea <= 1e-12)
+            return;
+        Vec smoothed {0.0, 0.0, 0.0};
+        bool besideRim = false;
+        for (std::size_t m = k; m < links.cellStart[c + 1]; ++m) {
+            smoothed = add(smoothed, normal[static_cast<std::size_t>(links.cellIds[m])]);
+            besideRim = besideRim || nearRim[static_cast<std::size_t>(links.cellIds[m])];
+        }
+        if (besideRim || dot(own, smoothed) > 0.0 || length(smoothed) < 0.5 || doubleArea > edge * edge)
+            expected[c] = own;
+    });
+    return expected;
+}
+
+/// Where the offset folded the outer face over itself, per point: the
+/// corners of the polygons that turned over in it (their normal against
+/// judgedNormals) and the points whose wall was not met along their normal.
+std::vector<unsigned char> foldedPoints(
+    const PointCells& links, const std::vector<Vec>& expected, const WallOffset& offset)
+{
+    const std::size_t cells = links.cellStart.size() - 1;
+    std::vector<unsigned char> turned(cells, 0);
+    parallelFor(cells, [&](std::size_t c) {
+        const std::size_t k = links.cellStart[c];
+        turned[c] = length(expected[c]) > 0.0 && dot(expected[c], polygonNormal(links, offset.outer, k)) <= 0.0;
     });
     std::vector<unsigned char> folded(offset.unmet);
     for (std::size_t c = 0; c < cells; ++c)
         if (turned[c])
             for (std::size_t k = links.cellStart[c]; k < links.cellStart[c + 1]; ++k)
                 folded[static_cast<std::size_t>(links.cellIds[k])] = 1;
-    std::vector<std::size_t> points;
-    for (std::size_t i = 0; i < folded.size(); ++i)
-        if (folded[i])
-            points.push_back(i);
-    return points;
+    return folded;
+}
+
+/// The fold guard's clusters in one round: the pieces of its band (points
+/// with a weight above 0, joined through shared polygons), numbered in point
+/// order; -1 outside the band.
+struct BandClusters {
+    std::vector<int> of; ///< per point
+    int count = 0;
+};
+
+BandClusters bandClusters(const PointCells& links, const std::vector<double>& weight)
+{
+    BandClusters clusters {std::vector<int>(weight.size(), -1), 0};
+    std::vector<std::size_t> stack;
+    for (std::size_t seed = 0; seed < weight.size(); ++seed) {
+        if (!(weight[seed] > 0.0) || clusters.of[seed] >= 0)
+            continue;
+        clusters.of[seed] = clusters.count;
+        stack.push_back(seed);
+        while (!stack.empty()) {
+            const std::size_t p = stack.back();
+            stack.pop_back();
+            for (std::size_t c = links.start[p]; c < links.start[p + 1]; ++c) {
+                const std::size_t cell = links.cells[c];
+                for (std::size_t e = links.cellStart[cell]; e < links.cellStart[cell + 1]; ++e) {
+                    const auto q = static_cast<std::size_t>(links.cellIds[e]);
+                    if (weight[q] > 0.0 && clusters.of[q] < 0) {
+                        clusters.of[q] = clusters.count;
+                        stack.push_back(q);
+                    }
+                }
+            }
+        }
+        ++clusters.count;
+    }
+    return clusters;
+}
+
+/// Calls `visit(point, cluster)` once for every folded point and every
+/// cluster it can tell about: the clusters of the band corners of its
+/// polygons. Only those points change when a cluster's band is placed anew
+/// (a polygon's band corners all lie in one cluster).
+template <class Visit>
+void foldedPointsOfClusters(const PointCells& links, const BandClusters& clusters,
+    const std::vector<unsigned char>& folded, const Visit& visit)
+{
+    std::vector<int> seen;
+    for (std::size_t i = 0; i < folded.size(); ++i) {
+        if (!folded[i])
+            continue;
+        seen.clear();
+        if (clusters.of[i] >= 0)
+            seen.push_back(clusters.of[i]);
+        else
+            for (std::size_t c = links.start[i]; c < links.start[i + 1]; ++c) {
+                const std::size_t cell = links.cells[c];
+                for (std::size_t e = links.cellStart[cell]; e < links.cellStart[cell + 1]; ++e) {
+                    const int cluster = clusters.of[static_cast<std::size_t>(links.cellIds[e])];
+                    if (cluster >= 0 && std::find(seen.begin(), seen.end(), cluster) == seen.end())
+                        seen.push_back(cluster);
+                }
+            }
+        for (const int cluster : seen)
+            visit(i, cluster);
+    }
+}
+
+/// Folded points per cluster (foldedPointsOfClusters).
+std::vector<std::size_t> foldsPerCluster(
+    const PointCells& links, const BandClusters& clusters, const std::vector<unsigned char>& folded)
+{
+    std::vector<std::size_t> count(static_cast<std::size_t>(clusters.count), 0);
+    foldedPointsOfClusters(links, clusters, folded, [&](std::size_t, int cluster) {
+        ++count[static_cast<std::size_t>(cluster)];
+    });
+    return count;
 }
 
 } // namespace
@@ -328,17 +462,35 @@ bool offsetAlongLowPassNormals(const PointCells& links, vtkPolyData* designed, c
     // radius of a few walls, wider each round, in a band around the fold that
     // eases back into the normals beside it, and the band is placed anew
     // (still the wall off the surface: the envelope of the bend's offset).
-    // Elsewhere nothing moves.
+    // Elsewhere nothing moves. Each piece of the band (a cluster of folds) is
+    // judged by itself: one that unfolds needs no further round, and one of
+    // kFoldClusterFloor folded points or more that two rounds did not rid of
+    // a hundredth of its folded points keeps its placement and seeds no
+    // further rounds: wider normals do not unfold it (a scan's noise turning
+    // slivers over along the face), they only move the face around it.
+    double largestWall = 0.0;
+    for (std::size_t i = 0; i < inner.size(); ++i)
+        largestWall = std::max(largestWall, length(sub(built[i], inner[i])));
+    const std::vector<Vec> expected = judgedNormals(
+        links, inner, normal, nearOpenEdges(links, designed, inner, 2.0 * kFoldRadiusWalls * largestWall));
+    std::vector<unsigned char> folded = foldedPoints(links, expected, offset);
+    std::vector<unsigned char> foldedBefore = folded;
+    std::vector<unsigned char> settled(inner.size(), 0);
     for (int round = 0; round < kFoldRounds && !geom::cancelled(cancel); ++round) {
-        const std::vector<std::size_t> folded = foldedPoints(links, inner, offset);
-        if (folded.empty())
-            break;
+        std::vector<vtkIdType> seeds;
         double wall = 0.0;
-        for (const std::size_t i : folded)
-            wall = std::max(wall, length(sub(built[i], inner[i])));
+        for (std::size_t i = 0; i < folded.size(); ++i)
+            if (folded[i] && !settled[i]) {
+                seeds.push_back(static_cast<vtkIdType>(i));
+                wall = std::max(wall, length(sub(built[i], inner[i])));
+            }
+        if (seeds.empty())
+            break;
         const double radius = wall * kFoldRadiusWalls * std::pow(1.5, round);
-        std::vector<vtkIdType> seeds(folded.begin(), folded.end());
         const std::vector<double> weight = rimBandWeights(links, {seeds}, inner, 2.0 * radius);
+        const BandClusters clusters = bandClusters(links, weight);
+        const std::vector<std::size_t> before = foldsPerCluster(links, clusters, folded);
+        const std::vector<std::size_t> twoAgo = foldsPerCluster(links, clusters, foldedBefore);
         std::vector<std::size_t> band;
         for (std::size_t i = 0; i < weight.size(); ++i)
             if (weight[i] > 0.0)
@@ -353,6 +505,20 @@ bool offsetAlongLowPassNormals(const PointCells& links, vtkPolyData* designed, c
             normal[i] = len > 1e-300 ? scale(blend, 1.0 / len) : averaged[k];
         }
         offset.place(band, normal, cancel);
+        if (geom::cancelled(cancel))
+            return false;
+        foldedBefore.swap(folded);
+        folded = foldedPoints(links, expected, offset);
+        if (round == 0)
+            continue;
+        const std::vector<std::size_t> after = foldsPerCluster(links, clusters, folded);
+        std::vector<unsigned char> stuck(static_cast<std::size_t>(clusters.count), 0);
+        for (std::size_t c = 0; c < stuck.size(); ++c)
+            stuck[c] = before[c] >= kFoldClusterFloor && 100 * after[c] >= 99 * twoAgo[c];
+        foldedPointsOfClusters(links, clusters, folded, [&](std::size_t i, int cluster) {
+            if (stuck[static_cast<std::size_t>(cluster)])
+                settled[i] = 1;
+        });
     }
     return !geom::cancelled(cancel);
 }

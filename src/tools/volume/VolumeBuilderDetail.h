@@ -170,7 +170,11 @@ std::vector<double> rimBandWeights(const PointCells& links, const std::vector<st
 /// outer face still folds (polygons turned over, or the wall not met: inside
 /// a bend tighter than the wall) the normals of a band around the fold are
 /// averaged over a few walls, wider each round (at most 5), and the band is
-/// placed again; nothing else moves.
+/// placed again; nothing else moves. Polygons smaller than the face's typical
+/// one that the scan already turned against those normals are not judged
+/// unless they lie within the first round's band of an open edge, and each
+/// cluster of folds stops by itself: when it unfolds, or when a
+/// large one stops unfolding.
 /// `links` are the polygons of `designed` around each point, `inner` its
 /// points; `outer` is changed in place. False when `cancel` (may be null;
 /// checked between the passes and inside them) is set.

@@ -18,6 +18,7 @@
 #include <cstdio>
 #include <iterator>
 #include <numbers>
+#include <random>
 #include <vector>
 
 namespace {
@@ -189,4 +190,58 @@ TEST(ShellWallOffsetTest, RimDirectionsLeaningPastTheRimKeepTheirFacesSide)
             break;
     }
     EXPECT_EQ(offTheWall, 0);
+}
+
+// Where a scan's triangles are needles (the fan and first rings at the end of
+// a limb scanned in rings, a band squeezed by the scanner's stitching) its
+// noise stands some of them on edge and turns them over against the surface
+// around them. The offset along low-pass normals smooths such a spot away, so
+// its outer triangles face the other way than the inner ones; counted as
+// folds the offset could not undo, they kept the fold guard's rounds going
+// and widened the normals ever further around them, moving the outer face
+// far from the spot. Away from the noisy needles the outer face now lies
+// exactly where it lies on the same surface without their noise.
+TEST(ShellWallOffsetTest, TrianglesTurnedOverInTheScanLeaveTheOuterFaceAwayFromThemAlone)
+{
+    // A sheet curved as z = 0.0002 x^3 (its normals turn unevenly, so that
+    // wider averaging moves them), 0.65 mm grid with a band of needles
+    // 0.03 mm wide at x = 26.
+    const auto sheet = [](double noiseMm) {
+        auto surface = MeshFactory::flatGrid(80, 80, 0.65);
+        std::mt19937 rng(5);
+        std::uniform_real_distribution<double> noise(-noiseMm, noiseMm);
+        for (vtkIdType id = 0; id < surface->GetNumberOfPoints(); ++id) {
+            double q[3];
+            surface->GetPoint(id, q);
+            const long i = std::lround(q[0] / 0.65), j = std::lround(q[1] / 0.65);
+            const bool needle = i >= 40 && i <= 43;
+            if (needle)
+                q[0] = 26.0 + 0.03 * static_cast<double>(i - 40);
+            q[2] = 0.0002 * q[0] * q[0] * q[0];
+            if (needle && j >= 36 && j <= 44)
+                for (double& v : q)
+                    v += noise(rng);
+            surface->GetPoints()->SetPoint(id, q);
+        }
+        return surface;
+    };
+    const testsupport::OffsetFaces clean = testsupport::offsetOuterFace(sheet(0.0), 3.0);
+    const testsupport::OffsetFaces noisy = testsupport::offsetOuterFace(sheet(0.15), 3.0);
+    ASSERT_NE(clean.outer, nullptr);
+    ASSERT_NE(noisy.outer, nullptr);
+    ASSERT_EQ(clean.outerPoints.size(), noisy.outerPoints.size());
+    double worst = 0.0;
+    int moved = 0;
+    for (std::size_t i = 0; i < noisy.outerPoints.size(); ++i) {
+        const auto& p = clean.innerPoints[i];
+        if (std::hypot(p[0] - 26.0, p[1] - 26.0) < 16.0 || p[0] < 6.0 || p[0] > 46.0 || p[1] < 6.0 || p[1] > 46.0)
+            continue; // the noisy needles; the sheet's edge
+        const auto& a = noisy.outerPoints[i];
+        const auto& b = clean.outerPoints[i];
+        const double d = std::hypot(a[0] - b[0], a[1] - b[1], a[2] - b[2]);
+        worst = std::max(worst, d);
+        moved += d > 1e-6 ? 1 : 0;
+    }
+    std::printf("noisy needles: %d outer points away from them moved, at most %.6f mm\n", moved, worst);
+    EXPECT_EQ(moved, 0);
 }
