@@ -108,58 +108,60 @@ private:
     std::vector<Vec> xyz_;
 };
 
-/// Offsets of a bucketing of `count` items by a key below `keys` (counting
-/// sort): items of key k go to [offsets[k], offsets[k + 1]).
-template <class KeyOf>
-std::vector<std::size_t> bucketOffsets(std::size_t keys, std::size_t count, KeyOf keyOf)
-{
-    std::vector<std::size_t> offsets(keys + 1, 0);
-    for (std::size_t i = 0; i < count; ++i)
-        ++offsets[std::size_t(keyOf(i)) + 1];
-    for (std::size_t k = 0; k < keys; ++k)
-        offsets[k + 1] += offsets[k];
-    return offsets;
-}
-
 /// Removes every face whose corner set repeats an earlier face's; returns how
-/// many. Faces are bucketed by their lowest corner, so only faces that share
-/// it are compared.
+/// many. Faces are bucketed by their lowest corner (counted and placed from
+/// several threads), so only faces that share it are compared; a bucket is
+/// ordered by corner set, then file order, so the first face of a repeated
+/// set stays.
 std::int64_t removeDuplicates(Faces& faces, std::size_t pointCount)
 {
     const std::size_t count = faces.corners.size();
-    std::vector<Triangle> sorted(count);
-    tbb::parallel_for(
-        tbb::blocked_range<std::size_t>(0, count, 1 << 14), [&](const tbb::blocked_range<std::size_t>& r) {
-            for (std::size_t t = r.begin(); t != r.end(); ++t) {
-                sorted[t] = faces.corners[t];
-                std::sort(sorted[t].begin(), sorted[t].end());
-            }
-        });
-    std::vector<std::size_t> offsets
-        = bucketOffsets(pointCount, count, [&](std::size_t t) { return sorted[t][0]; });
-    std::vector<std::size_t> order(count);
+    const auto range = [](std::size_t n) { return tbb::blocked_range<std::size_t>(0, n, 1 << 14); };
+    const auto sorted = std::make_unique_for_overwrite<Triangle[]>(count);
+    std::vector<std::size_t> offsets(pointCount + 1, 0);
+    tbb::parallel_for(range(count), [&](const tbb::blocked_range<std::size_t>& r) {
+        for (std::size_t t = r.begin(); t != r.end(); ++t) {
+            Triangle& s = sorted[t];
+            s = faces.corners[t];
+            std::sort(s.begin(), s.end());
+            std::atomic_ref(offsets[std::size_t(s[0]) + 1]).fetch_add(1, std::memory_order_relaxed);
+        }
+    });
+    for (std::size_t v = 0; v < pointCount; ++v)
+        offsets[v + 1] += offsets[v];
+    const auto order = std::make_unique_for_overwrite<std::size_t[]>(count);
     {
         std::vector<std::size_t> fill(offsets.begin(), offsets.end() - 1);
-        for (std::size_t t = 0; t < count; ++t) // ascending: each bucket lists its faces in file order
-            order[fill[std::size_t(sorted[t][0])]++] = t;
+        tbb::parallel_for(range(count), [&](const tbb::blocked_range<std::size_t>& r) {
+            for (std::size_t t = r.begin(); t != r.end(); ++t)
+                order[std::atomic_ref(fill[std::size_t(sorted[t][0])]).fetch_add(1, std::memory_order_relaxed)]
+                    = t;
+        });
     }
     std::vector<char> repeated(count, 0);
     std::atomic<std::int64_t> removed {0};
     tbb::parallel_for(tbb::blocked_range<std::size_t>(0, pointCount, 1 << 12),
         [&](const tbb::blocked_range<std::size_t>& r) {
-            std::vector<std::size_t> bucket;
+            const auto before = [&](std::size_t a, std::size_t b) {
+                return sorted[a] < sorted[b] || (sorted[a] == sorted[b] && a < b);
+            };
             std::int64_t local = 0;
             for (std::size_t v = r.begin(); v != r.end(); ++v) {
-                const std::size_t first = offsets[v], last = offsets[v + 1];
+                std::size_t* first = order.get() + offsets[v];
+                std::size_t* last = order.get() + offsets[v + 1];
                 if (last - first < 2)
                     continue;
-                bucket.assign(order.begin() + first, order.begin() + last);
-                // Stable by file order within equal corner sets: the first one stays.
-                std::stable_sort(bucket.begin(), bucket.end(),
-                    [&](std::size_t l, std::size_t r2) { return sorted[l] < sorted[r2]; });
-                for (std::size_t i = 1; i < bucket.size(); ++i)
-                    if (sorted[bucket[i]] == sorted[bucket[i - 1]]) {
-                        repeated[bucket[i]] = 1;
+                // A bucket mostly holds the few faces of one point: an
+                // insertion sort, which needs no buffer.
+                if (last - first > 32)
+                    std::sort(first, last, before);
+                else
+                    for (std::size_t* i = first + 1; i != last; ++i)
+                        for (std::size_t* j = i; j != first && before(*j, *(j - 1)); --j)
+                            std::swap(*j, *(j - 1));
+                for (std::size_t* i = first + 1; i != last; ++i)
+                    if (sorted[*i] == sorted[*(i - 1)]) {
+                        repeated[*i] = 1;
                         ++local;
                     }
             }
@@ -328,24 +330,24 @@ void collapseSlivers(const PointTable& points, Faces& faces, MeshLoadAdjustments
 class ConcurrentPieces {
 public:
     explicit ConcurrentPieces(std::size_t count)
-        : parent_(count)
+        : parent_(std::make_unique_for_overwrite<std::size_t[]>(count))
     {
         tbb::parallel_for(tbb::blocked_range<std::size_t>(0, count, 1 << 14),
             [&](const tbb::blocked_range<std::size_t>& r) {
                 for (std::size_t i = r.begin(); i != r.end(); ++i)
-                    parent_[i].store(i, std::memory_order_relaxed);
+                    parent_[i] = i;
             });
     }
 
     std::size_t root(std::size_t i)
     {
         for (;;) {
-            const std::size_t p = parent_[i].load(std::memory_order_relaxed);
+            const std::size_t p = parent(i).load(std::memory_order_relaxed);
             if (p == i)
                 return i;
-            const std::size_t g = parent_[p].load(std::memory_order_relaxed);
+            const std::size_t g = parent(p).load(std::memory_order_relaxed);
             if (g != p) // path halving: g is an ancestor of i whatever others link meanwhile
-                parent_[i].compare_exchange_weak(const_cast<std::size_t&>(p), g, std::memory_order_relaxed);
+                parent(i).compare_exchange_weak(const_cast<std::size_t&>(p), g, std::memory_order_relaxed);
             i = g;
         }
     }
@@ -360,13 +362,15 @@ public:
             if (a < b)
                 std::swap(a, b);
             std::size_t expected = a; // a is a root, and higher: it goes under b
-            if (parent_[a].compare_exchange_strong(expected, b, std::memory_order_relaxed))
+            if (parent(a).compare_exchange_strong(expected, b, std::memory_order_relaxed))
                 return;
         }
     }
 
 private:
-    std::vector<std::atomic<std::size_t>> parent_;
+    std::atomic_ref<std::size_t> parent(std::size_t i) { return std::atomic_ref(parent_[i]); }
+
+    std::unique_ptr<std::size_t[]> parent_;
 };
 
 /// How firmly an open piece's capped volume must lean to one side, as
@@ -385,6 +389,111 @@ constexpr std::size_t kUndecidedPieceFaces = 1000;
 /// same way in both.
 constexpr unsigned char kBorderEdges = 0x7;
 constexpr unsigned char kInconsistentEdge = 0x8;
+
+/// One side of a face at its lower end, as orientShells files it: its upper
+/// end, its face, whether it runs from the lower end to the upper, and the
+/// face's corner it starts at. Ordered by upper end, face, direction. The
+/// narrow form (8 bytes) serves fewer than 2^32 points and 2^29 faces.
+struct NarrowHalfEdge {
+    std::uint32_t upperEnd;
+    std::uint32_t bits; // face << 3 | corner << 1 | forward
+    NarrowHalfEdge(vtkIdType upper, std::size_t face, bool forward, unsigned corner)
+        : upperEnd(static_cast<std::uint32_t>(upper))
+        , bits(static_cast<std::uint32_t>(face << 3 | corner << 1 | (forward ? 1u : 0u)))
+    {
+    }
+    NarrowHalfEdge() = default;
+    vtkIdType upper() const { return upperEnd; }
+    std::size_t face() const { return bits >> 3; }
+    bool forward() const { return (bits & 1u) != 0; }
+    unsigned corner() const { return (bits >> 1) & 3u; }
+    bool operator<(const NarrowHalfEdge& o) const
+    {
+        // Without the corner bits the order is by face, then direction.
+        return upperEnd != o.upperEnd ? upperEnd < o.upperEnd : (bits & ~6u) < (o.bits & ~6u);
+    }
+};
+
+struct WideHalfEdge {
+    vtkIdType upperEnd;
+    std::size_t faceId;
+    bool runsUp;
+    unsigned char startCorner;
+    WideHalfEdge(vtkIdType upper, std::size_t face, bool forward, unsigned corner)
+        : upperEnd(upper)
+        , faceId(face)
+        , runsUp(forward)
+        , startCorner(static_cast<unsigned char>(corner))
+    {
+    }
+    WideHalfEdge() = default;
+    vtkIdType upper() const { return upperEnd; }
+    std::size_t face() const { return faceId; }
+    bool forward() const { return runsUp; }
+    unsigned corner() const { return startCorner; }
+    bool operator<(const WideHalfEdge& o) const
+    {
+        return upperEnd != o.upperEnd ? upperEnd < o.upperEnd
+            : faceId != o.faceId      ? faceId < o.faceId
+                                      : runsUp < o.runsUp;
+    }
+};
+
+/// Joins the faces that share an edge into pieces and marks, per face, its
+/// border edges and any edge shared by more than two faces or wound the same
+/// way in both (see orientShells).
+template <class HalfEdge>
+void linkFaces(const Faces& faces, std::size_t pointCount, ConcurrentPieces& pieces, std::vector<unsigned char>& mark)
+{
+    const std::size_t count = faces.corners.size();
+    const auto range
+        = [](std::size_t n, std::size_t grain) { return tbb::blocked_range<std::size_t>(0, n, grain); };
+    std::vector<std::size_t> offsets(pointCount + 1, 0);
+    tbb::parallel_for(range(count, 1 << 14), [&](const tbb::blocked_range<std::size_t>& r) {
+        for (std::size_t t = r.begin(); t != r.end(); ++t)
+            for (int k = 0; k < 3; ++k) {
+                const vtkIdType u = faces.corners[t][k], v = faces.corners[t][(k + 1) % 3];
+                std::atomic_ref(offsets[std::size_t(std::min(u, v)) + 1]).fetch_add(1, std::memory_order_relaxed);
+            }
+    });
+    for (std::size_t v = 0; v < pointCount; ++v)
+        offsets[v + 1] += offsets[v];
+    const auto halves = std::make_unique_for_overwrite<HalfEdge[]>(3 * count);
+    {
+        std::vector<std::size_t> fill(offsets.begin(), offsets.end() - 1);
+        tbb::parallel_for(range(count, 1 << 14), [&](const tbb::blocked_range<std::size_t>& r) {
+            for (std::size_t t = r.begin(); t != r.end(); ++t)
+                for (int k = 0; k < 3; ++k) {
+                    const vtkIdType u = faces.corners[t][k], v = faces.corners[t][(k + 1) % 3];
+                    const std::size_t at = std::atomic_ref(fill[std::size_t(std::min(u, v))])
+                                               .fetch_add(1, std::memory_order_relaxed);
+                    halves[at] = HalfEdge(std::max(u, v), t, u < v, unsigned(k));
+                }
+        });
+    }
+    tbb::parallel_for(range(pointCount, 1 << 10), [&](const tbb::blocked_range<std::size_t>& r) {
+        for (std::size_t v = r.begin(); v != r.end(); ++v) {
+            HalfEdge* first = halves.get() + offsets[v];
+            HalfEdge* last = halves.get() + offsets[v + 1];
+            std::sort(first, last);
+            for (HalfEdge* i = first; i != last;) {
+                HalfEdge* j = i + 1;
+                while (j != last && j->upper() == i->upper())
+                    ++j;
+                const bool paired = j - i == 2 && i->forward() != (i + 1)->forward();
+                for (HalfEdge* k = i; k != j; ++k) {
+                    if (!paired) {
+                        const unsigned char bit
+                            = j - i == 1 ? static_cast<unsigned char>(1u << k->corner()) : kInconsistentEdge;
+                        std::atomic_ref<unsigned char>(mark[k->face()]).fetch_or(bit, std::memory_order_relaxed);
+                    }
+                    pieces.join(k->face(), i->face());
+                }
+                i = j;
+            }
+        }
+    });
+}
 
 /// Turns outward every consistently wound shell that encloses a negative
 /// volume; returns the flipped faces' marks (empty when none).
@@ -407,79 +516,19 @@ std::vector<char> orientShells(const PointTable& points, Faces& faces, MeshLoadA
 {
     const std::size_t count = faces.corners.size();
     const std::size_t pointCount = points.size();
-    struct HalfEdge {
-        vtkIdType upper;
-        std::size_t face;
-        bool forward; // runs from the lower end to the upper
-        unsigned char corner; // the face's corner the half-edge starts at
-        bool operator<(const HalfEdge& o) const
-        {
-            return upper != o.upper ? upper < o.upper : face != o.face ? face < o.face : forward < o.forward;
-        }
-    };
-    const auto range
-        = [](std::size_t n, std::size_t grain) { return tbb::blocked_range<std::size_t>(0, n, grain); };
-
-    std::vector<std::atomic<std::size_t>> fill(pointCount + 1);
-    tbb::parallel_for(range(pointCount + 1, 1 << 14), [&](const tbb::blocked_range<std::size_t>& r) {
-        for (std::size_t v = r.begin(); v != r.end(); ++v)
-            fill[v].store(0, std::memory_order_relaxed);
-    });
-    tbb::parallel_for(range(count, 1 << 14), [&](const tbb::blocked_range<std::size_t>& r) {
-        for (std::size_t t = r.begin(); t != r.end(); ++t)
-            for (int k = 0; k < 3; ++k) {
-                const vtkIdType u = faces.corners[t][k], v = faces.corners[t][(k + 1) % 3];
-                fill[std::size_t(std::min(u, v)) + 1].fetch_add(1, std::memory_order_relaxed);
-            }
-    });
-    std::vector<std::size_t> offsets(pointCount + 1, 0);
-    for (std::size_t v = 0; v < pointCount; ++v)
-        offsets[v + 1] = offsets[v] + fill[v + 1].load(std::memory_order_relaxed);
-    for (std::size_t v = 0; v < pointCount; ++v)
-        fill[v].store(offsets[v], std::memory_order_relaxed);
-    std::unique_ptr<HalfEdge[]> halves(new HalfEdge[3 * count]);
-    tbb::parallel_for(range(count, 1 << 14), [&](const tbb::blocked_range<std::size_t>& r) {
-        for (std::size_t t = r.begin(); t != r.end(); ++t)
-            for (int k = 0; k < 3; ++k) {
-                const vtkIdType u = faces.corners[t][k], v = faces.corners[t][(k + 1) % 3];
-                const std::size_t at
-                    = fill[std::size_t(std::min(u, v))].fetch_add(1, std::memory_order_relaxed);
-                halves[at] = {std::max(u, v), t, u < v, static_cast<unsigned char>(k)};
-            }
-    });
-    std::vector<std::atomic<std::size_t>>().swap(fill);
-
     ConcurrentPieces pieces(count);
     std::vector<unsigned char> mark(count, 0); // kBorderEdges and kInconsistentEdge bits
-    tbb::parallel_for(range(pointCount, 1 << 10), [&](const tbb::blocked_range<std::size_t>& r) {
-        for (std::size_t v = r.begin(); v != r.end(); ++v) {
-            HalfEdge* first = halves.get() + offsets[v];
-            HalfEdge* last = halves.get() + offsets[v + 1];
-            std::sort(first, last);
-            for (HalfEdge* i = first; i != last;) {
-                HalfEdge* j = i + 1;
-                while (j != last && j->upper == i->upper)
-                    ++j;
-                const bool paired = j - i == 2 && i->forward != (i + 1)->forward;
-                for (HalfEdge* k = i; k != j; ++k) {
-                    if (!paired) {
-                        const unsigned char bit
-                            = j - i == 1 ? static_cast<unsigned char>(1u << k->corner) : kInconsistentEdge;
-                        std::atomic_ref<unsigned char>(mark[k->face])
-                            .fetch_or(bit, std::memory_order_relaxed);
-                    }
-                    pieces.join(k->face, i->face);
-                }
-                i = j;
-            }
-        }
-    });
-    halves.reset();
+    if (pointCount < (std::size_t(1) << 32) && count < (std::size_t(1) << 29))
+        linkFaces<NarrowHalfEdge>(faces, pointCount, pieces, mark);
+    else
+        linkFaces<WideHalfEdge>(faces, pointCount, pieces, mark);
+    const auto range
+        = [](std::size_t n, std::size_t grain) { return tbb::blocked_range<std::size_t>(0, n, grain); };
 
     // Each piece's root is its lowest face, so walking the faces in order
     // meets it first: the roots are numbered there, and every face's entry
     // becomes its piece's number.
-    std::vector<std::size_t> pieceOf(count);
+    const auto pieceOf = std::make_unique_for_overwrite<std::size_t[]>(count);
     tbb::parallel_for(range(count, 1 << 14), [&](const tbb::blocked_range<std::size_t>& r) {
         for (std::size_t t = r.begin(); t != r.end(); ++t)
             pieceOf[t] = pieces.root(t);
@@ -521,7 +570,8 @@ std::vector<char> orientShells(const PointTable& points, Faces& faces, MeshLoadA
                 x /= double(p.borderEdges);
     }
 
-    std::vector<double> term(count), area(count, 0.0);
+    const auto term = std::make_unique_for_overwrite<double[]>(count);
+    const auto area = std::make_unique_for_overwrite<double[]>(count);
     tbb::parallel_for(range(count, 1 << 14), [&](const tbb::blocked_range<std::size_t>& r) {
         for (std::size_t t = r.begin(); t != r.end(); ++t) {
             const Piece& owner = piece[pieceOf[t]];
@@ -534,6 +584,7 @@ std::vector<char> orientShells(const PointTable& points, Faces& faces, MeshLoadA
             term[t] = p[0].x[0] * (p[1].x[1] * p[2].x[2] - p[1].x[2] * p[2].x[1])
                 - p[0].x[1] * (p[1].x[0] * p[2].x[2] - p[1].x[2] * p[2].x[0])
                 + p[0].x[2] * (p[1].x[0] * p[2].x[1] - p[1].x[1] * p[2].x[0]);
+            area[t] = 0.0;
             if (owner.borderEdges == 0)
                 continue;
             double e1[3], e2[3];

@@ -317,6 +317,13 @@ VertexLayout vertexLayoutOf(const Element& e)
 /// Collected geometry, filled while the body is walked.
 struct PlyGeometry {
     std::vector<double> xyz;
+    /// The points, when decoded in parallel straight into their array (xyz stays empty).
+    vtkSmartPointer<vtkDataArray> pointArray;
+    /// The first faces, when they were one triangle list read in parallel
+    /// straight into the cell arrays (offsets and connectivity stay as they
+    /// were); any later faces take them over first (takeOverTriangles).
+    vtkSmartPointer<vtkIdTypeArray> triangleOffsets;
+    vtkSmartPointer<vtkIdTypeArray> triangleConnectivity;
     std::vector<float> normals;
     std::vector<unsigned char> colours;
     int colourComponents = 0;
@@ -358,7 +365,13 @@ void readFixedVertices(
     }
     const auto count = std::size_t(e.count);
     const char* body = cursor.take(count * stride); // checkRoom keeps the product in range
-    g.xyz.resize(count * 3);
+    if (layout.doublePoints)
+        g.pointArray = vtkSmartPointer<vtkDoubleArray>::New();
+    else
+        g.pointArray = vtkSmartPointer<vtkFloatArray>::New();
+    g.pointArray->SetNumberOfComponents(3);
+    g.pointArray->SetNumberOfTuples(vtkIdType(count));
+    void* xyz = g.pointArray->GetVoidPointer(0);
     if (hasNormals)
         g.normals.resize(count * 3);
     g.colours.resize(count * std::size_t(g.colourComponents));
@@ -370,8 +383,13 @@ void readFixedVertices(
         tbb::blocked_range<std::size_t>(0, count, 1 << 14), [&](const tbb::blocked_range<std::size_t>& r) {
             for (std::size_t v = r.begin(); v != r.end(); ++v) {
                 const char* vertex = body + v * stride;
-                for (int k = 0; k < 3; ++k)
-                    g.xyz[3 * v + std::size_t(k)] = value(vertex, layout.xyz[k]);
+                for (int k = 0; k < 3; ++k) {
+                    const double x = value(vertex, layout.xyz[k]);
+                    if (layout.doublePoints)
+                        static_cast<double*>(xyz)[3 * v + std::size_t(k)] = x;
+                    else
+                        static_cast<float*>(xyz)[3 * v + std::size_t(k)] = static_cast<float>(x);
+                }
                 if (hasNormals)
                     for (int k = 0; k < 3; ++k)
                         g.normals[3 * v + std::size_t(k)] = float(value(vertex, layout.normal[k]));
@@ -472,8 +490,23 @@ bool readTriangleList(BodyCursor& cursor, const Element& e, PlyGeometry& g)
         });
     if (!allTriangles)
         return false;
-    g.connectivity.resize(firstOffset + 3 * count);
-    g.offsets.resize(firstCell + count);
+    vtkIdType* connectivity = nullptr;
+    vtkIdType* offsets = nullptr;
+    if (firstOffset == 0 && firstCell == 1 && count > 0) {
+        // The first faces: straight into the cell arrays, in parallel.
+        g.triangleOffsets = vtkSmartPointer<vtkIdTypeArray>::New();
+        g.triangleOffsets->SetNumberOfValues(vtkIdType(count + 1));
+        g.triangleConnectivity = vtkSmartPointer<vtkIdTypeArray>::New();
+        g.triangleConnectivity->SetNumberOfValues(vtkIdType(3 * count));
+        offsets = g.triangleOffsets->GetPointer(0);
+        offsets[0] = 0;
+        connectivity = g.triangleConnectivity->GetPointer(0);
+    } else {
+        g.connectivity.resize(firstOffset + 3 * count);
+        g.offsets.resize(firstCell + count);
+        connectivity = g.connectivity.data();
+        offsets = g.offsets.data();
+    }
     tbb::parallel_for(
         tbb::blocked_range<std::size_t>(0, count, 1 << 14), [&](const tbb::blocked_range<std::size_t>& r) {
             for (std::size_t c = r.begin(); c != r.end(); ++c) {
@@ -482,9 +515,9 @@ bool readTriangleList(BodyCursor& cursor, const Element& e, PlyGeometry& g)
                     const double id = BodyCursor::littleValue(face + 4 * k, p.type);
                     if (!(id >= 0.0 && id < double(vertices)))
                         inRange = false;
-                    g.connectivity[firstOffset + 3 * c + k] = vtkIdType(id);
+                    connectivity[firstOffset + 3 * c + k] = vtkIdType(id);
                 }
-                g.offsets[firstCell + c] = vtkIdType(firstOffset + 3 * (c + 1));
+                offsets[firstCell + c] = vtkIdType(firstOffset + 3 * (c + 1));
             }
         });
     if (!inRange)
@@ -493,9 +526,24 @@ bool readTriangleList(BodyCursor& cursor, const Element& e, PlyGeometry& g)
     return true;
 }
 
+/// Moves faces read straight into the cell arrays back into the lists, so
+/// that later faces can follow them.
+void takeOverTriangles(PlyGeometry& g)
+{
+    if (!g.triangleOffsets)
+        return;
+    const vtkIdType* offsets = g.triangleOffsets->GetPointer(0);
+    const vtkIdType* connectivity = g.triangleConnectivity->GetPointer(0);
+    g.offsets.assign(offsets, offsets + g.triangleOffsets->GetNumberOfValues());
+    g.connectivity.assign(connectivity, connectivity + g.triangleConnectivity->GetNumberOfValues());
+    g.triangleOffsets = nullptr;
+    g.triangleConnectivity = nullptr;
+}
+
 void readCells(BodyCursor& cursor, const Element& e, bool isStrips, PlyGeometry& g)
 {
     checkRoom(cursor, e);
+    takeOverTriangles(g);
     if (!isStrips && readTriangleList(cursor, e, g))
         return;
     std::vector<vtkIdType> ids;
@@ -560,8 +608,13 @@ vtkSmartPointer<vtkPolyData> buildPolyData(PlyGeometry& g, bool doublePoints)
 {
     auto polyData = vtkSmartPointer<vtkPolyData>::New();
     auto points = vtkSmartPointer<vtkPoints>::New();
-    points->SetDataType(doublePoints ? VTK_DOUBLE : VTK_FLOAT);
-    points->SetNumberOfPoints(vtkIdType(g.vertexCount));
+    if (g.pointArray) {
+        g.pointArray->SetName("Points");
+        points->SetData(g.pointArray);
+    } else {
+        points->SetDataType(doublePoints ? VTK_DOUBLE : VTK_FLOAT);
+        points->SetNumberOfPoints(vtkIdType(g.vertexCount));
+    }
     const auto copyInto = [&](auto* out) {
         tbb::parallel_for(tbb::blocked_range<std::size_t>(0, g.xyz.size(), 1 << 16),
             [&](const tbb::blocked_range<std::size_t>& r) {
@@ -569,13 +622,17 @@ vtkSmartPointer<vtkPolyData> buildPolyData(PlyGeometry& g, bool doublePoints)
                     out[i] = static_cast<std::remove_pointer_t<decltype(out)>>(g.xyz[i]);
             });
     };
-    if (doublePoints)
+    if (!g.pointArray && doublePoints)
         copyInto(vtkDoubleArray::SafeDownCast(points->GetData())->GetPointer(0));
-    else
+    else if (!g.pointArray)
         copyInto(vtkFloatArray::SafeDownCast(points->GetData())->GetPointer(0));
     polyData->SetPoints(points);
 
-    if (g.offsets.size() > 1) {
+    if (g.triangleOffsets) {
+        auto polys = vtkSmartPointer<vtkCellArray>::New();
+        polys->SetData(g.triangleOffsets, g.triangleConnectivity);
+        polyData->SetPolys(polys);
+    } else if (g.offsets.size() > 1) {
         auto offsets = vtkSmartPointer<vtkIdTypeArray>::New();
         offsets->SetNumberOfValues(vtkIdType(g.offsets.size()));
         std::copy(g.offsets.begin(), g.offsets.end(), offsets->GetPointer(0));

@@ -289,21 +289,26 @@ void restoreBoundingBox(
             }
             return a;
         });
+    bool scalable[3];
+    double scale[3], newCentre[3], oldCentre[3];
     for (int axis = 0; axis < 3; ++axis) {
         const double oldExtent = initialBounds[2 * axis + 1] - initialBounds[2 * axis];
         const double newExtent = bounds[2 * axis + 1] - bounds[2 * axis];
-        const bool scalable = newExtent > 1e-9 && oldExtent > 1e-9;
-        const double scale = scalable ? oldExtent / newExtent : 1.0;
-        const double newCentre = 0.5 * (bounds[2 * axis] + bounds[2 * axis + 1]);
-        const double oldCentre = 0.5 * (initialBounds[2 * axis] + initialBounds[2 * axis + 1]);
-        tbb::parallel_for(tbb::blocked_range<std::size_t>(0, n, 16384), [&](const tbb::blocked_range<std::size_t>& r) {
-            for (std::size_t i = r.begin(); i < r.end(); ++i) {
+        scalable[axis] = newExtent > 1e-9 && oldExtent > 1e-9;
+        scale[axis] = scalable[axis] ? oldExtent / newExtent : 1.0;
+        newCentre[axis] = 0.5 * (bounds[2 * axis] + bounds[2 * axis + 1]);
+        oldCentre[axis] = 0.5 * (initialBounds[2 * axis] + initialBounds[2 * axis + 1]);
+    }
+    // One pass for all three axes.
+    tbb::parallel_for(tbb::blocked_range<std::size_t>(0, n, 16384), [&](const tbb::blocked_range<std::size_t>& r) {
+        for (std::size_t i = r.begin(); i < r.end(); ++i)
+            for (int axis = 0; axis < 3; ++axis) {
                 double& c = xyz[3 * i + axis];
                 // Each step rounded to float, as the point set stores it.
-                c = scalable ? static_cast<float>((c - newCentre) * scale + oldCentre) : initial[3 * i + axis];
+                c = scalable[axis] ? static_cast<float>((c - newCentre[axis]) * scale[axis] + oldCentre[axis])
+                                   : initial[3 * i + axis];
             }
-        });
-    }
+    });
 }
 
 } // namespace
