@@ -1,6 +1,7 @@
 // Self-intersection detection and voxel repair of mesh::MeshLoadService.
 // oneTBB first: Qt's keyword macros (pulled in through Lang.h) clash with it.
 #include <tbb/blocked_range.h>
+#include <tbb/enumerable_thread_specific.h>
 #include <tbb/parallel_for.h>
 #include <tbb/parallel_sort.h>
 #include <tbb/task_arena.h>
@@ -9,6 +10,7 @@
 
 #include "scene/Lang.h"
 #include "scene/ExactPredicates.h"
+#include "scene/MeetingTriangles.h"
 #include "scene/MeshRegions.h"
 #include "scene/TriangleBoxTree.h"
 #include "scene/SurfaceCleanup.h"
@@ -241,8 +243,9 @@ TriangleBoxTree::Box widenedBox(const TriangleBoxTree::Box& box)
 /// common point; sharing a corner, where the edge opposite it in one meets
 /// the other (their common part then reaches beyond the corner); sharing an
 /// edge, where they fold onto each other (coplanar, both on one side of it).
-bool neighboursOrTrianglesMeet(const std::array<vtkIdType, 3>& own, const double* const a[3],
-    const std::array<vtkIdType, 3>& other, const double* const b[3])
+template <class Corners>
+bool neighboursOrTrianglesMeet(
+    const Corners& own, const double* const a[3], const Corners& other, const double* const b[3])
 {
     int sharedOwn[3], sharedOther[3], shared = 0;
     for (int k = 0; k < 3; ++k)
@@ -387,6 +390,68 @@ vtkSmartPointer<vtkPolyData> trianglesOf(vtkPolyData* input)
 }
 
 } // namespace
+
+std::vector<std::pair<std::uint32_t, std::uint32_t>> meetingTrianglePairs(
+    const std::vector<std::array<double, 3>>& points, const std::vector<CornerIds>& triangles,
+    const std::vector<char>& asked)
+{
+    using Pair = std::pair<std::uint32_t, std::uint32_t>;
+    const std::size_t n = triangles.size();
+    const auto pointCount = static_cast<std::int64_t>(points.size());
+    std::vector<TriangleBoxTree::Box> boxes(n);
+    std::vector<char> searched(n, 0);
+    const auto cornersOf = [&points](const CornerIds& t, const double* (&corner)[3]) {
+        for (std::size_t k = 0; k < 3; ++k)
+            corner[k] = points[std::size_t(t[k])].data();
+    };
+    const auto outOfRange = [pointCount](std::int64_t id) { return id < 0 || id >= pointCount; };
+    tbb::parallel_for(tbb::blocked_range<std::size_t>(0, n, 1 << 12), [&](const auto& range) {
+        for (std::size_t c = range.begin(); c != range.end(); ++c) {
+            const CornerIds& tri = triangles[c];
+            if (std::any_of(tri.begin(), tri.end(), outOfRange))
+                continue;
+            const double* corner[3];
+            cornersOf(tri, corner);
+            bool finite = true;
+            for (std::size_t a = 0; a < 3; ++a) {
+                boxes[c][2 * a] = std::min({corner[0][a], corner[1][a], corner[2][a]});
+                boxes[c][2 * a + 1] = std::max({corner[0][a], corner[1][a], corner[2][a]});
+                finite = finite && std::isfinite(boxes[c][2 * a]) && std::isfinite(boxes[c][2 * a + 1]);
+            }
+            searched[c] = finite && !geom::exact::collinear(corner[0], corner[1], corner[2]);
+        }
+    });
+    const TriangleBoxTree tree(boxes.data(), searched.data(), n);
+    tbb::enumerable_thread_specific<std::vector<Pair>> found;
+    tbb::parallel_for(tbb::blocked_range<std::size_t>(0, n, 256), [&](const auto& range) {
+        std::vector<std::uint32_t> candidates;
+        std::vector<Pair>& mine = found.local();
+        for (std::size_t i = range.begin(); i != range.end(); ++i) {
+            if (!searched[i] || (!asked.empty() && !asked[i]))
+                continue;
+            const CornerIds& own = triangles[i];
+            const double* a[3];
+            cornersOf(own, a);
+            tree.querySlots(widenedBox(boxes[i]), candidates);
+            for (const std::uint32_t slot : candidates) {
+                const std::uint32_t j = tree.item(slot);
+                // Each pair once: from its lower id, or from its one asked triangle.
+                if (j == i || (j < i && (asked.empty() || asked[j])))
+                    continue;
+                const CornerIds& other = triangles[j];
+                const double* b[3];
+                cornersOf(other, b);
+                if (neighboursOrTrianglesMeet(own, a, other, b))
+                    mine.emplace_back(std::min(std::uint32_t(i), j), std::max(std::uint32_t(i), j));
+            }
+        }
+    });
+    std::vector<Pair> pairs;
+    for (const std::vector<Pair>& part : found)
+        pairs.insert(pairs.end(), part.begin(), part.end());
+    std::sort(pairs.begin(), pairs.end());
+    return pairs;
+}
 
 SelfIntersectionReport MeshLoadService::detectSelfIntersections(vtkPolyData* polyData,
                                                                 std::function<void(int)> progress,

@@ -3,6 +3,8 @@
 #include "tools/volume/VolumeBuilder.h"
 
 #include "scene/GeometryInputChecks.h"
+#include "scene/MeetingTriangles.h"
+#include "scene/TriangleBoxTree.h"
 #include "tools/geom/FilterCancel.h"
 #include "tools/geom/PolyDataCells.h"
 #include "tools/geom/PolygonOrientation.h"
@@ -17,6 +19,7 @@
 #include <vtkPointData.h>
 #include <vtkPoints.h>
 #include <vtkPolyData.h>
+#include <vtkUnsignedCharArray.h>
 #include <vtkWindowedSincPolyDataFilter.h>
 
 #include <algorithm>
@@ -35,6 +38,15 @@ using namespace builder_detail;
 
 /// Point array that carries each shell point's smoothing weight through the merge.
 constexpr const char* kSmoothWeightArray = "RimSmoothWeight";
+/// Point array that carries which part of the shell each point belongs to
+/// (PointKind) through the merge.
+constexpr const char* kPointKindArray = "RimPointKind";
+
+/// Point array that carries each inner-face point's place on the designed
+/// surface (before the loop smoothing) through the merge.
+constexpr const char* kDesignedPlaceArray = "RimDesignedPlace";
+
+enum class PointKind : unsigned char { Inner = 0, Outer = 1, Strip = 2 };
 
 /// Rim mode: the smoothing may move a point of a face within this many walls
 /// of a rim, at most (the weight eases to 0 there).
@@ -42,7 +54,8 @@ constexpr double kSmoothBandWalls = 2.0;
 
 /// Attaches the smoothing weights of the shell's points before assembly: the
 /// points of both faces their rim band weight, the strips' own rows 1.
-void attachSmoothWeights(vtkPolyData* shell, const std::vector<double>& band, std::size_t stripPoints)
+void attachSmoothWeights(
+    vtkPolyData* shell, const std::vector<double>& band, std::size_t stripPoints, vtkPolyData* designed)
 {
     const std::size_t n = band.size();
     auto weights = vtkSmartPointer<vtkDoubleArray>::New();
@@ -55,6 +68,23 @@ void attachSmoothWeights(vtkPolyData* shell, const std::vector<double>& band, st
     for (std::size_t i = 0; i < stripPoints; ++i)
         weights->SetValue(static_cast<vtkIdType>(2 * n + i), 1.0);
     shell->GetPointData()->AddArray(weights);
+    auto kinds = vtkSmartPointer<vtkUnsignedCharArray>::New();
+    kinds->SetName(kPointKindArray);
+    kinds->SetNumberOfTuples(static_cast<vtkIdType>(2 * n + stripPoints));
+    for (std::size_t i = 0; i < 2 * n + stripPoints; ++i)
+        kinds->SetValue(static_cast<vtkIdType>(i),
+            static_cast<unsigned char>(i < n ? PointKind::Inner
+                    : i < 2 * n              ? PointKind::Outer
+                                             : PointKind::Strip));
+    shell->GetPointData()->AddArray(kinds);
+    auto places = vtkSmartPointer<vtkDoubleArray>::New();
+    places->SetName(kDesignedPlaceArray);
+    places->SetNumberOfComponents(3);
+    places->SetNumberOfTuples(static_cast<vtkIdType>(2 * n + stripPoints));
+    places->Fill(0.0);
+    for (std::size_t i = 0; i < n; ++i)
+        places->SetTuple(static_cast<vtkIdType>(i), designed->GetPoint(static_cast<vtkIdType>(i)));
+    shell->GetPointData()->AddArray(places);
 }
 
 /// Rim mode: the smoothing moves a point at most this fraction of its
@@ -109,6 +139,194 @@ void blendSmoothing(vtkPolyData* smoothed, vtkPolyData* original, vtkDataArray* 
         points->SetPoint(i, a[0] + w * (b[0] - a[0]), a[1] + w * (b[1] - a[1]), a[2] + w * (b[2] - a[2]));
     }
     smoothed->SetPoints(points);
+}
+
+/// Rim mode: at most this many rounds of relaxing the triangles that cross.
+constexpr int kRelaxRounds = 32;
+
+/// Rim mode: each round moves a point of a crossing triangle this fraction
+/// of the way (to its neighbours' mean, or back to its place before the
+/// smoothing).
+constexpr double kRelaxStep = 0.5;
+
+/// Per point of the band, its neighbours over the band's triangles
+/// (compressed rows): every triangle around a point of positive weight is in
+/// the band, so these are all its neighbours in the shell.
+struct BandNeighbours {
+    std::vector<std::size_t> start;
+    std::vector<vtkIdType> ids;
+};
+
+BandNeighbours bandNeighbours(const std::vector<mesh::CornerIds>& band, std::size_t n)
+{
+    std::vector<std::pair<vtkIdType, vtkIdType>> edges;
+    edges.reserve(6 * band.size());
+    for (const mesh::CornerIds& t : band)
+        for (int k = 0; k < 3; ++k) {
+            edges.emplace_back(t[k], t[(k + 1) % 3]);
+            edges.emplace_back(t[(k + 1) % 3], t[k]);
+        }
+    std::sort(edges.begin(), edges.end());
+    edges.erase(std::unique(edges.begin(), edges.end()), edges.end());
+    BandNeighbours out;
+    out.start.assign(n + 1, 0);
+    for (const auto& e : edges)
+        ++out.start[static_cast<std::size_t>(e.first) + 1];
+    for (std::size_t i = 0; i < n; ++i)
+        out.start[i + 1] += out.start[i];
+    out.ids.reserve(edges.size());
+    for (const auto& e : edges)
+        out.ids.push_back(e.second);
+    return out;
+}
+
+/// The triangles of `band` whose boxes come within twice the longest edge of
+/// the crossing pairs' triangles of one of those: all that the relaxation of
+/// their corners can bring to cross.
+std::vector<mesh::CornerIds> trianglesNear(const std::vector<mesh::CornerIds>& band,
+    const std::vector<std::pair<std::uint32_t, std::uint32_t>>& pairs, const std::vector<Vec>& at)
+{
+    const auto boxOf = [&](const mesh::CornerIds& t) {
+        mesh::TriangleBoxTree::Box box;
+        for (std::size_t a = 0; a < 3; ++a) {
+            box[2 * a]
+                = std::min({at[std::size_t(t[0])][a], at[std::size_t(t[1])][a], at[std::size_t(t[2])][a]});
+            box[2 * a + 1]
+                = std::max({at[std::size_t(t[0])][a], at[std::size_t(t[1])][a], at[std::size_t(t[2])][a]});
+        }
+        return box;
+    };
+    std::vector<mesh::TriangleBoxTree::Box> around;
+    for (const auto& [a, b] : pairs)
+        for (const std::uint32_t t : {a, b}) {
+            mesh::TriangleBoxTree::Box box = boxOf(band[t]);
+            double reach = 0.0;
+            for (int k = 0; k < 3; ++k)
+                reach = std::max(
+                    reach, length(sub(at[std::size_t(band[t][k])], at[std::size_t(band[t][(k + 1) % 3])])));
+            for (std::size_t e = 0; e < 6; e += 2) {
+                box[e] -= 2.0 * reach;
+                box[e + 1] += 2.0 * reach;
+            }
+            around.push_back(box);
+        }
+    const std::vector<char> all(around.size(), 1);
+    const mesh::TriangleBoxTree tree(around.data(), all.data(), around.size());
+    std::vector<char> keep(band.size(), 0);
+    tbb::parallel_for(tbb::blocked_range<std::size_t>(0, band.size(), 4096), [&](const auto& range) {
+        std::vector<std::uint32_t> hits;
+        for (std::size_t t = range.begin(); t != range.end(); ++t) {
+            tree.querySlots(boxOf(band[t]), hits);
+            keep[t] = !hits.empty();
+        }
+    });
+    std::vector<mesh::CornerIds> near;
+    for (std::size_t t = 0; t < band.size(); ++t)
+        if (keep[t])
+            near.push_back(band[t]);
+    return near;
+}
+
+/// Rim mode, after the smoothing: where triangles of the strips and of the
+/// band beside the rims run through each other, their corners are relaxed a
+/// little each round, until none does or kRelaxRounds have run; the round
+/// with the fewest crossings is kept, so the relaxation never adds one. A
+/// strip or outer-face point moves towards its neighbours' mean; an
+/// inner-face point only gives back its smoothing (the loop's and the
+/// shell's), towards its place on the designed surface (`places`). Only
+/// points of the band (positive `weights`) move. The first round searches
+/// the whole band, the later ones only the triangles near the first round's
+/// crossings, and there only against the triangles whose corners moved.
+/// Where the smoothing pressed a point of a low triangle past its
+/// neighbours (an ear of two rim edges almost on their chord, the refined
+/// triangles of a strap slot) or the offset left the outer face folded
+/// beside a rim, the faces and the strip rows beside them crossed.
+void relaxCrossingsBesideRims(vtkPolyData* shell, vtkDataArray* places, vtkDataArray* weights,
+    vtkDataArray* kinds, const std::atomic<bool>* cancel)
+{
+    const vtkIdType count = shell->GetNumberOfPoints();
+    if (weights == nullptr || kinds == nullptr || places == nullptr || weights->GetNumberOfTuples() != count
+        || kinds->GetNumberOfTuples() != count || places->GetNumberOfTuples() != count
+        || places->GetNumberOfComponents() != 3)
+        return;
+    const auto n = static_cast<std::size_t>(count);
+    std::vector<double> weight(n);
+    std::vector<PointKind> kind(n);
+    for (std::size_t i = 0; i < n; ++i) {
+        weight[i] = weights->GetTuple1(static_cast<vtkIdType>(i));
+        kind[i] = static_cast<PointKind>(static_cast<int>(kinds->GetTuple1(static_cast<vtkIdType>(i))));
+    }
+    std::vector<mesh::CornerIds> band;
+    forEachCell(shell, [&](vtkIdType k, const vtkIdType* ids) {
+        if (k == 3 && std::any_of(ids, ids + 3, [&](vtkIdType id) {
+                return weight[static_cast<std::size_t>(id)] > 0.0;
+            }))
+            band.push_back({ids[0], ids[1], ids[2]});
+    });
+    if (band.empty())
+        return;
+    std::vector<Vec> at = readPoints(shell);
+    std::vector<Vec> designed(n);
+    for (std::size_t i = 0; i < n; ++i)
+        places->GetTuple(static_cast<vtkIdType>(i), designed[i].data());
+    BandNeighbours around;
+    std::vector<char> asked, crossing(n, 0);
+    std::vector<std::size_t> moving;
+    std::vector<Vec> next;
+    bool moved = false;
+    std::vector<Vec> best;
+    std::size_t fewest = std::numeric_limits<std::size_t>::max();
+    for (int round = 0; round < kRelaxRounds && !geom::cancelled(cancel); ++round) {
+        const auto pairs = mesh::meetingTrianglePairs(at, band, asked);
+        if (pairs.size() < fewest) {
+            fewest = pairs.size();
+            best = at;
+        }
+        moving.clear();
+        for (const auto& [a, b] : pairs)
+            for (const std::uint32_t t : {a, b})
+                for (const std::int64_t id : band[t]) {
+                    const auto p = static_cast<std::size_t>(id);
+                    if (!crossing[p] && weight[p] > 0.0) {
+                        crossing[p] = 1;
+                        moving.push_back(p);
+                    }
+                }
+        if (moving.empty())
+            break;
+        if (around.start.empty()) {
+            around = bandNeighbours(band, n);
+            band = trianglesNear(band, pairs, at);
+        }
+        // Every point from the places before any of them moved.
+        next.resize(moving.size());
+        for (std::size_t m = 0; m < moving.size(); ++m) {
+            const std::size_t p = moving[m];
+            if (kind[p] == PointKind::Inner) {
+                next[m] = add(designed[p], scale(sub(at[p], designed[p]), 1.0 - kRelaxStep));
+                continue;
+            }
+            Vec mean {0.0, 0.0, 0.0};
+            for (std::size_t e = around.start[p]; e < around.start[p + 1]; ++e)
+                mean = add(mean, at[static_cast<std::size_t>(around.ids[e])]);
+            const std::size_t k = around.start[p + 1] - around.start[p];
+            next[m] = k == 0
+                ? at[p]
+                : add(at[p], scale(sub(scale(mean, 1.0 / static_cast<double>(k)), at[p]), kRelaxStep));
+        }
+        for (std::size_t m = 0; m < moving.size(); ++m)
+            at[moving[m]] = next[m];
+        moved = true;
+        // Only a triangle with a corner that moved can have come to cross.
+        asked.assign(band.size(), 0);
+        for (std::size_t t = 0; t < band.size(); ++t)
+            asked[t] = std::any_of(band[t].begin(), band[t].end(),
+                [&](std::int64_t id) { return crossing[static_cast<std::size_t>(id)] != 0; });
+        for (const std::size_t p : moving)
+            crossing[p] = 0;
+    }
+    if (moved)
+        writePoints(shell, best);
 }
 
 /// Side walls for the boundary edges no rim strip bridges, in the shell's
@@ -271,7 +489,7 @@ vtkSmartPointer<vtkPolyData> assemble(vtkPolyData* innerFace, vtkPolyData* outer
     shell->SetPolys(joined);
     joined = nullptr;
     if (!taper)
-        attachSmoothWeights(shell, rimBand, strips.points.size());
+        attachSmoothWeights(shell, rimBand, strips.points.size(), innerFace);
 
     // A polygon whose corners were joined has no area and goes here. Each
     // copy goes as soon as the next phase has what it needs, so the largest
@@ -287,6 +505,8 @@ vtkSmartPointer<vtkPolyData> assemble(vtkPolyData* innerFace, vtkPolyData* outer
     // The same points as `compact` (only polygons are dropped), so the
     // weights read from it hold for `solid` and the filters' outputs.
     vtkSmartPointer<vtkDataArray> smoothWeights = compact->GetPointData()->GetArray(kSmoothWeightArray);
+    vtkSmartPointer<vtkDataArray> pointKinds = compact->GetPointData()->GetArray(kPointKindArray);
+    vtkSmartPointer<vtkDataArray> designedPlaces = compact->GetPointData()->GetArray(kDesignedPlaceArray);
     auto solid = VolumeBuilder::dropDegeneratePolygons(compact);
     compact = nullptr;
     if (geom::cancelled(cancel))
@@ -341,7 +561,10 @@ vtkSmartPointer<vtkPolyData> assemble(vtkPolyData* innerFace, vtkPolyData* outer
     auto result = vtkSmartPointer<vtkPolyData>::New();
     result->ShallowCopy(smooth->GetOutput());
     blendSmoothing(result, oriented, smoothWeights);
+    relaxCrossingsBesideRims(result, designedPlaces, smoothWeights, pointKinds, cancel);
     result->GetPointData()->RemoveArray(kSmoothWeightArray);
+    result->GetPointData()->RemoveArray(kPointKindArray);
+    result->GetPointData()->RemoveArray(kDesignedPlaceArray);
     return result;
 }
 

@@ -103,7 +103,11 @@ public:
     /// however close a fold brings them. The shell is then oriented
     /// consistently; in rim mode the strips and a band of both faces two walls
     /// wide beside the rims are then smoothed (windowed sinc, 10 iterations,
-    /// easing out across the band), while farther from the rims, and
+    /// easing out across the band; where triangles of the strips and the band
+    /// then cross, their strip and outer-face points are relaxed towards
+    /// their neighbours and their inner-face points back towards the designed
+    /// surface, at most 32 rounds, the round with the fewest crossings kept),
+    /// while farther from the rims, and
     /// everywhere in taper mode, the two faces keep their places (the inner
     /// face stays on the designed surface, the outer face the wall outside
     /// it). Returns a new polydata with

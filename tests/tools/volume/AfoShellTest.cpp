@@ -162,6 +162,47 @@ TEST(AfoShellTest, AfoWithSlotsAndHolesThickensIntoAProductShell)
     EXPECT_NEAR(f.wallMedian, wallMm, 0.05) << "the wall is not the set thickness";
     EXPECT_NEAR(f.wallP05, wallMm, 0.05) << "the wall is thin in places";
     EXPECT_EQ(crossings, 0) << "the wall folds into itself";
+    // Nor beside them: the strips, the faces they leave and the refined
+    // triangles of the slots run nowhere through each other.
+    EXPECT_EQ(mesh::MeshLoadService {}.detectSelfIntersections(shell, {}).intersectingPairs, 0)
+        << "the shell runs through itself beside its rims";
+}
+
+// The trim's clip leaves points a few thousandths of a millimetre inside the
+// rim (on the front cut-out's lower rim: 0.004 mm) and slivers between them
+// and the rim vertices. The flare moved those points by its falloff from the
+// nearest rim vertices and the rim vertices by the bend at their own places
+// and then along the rim by its smoothing; the two differed by more than the
+// slivers' height, a sliver turned over and another folded over the face
+// beside it (one crossing pair on the flared rim, split into nine by the
+// strap slots' refinement and carried into the shell). The flared rim runs
+// nowhere through itself and still turns outward.
+TEST(AfoShellTest, TheFlareFoldsNoTrimSliverOverTheFace)
+{
+    const MeshFactory::LegParams leg;
+    const vtkSmartPointer<vtkPolyData> surface = trimmed(noisyLeg(leg));
+    ASSERT_EQ(mesh::MeshLoadService {}.detectSelfIntersections(surface, {}).intersectingPairs, 0);
+    const auto flared
+        = splintFlare::computeFlareAllRings(surface, splintFlare::SplintFlareParameters {}, 1.0);
+    ASSERT_NE(flared, nullptr);
+    EXPECT_EQ(mesh::MeshLoadService {}.detectSelfIntersections(flared, {}).intersectingPairs, 0)
+        << "the flare folded the rim over itself";
+    // The cut-out's lower rim (z = 150 on the front) leaves the leg's axis
+    // as the flare's 15 degrees over 8 mm bend it: about 1 mm outward.
+    int rimPoints = 0;
+    double outward = 0.0;
+    for (const auto& ring : splint::extractBoundaryRings(surface))
+        for (std::size_t j = 0; j < ring.pointIds.size(); ++j) {
+            const auto& p = ring.points[j];
+            if (std::abs(p[2] - 150.0) > 1e-6 || p[1] < 15.0)
+                continue;
+            double q[3];
+            flared->GetPoint(ring.pointIds[j], q);
+            outward += std::hypot(q[0], q[1]) - std::hypot(p[0], p[1]);
+            ++rimPoints;
+        }
+    ASSERT_GT(rimPoints, 10);
+    EXPECT_GT(outward / rimPoints, 0.8) << "the rim did not turn outward";
 }
 
 // The hole cut leaves a dense band of edges a few thousandths to two tenths

@@ -132,11 +132,13 @@ vtkSmartPointer<vtkPolyData> holesOnANeedleFan()
 // above the inner face through it (20 crossing pairs). Across the needle
 // fan's edge the shell's smoothing pulled the hole's rim vertices towards
 // the far ends of their needles, past the strip's first rows, and the strip
-// folded beside both faces (149 pairs). The rims of the noisy scan and the
-// holes on the leg's fan still cross (8 and 58 pairs, beside the faces'
-// rims: the strip's first and last rows against the face beside them; 53
-// and 108 while the loop smoothing turned face triangles over beside the
-// rims); their figures are printed, not asserted.
+// folded beside both faces (149 pairs). On the noisy scan the strip's last
+// rows crossed the outer face beside them after the smoothing (8 pairs);
+// relaxed, none does. The holes on the leg's fan still cross (58 pairs,
+// beside the faces' rims: the strip's first and last rows against the face
+// beside them, and rows of the strip against each other; 108 while the loop
+// smoothing turned face triangles over beside the rims); their figures are
+// printed, not asserted.
 TEST(ShellRimStripTest, StripsAtHolesAndCutOutsRunNowhereThroughTheShell)
 {
     struct Case {
@@ -146,7 +148,7 @@ TEST(ShellRimStripTest, StripsAtHolesAndCutOutsRunNowhereThroughTheShell)
     };
     const Case cases[] = {{"hole rim across a 90-degree edge", holeAcrossASquareEdge, true},
         {"hole across the edge of a needle fan", holeAcrossTheEdgeOfANeedleFan, true},
-        {"noisy scan-like rim and cut-out", noisyObliqueRim, false},
+        {"noisy scan-like rim and cut-out", noisyObliqueRim, true},
         {"holes on the sole's needle-thin fan", holesOnANeedleFan, false}};
     for (const Case& c : cases) {
         SCOPED_TRACE(c.name);

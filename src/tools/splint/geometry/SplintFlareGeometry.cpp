@@ -3,6 +3,7 @@
 #include "scene/GeometryInputChecks.h"
 #include "scene/ParametricFalloff.h"
 #include "tools/cut/SurfaceCurve.h"
+#include "tools/geom/Smoothstep.h"
 #include "tools/geom/Vec3Math.h"
 #include "tools/splint/geometry/SplintInputChecks.h"
 
@@ -21,6 +22,7 @@
 
 #include <algorithm>
 #include <cmath>
+#include <limits>
 #include <map>
 #include <set>
 #include <unordered_set>
@@ -427,6 +429,126 @@ void smoothTouchedRims(vtkPolyData* work, const std::vector<splint::BoundaryRing
     points->Modified();
 }
 
+/// Where the band's points lie beside the rim: per point, its distance from
+/// the nearest rim edge of a touched ring and the rim's own motion there
+/// (the motions of the edge's two ends, interpolated along it); no distance
+/// (infinite) for a rim vertex and a point beyond every rim edge's reach.
+struct RimCarry {
+    std::vector<double> distance;
+    std::vector<Vec3> motion;
+};
+
+/// The rim moves by its own rules (the bend at its vertices, then the
+/// smoothing along it); every other point of the band by the falloff at its
+/// distance from the nearest rim vertices. Between two rim vertices the two
+/// differ by a fraction of a millimetre, and a triangle a cut left a few
+/// thousandths of a millimetre high beside the rim turned over. So a point of
+/// the band moves with the rim beside it as far as it is closer to the rim
+/// than twice the difference: with the motion m of the rim there and its own
+/// motion d, it moves d + (1 - smoothstep(h / 2|m - d|)) (m - d) at the
+/// distance h. It then lags behind the rim by less than 0.57 h, so no
+/// triangle between it and the rim turns over, and it keeps its own motion
+/// where it lies farther from the rim than its motion differs from the rim's.
+void carryBesideTheRim(vtkPolyData* work, const std::vector<Vec3>& before,
+    const std::vector<splint::BoundaryRing>& rings, const std::set<int>& touched, const FlareField& field)
+{
+    vtkPoints* points = work->GetPoints();
+    const auto pointOf = [points](vtkIdType id) {
+        Vec3 p;
+        points->GetPoint(id, p.data());
+        return p;
+    };
+    const std::size_t n = before.size();
+    std::vector<char> onRim(n, 0);
+    auto rimPoints = vtkSmartPointer<vtkPoints>::New();
+    rimPoints->SetDataTypeToDouble();
+    struct RimVertex {
+        const splint::BoundaryRing* ring;
+        std::size_t j;
+    };
+    std::vector<RimVertex> vertices;
+    double reach = 0.0;
+    for (const int r : touched) {
+        const splint::BoundaryRing& ring = rings[static_cast<std::size_t>(r)];
+        for (std::size_t j = 0; j < ring.pointIds.size(); ++j) {
+            const auto id = static_cast<std::size_t>(ring.pointIds[j]);
+            onRim[id] = 1;
+            rimPoints->InsertNextPoint(before[id].data());
+            vertices.push_back({&ring, j});
+            const std::size_t next = static_cast<std::size_t>(ring.pointIds[(j + 1) % ring.pointIds.size()]);
+            reach = std::max(reach, v3::distance(before[id], before[next]));
+        }
+    }
+    if (vertices.empty())
+        return;
+    double moved = 0.0;
+    for (std::size_t i = 0; i < n; ++i)
+        moved = std::max(moved, field.length[i]);
+    for (const RimVertex& v : vertices) {
+        const auto id = static_cast<vtkIdType>(v.ring->pointIds[v.j]);
+        moved = std::max(moved, v3::distance(pointOf(id), before[static_cast<std::size_t>(id)]));
+    }
+    // A point carried at all lies within twice the largest difference of
+    // motions (at most twice the largest motion) from a rim edge, so within
+    // that plus an edge's length of one of the edge's ends.
+    reach += 4.0 * moved;
+    auto cloud = vtkSmartPointer<vtkPolyData>::New();
+    cloud->SetPoints(rimPoints);
+    auto locator = vtkSmartPointer<vtkStaticPointLocator>::New();
+    locator->SetDataSet(cloud);
+    locator->BuildLocator();
+    const auto motionOf = [&](const splint::BoundaryRing& ring, std::size_t j) {
+        const auto id = static_cast<std::size_t>(ring.pointIds[j % ring.pointIds.size()]);
+        return v3::sub(pointOf(static_cast<vtkIdType>(id)), before[id]);
+    };
+    std::vector<Vec3> carried(n);
+    std::vector<char> carry(n, 0);
+    tbb::parallel_for(
+        tbb::blocked_range<std::size_t>(0, n, 2048), [&](const tbb::blocked_range<std::size_t>& range) {
+            auto near = vtkSmartPointer<vtkIdList>::New();
+            for (std::size_t i = range.begin(); i != range.end(); ++i) {
+                if (onRim[i] || !(field.band[i] > 0.0))
+                    continue;
+                const Vec3& x = before[i];
+                locator->FindClosestNPoints(2, x.data(), near);
+                double h = std::numeric_limits<double>::infinity();
+                Vec3 rim {0.0, 0.0, 0.0};
+                for (vtkIdType q = 0; q < near->GetNumberOfIds(); ++q) {
+                    const RimVertex& v = vertices[static_cast<std::size_t>(near->GetId(q))];
+                    const std::size_t count = v.ring->pointIds.size();
+                    if (v3::distance(x, before[static_cast<std::size_t>(v.ring->pointIds[v.j])]) > reach)
+                        continue;
+                    for (const std::size_t a : {v.j + count - 1, v.j}) {
+                        const Vec3& pa = before[static_cast<std::size_t>(v.ring->pointIds[a % count])];
+                        const Vec3& pb = before[static_cast<std::size_t>(v.ring->pointIds[(a + 1) % count])];
+                        const Vec3 edge = v3::sub(pb, pa);
+                        const double length2 = v3::dot(edge, edge);
+                        const double u = length2 > 0.0
+                            ? std::clamp(v3::dot(v3::sub(x, pa), edge) / length2, 0.0, 1.0)
+                            : 0.0;
+                        const double d = v3::distance(x, v3::madd(pa, u, edge));
+                        if (d < h) {
+                            h = d;
+                            rim = v3::add(v3::scale(motionOf(*v.ring, a), 1.0 - u),
+                                v3::scale(motionOf(*v.ring, a + 1), u));
+                        }
+                    }
+                }
+                const Vec3 own = field.length[i] > 0.0 ? field.displacement[i] : Vec3 {0.0, 0.0, 0.0};
+                const double apart = v3::distance(rim, own);
+                if (!(h < 2.0 * apart))
+                    continue;
+                const double follow = 1.0 - geom::smoothstep(h / (2.0 * apart));
+                carried[i] = v3::add(x, v3::madd(own, follow, v3::sub(rim, own)));
+                carry[i] = 1;
+            }
+        });
+    for (std::size_t i = 0; i < n; ++i)
+        if (carry[i])
+            points->SetPoint(static_cast<vtkIdType>(i), carried[i].data());
+    points->Modified();
+}
+
 } // namespace
 
 vtkSmartPointer<vtkPolyData> computeFlare(vtkPolyData* mesh, const std::vector<FlareSegment>& segments,
@@ -482,6 +604,9 @@ vtkSmartPointer<vtkPolyData> computeFlare(vtkPolyData* mesh, const std::vector<F
     }
 
     vtkPoints* points = work->GetPoints();
+    std::vector<Vec3> before(n);
+    for (std::size_t i = 0; i < n; ++i)
+        points->GetPoint(static_cast<vtkIdType>(i), before[i].data());
     for (std::size_t i = 0; i < n; ++i) {
         if (field.length[i] > 0.0) {
             Vec3 p;
@@ -492,6 +617,7 @@ vtkSmartPointer<vtkPolyData> computeFlare(vtkPolyData* mesh, const std::vector<F
     }
     points->Modified();
     smoothTouchedRims(work, rings, touched, global.rimSmoothingPasses);
+    carryBesideTheRim(work, before, rings, touched, field);
     splint::smoothFlareBand(work, field.band, std::clamp(global.smoothingPasses, 0, 6));
     work->Modified();
     return work;

@@ -96,7 +96,12 @@ struct SplintFlareParameters {
 /// segment's depth of its nearest selected rim vertices turns by the
 /// segment's angle about a hinge line that depth inside the rim, fading with
 /// the falloff curve; overlapping segments keep the larger displacement.
-/// Touched rings are then smoothed along the rim and the band across it.
+/// Touched rings are then smoothed along the rim; a point of the band lying
+/// closer to a rim edge than twice the difference between its own motion
+/// and the rim's there (interpolated along the edge) moves with the rim, eased
+/// back to its own motion with its distance, so that a sliver a trim left
+/// beside the rim moves whole instead of turning over; then the band across
+/// the rim is smoothed.
 /// Segments with a ring index out of range, or fewer than 2 selected
 /// vertices, are skipped; an angle, depth or stiffness that is not a number
 /// counts as its range's lower end (no bend), a unit factor not finite within
