@@ -144,6 +144,10 @@ void blendSmoothing(vtkPolyData* smoothed, vtkPolyData* original, vtkDataArray* 
 /// Rim mode: at most this many rounds of relaxing the triangles that cross.
 constexpr int kRelaxRounds = 32;
 
+/// Rim mode: the relaxation stops once this many rounds in a row have not
+/// lowered the fewest crossings: what is left there does not give way.
+constexpr int kRelaxPatience = 4;
+
 /// Rim mode: each round moves a point of a crossing triangle this fraction
 /// of the way (to its neighbours' mean, or back to its place before the
 /// smoothing).
@@ -229,7 +233,8 @@ std::vector<mesh::CornerIds> trianglesNear(const std::vector<mesh::CornerIds>& b
 
 /// Rim mode, after the smoothing: where triangles of the strips and of the
 /// band beside the rims run through each other, their corners are relaxed a
-/// little each round, until none does or kRelaxRounds have run; the round
+/// little each round, until none does, kRelaxRounds have run or
+/// kRelaxPatience rounds in a row have found no fewer crossings; the round
 /// with the fewest crossings is kept, so the relaxation never adds one. A
 /// strip or outer-face point moves towards its neighbours' mean; an
 /// inner-face point only gives back its smoothing (the loop's and the
@@ -276,11 +281,15 @@ void relaxCrossingsBesideRims(vtkPolyData* shell, vtkDataArray* places, vtkDataA
     bool moved = false;
     std::vector<Vec> best;
     std::size_t fewest = std::numeric_limits<std::size_t>::max();
+    int roundsSinceFewest = 0;
     for (int round = 0; round < kRelaxRounds && !geom::cancelled(cancel); ++round) {
         const auto pairs = mesh::meetingTrianglePairs(at, band, asked);
         if (pairs.size() < fewest) {
             fewest = pairs.size();
             best = at;
+            roundsSinceFewest = 0;
+        } else if (++roundsSinceFewest >= kRelaxPatience) {
+            break; // the crossings left do not give way to relaxing
         }
         moving.clear();
         for (const auto& [a, b] : pairs)
