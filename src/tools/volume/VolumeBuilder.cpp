@@ -2,6 +2,8 @@
 
 #include "scene/GeometryInputChecks.h"
 #include "tools/geom/FilterCancel.h"
+#include "tools/geom/KeyGroups.h"
+#include "tools/geom/PolyDataCells.h"
 #include "tools/geom/PolygonOrientation.h"
 #include "tools/volume/VolumeBuilderDetail.h"
 
@@ -11,6 +13,7 @@
 #include <vtkCleanPolyData.h>
 #include <vtkDataArray.h>
 #include <vtkFeatureEdges.h>
+#include <vtkFloatArray.h>
 #include <vtkIdList.h>
 #include <vtkPointData.h>
 #include <vtkPoints.h>
@@ -27,6 +30,7 @@
 #include <memory>
 #include <new>
 #include <numeric>
+#include <span>
 
 namespace volume::pipeline {
 namespace {
@@ -45,17 +49,73 @@ struct Neighbours {
 struct BuildState {
     std::vector<Vec> positions;
     Neighbours neighbours;
+    /// Beside each entry of neighbours.ids: the point's predecessor in the
+    /// same polygon (so a point's entries here are the edges that lead to
+    /// it, one per corner), and where that predecessor's entry for the
+    /// polygon lies in neighbours.ids.
+    std::vector<vtkIdType> predecessors;
+    std::vector<std::size_t> incomingEntry;
     std::vector<Vec> normalSum;
     std::vector<double> areaSum;
+    /// Per point, whether it ends an open edge; empty when a polygon repeats
+    /// a point (boundaryEdgePairs then decides, as it skips such polygons).
+    std::vector<unsigned char> onOpenEdge;
     std::vector<Vec> directions;
     std::vector<unsigned char> fallback;
     std::vector<double> thickness;
     Vec centre {};
 };
 
+/// Whether `mesh` has polygons only and uses every point, each first used in
+/// its own order, so that compactPoints would only copy it. False for other
+/// meshes, whatever compactPoints would do with them.
+bool pointsInFirstUseOrder(vtkPolyData* mesh)
+{
+    if (mesh->GetNumberOfVerts() > 0 || mesh->GetNumberOfLines() > 0 || mesh->GetNumberOfStrips() > 0
+        || polydata_cells::noCells(mesh->GetPolys()))
+        return false;
+    const vtkIdType n = mesh->GetNumberOfPoints();
+    return polydata_cells::withCellArrays(
+        mesh->GetPolys(), [n](const auto* offsets, const auto* conn, vtkIdType cells) {
+            // So exactly when no id exceeds the largest one before it by more than one.
+            const auto begin = static_cast<std::size_t>(offsets[0]);
+            const auto end = static_cast<std::size_t>(offsets[cells]);
+            constexpr std::size_t kBlock = 1 << 16;
+            const std::size_t blocks = (end - begin + kBlock - 1) / kBlock;
+            const auto blockEnd = [&](std::size_t b) { return std::min(end, begin + (b + 1) * kBlock); };
+            std::vector<vtkIdType> largest(blocks + 1, -1);
+            tbb::parallel_for(std::size_t {0}, blocks, [&](std::size_t b) {
+                vtkIdType most = -1;
+                for (std::size_t q = begin + b * kBlock; q < blockEnd(b); ++q)
+                    most = std::max(most, static_cast<vtkIdType>(conn[q]));
+                largest[b + 1] = most;
+            });
+            for (std::size_t b = 0; b < blocks; ++b)
+                largest[b + 1] = std::max(largest[b + 1], largest[b]);
+            if (largest[blocks] != n - 1)
+                return false;
+            std::atomic<bool> ordered {true};
+            tbb::parallel_for(std::size_t {0}, blocks, [&](std::size_t b) {
+                vtkIdType most = largest[b];
+                for (std::size_t q = begin + b * kBlock; q < blockEnd(b); ++q) {
+                    const auto id = static_cast<vtkIdType>(conn[q]);
+                    if (id > most + 1 || id < 0) {
+                        ordered.store(false, std::memory_order_relaxed);
+                        return;
+                    }
+                    most = std::max(most, id);
+                }
+            });
+            return ordered.load();
+        });
+}
+
 vtkSmartPointer<vtkPolyData> orientedSurface(vtkPolyData* surface, const std::atomic<bool>* cancel)
 {
-    auto compact = VolumeBuilder::compactPoints(mergeCoincidentPoints(surface, cancel));
+    auto merged = mergeCoincidentPoints(surface, cancel);
+    // Only read from here on (the faces are copied out at the end): where
+    // compaction would copy the mesh unchanged, it goes on as it is.
+    auto compact = pointsInFirstUseOrder(merged) ? merged : VolumeBuilder::compactPoints(merged);
     if (compact->GetNumberOfPoints() == 0 || geom::cancelled(cancel))
         return nullptr;
     // vtkPolyDataNormals' own walk cannot be stopped; this one can.
@@ -72,7 +132,71 @@ vtkSmartPointer<vtkPolyData> orientedSurface(vtkPolyData* surface, const std::at
     return oriented.mesh;
 }
 
-/// Steps 4-5: neighbour lists and area-weighted normal sums.
+/// The indices below `count` for which `keep(i)` holds, ascending; parallel.
+template <class Keep> std::vector<std::size_t> indicesWhere(std::size_t count, const Keep& keep)
+{
+    constexpr std::size_t kBlock = 1 << 14;
+    std::vector<std::size_t> at((count + kBlock - 1) / kBlock + 1, 0);
+    const std::size_t blocks = at.size() - 1;
+    tbb::parallel_for(std::size_t {0}, blocks, [&](std::size_t b) {
+        std::size_t kept = 0;
+        for (std::size_t i = b * kBlock; i < std::min(count, (b + 1) * kBlock); ++i)
+            kept += keep(i) ? 1 : 0;
+        at[b] = kept;
+    });
+    std::vector<std::size_t> out(geom::exclusiveScan(at));
+    tbb::parallel_for(std::size_t {0}, blocks, [&](std::size_t b) {
+        std::size_t next = at[b];
+        for (std::size_t i = b * kBlock; i < std::min(count, (b + 1) * kBlock); ++i)
+            if (keep(i))
+                out[next++] = i;
+    });
+    return out;
+}
+
+/// Whether the multisets of `a` and `b` (equal lengths) differ.
+bool differentMultisets(std::span<const vtkIdType> a, std::span<const vtkIdType> b)
+{
+    constexpr std::size_t kInPlace = 32;
+    std::array<vtkIdType, kInPlace> x {}, y {};
+    std::vector<vtkIdType> xs, ys;
+    vtkIdType* first = x.data();
+    vtkIdType* second = y.data();
+    if (a.size() > kInPlace) {
+        xs.resize(a.size());
+        ys.resize(a.size());
+        first = xs.data();
+        second = ys.data();
+    }
+    std::copy(a.begin(), a.end(), first);
+    std::copy(b.begin(), b.end(), second);
+    std::sort(first, first + a.size());
+    std::sort(second, second + a.size());
+    return !std::equal(first, first + a.size(), second);
+}
+
+/// Per point, whether it ends an open edge: one walked more often one way
+/// than the other, as boundaryEdgePairs finds them. An edge p -> q is an
+/// entry q of p's successors, q -> p one of p's predecessors, so p ends one
+/// exactly when the two differ as multisets.
+std::vector<unsigned char> openEdgeEnds(const BuildState& s)
+{
+    const std::size_t n = s.positions.size();
+    std::vector<unsigned char> ends(n, 0);
+    parallelFor(n, [&](std::size_t p) {
+        const std::size_t first = s.neighbours.start[p];
+        const std::size_t count = s.neighbours.count(p);
+        ends[p] = differentMultisets({s.neighbours.ids.data() + first, count},
+                      {s.predecessors.data() + first, count})
+            ? 1
+            : 0;
+    });
+    return ends;
+}
+
+/// Steps 4-5: neighbour lists and area-weighted normal sums. Each point's
+/// corners are gathered in parallel and read in cell order, so every sum
+/// adds the same terms in the same order as a walk over the polygons.
 void accumulate(vtkPolyData* mesh, BuildState& s)
 {
     const std::size_t n = s.positions.size();
@@ -81,72 +205,116 @@ void accumulate(vtkPolyData* mesh, BuildState& s)
     const vtkIdType offset = cellNormals->GetNumberOfTuples() == mesh->GetNumberOfCells()
         ? mesh->GetNumberOfVerts() + mesh->GetNumberOfLines()
         : 0;
-    struct Cell {
-        vtkIdType count;
-        const vtkIdType* ids;
-        double area;
+    auto* floatNormals = vtkFloatArray::FastDownCast(cellNormals);
+    const auto normalOf = [&](std::size_t cell) {
+        const auto id = offset + static_cast<vtkIdType>(cell);
+        Vec normal {};
+        if (floatNormals != nullptr)
+            for (int k = 0; k < 3; ++k)
+                normal[static_cast<std::size_t>(k)] = static_cast<double>(floatNormals->GetTypedComponent(id, k));
+        else
+            cellNormals->GetTuple(id, normal.data());
+        return normal;
     };
-    std::vector<double> areas;
-    areas.reserve(static_cast<std::size_t>(mesh->GetNumberOfPolys()));
-    double areaTotal = 0.0;
-    std::size_t positiveAreas = 0;
-    auto it = vtk::TakeSmartPointer(mesh->GetPolys()->NewIterator());
-    for (it->GoToFirstCell(); !it->IsDoneWithTraversal(); it->GoToNextCell()) {
-        vtkIdType k = 0;
-        const vtkIdType* ids = nullptr;
-        it->GetCurrentCell(k, ids);
-        double a = 0.0;
-        if (k >= 3) {
-            const Vec& p0 = s.positions[static_cast<std::size_t>(ids[0])];
-            const Vec e1 = sub(s.positions[static_cast<std::size_t>(ids[1])], p0);
-            const Vec e2 = sub(s.positions[static_cast<std::size_t>(ids[2])], p0);
-            const Vec c {
+    polydata_cells::withCellArrays(mesh->GetPolys(), [&](const auto* offsets, const auto* conn, vtkIdType count) {
+        const auto cells = static_cast<std::size_t>(count);
+        const auto corners = [&](std::size_t c) { return static_cast<std::size_t>(offsets[c + 1] - offsets[c]); };
+        const auto corner = [&](std::size_t c, std::size_t m) {
+            return static_cast<vtkIdType>(conn[static_cast<std::size_t>(offsets[c]) + m]);
+        };
+        std::vector<double> areas(cells, 0.0);
+        std::atomic<bool> repeats {false};
+        parallelFor(cells, [&](std::size_t c) {
+            const std::size_t k = corners(c);
+            if (k < 3)
+                return;
+            for (std::size_t a = 1; a < k; ++a)
+                for (std::size_t b = 0; b < a; ++b)
+                    if (corner(c, a) == corner(c, b))
+                        repeats.store(true, std::memory_order_relaxed);
+            const Vec& p0 = s.positions[static_cast<std::size_t>(corner(c, 0))];
+            const Vec e1 = sub(s.positions[static_cast<std::size_t>(corner(c, 1))], p0);
+            const Vec e2 = sub(s.positions[static_cast<std::size_t>(corner(c, 2))], p0);
+            const Vec x {
                 e1[1] * e2[2] - e1[2] * e2[1], e1[2] * e2[0] - e1[0] * e2[2], e1[0] * e2[1] - e1[1] * e2[0]};
-            a = 0.5 * length(c);
+            areas[c] = 0.5 * length(x);
+        });
+        double areaTotal = 0.0;
+        std::size_t positiveAreas = 0;
+        for (const double a : areas)
             if (a > 0.0) {
                 areaTotal += a;
                 ++positiveAreas;
             }
-        }
-        areas.push_back(a);
-    }
-    const double threshold = positiveAreas > 0 ? 1e-4 * areaTotal / static_cast<double>(positiveAreas) : 1e-4;
+        const double threshold
+            = positiveAreas > 0 ? 1e-4 * areaTotal / static_cast<double>(positiveAreas) : 1e-4;
 
-    s.neighbours.start.assign(n + 1, 0);
-    for (it->GoToFirstCell(); !it->IsDoneWithTraversal(); it->GoToNextCell()) {
-        vtkIdType k = 0;
-        const vtkIdType* ids = nullptr;
-        it->GetCurrentCell(k, ids);
-        if (k >= 3)
-            for (vtkIdType m = 0; m < k; ++m)
-                ++s.neighbours.start[static_cast<std::size_t>(ids[m]) + 1];
-    }
-    for (std::size_t i = 0; i < n; ++i)
-        s.neighbours.start[i + 1] += s.neighbours.start[i];
-    s.neighbours.ids.resize(s.neighbours.start[n]);
-    std::vector<std::size_t> fill(s.neighbours.start.begin(), s.neighbours.start.end() - 1);
-    s.normalSum.assign(n, Vec {0.0, 0.0, 0.0});
-    s.areaSum.assign(n, 0.0);
-    std::size_t polyIndex = 0;
-    for (it->GoToFirstCell(); !it->IsDoneWithTraversal(); it->GoToNextCell(), ++polyIndex) {
-        vtkIdType k = 0;
-        const vtkIdType* ids = nullptr;
-        it->GetCurrentCell(k, ids);
-        if (k < 3)
-            continue;
-        const double a = areas[polyIndex];
-        Vec normal {};
-        if (a >= threshold)
-            cellNormals->GetTuple(offset + static_cast<vtkIdType>(polyIndex), normal.data());
-        for (vtkIdType m = 0; m < k; ++m) {
-            const auto p = static_cast<std::size_t>(ids[m]);
-            s.neighbours.ids[fill[p]++] = ids[(m + 1) % k];
-            if (a >= threshold) {
-                s.normalSum[p] = add(s.normalSum[p], scale(normal, a));
-                s.areaSum[p] += a;
+        // Each corner as its position in the connectivity, which follows cell order.
+        struct Corner {
+            std::size_t at;
+            std::size_t cell;
+        };
+        geom::LargeVector<std::size_t> start;
+        std::vector<Corner> around;
+        geom::groupByKey<Corner>(
+            n,
+            [&](auto&& emit) {
+                parallelFor(cells, [&](std::size_t c) {
+                    if (corners(c) >= 3)
+                        for (std::size_t m = 0; m < corners(c); ++m)
+                            emit(static_cast<std::size_t>(corner(c, m)),
+                                Corner {static_cast<std::size_t>(offsets[c]) + m, c});
+                });
+            },
+            start,
+            [&](std::size_t total) {
+                around.resize(total);
+                return around.data();
+            });
+        s.neighbours.start.assign(start.begin(), start.end());
+        const std::size_t entries = s.neighbours.start[n];
+        s.neighbours.ids.resize(entries);
+        s.predecessors.resize(entries);
+        s.incomingEntry.resize(entries);
+        s.normalSum.resize(n);
+        s.areaSum.resize(n);
+        parallelFor(n, [&](std::size_t p) {
+            const auto first = around.begin() + static_cast<std::ptrdiff_t>(s.neighbours.start[p]);
+            const auto last = around.begin() + static_cast<std::ptrdiff_t>(s.neighbours.start[p + 1]);
+            std::sort(first, last, [](const Corner& a, const Corner& b) { return a.at < b.at; });
+            Vec sum {0.0, 0.0, 0.0};
+            double area = 0.0;
+            for (auto it = first; it != last; ++it) {
+                const std::size_t k = corners(it->cell);
+                const std::size_t m = it->at - static_cast<std::size_t>(offsets[it->cell]);
+                const auto e = static_cast<std::size_t>(it - around.begin());
+                s.neighbours.ids[e] = corner(it->cell, (m + 1) % k);
+                s.predecessors[e] = corner(it->cell, (m + k - 1) % k);
+                const double a = areas[it->cell];
+                if (a >= threshold) {
+                    sum = add(sum, scale(normalOf(it->cell), a));
+                    area += a;
+                }
             }
-        }
-    }
+            s.normalSum[p] = sum;
+            s.areaSum[p] = area;
+        });
+        parallelFor(n, [&](std::size_t p) {
+            for (std::size_t e = s.neighbours.start[p]; e < s.neighbours.start[p + 1]; ++e) {
+                const auto q = static_cast<std::size_t>(s.predecessors[e]);
+                const std::size_t k = corners(around[e].cell);
+                const std::size_t m = around[e].at - static_cast<std::size_t>(offsets[around[e].cell]);
+                const std::size_t from = around[e].at - m + (m + k - 1) % k;
+                std::size_t f = s.neighbours.start[q];
+                while (around[f].at != from)
+                    ++f;
+                s.incomingEntry[e] = f;
+            }
+        });
+        s.onOpenEdge.clear();
+        if (!repeats.load() && mesh->GetNumberOfStrips() == 0)
+            s.onOpenEdge = openEdgeEnds(s);
+    });
 }
 
 /// Steps 6-7: unit offset directions with neighbour and radial fallbacks.
@@ -207,29 +375,32 @@ Vec smoothedDirection(const BuildState& s, const std::vector<Vec>& from, std::si
     return len > 1e-10 ? scale(sum, 1.0 / len) : from[i];
 }
 
-/// direction = normalise(own + neighbours), all read from `copy`; unchanged at length <= 1e-10.
-void smoothDirection(BuildState& s, const std::vector<Vec>& copy, std::size_t i)
-{
-    s.directions[i] = smoothedDirection(s, copy, i);
-}
-
 /// Step 8: the open edges follow their neighbours' directions.
 void smoothBoundaryDirections(vtkPolyData* mesh, BuildState& s)
 {
-    std::vector<unsigned char> isBoundary(s.positions.size(), 0);
-    for (const auto& [from, to] : VolumeBuilder::boundaryEdgePairs(mesh)) {
-        isBoundary[static_cast<std::size_t>(from)] = 1;
-        isBoundary[static_cast<std::size_t>(to)] = 1;
+    std::vector<unsigned char> isBoundary;
+    if (!s.onOpenEdge.empty()) {
+        isBoundary.swap(s.onOpenEdge);
+    } else {
+        isBoundary.assign(s.positions.size(), 0);
+        for (const auto& [from, to] : VolumeBuilder::boundaryEdgePairs(mesh)) {
+            isBoundary[static_cast<std::size_t>(from)] = 1;
+            isBoundary[static_cast<std::size_t>(to)] = 1;
+        }
     }
-    std::vector<std::size_t> boundary;
-    for (std::size_t i = 0; i < isBoundary.size(); ++i)
-        if (isBoundary[i])
-            boundary.push_back(i);
+    const std::vector<std::size_t> boundary
+        = indicesWhere(isBoundary.size(), [&](std::size_t i) { return isBoundary[i] != 0; });
     if (boundary.empty())
         return;
+    // Every iteration reads the directions before it; only the boundary's change.
+    std::vector<Vec> before = s.directions;
+    std::vector<Vec> next(boundary.size());
     for (int iteration = 0; iteration < 4; ++iteration) {
-        const std::vector<Vec> copy = s.directions;
-        parallelFor(boundary.size(), [&](std::size_t b) { smoothDirection(s, copy, boundary[b]); });
+        parallelFor(boundary.size(), [&](std::size_t b) { next[b] = smoothedDirection(s, before, boundary[b]); });
+        parallelFor(boundary.size(), [&](std::size_t b) {
+            s.directions[boundary[b]] = next[b];
+            before[boundary[b]] = next[b];
+        });
     }
 }
 
@@ -282,37 +453,23 @@ void computeThickness(const VolumeBuildInput& input, BuildState& s)
 ///
 /// A point is flagged when the offsets along one of its edges (to a
 /// neighbour, or from a point whose neighbour it is) diverge; only flagged
-/// points are smoothed. So a point whose own direction and whose neighbours'
-/// directions did not move keeps its flag, and a point not flagged before
-/// stays unflagged: after the first iteration only the flagged points and
-/// those around them are looked at again, with the same flags as a look at
-/// every point (on a noisy scan all 40 iterations run, most of them with a
-/// few hundred of the points flagged).
+/// points are smoothed, all from the directions before any of them moved.
+/// Whether an edge diverges is kept per entry of the neighbour lists, with
+/// each point's count of diverging edges, and after each iteration only the
+/// edges at the moved points are judged again: on a noisy scan all 40
+/// iterations run, most of them with a few hundred of the points flagged
+/// (tens of thousands on a million triangles).
 void guardFolds(BuildState& s, const std::atomic<bool>* cancel)
 {
     const std::size_t n = s.positions.size();
-    std::vector<double> firstEdges;
-    for (std::size_t i = 0; i < n; ++i)
-        if (s.neighbours.count(i) > 0)
-            firstEdges.push_back(length(sub(s.positions[i],
-                s.positions[static_cast<std::size_t>(s.neighbours.ids[s.neighbours.start[i]])])));
+    const Neighbours& out = s.neighbours;
+    const std::vector<std::size_t> linked = indicesWhere(n, [&](std::size_t i) { return out.count(i) > 0; });
+    std::vector<double> firstEdges(linked.size());
+    parallelFor(linked.size(), [&](std::size_t k) {
+        const std::size_t i = linked[k];
+        firstEdges[k] = length(sub(s.positions[i], s.positions[static_cast<std::size_t>(out.ids[out.start[i]])]));
+    });
     const double e0 = 0.5 * upperMedian(std::move(firstEdges));
-
-    // The points whose neighbour each point is (the reverse of the lists).
-    Neighbours incoming;
-    incoming.start.assign(n + 1, 0);
-    for (const vtkIdType j : s.neighbours.ids)
-        ++incoming.start[static_cast<std::size_t>(j) + 1];
-    for (std::size_t i = 0; i < n; ++i)
-        incoming.start[i + 1] += incoming.start[i];
-    incoming.ids.resize(s.neighbours.ids.size());
-    {
-        std::vector<std::size_t> fill(incoming.start.begin(), incoming.start.end() - 1);
-        for (std::size_t i = 0; i < n; ++i)
-            for (std::size_t e = s.neighbours.start[i]; e < s.neighbours.start[i + 1]; ++e)
-                incoming.ids[fill[static_cast<std::size_t>(s.neighbours.ids[e])]++]
-                    = static_cast<vtkIdType>(i);
-    }
     const auto folds = [&](std::size_t i, std::size_t j) {
         const double edge = std::max(length(sub(s.positions[i], s.positions[j])), e0);
         if (edge <= 0.0)
@@ -321,53 +478,58 @@ void guardFolds(BuildState& s, const std::atomic<bool>* cancel)
             = length(sub(s.directions[i], s.directions[j])) * std::max(s.thickness[i], s.thickness[j]);
         return spread > 0.5 * edge;
     };
-    const auto flagged = [&](std::size_t p) {
-        for (std::size_t e = s.neighbours.start[p]; e < s.neighbours.start[p + 1]; ++e)
-            if (folds(p, static_cast<std::size_t>(s.neighbours.ids[e])))
-                return true;
-        for (std::size_t e = incoming.start[p]; e < incoming.start[p + 1]; ++e)
-            if (folds(static_cast<std::size_t>(incoming.ids[e]), p))
-                return true;
-        return false;
+    // folded[e]: the edge from the owner of entry e to out.ids[e] diverges;
+    // diverging[p]: how many of p's edges, either way, do.
+    std::vector<unsigned char> folded(out.ids.size());
+    std::vector<int> diverging(n, 0);
+    parallelFor(n, [&](std::size_t p) {
+        for (std::size_t e = out.start[p]; e < out.start[p + 1]; ++e)
+            folded[e] = folds(p, static_cast<std::size_t>(out.ids[e])) ? 1 : 0;
+    });
+    parallelFor(n, [&](std::size_t p) {
+        int count = 0;
+        for (std::size_t e = out.start[p]; e < out.start[p + 1]; ++e)
+            count += folded[e] + folded[s.incomingEntry[e]];
+        diverging[p] = count;
+    });
+    const auto judgeAgain = [&](std::size_t e, std::size_t i, std::size_t j) {
+        const unsigned char now = folds(i, j) ? 1 : 0;
+        if (now == folded[e])
+            return;
+        folded[e] = now;
+        const int change = now ? 1 : -1;
+        std::atomic_ref(diverging[i]).fetch_add(change, std::memory_order_relaxed);
+        std::atomic_ref(diverging[j]).fetch_add(change, std::memory_order_relaxed);
     };
 
-    std::vector<std::size_t> looked(n);
-    std::iota(looked.begin(), looked.end(), std::size_t {0});
-    std::vector<unsigned char> flag, near(n, 0);
-    std::vector<std::size_t> folding;
+    std::vector<unsigned char> moved(n, 0);
     std::vector<Vec> smoothed;
+    std::vector<std::size_t> folding = indicesWhere(n, [&](std::size_t p) { return diverging[p] > 0; });
     for (int iteration = 0; iteration < 40 && !geom::cancelled(cancel); ++iteration) {
-        flag.assign(looked.size(), 0);
-        parallelFor(looked.size(), [&](std::size_t k) { flag[k] = flagged(looked[k]) ? 1 : 0; });
-        folding.clear();
-        for (std::size_t k = 0; k < looked.size(); ++k)
-            if (flag[k])
-                folding.push_back(looked[k]);
         if (folding.empty())
             break;
-        // Every flagged point from the directions before any of them moved.
         smoothed.resize(folding.size());
         parallelFor(folding.size(),
             [&](std::size_t k) { smoothed[k] = smoothedDirection(s, s.directions, folding[k]); });
-        for (std::size_t k = 0; k < folding.size(); ++k)
+        parallelFor(folding.size(), [&](std::size_t k) {
             s.directions[folding[k]] = smoothed[k];
-        // Next, the moved points and every point sharing an edge with one.
-        looked.clear();
-        const auto look = [&](std::size_t p) {
-            if (!near[p]) {
-                near[p] = 1;
-                looked.push_back(p);
+            moved[folding[k]] = 1;
+        });
+        if (iteration + 1 == 40)
+            break;
+        // The edges at the moved points; one between two of them is judged
+        // from the point it leaves.
+        parallelFor(folding.size(), [&](std::size_t k) {
+            const std::size_t p = folding[k];
+            for (std::size_t e = out.start[p]; e < out.start[p + 1]; ++e) {
+                judgeAgain(e, p, static_cast<std::size_t>(out.ids[e]));
+                const auto from = static_cast<std::size_t>(s.predecessors[e]);
+                if (!moved[from])
+                    judgeAgain(s.incomingEntry[e], from, p);
             }
-        };
-        for (const std::size_t p : folding) {
-            look(p);
-            for (std::size_t e = s.neighbours.start[p]; e < s.neighbours.start[p + 1]; ++e)
-                look(static_cast<std::size_t>(s.neighbours.ids[e]));
-            for (std::size_t e = incoming.start[p]; e < incoming.start[p + 1]; ++e)
-                look(static_cast<std::size_t>(incoming.ids[e]));
-        }
-        for (const std::size_t p : looked)
-            near[p] = 0;
+        });
+        parallelFor(folding.size(), [&](std::size_t k) { moved[folding[k]] = 0; });
+        folding = indicesWhere(n, [&](std::size_t p) { return diverging[p] > 0; });
     }
 }
 
@@ -413,16 +575,16 @@ std::vector<Vec> offsetPositions(const BuildState& s)
     return outer;
 }
 
+/// A deep copy of `mesh` with new double points at `positions`.
 vtkSmartPointer<vtkPolyData> withPositions(vtkPolyData* mesh, const std::vector<Vec>& positions)
 {
-    auto points = vtkSmartPointer<vtkPoints>::New();
-    points->SetDataTypeToDouble();
-    points->SetNumberOfPoints(static_cast<vtkIdType>(positions.size()));
-    for (std::size_t i = 0; i < positions.size(); ++i)
-        points->SetPoint(static_cast<vtkIdType>(i), positions[i].data());
+    // Everything but the points is copied; they are written anew.
+    auto structure = vtkSmartPointer<vtkPolyData>::New();
+    structure->ShallowCopy(mesh);
+    structure->SetPoints(nullptr);
     auto out = vtkSmartPointer<vtkPolyData>::New();
-    out->DeepCopy(mesh);
-    out->SetPoints(points);
+    out->DeepCopy(structure);
+    writePoints(out, positions);
     return out;
 }
 
@@ -437,14 +599,15 @@ VolumeBuildResult buildChecked(const VolumeBuildInput& input)
         return {};
 
     BuildState s;
-    const std::size_t n = static_cast<std::size_t>(mesh->GetNumberOfPoints());
-    s.positions.resize(n);
-    for (std::size_t i = 0; i < n; ++i)
-        mesh->GetPoint(static_cast<vtkIdType>(i), s.positions[i].data());
-    double bounds[6];
-    mesh->GetBounds(bounds);
-    s.centre = {0.5 * (bounds[0] + bounds[1]), 0.5 * (bounds[2] + bounds[3]), 0.5 * (bounds[4] + bounds[5])};
-
+    s.positions = readPoints(mesh);
+    // The bounds of every point: each is used by a polygon.
+    Vec low = s.positions.front(), high = s.positions.front();
+    for (const Vec& p : s.positions)
+        for (std::size_t k = 0; k < 3; ++k) {
+            low[k] = std::min(low[k], p[k]);
+            high[k] = std::max(high[k], p[k]);
+        }
+    s.centre = {0.5 * (low[0] + high[0]), 0.5 * (low[1] + high[1]), 0.5 * (low[2] + high[2])};
     accumulate(mesh, s);
     computeDirections(s, input.orientOutward);
     if (geom::cancelled(cancel))
@@ -461,6 +624,8 @@ VolumeBuildResult buildChecked(const VolumeBuildInput& input)
     const auto outer = offsetPositions(s);
     // Only the positions are needed from here on.
     s.neighbours = {};
+    s.predecessors = {};
+    s.incomingEntry = {};
     s.normalSum = {};
     s.areaSum = {};
     s.directions = {};
