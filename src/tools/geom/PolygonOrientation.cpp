@@ -1,6 +1,7 @@
 #include "tools/geom/PolygonOrientation.h"
 
 #include "tools/geom/FilterCancel.h"
+#include "tools/geom/KeyGroups.h"
 #include "tools/geom/PolyDataCells.h"
 #include "tools/geom/SurfaceNormals.h"
 
@@ -103,19 +104,35 @@ public:
     }
 
 private:
+    /// The polygons at each point, in cell order (a polygon once per corner
+    /// at the point): grouped in parallel, then each point's sorted.
     void buildLinks(std::size_t pointCount)
     {
-        linkStart_.assign(pointCount + 1, 0);
-        for (vtkIdType id : conn_)
-            ++linkStart_[static_cast<std::size_t>(id) + 1];
-        for (std::size_t i = 0; i < pointCount; ++i)
-            linkStart_[i + 1] += linkStart_[i];
-        links_.resize(conn_.size());
-        std::vector<std::size_t> fill(linkStart_.begin(), linkStart_.end() - 1);
-        for (std::size_t c = 0; c + 1 < offsets_.size(); ++c)
-            for (vtkIdType k = offsets_[c]; k < offsets_[c + 1]; ++k)
-                links_[fill[static_cast<std::size_t>(conn_[static_cast<std::size_t>(k)])]++]
-                    = static_cast<vtkIdType>(c);
+        const std::size_t cells = offsets_.size() - 1;
+        LargeVector<std::size_t> start;
+        groupByKey<vtkIdType>(
+            pointCount,
+            [&](auto&& emit) {
+                tbb::parallel_for(tbb::blocked_range<std::size_t>(0, cells, 2048),
+                    [&](const tbb::blocked_range<std::size_t>& r) {
+                        for (std::size_t c = r.begin(); c != r.end(); ++c)
+                            for (vtkIdType k = offsets_[c]; k < offsets_[c + 1]; ++k)
+                                emit(static_cast<std::size_t>(conn_[static_cast<std::size_t>(k)]),
+                                    static_cast<vtkIdType>(c));
+                    });
+            },
+            start,
+            [&](std::size_t total) {
+                links_.resize(total);
+                return links_.data();
+            });
+        linkStart_.assign(start.begin(), start.end());
+        tbb::parallel_for(tbb::blocked_range<std::size_t>(0, pointCount, 2048),
+            [&](const tbb::blocked_range<std::size_t>& r) {
+                for (std::size_t i = r.begin(); i != r.end(); ++i)
+                    std::sort(links_.begin() + static_cast<std::ptrdiff_t>(linkStart_[i]),
+                        links_.begin() + static_cast<std::ptrdiff_t>(linkStart_[i + 1]));
+            });
     }
 
     vtkIdType size(vtkIdType c) const { return offsets_[c + 1] - offsets_[c]; }
