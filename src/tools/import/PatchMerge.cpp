@@ -1,5 +1,6 @@
 #include "tools/import/PatchMerge.h"
 
+#include "tools/geom/IdOrder.h"
 #include "tools/geom/KeyGroups.h"
 #include "tools/geom/LargeVector.h"
 #include "tools/geom/PolyDataCells.h"
@@ -119,41 +120,6 @@ struct FirstUseNumbering {
     vtkIdType kept = 0; ///< points kept
 };
 
-/// True when the corners meet the points in id order and use them all: each
-/// corner's id is at most one above every id before it, and the largest id is
-/// the last point. Two streaming passes over the triangles (block maxima, then
-/// each block against the maxima before it); no per-point table.
-template <typename TriangleList> bool usesPointsInIdOrder(const TriangleList& tris, vtkIdType pointCount)
-{
-    constexpr std::size_t kGrain = 1 << 15;
-    const std::size_t blocks = (tris.size() + kGrain - 1) / kGrain;
-    std::vector<vtkIdType> blockMax(blocks + 1, -1); // blockMax[b + 1]: largest id of block b
-    tbb::parallel_for(std::size_t(0), blocks, [&](std::size_t b) {
-        vtkIdType largest = -1;
-        for (std::size_t i = b * kGrain; i < std::min(tris.size(), (b + 1) * kGrain); ++i)
-            largest = std::max({largest, tris[i][0], tris[i][1], tris[i][2]});
-        blockMax[b + 1] = largest;
-    });
-    for (std::size_t b = 0; b < blocks; ++b)
-        blockMax[b + 1] = std::max(blockMax[b + 1], blockMax[b]);
-    if (blockMax[blocks] != pointCount - 1)
-        return false;
-    std::atomic<bool> ordered {true};
-    tbb::parallel_for(std::size_t(0), blocks, [&](std::size_t b) {
-        vtkIdType largest = blockMax[b];
-        for (std::size_t i = b * kGrain; i < std::min(tris.size(), (b + 1) * kGrain); ++i) {
-            for (const vtkIdType id : tris[i]) {
-                if (id > largest + 1) {
-                    ordered.store(false, std::memory_order_relaxed);
-                    return;
-                }
-                largest = std::max(largest, id);
-            }
-        }
-    });
-    return ordered.load();
-}
-
 /// The triangles of `mesh`, read in place, when it holds triangles only with
 /// valid, distinct ids (as `triangles` checks) and uses all its points in id
 /// order: a clean scan is checked without a triangle list of its own, whose
@@ -194,14 +160,15 @@ bool cleanInPlace(vtkPolyData* mesh, ScanTriangles& out)
             out.conn32 = conn;
         return true;
     });
-    return valid && usesPointsInIdOrder(out, n);
+    return valid && geom::usesPointsInIdOrder(out.size(), n, [&out](std::size_t i) { return out[i]; });
 }
 
 FirstUseNumbering firstUseNumbering(const Triangles& tris, vtkIdType pointCount)
 {
     // A scan already numbered by first use (as every cleaned scan is) needs
     // no table: the streaming test settles it.
-    if (pointCount > 0 && usesPointsInIdOrder(tris, pointCount)) {
+    if (pointCount > 0
+        && geom::usesPointsInIdOrder(tris.size(), pointCount, [&tris](std::size_t i) { return tris[i]; })) {
         FirstUseNumbering numbering;
         numbering.identity = true;
         numbering.kept = pointCount;

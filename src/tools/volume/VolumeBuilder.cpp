@@ -2,6 +2,7 @@
 
 #include "scene/GeometryInputChecks.h"
 #include "tools/geom/FilterCancel.h"
+#include "tools/geom/IdOrder.h"
 #include "tools/geom/KeyGroups.h"
 #include "tools/geom/PolyDataCells.h"
 #include "tools/geom/PolygonOrientation.h"
@@ -77,36 +78,9 @@ bool pointsInFirstUseOrder(vtkPolyData* mesh)
     const vtkIdType n = mesh->GetNumberOfPoints();
     return polydata_cells::withCellArrays(
         mesh->GetPolys(), [n](const auto* offsets, const auto* conn, vtkIdType cells) {
-            // So exactly when no id exceeds the largest one before it by more than one.
-            const auto begin = static_cast<std::size_t>(offsets[0]);
-            const auto end = static_cast<std::size_t>(offsets[cells]);
-            constexpr std::size_t kBlock = 1 << 16;
-            const std::size_t blocks = (end - begin + kBlock - 1) / kBlock;
-            const auto blockEnd = [&](std::size_t b) { return std::min(end, begin + (b + 1) * kBlock); };
-            std::vector<vtkIdType> largest(blocks + 1, -1);
-            tbb::parallel_for(std::size_t {0}, blocks, [&](std::size_t b) {
-                vtkIdType most = -1;
-                for (std::size_t q = begin + b * kBlock; q < blockEnd(b); ++q)
-                    most = std::max(most, static_cast<vtkIdType>(conn[q]));
-                largest[b + 1] = most;
-            });
-            for (std::size_t b = 0; b < blocks; ++b)
-                largest[b + 1] = std::max(largest[b + 1], largest[b]);
-            if (largest[blocks] != n - 1)
-                return false;
-            std::atomic<bool> ordered {true};
-            tbb::parallel_for(std::size_t {0}, blocks, [&](std::size_t b) {
-                vtkIdType most = largest[b];
-                for (std::size_t q = begin + b * kBlock; q < blockEnd(b); ++q) {
-                    const auto id = static_cast<vtkIdType>(conn[q]);
-                    if (id > most + 1 || id < 0) {
-                        ordered.store(false, std::memory_order_relaxed);
-                        return;
-                    }
-                    most = std::max(most, id);
-                }
-            });
-            return ordered.load();
+            const auto* first = conn + offsets[0];
+            return geom::usesPointsInIdOrder(static_cast<std::size_t>(offsets[cells] - offsets[0]), n,
+                [first](std::size_t i) { return std::array<vtkIdType, 1> {static_cast<vtkIdType>(first[i])}; });
         });
 }
 
