@@ -500,23 +500,35 @@ bool offsetAlongLowPassNormals(const PointCells& links, vtkPolyData* designed, c
             break;
         const double radius = wall * kFoldRadiusWalls * std::pow(1.5, round);
         const std::vector<double> weight = rimBandWeights(links, {seeds}, inner, 2.0 * radius);
-        const BandClusters clusters = bandClusters(links, weight);
-        const std::vector<std::size_t> before = foldsPerCluster(links, clusters, folded);
-        const std::vector<std::size_t> twoAgo = foldsPerCluster(links, clusters, foldedBefore);
-        std::vector<std::size_t> band;
-        for (std::size_t i = 0; i < weight.size(); ++i)
-            if (weight[i] > 0.0)
-                band.push_back(i);
-        const std::vector<Vec> averaged = geom::normalsOverARadius(inner, band, radius, radius / 4.0, normal, cancel);
-        if (geom::cancelled(cancel))
-            return false;
-        for (std::size_t k = 0; k < band.size(); ++k) {
-            const std::size_t i = band[k];
-            const Vec blend = add(scale(normal[i], 1.0 - weight[i]), scale(averaged[k], weight[i]));
-            const double len = length(blend);
-            normal[i] = len > 1e-300 ? scale(blend, 1.0 / len) : averaged[k];
-        }
-        offset.place(band, normal, cancel);
+        // The band's clusters and their folds so far (walked on one thread)
+        // are counted while the band is placed anew: the placement needs
+        // neither, and they read none of what it writes.
+        BandClusters clusters;
+        std::vector<std::size_t> before;
+        std::vector<std::size_t> twoAgo;
+        tbb::parallel_invoke(
+            [&] {
+                clusters = bandClusters(links, weight);
+                before = foldsPerCluster(links, clusters, folded);
+                twoAgo = foldsPerCluster(links, clusters, foldedBefore);
+            },
+            [&] {
+                std::vector<std::size_t> band;
+                for (std::size_t i = 0; i < weight.size(); ++i)
+                    if (weight[i] > 0.0)
+                        band.push_back(i);
+                const std::vector<Vec> averaged
+                    = geom::normalsOverARadius(inner, band, radius, radius / 4.0, normal, cancel);
+                if (geom::cancelled(cancel))
+                    return;
+                for (std::size_t k = 0; k < band.size(); ++k) {
+                    const std::size_t i = band[k];
+                    const Vec blend = add(scale(normal[i], 1.0 - weight[i]), scale(averaged[k], weight[i]));
+                    const double len = length(blend);
+                    normal[i] = len > 1e-300 ? scale(blend, 1.0 / len) : averaged[k];
+                }
+                offset.place(band, normal, cancel);
+            });
         if (geom::cancelled(cancel))
             return false;
         foldedBefore.swap(folded);
