@@ -3,6 +3,7 @@
 #include "tools/geom/FilterCancel.h"
 #include "tools/geom/Vec3Math.h"
 
+#include <vtkDoubleArray.h>
 #include <vtkIdList.h>
 #include <vtkPoints.h>
 #include <vtkPolyData.h>
@@ -11,11 +12,12 @@
 
 #include <tbb/blocked_range.h>
 #include <tbb/parallel_for.h>
+#include <tbb/parallel_sort.h>
 
 #include <algorithm>
 #include <cmath>
 #include <cstdint>
-#include <unordered_set>
+#include <utility>
 
 namespace geom {
 
@@ -26,23 +28,38 @@ std::vector<std::array<double, 3>> normalsOverARadius(const std::vector<std::arr
     using vec3::Vec3;
     std::vector<std::size_t> sample;
     if (spacing > 0.0) {
-        std::unordered_set<std::uint64_t> cubes;
-        for (std::size_t i = 0; i < at.size(); ++i) {
-            std::uint64_t key = 0;
-            for (int axis = 0; axis < 3; ++axis)
-                key = (key << 21)
-                    | (static_cast<std::uint64_t>(static_cast<std::int64_t>(std::floor(at[i][axis] / spacing)))
-                        & 0x1FFFFF);
-            if (cubes.insert(key).second)
-                sample.push_back(i);
-        }
+        // The first point of each cube in point order: the points sorted by
+        // cube and then by index, the first of each cube kept, in index order.
+        std::vector<std::pair<std::uint64_t, std::size_t>> cubes(at.size());
+        tbb::parallel_for(tbb::blocked_range<std::size_t>(0, at.size(), 4096),
+            [&](const tbb::blocked_range<std::size_t>& range) {
+                for (std::size_t i = range.begin(); i != range.end(); ++i) {
+                    std::uint64_t key = 0;
+                    for (int axis = 0; axis < 3; ++axis)
+                        key = (key << 21)
+                            | (static_cast<std::uint64_t>(static_cast<std::int64_t>(std::floor(at[i][axis] / spacing)))
+                                & 0x1FFFFF);
+                    cubes[i] = {key, i};
+                }
+            });
+        tbb::parallel_sort(cubes.begin(), cubes.end());
+        for (std::size_t k = 0; k < cubes.size(); ++k)
+            if (k == 0 || cubes[k].first != cubes[k - 1].first)
+                sample.push_back(cubes[k].second);
+        tbb::parallel_sort(sample.begin(), sample.end());
     }
-    auto positions = vtkSmartPointer<vtkPoints>::New();
-    positions->SetDataTypeToDouble();
+    auto coordinates = vtkSmartPointer<vtkDoubleArray>::New();
+    coordinates->SetNumberOfComponents(3);
     const std::size_t cloudSize = sample.empty() ? at.size() : sample.size();
-    positions->SetNumberOfPoints(static_cast<vtkIdType>(cloudSize));
-    for (std::size_t k = 0; k < cloudSize; ++k)
-        positions->SetPoint(static_cast<vtkIdType>(k), at[sample.empty() ? k : sample[k]].data());
+    coordinates->SetNumberOfTuples(static_cast<vtkIdType>(cloudSize));
+    double* xyz = coordinates->GetPointer(0);
+    tbb::parallel_for(tbb::blocked_range<std::size_t>(0, cloudSize, 8192),
+        [&](const tbb::blocked_range<std::size_t>& range) {
+            for (std::size_t k = range.begin(); k != range.end(); ++k)
+                std::copy_n(at[sample.empty() ? k : sample[k]].data(), 3, xyz + 3 * k);
+        });
+    auto positions = vtkSmartPointer<vtkPoints>::New();
+    positions->SetData(coordinates);
     auto cloud = vtkSmartPointer<vtkPolyData>::New();
     cloud->SetPoints(positions);
     auto locator = vtkSmartPointer<vtkStaticPointLocator>::New();

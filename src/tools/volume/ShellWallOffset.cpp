@@ -13,6 +13,7 @@
 
 #include <tbb/blocked_range.h>
 #include <tbb/parallel_for.h>
+#include <tbb/parallel_invoke.h>
 
 #include <algorithm>
 #include <cmath>
@@ -443,10 +444,16 @@ bool offsetAlongLowPassNormals(const PointCells& links, vtkPolyData* designed, c
 {
     if (inner.size() != outer.size() || inner.empty() || links.cellStart.size() < 2)
         return true;
+    // The normals and the tree are made side by side: neither needs the
+    // other, and each has steps that run on one thread.
     std::vector<Vec> normal;
-    if (!lowPassNormals(links, inner, normal, cancel))
+    bool smoothed = false;
+    std::optional<geom::TriangleDistanceTree> tree;
+    tbb::parallel_invoke([&] { smoothed = lowPassNormals(links, inner, normal, cancel); },
+        [&] { tree.emplace(designed); });
+    if (!smoothed)
         return false;
-    const geom::TriangleDistanceTree surface(designed);
+    const geom::TriangleDistanceTree& surface = *tree;
     if (surface.empty() || geom::cancelled(cancel))
         return !geom::cancelled(cancel);
     const std::vector<Vec> built = outer;
@@ -455,7 +462,17 @@ bool offsetAlongLowPassNormals(const PointCells& links, vtkPolyData* designed, c
     std::vector<std::size_t> all(inner.size());
     for (std::size_t i = 0; i < all.size(); ++i)
         all[i] = i;
-    offset.place(all, normal, cancel);
+    // What the outer polygons are judged against needs only the inner face:
+    // it is made while the face is placed.
+    std::vector<Vec> expected;
+    tbb::parallel_invoke([&] { offset.place(all, normal, cancel); },
+        [&] {
+            double largestWall = 0.0;
+            for (std::size_t i = 0; i < inner.size(); ++i)
+                largestWall = std::max(largestWall, length(sub(built[i], inner[i])));
+            expected = judgedNormals(links, inner, normal,
+                nearOpenEdges(links, designed, inner, 2.0 * kFoldRadiusWalls * largestWall));
+        });
     // Inside a bend tighter than the wall (the front of an ankle) the offset
     // directions of both sides meet before the wall's distance and the outer
     // face folds over itself. There the normals are averaged again over a
@@ -468,11 +485,6 @@ bool offsetAlongLowPassNormals(const PointCells& links, vtkPolyData* designed, c
     // a hundredth of its folded points keeps its placement and seeds no
     // further rounds: wider normals do not unfold it (a scan's noise turning
     // slivers over along the face), they only move the face around it.
-    double largestWall = 0.0;
-    for (std::size_t i = 0; i < inner.size(); ++i)
-        largestWall = std::max(largestWall, length(sub(built[i], inner[i])));
-    const std::vector<Vec> expected = judgedNormals(
-        links, inner, normal, nearOpenEdges(links, designed, inner, 2.0 * kFoldRadiusWalls * largestWall));
     std::vector<unsigned char> folded = foldedPoints(links, expected, offset);
     std::vector<unsigned char> foldedBefore = folded;
     std::vector<unsigned char> settled(inner.size(), 0);
@@ -488,23 +500,35 @@ bool offsetAlongLowPassNormals(const PointCells& links, vtkPolyData* designed, c
             break;
         const double radius = wall * kFoldRadiusWalls * std::pow(1.5, round);
         const std::vector<double> weight = rimBandWeights(links, {seeds}, inner, 2.0 * radius);
-        const BandClusters clusters = bandClusters(links, weight);
-        const std::vector<std::size_t> before = foldsPerCluster(links, clusters, folded);
-        const std::vector<std::size_t> twoAgo = foldsPerCluster(links, clusters, foldedBefore);
-        std::vector<std::size_t> band;
-        for (std::size_t i = 0; i < weight.size(); ++i)
-            if (weight[i] > 0.0)
-                band.push_back(i);
-        const std::vector<Vec> averaged = geom::normalsOverARadius(inner, band, radius, radius / 4.0, normal, cancel);
-        if (geom::cancelled(cancel))
-            return false;
-        for (std::size_t k = 0; k < band.size(); ++k) {
-            const std::size_t i = band[k];
-            const Vec blend = add(scale(normal[i], 1.0 - weight[i]), scale(averaged[k], weight[i]));
-            const double len = length(blend);
-            normal[i] = len > 1e-300 ? scale(blend, 1.0 / len) : averaged[k];
-        }
-        offset.place(band, normal, cancel);
+        // The band's clusters and their folds so far (walked on one thread)
+        // are counted while the band is placed anew: the placement needs
+        // neither, and they read none of what it writes.
+        BandClusters clusters;
+        std::vector<std::size_t> before;
+        std::vector<std::size_t> twoAgo;
+        tbb::parallel_invoke(
+            [&] {
+                clusters = bandClusters(links, weight);
+                before = foldsPerCluster(links, clusters, folded);
+                twoAgo = foldsPerCluster(links, clusters, foldedBefore);
+            },
+            [&] {
+                std::vector<std::size_t> band;
+                for (std::size_t i = 0; i < weight.size(); ++i)
+                    if (weight[i] > 0.0)
+                        band.push_back(i);
+                const std::vector<Vec> averaged
+                    = geom::normalsOverARadius(inner, band, radius, radius / 4.0, normal, cancel);
+                if (geom::cancelled(cancel))
+                    return;
+                for (std::size_t k = 0; k < band.size(); ++k) {
+                    const std::size_t i = band[k];
+                    const Vec blend = add(scale(normal[i], 1.0 - weight[i]), scale(averaged[k], weight[i]));
+                    const double len = length(blend);
+                    normal[i] = len > 1e-300 ? scale(blend, 1.0 / len) : averaged[k];
+                }
+                offset.place(band, normal, cancel);
+            });
         if (geom::cancelled(cancel))
             return false;
         foldedBefore.swap(folded);
