@@ -17,7 +17,8 @@ using CornerIds = std::array<std::int64_t, 3>;
 /// Triangles whose corners lie on one line or that name a point out of range
 /// are left out. Sorted; the inputs are only read. Runs in parallel (oneTBB)
 /// and costs what the triangles' boxes really overlap, so a band of a large
-/// mesh is searched at the band's cost.
+/// mesh is searched at the band's cost; a few asked triangles are searched
+/// at little more than their own.
 std::vector<std::pair<std::uint32_t, std::uint32_t>> meetingTrianglePairs(
     const std::vector<std::array<double, 3>>& points, const std::vector<CornerIds>& triangles,
     const std::vector<char>& asked = {});

@@ -421,31 +421,58 @@ std::vector<std::pair<std::uint32_t, std::uint32_t>> meetingTrianglePairs(
             searched[c] = finite && !geom::exact::collinear(corner[0], corner[1], corner[2]);
         }
     });
-    const TriangleBoxTree tree(boxes.data(), searched.data(), n);
     tbb::enumerable_thread_specific<std::vector<Pair>> found;
-    tbb::parallel_for(tbb::blocked_range<std::size_t>(0, n, 256), [&](const auto& range) {
-        std::vector<std::uint32_t> candidates;
-        std::vector<Pair>& mine = found.local();
-        for (std::size_t i = range.begin(); i != range.end(); ++i) {
-            if (!searched[i] || (!asked.empty() && !asked[i]))
-                continue;
-            const CornerIds& own = triangles[i];
-            const double* a[3];
-            cornersOf(own, a);
-            tree.querySlots(widenedBox(boxes[i]), candidates);
-            for (const std::uint32_t slot : candidates) {
-                const std::uint32_t j = tree.item(slot);
-                // Each pair once: from its lower id, or from its one asked triangle.
-                if (j == i || (j < i && (asked.empty() || asked[j])))
+    const auto testPair = [&](std::uint32_t own, std::uint32_t other, std::vector<Pair>& into) {
+        const double* a[3];
+        const double* b[3];
+        cornersOf(triangles[own], a);
+        cornersOf(triangles[other], b);
+        if (neighboursOrTrianglesMeet(triangles[own], a, triangles[other], b))
+            into.emplace_back(std::min(own, other), std::max(own, other));
+    };
+    const auto askedCount = std::size_t(std::count(asked.begin(), asked.end(), char {1}));
+    if (!asked.empty() && askedCount < n / 4) {
+        // Few asked: the tree holds only them and every triangle looks for
+        // the asked ones around it, so a round costs the asked triangles'
+        // tree, not the whole list's. The pad is the same on both sides, so
+        // the same pairs are tested, each with its asked triangle (the lower
+        // one where both are) as `own`.
+        std::vector<char> inTree(n, 0);
+        for (std::size_t i = 0; i < n; ++i)
+            inTree[i] = searched[i] && asked[i];
+        const TriangleBoxTree tree(boxes.data(), inTree.data(), n);
+        tbb::parallel_for(tbb::blocked_range<std::size_t>(0, n, 256), [&](const auto& range) {
+            std::vector<std::uint32_t> candidates;
+            std::vector<Pair>& mine = found.local();
+            for (std::size_t j = range.begin(); j != range.end(); ++j) {
+                if (!searched[j])
                     continue;
-                const CornerIds& other = triangles[j];
-                const double* b[3];
-                cornersOf(other, b);
-                if (neighboursOrTrianglesMeet(own, a, other, b))
-                    mine.emplace_back(std::min(std::uint32_t(i), j), std::max(std::uint32_t(i), j));
+                tree.querySlots(widenedBox(boxes[j]), candidates);
+                for (const std::uint32_t slot : candidates) {
+                    const std::uint32_t i = tree.item(slot);
+                    if (i != j && !(asked[j] && j < i))
+                        testPair(i, std::uint32_t(j), mine);
+                }
             }
-        }
-    });
+        });
+    } else {
+        const TriangleBoxTree tree(boxes.data(), searched.data(), n);
+        tbb::parallel_for(tbb::blocked_range<std::size_t>(0, n, 256), [&](const auto& range) {
+            std::vector<std::uint32_t> candidates;
+            std::vector<Pair>& mine = found.local();
+            for (std::size_t i = range.begin(); i != range.end(); ++i) {
+                if (!searched[i] || (!asked.empty() && !asked[i]))
+                    continue;
+                tree.querySlots(widenedBox(boxes[i]), candidates);
+                for (const std::uint32_t slot : candidates) {
+                    const std::uint32_t j = tree.item(slot);
+                    // Each pair once: from its lower id, or from its one asked triangle.
+                    if (j != i && !(j < i && (asked.empty() || asked[j])))
+                        testPair(std::uint32_t(i), j, mine);
+                }
+            }
+        });
+    }
     std::vector<Pair> pairs;
     for (const std::vector<Pair>& part : found)
         pairs.insert(pairs.end(), part.begin(), part.end());

@@ -3,6 +3,7 @@
 // meshes whose coordinates lie on a binary grid (so every double is an exact
 // integer multiple of the grid step and every product fits in 128 bits).
 #include "scene/ExactPredicates.h"
+#include "scene/MeetingTriangles.h"
 #include "scene/MeshLoadService.h"
 
 #include "support/MeshFactory.h"
@@ -224,3 +225,54 @@ TEST(SelfIntersectionExactTest, DegenerateAndRepeatedTrianglesAreSetAsideAndCoun
 }
 
 } // namespace
+
+TEST(MeetingTrianglePairsTest, AskedTrianglesFindExactlyTheirShareOfAllPairs)
+{
+    // The folded flap on a coarse grid: crossings, exact touches and the
+    // neighbours around each triangle. A few asked triangles are searched
+    // from the few, many from the whole list; both give every pair with an
+    // asked triangle once, and no other.
+    auto flap = MeshFactory::foldedFlapHead({.targetTriangles = 3000});
+    snapToGrid(flap, 3);
+    std::vector<std::array<double, 3>> points(static_cast<std::size_t>(flap->GetNumberOfPoints()));
+    for (std::size_t i = 0; i < points.size(); ++i)
+        flap->GetPoint(static_cast<vtkIdType>(i), points[i].data());
+    std::vector<mesh::CornerIds> triangles;
+    const vtkIdType* cell = nullptr;
+    vtkIdType k = 0;
+    for (flap->GetPolys()->InitTraversal(); flap->GetPolys()->GetNextCell(k, cell);)
+        triangles.push_back({cell[0], cell[1], cell[2]});
+    const auto all = mesh::meetingTrianglePairs(points, triangles);
+    ASSERT_GT(all.size(), 10u);
+
+    std::vector<char> crossing(triangles.size(), 0);
+    for (std::size_t p = 0; p < all.size(); p += 7)
+        crossing[all[p].first] = crossing[all[p].second] = 1;
+    const struct {
+        const char* name;
+        std::vector<char> asked;
+    } cases[] = {
+        {"both triangles of some pairs", crossing},
+        {"every 97th", [&] {
+             std::vector<char> a(triangles.size(), 0);
+             for (std::size_t t = 0; t < a.size(); t += 97)
+                 a[t] = 1;
+             return a;
+         }()},
+        {"every other", [&] {
+             std::vector<char> a(triangles.size(), 0);
+             for (std::size_t t = 0; t < a.size(); t += 2)
+                 a[t] = 1;
+             return a;
+         }()},
+        {"none", std::vector<char>(triangles.size(), 0)},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.name);
+        std::vector<std::pair<std::uint32_t, std::uint32_t>> expected;
+        for (const auto& pair : all)
+            if (c.asked[pair.first] || c.asked[pair.second])
+                expected.push_back(pair);
+        EXPECT_EQ(mesh::meetingTrianglePairs(points, triangles, c.asked), expected);
+    }
+}

@@ -14,6 +14,7 @@
 #include <vtkCellArrayIterator.h>
 #include <vtkDataArray.h>
 #include <vtkDoubleArray.h>
+#include <vtkFloatArray.h>
 #include <vtkIdTypeArray.h>
 #include <vtkMath.h>
 #include <vtkPointData.h>
@@ -36,68 +37,87 @@ namespace {
 
 using namespace builder_detail;
 
-/// Point array that carries each shell point's smoothing weight through the merge.
-constexpr const char* kSmoothWeightArray = "RimSmoothWeight";
-/// Point array that carries which part of the shell each point belongs to
-/// (PointKind) through the merge.
-constexpr const char* kPointKindArray = "RimPointKind";
-
-/// Point array that carries each inner-face point's place on the designed
-/// surface (before the loop smoothing) through the merge.
-constexpr const char* kDesignedPlaceArray = "RimDesignedPlace";
-
 enum class PointKind : unsigned char { Inner = 0, Outer = 1, Strip = 2 };
 
 /// Rim mode: the smoothing may move a point of a face within this many walls
 /// of a rim, at most (the weight eases to 0 there).
 constexpr double kSmoothBandWalls = 2.0;
 
-/// Attaches the smoothing weights of the shell's points before assembly: the
-/// points of both faces their rim band weight, the strips' own rows 1.
-void attachSmoothWeights(
-    vtkPolyData* shell, const std::vector<double>& band, std::size_t stripPoints, vtkPolyData* designed)
+/// Rim mode, per point of the compacted shell: its smoothing weight (the rim
+/// band weight of its face point, 1 on the strips' own rows), which part of
+/// the shell it belongs to and, for an inner-face point, its place on the
+/// designed surface before the loop smoothing (0 elsewhere).
+struct RimPointData {
+    std::vector<double> weight;
+    std::vector<PointKind> kind;
+    std::vector<Vec> designed;
+};
+
+/// RimPointData of the compacted shell, whose point j was assembled point
+/// `from[j]` (inner face 0..n-1, outer face n..2n-1, strip rows from 2n on).
+RimPointData rimPointData(
+    const std::vector<vtkIdType>& from, const std::vector<double>& band, vtkPolyData* designed)
 {
     const std::size_t n = band.size();
-    auto weights = vtkSmartPointer<vtkDoubleArray>::New();
-    weights->SetName(kSmoothWeightArray);
-    weights->SetNumberOfTuples(static_cast<vtkIdType>(2 * n + stripPoints));
-    for (std::size_t i = 0; i < n; ++i) {
-        weights->SetValue(static_cast<vtkIdType>(i), band[i]);
-        weights->SetValue(static_cast<vtkIdType>(n + i), band[i]);
-    }
-    for (std::size_t i = 0; i < stripPoints; ++i)
-        weights->SetValue(static_cast<vtkIdType>(2 * n + i), 1.0);
-    shell->GetPointData()->AddArray(weights);
-    auto kinds = vtkSmartPointer<vtkUnsignedCharArray>::New();
-    kinds->SetName(kPointKindArray);
-    kinds->SetNumberOfTuples(static_cast<vtkIdType>(2 * n + stripPoints));
-    for (std::size_t i = 0; i < 2 * n + stripPoints; ++i)
-        kinds->SetValue(static_cast<vtkIdType>(i),
-            static_cast<unsigned char>(i < n ? PointKind::Inner
-                    : i < 2 * n              ? PointKind::Outer
-                                             : PointKind::Strip));
-    shell->GetPointData()->AddArray(kinds);
-    auto places = vtkSmartPointer<vtkDoubleArray>::New();
-    places->SetName(kDesignedPlaceArray);
-    places->SetNumberOfComponents(3);
-    places->SetNumberOfTuples(static_cast<vtkIdType>(2 * n + stripPoints));
-    places->Fill(0.0);
-    for (std::size_t i = 0; i < n; ++i)
-        places->SetTuple(static_cast<vtkIdType>(i), designed->GetPoint(static_cast<vtkIdType>(i)));
-    shell->GetPointData()->AddArray(places);
+    RimPointData out;
+    out.weight.resize(from.size());
+    out.kind.resize(from.size());
+    out.designed.resize(from.size());
+    polydata_cells::withPointCoordinates(designed->GetPoints(), [&](const auto* xyz) {
+        parallelFor(from.size(), [&](std::size_t j) {
+            const auto i = static_cast<std::size_t>(from[j]);
+            out.weight[j] = i < 2 * n ? band[i < n ? i : i - n] : 1.0;
+            out.kind[j] = i < n ? PointKind::Inner : i < 2 * n ? PointKind::Outer : PointKind::Strip;
+            out.designed[j] = i < n ? Vec {static_cast<double>(xyz[3 * i]),
+                                  static_cast<double>(xyz[3 * i + 1]), static_cast<double>(xyz[3 * i + 2])}
+                                    : Vec {0.0, 0.0, 0.0};
+        });
+    });
+    return out;
+}
+
+/// The polygons of a shell that have a corner of positive weight, in cell
+/// order: every polygon around a point the rim smoothing may move.
+struct BandPolygons {
+    std::vector<std::size_t> start {0};
+    std::vector<vtkIdType> ids;
+};
+
+BandPolygons bandPolygons(vtkCellArray* polys, const std::vector<double>& weight)
+{
+    BandPolygons out;
+    if (polydata_cells::noCells(polys))
+        return out;
+    polydata_cells::withCellArrays(polys, [&](const auto* offsets, const auto* conn, vtkIdType count) {
+        std::vector<char> in(static_cast<std::size_t>(count), 0);
+        parallelFor(in.size(), [&](std::size_t c) {
+            for (auto k = offsets[c]; k < offsets[c + 1]; ++k)
+                if (weight[static_cast<std::size_t>(conn[k])] > 0.0) {
+                    in[c] = 1;
+                    break;
+                }
+        });
+        for (std::size_t c = 0; c < in.size(); ++c)
+            if (in[c]) {
+                out.ids.insert(out.ids.end(), conn + offsets[c], conn + offsets[c + 1]);
+                out.start.push_back(out.ids.size());
+            }
+    });
+    return out;
 }
 
 /// Rim mode: the smoothing moves a point at most this fraction of its
 /// shortest edge.
 constexpr double kSmoothStepEdges = 0.3;
 
-/// Per point of `mesh`, the length of its shortest polygon edge (infinite
-/// for a point without polygons).
-std::vector<double> shortestEdgeAt(vtkPolyData* mesh)
+/// Per point of `at`, the length of its shortest edge among the polygons of
+/// `band` (infinite for a point without one).
+std::vector<double> shortestEdgeAt(const BandPolygons& band, const std::vector<Vec>& at)
 {
-    const std::vector<Vec> at = readPoints(mesh);
     std::vector<double> shortest(at.size(), std::numeric_limits<double>::infinity());
-    forEachCell(mesh, [&](vtkIdType k, const vtkIdType* ids) {
+    for (std::size_t c = 0; c + 1 < band.start.size(); ++c) {
+        const vtkIdType* ids = band.ids.data() + band.start[c];
+        const auto k = static_cast<vtkIdType>(band.start[c + 1] - band.start[c]);
         for (vtkIdType m = 0; m < k; ++m) {
             const auto a = static_cast<std::size_t>(ids[m]);
             const auto b = static_cast<std::size_t>(ids[(m + 1) % k]);
@@ -105,7 +125,7 @@ std::vector<double> shortestEdgeAt(vtkPolyData* mesh)
             shortest[a] = std::min(shortest[a], edge);
             shortest[b] = std::min(shortest[b], edge);
         }
-    });
+    }
     return shortest;
 }
 
@@ -116,29 +136,24 @@ std::vector<double> shortestEdgeAt(vtkPolyData* mesh)
 /// (on a sweep's fan of needle triangles, tens of millimetres): the filter
 /// pulled a rim vertex towards its far neighbours past the strip's second
 /// and third rows, and the strip folded over itself beside both faces.
-/// Both meshes have the same points in the same order; a missing or
-/// mis-sized weight array leaves the smoothing as it is.
-void blendSmoothing(vtkPolyData* smoothed, vtkPolyData* original, vtkDataArray* weights)
+/// Both have the same points in the same order; `band` holds every polygon
+/// around a point of positive weight.
+std::vector<Vec> blendSmoothing(const std::vector<Vec>& smoothed, const std::vector<Vec>& original,
+    const std::vector<double>& weight, const BandPolygons& band)
 {
-    const vtkIdType n = original->GetNumberOfPoints();
-    if (weights == nullptr || weights->GetNumberOfTuples() != n || smoothed->GetNumberOfPoints() != n)
-        return;
-    const std::vector<double> shortest = shortestEdgeAt(original);
-    auto points = vtkSmartPointer<vtkPoints>::New();
-    points->SetDataType(smoothed->GetPoints()->GetDataType());
-    points->SetNumberOfPoints(n);
-    for (vtkIdType i = 0; i < n; ++i) {
-        double a[3], b[3];
-        original->GetPoint(i, a);
-        smoothed->GetPoint(i, b);
-        const double moved = std::sqrt(vtkMath::Distance2BetweenPoints(a, b));
-        const double step = kSmoothStepEdges * shortest[static_cast<std::size_t>(i)];
-        double w = weights->GetTuple1(i);
+    const std::vector<double> shortest = shortestEdgeAt(band, original);
+    std::vector<Vec> out(original.size());
+    parallelFor(out.size(), [&](std::size_t i) {
+        const Vec& a = original[i];
+        const Vec& b = smoothed[i];
+        const double moved = std::sqrt(vtkMath::Distance2BetweenPoints(a.data(), b.data()));
+        const double step = kSmoothStepEdges * shortest[i];
+        double w = weight[i];
         if (w * moved > step)
             w = step / moved;
-        points->SetPoint(i, a[0] + w * (b[0] - a[0]), a[1] + w * (b[1] - a[1]), a[2] + w * (b[2] - a[2]));
-    }
-    smoothed->SetPoints(points);
+        out[i] = {a[0] + w * (b[0] - a[0]), a[1] + w * (b[1] - a[1]), a[2] + w * (b[2] - a[2])};
+    });
+    return out;
 }
 
 /// Rim mode: at most this many rounds of relaxing the triangles that cross.
@@ -238,42 +253,31 @@ std::vector<mesh::CornerIds> trianglesNear(const std::vector<mesh::CornerIds>& b
 /// with the fewest crossings is kept, so the relaxation never adds one. A
 /// strip or outer-face point moves towards its neighbours' mean; an
 /// inner-face point only gives back its smoothing (the loop's and the
-/// shell's), towards its place on the designed surface (`places`). Only
-/// points of the band (positive `weights`) move. The first round searches
-/// the whole band, the later ones only the triangles near the first round's
+/// shell's), towards its place on the designed surface. Only points of the
+/// band (positive weight) move; `polygons` holds every polygon around them.
+/// The first round searches the whole band, the later ones only the triangles near the first round's
 /// crossings, and there only against the triangles whose corners moved.
 /// Where the smoothing pressed a point of a low triangle past its
 /// neighbours (an ear of two rim edges almost on their chord, the refined
 /// triangles of a strap slot) or the offset left the outer face folded
 /// beside a rim, the faces and the strip rows beside them crossed.
-void relaxCrossingsBesideRims(vtkPolyData* shell, vtkDataArray* places, vtkDataArray* weights,
-    vtkDataArray* kinds, const std::atomic<bool>* cancel)
+bool relaxCrossingsBesideRims(std::vector<Vec>& at, const RimPointData& rim, const BandPolygons& polygons,
+    const std::atomic<bool>* cancel)
 {
-    const vtkIdType count = shell->GetNumberOfPoints();
-    if (weights == nullptr || kinds == nullptr || places == nullptr || weights->GetNumberOfTuples() != count
-        || kinds->GetNumberOfTuples() != count || places->GetNumberOfTuples() != count
-        || places->GetNumberOfComponents() != 3)
-        return;
-    const auto n = static_cast<std::size_t>(count);
-    std::vector<double> weight(n);
-    std::vector<PointKind> kind(n);
-    for (std::size_t i = 0; i < n; ++i) {
-        weight[i] = weights->GetTuple1(static_cast<vtkIdType>(i));
-        kind[i] = static_cast<PointKind>(static_cast<int>(kinds->GetTuple1(static_cast<vtkIdType>(i))));
-    }
+    const std::size_t n = at.size();
+    if (rim.weight.size() != n)
+        return false;
+    const std::vector<double>& weight = rim.weight;
+    const std::vector<PointKind>& kind = rim.kind;
+    const std::vector<Vec>& designed = rim.designed;
     std::vector<mesh::CornerIds> band;
-    forEachCell(shell, [&](vtkIdType k, const vtkIdType* ids) {
-        if (k == 3 && std::any_of(ids, ids + 3, [&](vtkIdType id) {
-                return weight[static_cast<std::size_t>(id)] > 0.0;
-            }))
+    for (std::size_t c = 0; c + 1 < polygons.start.size(); ++c)
+        if (polygons.start[c + 1] - polygons.start[c] == 3) {
+            const vtkIdType* ids = polygons.ids.data() + polygons.start[c];
             band.push_back({ids[0], ids[1], ids[2]});
-    });
+        }
     if (band.empty())
-        return;
-    std::vector<Vec> at = readPoints(shell);
-    std::vector<Vec> designed(n);
-    for (std::size_t i = 0; i < n; ++i)
-        places->GetTuple(static_cast<vtkIdType>(i), designed[i].data());
+        return false;
     BandNeighbours around;
     std::vector<char> asked, crossing(n, 0);
     std::vector<std::size_t> moving;
@@ -335,7 +339,8 @@ void relaxCrossingsBesideRims(vtkPolyData* shell, vtkDataArray* places, vtkDataA
             crossing[p] = 0;
     }
     if (moved)
-        writePoints(shell, best);
+        at.swap(best);
+    return moved;
 }
 
 /// Side walls for the boundary edges no rim strip bridges, in the shell's
@@ -466,6 +471,85 @@ void appendFaces(vtkPolyData* innerFace, vtkPolyData* outerFace, const std::vect
     }
 }
 
+/// The assembled shell's points joined by `joins` (per assembled id the id
+/// it is joined to) and numbered in the order its polygons first use them,
+/// as VolumeBuilder::compactPoints numbers a mesh's points. The shell is
+/// kept in single precision from here on, so its points are rounded to
+/// floats.
+struct CompactShell {
+    std::vector<Vec> points;
+    std::vector<vtkIdType> from; ///< per point, the assembled id it was
+    vtkSmartPointer<vtkCellArray> polys;
+};
+
+CompactShell compactShell(
+    vtkCellArray* cells, const std::vector<vtkIdType>& joins, const std::vector<Vec>& all)
+{
+    std::vector<vtkIdType> number(joins.size(), -1);
+    vtkIdType next = 0;
+    if (!polydata_cells::noCells(cells))
+        polydata_cells::withCellArrays(cells, [&](const auto* offsets, const auto* conn, vtkIdType count) {
+            for (auto k = offsets[0]; k < offsets[count]; ++k) {
+                vtkIdType& slot = number[static_cast<std::size_t>(joins[static_cast<std::size_t>(conn[k])])];
+                if (slot < 0)
+                    slot = next++;
+            }
+        });
+    CompactShell out;
+    out.from.resize(static_cast<std::size_t>(next));
+    std::vector<vtkIdType> map(joins.size());
+    parallelFor(joins.size(), [&](std::size_t i) {
+        map[i] = number[static_cast<std::size_t>(joins[i])];
+        if (number[i] >= 0)
+            out.from[static_cast<std::size_t>(number[i])] = static_cast<vtkIdType>(i);
+    });
+    out.points.resize(out.from.size());
+    parallelFor(out.points.size(), [&](std::size_t j) {
+        const Vec& p = all[static_cast<std::size_t>(out.from[j])];
+        for (std::size_t k = 0; k < 3; ++k)
+            out.points[j][k] = static_cast<double>(static_cast<float>(p[k]));
+    });
+    out.polys = remappedCells(cells, map);
+    return out;
+}
+
+/// Sets new single-precision points at `positions` (floats already) on `mesh`.
+void writeSinglePoints(vtkPolyData* mesh, const std::vector<Vec>& positions)
+{
+    auto coordinates = vtkSmartPointer<vtkFloatArray>::New();
+    coordinates->SetNumberOfComponents(3);
+    coordinates->SetNumberOfTuples(static_cast<vtkIdType>(positions.size()));
+    coordinates->SetName("Points");
+    float* xyz = coordinates->GetPointer(0);
+    parallelFor(positions.size(), [&](std::size_t i) {
+        for (std::size_t k = 0; k < 3; ++k)
+            xyz[3 * i + k] = static_cast<float>(positions[i][k]);
+    });
+    auto points = vtkSmartPointer<vtkPoints>::New();
+    points->SetData(coordinates);
+    mesh->SetPoints(points);
+}
+
+/// The polygons of `polys` (corner ids into `at`) with at least three
+/// corners and an area above 1e-8, in their order.
+vtkSmartPointer<vtkCellArray> polygonsWithArea(vtkCellArray* polys, const std::vector<Vec>& at)
+{
+    if (polydata_cells::noCells(polys))
+        return vtkSmartPointer<vtkCellArray>::New();
+    std::vector<unsigned char> keep(static_cast<std::size_t>(polys->GetNumberOfCells()), 0);
+    if (!at.empty())
+        polydata_cells::withCellArrays(polys, [&](const auto* offsets, const auto* conn, vtkIdType) {
+            parallelFor(keep.size(), [&](std::size_t c) {
+                const auto* ids = conn + offsets[c];
+                keep[c] = offsets[c + 1] - offsets[c] >= 3
+                    && triangleArea(at[static_cast<std::size_t>(ids[0])],
+                           at[static_cast<std::size_t>(ids[1])], at[static_cast<std::size_t>(ids[2])])
+                        > 1e-8;
+            });
+        });
+    return keptCells(polys, keep);
+}
+
 /// The inner face, the outer face, the strips and the walls in one mesh. The
 /// strips and walls use the faces' own point ids, so they are joined to the
 /// faces by construction; constructionJoins adds the few joins the
@@ -490,15 +574,13 @@ vtkSmartPointer<vtkPolyData> assemble(vtkPolyData* innerFace, vtkPolyData* outer
     const std::vector<vtkIdType> joins = constructionJoins(inner, outer, strips, 1e-6 * diagonalOf(all));
     if (geom::cancelled(cancel))
         return vtkSmartPointer<vtkPolyData>::New();
-    vtkSmartPointer<vtkCellArray> joined = remappedCells(cells, joins);
+    CompactShell compact = compactShell(cells, joins, all);
     cells = nullptr;
-    auto shell = vtkSmartPointer<vtkPolyData>::New();
-    writePoints(shell, all);
     std::vector<Vec>().swap(all);
-    shell->SetPolys(joined);
-    joined = nullptr;
+    RimPointData rim;
     if (!taper)
-        attachSmoothWeights(shell, rimBand, strips.points.size(), innerFace);
+        rim = rimPointData(compact.from, rimBand, innerFace);
+    std::vector<vtkIdType>().swap(compact.from);
 
     // A polygon whose corners were joined has no area and goes here. Each
     // copy goes as soon as the next phase has what it needs, so the largest
@@ -507,17 +589,10 @@ vtkSmartPointer<vtkPolyData> assemble(vtkPolyData* innerFace, vtkPolyData* outer
     // cancel is looked at between them.
     if (geom::cancelled(cancel))
         return vtkSmartPointer<vtkPolyData>::New();
-    auto compact = VolumeBuilder::compactPoints(shell);
-    shell = nullptr;
-    if (geom::cancelled(cancel))
-        return vtkSmartPointer<vtkPolyData>::New();
-    // The same points as `compact` (only polygons are dropped), so the
-    // weights read from it hold for `solid` and the filters' outputs.
-    vtkSmartPointer<vtkDataArray> smoothWeights = compact->GetPointData()->GetArray(kSmoothWeightArray);
-    vtkSmartPointer<vtkDataArray> pointKinds = compact->GetPointData()->GetArray(kPointKindArray);
-    vtkSmartPointer<vtkDataArray> designedPlaces = compact->GetPointData()->GetArray(kDesignedPlaceArray);
-    auto solid = VolumeBuilder::dropDegeneratePolygons(compact);
-    compact = nullptr;
+    auto solid = vtkSmartPointer<vtkPolyData>::New();
+    writeSinglePoints(solid, compact.points);
+    solid->SetPolys(polygonsWithArea(compact.polys, compact.points));
+    compact.polys = nullptr;
     if (geom::cancelled(cancel))
         return vtkSmartPointer<vtkPolyData>::New();
     if (solid->GetNumberOfPolys() == 0)
@@ -569,11 +644,22 @@ vtkSmartPointer<vtkPolyData> assemble(vtkPolyData* innerFace, vtkPolyData* outer
     // points of `solid`, in its order: the normals filter moves none.
     auto result = vtkSmartPointer<vtkPolyData>::New();
     result->ShallowCopy(smooth->GetOutput());
-    blendSmoothing(result, oriented, smoothWeights);
-    relaxCrossingsBesideRims(result, designedPlaces, smoothWeights, pointKinds, cancel);
-    result->GetPointData()->RemoveArray(kSmoothWeightArray);
-    result->GetPointData()->RemoveArray(kPointKindArray);
-    result->GetPointData()->RemoveArray(kDesignedPlaceArray);
+    if (result->GetNumberOfPoints() != static_cast<vtkIdType>(compact.points.size()))
+        return result;
+    const BandPolygons band = bandPolygons(result->GetPolys(), rim.weight);
+    std::vector<Vec> at = blendSmoothing(readPoints(result), compact.points, rim.weight, band);
+    std::vector<Vec>().swap(compact.points);
+    // The blend keeps the filter's point type: floats, as the shell's own.
+    const bool single = result->GetPoints()->GetDataType() == VTK_FLOAT;
+    if (single) {
+        parallelFor(at.size(), [&](std::size_t i) {
+            for (double& x : at[i])
+                x = static_cast<double>(static_cast<float>(x));
+        });
+        writeSinglePoints(result, at);
+    }
+    if (relaxCrossingsBesideRims(at, rim, band, cancel) || !single)
+        writePoints(result, at);
     return result;
 }
 
@@ -631,24 +717,7 @@ vtkSmartPointer<vtkPolyData> VolumeBuilder::dropDegeneratePolygons(vtkPolyData* 
     if (mesh->GetPoints() != nullptr)
         points->DeepCopy(mesh->GetPoints());
     out->SetPoints(points);
-    vtkCellArray* polys = mesh->GetPolys();
-    if (polydata_cells::noCells(polys)) {
-        out->SetPolys(vtkSmartPointer<vtkCellArray>::New());
-        return out;
-    }
-    std::vector<unsigned char> keep(static_cast<std::size_t>(polys->GetNumberOfCells()), 0);
-    const std::vector<Vec> at = readPoints(out);
-    if (!at.empty())
-        polydata_cells::withCellArrays(polys, [&](const auto* offsets, const auto* conn, vtkIdType) {
-            parallelFor(keep.size(), [&](std::size_t c) {
-                const auto* ids = conn + offsets[c];
-                keep[c] = offsets[c + 1] - offsets[c] >= 3
-                    && triangleArea(at[static_cast<std::size_t>(ids[0])],
-                           at[static_cast<std::size_t>(ids[1])], at[static_cast<std::size_t>(ids[2])])
-                        > 1e-8;
-            });
-        });
-    out->SetPolys(keptCells(polys, keep));
+    out->SetPolys(polygonsWithArea(mesh->GetPolys(), readPoints(out)));
     return out;
 }
 
