@@ -16,9 +16,11 @@
 #include <vtkSmartPointer.h>
 
 #include <algorithm>
+#include <array>
 #include <atomic>
 #include <cmath>
 #include <cstdint>
+#include <memory>
 #include <unordered_map>
 
 namespace geom {
@@ -237,29 +239,9 @@ bool hasRepeatedId(const vtkIdType* ids, std::size_t count)
     return std::adjacent_find(sorted.begin(), sorted.end()) != sorted.end();
 }
 
-std::vector<DirectedEdge> boundaryFromBuckets(const EdgeBuckets& buckets, bool orientationAware)
+/// The lists one after another.
+std::vector<DirectedEdge> joined(const std::vector<std::vector<DirectedEdge>>& parts)
 {
-    // Blocks of buckets in parallel, each into its own list; the lists are
-    // joined in bucket order.
-    constexpr std::size_t kBlock = 16384;
-    const std::size_t bucketCount = buckets.start.size() - 1;
-    std::vector<std::vector<DirectedEdge>> parts((bucketCount + kBlock - 1) / kBlock);
-    tbb::parallel_for(std::size_t(0), parts.size(), [&](std::size_t part) {
-        std::vector<DirectedEdge>& result = parts[part];
-        for (std::size_t v = part * kBlock; v < std::min(bucketCount, (part + 1) * kBlock); ++v) {
-            const std::size_t end = buckets.start[v + 1];
-            for (std::size_t i = buckets.start[v]; i < end;) {
-                const std::uint64_t hi = buckets.packed[i] >> 1;
-                std::size_t j = i;
-                std::size_t forward = 0;
-                while (j < end && (buckets.packed[j] >> 1) == hi)
-                    forward += buckets.packed[j++] & 1u;
-                emitRun(static_cast<vtkIdType>(v), static_cast<vtkIdType>(hi), forward, j - i,
-                    orientationAware, result);
-                i = j;
-            }
-        }
-    });
     std::size_t total = 0;
     for (const auto& part : parts)
         total += part.size();
@@ -268,6 +250,56 @@ std::vector<DirectedEdge> boundaryFromBuckets(const EdgeBuckets& buckets, bool o
     for (const auto& part : parts)
         result.insert(result.end(), part.begin(), part.end());
     return result;
+}
+
+/// Appends what the sides of bucket v (entries larger id << 1 | forward, in
+/// any order) contribute to the boundary, in ascending order of the larger
+/// id. A point's bucket holds a handful of sides: sorted by insertion in a
+/// copy of its own, without std::sort's set-up per call.
+void emitBucket(vtkIdType v, const std::uint64_t* first, const std::uint64_t* last, bool orientationAware,
+    std::vector<DirectedEdge>& result)
+{
+    const auto m = static_cast<std::size_t>(last - first);
+    std::array<std::uint64_t, 16> few;
+    std::vector<std::uint64_t> many;
+    std::uint64_t* sorted = few.data();
+    if (m > few.size()) {
+        many.assign(first, last);
+        std::sort(many.begin(), many.end());
+        sorted = many.data();
+    } else {
+        for (std::size_t i = 0; i < m; ++i) {
+            const std::uint64_t value = first[i];
+            std::size_t j = i;
+            for (; j > 0 && sorted[j - 1] > value; --j)
+                sorted[j] = sorted[j - 1];
+            sorted[j] = value;
+        }
+    }
+    for (std::size_t i = 0; i < m;) {
+        const std::uint64_t hi = sorted[i] >> 1;
+        std::size_t j = i;
+        std::size_t forward = 0;
+        while (j < m && (sorted[j] >> 1) == hi)
+            forward += sorted[j++] & 1u;
+        emitRun(v, static_cast<vtkIdType>(hi), forward, j - i, orientationAware, result);
+        i = j;
+    }
+}
+
+std::vector<DirectedEdge> boundaryFromBuckets(const EdgeBuckets& buckets, bool orientationAware)
+{
+    // Blocks of buckets in parallel, each into its own list; the lists are
+    // joined in bucket order.
+    constexpr std::size_t kBlock = 16384;
+    const std::size_t bucketCount = buckets.start.size() - 1;
+    std::vector<std::vector<DirectedEdge>> parts((bucketCount + kBlock - 1) / kBlock);
+    tbb::parallel_for(std::size_t(0), parts.size(), [&](std::size_t part) {
+        for (std::size_t v = part * kBlock; v < std::min(bucketCount, (part + 1) * kBlock); ++v)
+            emitBucket(static_cast<vtkIdType>(v), buckets.packed.data() + buckets.start[v],
+                buckets.packed.data() + buckets.start[v + 1], orientationAware, parts[part]);
+    });
+    return joined(parts);
 }
 
 /// Edges with ids outside [0, pointCount): keyed and sorted as a whole.
@@ -371,38 +403,21 @@ void forEachAcceptedPolygonSide(vtkCellArray* polys, vtkIdType pointCount, Edge&
     });
 }
 
-/// Sorts [first, last) ascending. A point's bucket holds a handful of sides:
-/// sorted by insertion, without std::sort's set-up per call.
-void sortBucket(std::uint64_t* first, std::uint64_t* last)
-{
-    if (last - first > 16) {
-        std::sort(first, last);
-        return;
-    }
-    for (std::uint64_t* i = first + (first != last ? 1 : 0); i < last; ++i) {
-        const std::uint64_t value = *i;
-        std::uint64_t* j = i;
-        for (; j != first && *(j - 1) > value; --j)
-            *j = *(j - 1);
-        *j = value;
-    }
-}
-
-/// bucketEdges over the accepted sides of a polys array, for fewer than 2^31
-/// points. The sides are first filed by ranges of kSpan points, each block of
-/// cells writing its own stretch of every range (counted per block, so no
-/// counter is shared); each range is then grouped by point within its own
-/// cache-sized table. Nothing is looked up by point id across the whole
-/// surface, which on a scan numbered in no spatial order is a cache miss per
-/// look-up. The buckets are those bucketEdges gives.
-EdgeBuckets bucketPolygonSides(vtkCellArray* polys, vtkIdType pointCount)
+/// boundaryFromBuckets over the accepted sides of a polys array, for fewer
+/// than 2^31 points. The sides are first filed by ranges of kSpan points,
+/// each block of cells writing its own stretch of every range (counted per
+/// block, so no counter is shared); each range is then grouped by point within
+/// its own cache-sized table and gives its boundary sides at once. Nothing is
+/// looked up by point id across the whole surface, which on a scan numbered in
+/// no spatial order is a cache miss per look-up. The sides are those
+/// boundaryFromBuckets gives, in its order.
+std::vector<DirectedEdge> polygonBoundarySides(vtkCellArray* polys, vtkIdType pointCount, bool orientationAware)
 {
     constexpr std::size_t kSpan = 8192;
     constexpr vtkIdType kBlock = 8192;
     const auto n = static_cast<std::size_t>(pointCount);
     const std::size_t ranges = (n + kSpan - 1) / kSpan;
-    EdgeBuckets buckets;
-    buckets.start.assign(n + 1, 0);
+    std::vector<std::vector<DirectedEdge>> parts(ranges);
     polydata_cells::withCellArrays(polys, [&](const auto* offsets, const auto* conn, vtkIdType cells) {
         const auto blocks = static_cast<std::size_t>((cells + kBlock - 1) / kBlock);
         const auto blockCells = [&](std::size_t b, auto&& edge) {
@@ -434,7 +449,6 @@ EdgeBuckets bucketPolygonSides(vtkCellArray* polys, vtkIdType pointCount)
                 filed[at[lo / kSpan]++] = ((lo % kSpan) << 32) | (hi << 1) | (a < c ? 1u : 0u);
             });
         });
-        buckets.packed = LargeBuffer<std::uint64_t>(total);
         tbb::parallel_for(std::size_t(0), ranges, [&](std::size_t r) {
             const std::size_t first = slot[r * blocks];
             const std::size_t last = r + 1 < ranges ? slot[(r + 1) * blocks] : total;
@@ -446,17 +460,15 @@ EdgeBuckets bucketPolygonSides(vtkCellArray* polys, vtkIdType pointCount)
             for (std::size_t i = 0; i < count; ++i)
                 start[i + 1] += start[i];
             std::vector<std::size_t> cursor(start.begin(), start.end() - 1);
-            std::uint64_t* out = buckets.packed.data() + first;
+            const auto bucketed = std::make_unique_for_overwrite<std::uint64_t[]>(last - first);
             for (std::size_t i = first; i < last; ++i)
-                out[cursor[filed[i] >> 32]++] = filed[i] & 0xffffffffu;
-            for (std::size_t i = 0; i < count; ++i) {
-                buckets.start[base + i] = first + start[i];
-                sortBucket(out + start[i], out + start[i + 1]);
-            }
+                bucketed[cursor[filed[i] >> 32]++] = filed[i] & 0xffffffffu;
+            for (std::size_t i = 0; i < count; ++i)
+                emitBucket(static_cast<vtkIdType>(base + i), bucketed.get() + start[i],
+                    bucketed.get() + start[i + 1], orientationAware, parts[r]);
         });
-        buckets.start[n] = total;
     });
-    return buckets;
+    return joined(parts);
 }
 
 /// boundaryEdges(collectPolygonEdges(mesh)) without materialising the edge list.
@@ -470,7 +482,7 @@ std::vector<DirectedEdge> meshBoundaryEdges(vtkPolyData* mesh, bool orientationA
     if (polysOnly && n < (vtkIdType(1) << 31)) {
         if (polydata_cells::noCells(mesh->GetPolys()))
             return {};
-        return boundaryFromBuckets(bucketPolygonSides(mesh->GetPolys(), n), orientationAware);
+        return polygonBoundarySides(mesh->GetPolys(), n, orientationAware);
     }
     const EdgeBuckets buckets = bucketEdges(n, [mesh, n, polysOnly](auto&& edge) {
         if (polysOnly) {

@@ -348,6 +348,120 @@ Neighbourhood buildNeighbourhood(vtkPolyData* mesh, vtkDoubleArray* flags)
     return hood;
 }
 
+
+/// The reference length a median side length gives: 1 for a median not above 1e-9.
+double referenceFromMedian(double median)
+{
+    return median > 1e-9 ? median : 1.0;
+}
+
+/// Squared length of the side a -> b over the coordinates of `n` points; NaN
+/// when an id is out of range.
+template <typename Coord> double squaredSideLength(const Coord* xyz, vtkIdType n, vtkIdType a, vtkIdType b)
+{
+    if (a < 0 || a >= n || b < 0 || b >= n)
+        return std::numeric_limits<double>::quiet_NaN();
+    const auto* p = xyz + 3 * a;
+    const auto* q = xyz + 3 * b;
+    double d[3];
+    for (int k = 0; k < 3; ++k)
+        d[k] = static_cast<double>(p[k]) - static_cast<double>(q[k]);
+    return d[0] * d[0] + d[1] * d[1] + d[2] * d[2];
+}
+
+/// Calls side(squared length) for every side of the cells [begin, end), NaN
+/// for a side with an invalid id. A scan's points may be numbered in no
+/// spatial order: the corners of a cell a few ahead are fetched now, so the
+/// misses overlap.
+template <typename Coord, typename Offset, typename Id, typename Side>
+void forEachSquaredSideLength(const Coord* xyz, const Offset* offsets, const Id* conn, vtkIdType n,
+    vtkIdType begin, vtkIdType end, Side&& side)
+{
+    for (vtkIdType c = begin; c < end; ++c) {
+        const auto first = offsets[c];
+        const auto size = offsets[c + 1] - first;
+        constexpr vtkIdType kAhead = 8;
+        if (c + kAhead < end) {
+            const auto ahead = offsets[c + kAhead];
+            for (auto k = ahead; k < offsets[c + kAhead + 1]; ++k)
+                if (conn[k] >= 0 && conn[k] < n)
+                    __builtin_prefetch(xyz + 3 * static_cast<std::size_t>(conn[k]));
+        }
+        for (auto i = decltype(size)(1); i <= size; ++i)
+            side(squaredSideLength(xyz, n, conn[first + i - 1], conn[first + i % size]));
+    }
+}
+
+/// The median side length (the value at rank count / 2 of the lengths that
+/// are not NaN) of a large polygon mesh, in one pass that keeps only the
+/// lengths near the median: a sample of the cells brackets the median, the
+/// pass counts the lengths below and above the bracket and keeps those in
+/// it, and the median is selected among the kept ones. The lengths are
+/// compared squared: the square root keeps their order, so the root of the
+/// median square is the median length. False (nothing found) for a small
+/// mesh, or when the median falls outside the bracket.
+template <typename Coord, typename Offset, typename Id>
+bool medianSideLength(const Coord* xyz, const Offset* offsets, const Id* conn, vtkIdType cells, vtkIdType n,
+    double& median)
+{
+    constexpr vtkIdType kSampleCells = 2048;
+    if (cells < 16 * kSampleCells)
+        return false;
+    const vtkIdType stride = cells / kSampleCells;
+    tbb::enumerable_thread_specific<std::vector<double>> sampled;
+    tbb::parallel_for(tbb::blocked_range<vtkIdType>(0, kSampleCells, 256), [&](const tbb::blocked_range<vtkIdType>& r) {
+        auto& mine = sampled.local();
+        for (vtkIdType s = r.begin(); s < r.end(); ++s)
+            forEachSquaredSideLength(xyz, offsets, conn, n, s * stride, s * stride + 1, [&](double squared) {
+                if (!std::isnan(squared))
+                    mine.push_back(squared);
+            });
+    });
+    std::vector<double> sample;
+    for (const auto& mine : sampled)
+        sample.insert(sample.end(), mine.begin(), mine.end());
+    if (sample.size() < 1000)
+        return false;
+    std::sort(sample.begin(), sample.end());
+    // Ranks 4 % either side of the middle: the sample's median strays by
+    // about 1 % at most.
+    const std::size_t reach = sample.size() / 25;
+    const double low = sample[sample.size() / 2 - reach];
+    const double high = sample[std::min(sample.size() - 1, sample.size() / 2 + reach)];
+    struct Tally {
+        std::size_t below = 0;
+        std::size_t above = 0;
+        std::vector<double> kept;
+    };
+    tbb::enumerable_thread_specific<Tally> tallies;
+    tbb::parallel_for(tbb::blocked_range<vtkIdType>(0, cells, 4096), [&](const tbb::blocked_range<vtkIdType>& r) {
+        Tally& mine = tallies.local();
+        forEachSquaredSideLength(xyz, offsets, conn, n, r.begin(), r.end(), [&](double squared) {
+            if (squared < low)
+                ++mine.below;
+            else if (squared > high)
+                ++mine.above;
+            else if (!std::isnan(squared))
+                mine.kept.push_back(squared);
+        });
+    });
+    std::size_t below = 0;
+    std::size_t above = 0;
+    std::vector<double> kept;
+    for (const Tally& mine : tallies) {
+        below += mine.below;
+        above += mine.above;
+        kept.insert(kept.end(), mine.kept.begin(), mine.kept.end());
+    }
+    const std::size_t rank = (below + above + kept.size()) / 2;
+    if (rank < below || rank >= below + kept.size())
+        return false;
+    const auto at = kept.begin() + static_cast<std::ptrdiff_t>(rank - below);
+    std::nth_element(kept.begin(), at, kept.end());
+    median = std::sqrt(*at);
+    return true;
+}
+
 } // namespace
 
 double referenceEdgeLength(vtkPolyData* mesh)
@@ -367,47 +481,28 @@ double referenceEdgeLength(vtkPolyData* mesh)
         && polydata_cells::noCells(mesh->GetStrips()) && mesh->GetPolys()) {
         // Polygons only: the edge leaving connectivity entry k is measured
         // in parallel into slot k; edges with an invalid id are dropped after.
+        // A large mesh is first tried in one pass that stores no lengths.
         std::atomic<bool> unmeasured {false}; ///< some edge has an invalid id or a NaN length
-        polydata_cells::withPointCoordinates(points, [&](const auto* xyz) {
-            polydata_cells::withCellArrays(
+        double median = 0.0;
+        const bool found = polydata_cells::withPointCoordinates(points, [&](const auto* xyz) {
+            return polydata_cells::withCellArrays(
                 mesh->GetPolys(), [&](const auto* offsets, const auto* conn, vtkIdType cells) {
+                    if (medianSideLength(xyz, offsets, conn, cells, n, median))
+                        return true;
                     tbb::parallel_for(tbb::blocked_range<vtkIdType>(0, cells, 4096),
                         [&](const tbb::blocked_range<vtkIdType>& r) {
-                            for (vtkIdType c = r.begin(); c < r.end(); ++c) {
-                                const auto first = offsets[c];
-                                const auto size = offsets[c + 1] - first;
-                                // A scan's points may be numbered in no
-                                // spatial order: the corners of a cell a few
-                                // ahead are fetched now, so the misses overlap.
-                                constexpr vtkIdType kAhead = 8;
-                                if (c + kAhead < r.end()) {
-                                    const auto ahead = offsets[c + kAhead];
-                                    for (auto k = ahead; k < offsets[c + kAhead + 1]; ++k)
-                                        if (conn[k] >= 0 && conn[k] < n)
-                                            __builtin_prefetch(xyz + 3 * static_cast<std::size_t>(conn[k]));
-                                }
-                                for (auto i = decltype(size)(1); i <= size; ++i) {
-                                    const vtkIdType a = conn[first + i - 1];
-                                    const vtkIdType b = conn[first + i % size];
-                                    double& length = lengths[static_cast<std::size_t>(first + i - 1)];
-                                    if (a < 0 || a >= n || b < 0 || b >= n) {
-                                        length = std::numeric_limits<double>::quiet_NaN();
-                                        continue;
-                                    }
-                                    const auto* p = xyz + 3 * a;
-                                    const auto* q = xyz + 3 * b;
-                                    double d[3];
-                                    for (int k = 0; k < 3; ++k)
-                                        d[k] = static_cast<double>(p[k]) - static_cast<double>(q[k]);
-                                    length = std::sqrt(d[0] * d[0] + d[1] * d[1] + d[2] * d[2]);
-                                }
-                            }
+                            double* length = lengths.data() + offsets[r.begin()];
+                            forEachSquaredSideLength(xyz, offsets, conn, n, r.begin(), r.end(),
+                                [&](double squared) { *length++ = std::sqrt(squared); });
                             if (std::any_of(lengths.data() + offsets[r.begin()], lengths.data() + offsets[r.end()],
                                     [](double l) { return std::isnan(l); }))
                                 unmeasured.store(true, std::memory_order_relaxed);
                         });
+                    return false;
                 });
         });
+        if (found)
+            return referenceFromMedian(median);
         // The NaN slots are dropped in one sequential pass, only where there are any.
         measured = !unmeasured.load()
             ? lengths.size()
@@ -437,8 +532,7 @@ double referenceEdgeLengthOf(std::span<const double> lengths)
 {
     if (lengths.empty())
         return 1.0;
-    const double middle = kthSmallest(lengths, lengths.size() / 2);
-    return middle > 1e-9 ? middle : 1.0;
+    return referenceFromMedian(kthSmallest(lengths, lengths.size() / 2));
 }
 
 std::vector<std::vector<std::pair<int, int>>> existingChords(

@@ -7,12 +7,15 @@
 #include <vtkCellArray.h>
 #include <vtkDoubleArray.h>
 #include <vtkIntArray.h>
+#include <vtkMath.h>
 #include <vtkPointData.h>
 #include <vtkPoints.h>
 #include <vtkPolyData.h>
 
+#include <algorithm>
 #include <array>
 #include <cmath>
+#include <random>
 #include <set>
 #include <utility>
 #include <vector>
@@ -79,6 +82,71 @@ TEST(HoleFillingTest, ReferenceEdgeLengthIsTheMedianSegment)
     auto collapsed = pointsOnly({{1, 1, 1}, {1, 1, 1}, {1, 1, 1}});
     collapsed->SetPolys(polys);
     EXPECT_DOUBLE_EQ(geom::referenceEdgeLength(collapsed), 1.0);
+}
+
+/// The median of the side lengths with an in-range id pair, measured one by one.
+double sortedMedianSide(vtkPolyData* mesh)
+{
+    std::vector<double> lengths;
+    const vtkIdType n = mesh->GetNumberOfPoints();
+    for (vtkIdType c = 0; c < mesh->GetNumberOfCells(); ++c) {
+        vtkIdType count = 0;
+        const vtkIdType* ids = nullptr;
+        mesh->GetCellPoints(c, count, ids);
+        for (vtkIdType i = 0; i < count; ++i) {
+            const vtkIdType a = ids[i], b = ids[(i + 1) % count];
+            if (a < 0 || a >= n || b < 0 || b >= n)
+                continue;
+            double p[3], q[3];
+            mesh->GetPoint(a, p);
+            mesh->GetPoint(b, q);
+            lengths.push_back(std::sqrt(vtkMath::Distance2BetweenPoints(p, q)));
+        }
+    }
+    std::nth_element(lengths.begin(), lengths.begin() + lengths.size() / 2, lengths.end());
+    return lengths[lengths.size() / 2];
+}
+
+TEST(HoleFillingTest, ReferenceEdgeLengthOfALargeMeshIsItsExactMedian)
+{
+    // 40000 triangles over 20000 points: large enough for the measuring pass
+    // that keeps only the lengths near the median.
+    constexpr vtkIdType kPoints = 20000;
+    constexpr vtkIdType kCells = 40000;
+    struct Case {
+        const char* name;
+        bool grid;        ///< points on a coarse grid: few distinct lengths, many ties
+        bool sampleShort; ///< every 19th triangle (the ones a sample of 2048 reads) tiny, the rest long
+        bool broken;      ///< some corners out of range
+    };
+    for (const Case& c : {Case {"noisy", false, false, false}, Case {"ties", true, false, false},
+             Case {"misleading sample", false, true, false}, Case {"out-of-range corners", false, false, true}}) {
+        SCOPED_TRACE(c.name);
+        std::mt19937 random(7);
+        std::uniform_real_distribution<double> coordinate(0.0, 50.0);
+        auto points = vtkSmartPointer<vtkPoints>::New();
+        points->SetDataTypeToDouble();
+        for (vtkIdType i = 0; i < kPoints; ++i) {
+            double p[3] = {coordinate(random), coordinate(random), coordinate(random)};
+            for (double& v : p)
+                v = c.grid ? std::floor(v / 10.0) : v;
+            points->InsertNextPoint(p);
+        }
+        std::uniform_int_distribution<vtkIdType> id(0, kPoints - 1);
+        auto polys = vtkSmartPointer<vtkCellArray>::New();
+        for (vtkIdType t = 0; t < kCells; ++t) {
+            vtkIdType ids[3] = {id(random), id(random), id(random)};
+            if (c.sampleShort && t % 19 == 0)
+                ids[1] = ids[2] = ids[0];
+            if (c.broken && t % 7 == 0)
+                ids[t % 3] = kPoints + t;
+            polys->InsertNextCell(3, ids);
+        }
+        auto mesh = vtkSmartPointer<vtkPolyData>::New();
+        mesh->SetPoints(points);
+        mesh->SetPolys(polys);
+        EXPECT_EQ(geom::referenceEdgeLength(mesh), sortedMedianSide(mesh));
+    }
 }
 
 TEST(HoleFillingTest, TriangleSmallerThanTheSpacingIsItsOwnPatch)
