@@ -178,24 +178,38 @@ struct BandNeighbours {
 
 BandNeighbours bandNeighbours(const std::vector<mesh::CornerIds>& band, std::size_t n)
 {
-    std::vector<std::pair<vtkIdType, vtkIdType>> edges;
-    edges.reserve(6 * band.size());
+    // Both other corners of each triangle at each of its corners, bucketed by
+    // point, then sorted and made unique point by point.
+    std::vector<std::size_t> slot(n + 1, 0);
+    for (const mesh::CornerIds& t : band)
+        for (const std::int64_t id : t)
+            slot[static_cast<std::size_t>(id) + 1] += 2;
+    for (std::size_t i = 0; i < n; ++i)
+        slot[i + 1] += slot[i];
+    std::vector<vtkIdType> all(slot[n]);
+    std::vector<std::size_t> fill(slot.begin(), slot.end() - 1);
     for (const mesh::CornerIds& t : band)
         for (int k = 0; k < 3; ++k) {
-            edges.emplace_back(t[k], t[(k + 1) % 3]);
-            edges.emplace_back(t[(k + 1) % 3], t[k]);
+            std::size_t& at = fill[static_cast<std::size_t>(t[k])];
+            all[at++] = t[(k + 1) % 3];
+            all[at++] = t[(k + 2) % 3];
         }
-    std::sort(edges.begin(), edges.end());
-    edges.erase(std::unique(edges.begin(), edges.end()), edges.end());
+    std::vector<std::size_t> kept(n + 1, 0);
+    parallelFor(n, [&](std::size_t i) {
+        const auto first = all.begin() + static_cast<std::ptrdiff_t>(slot[i]);
+        const auto last = all.begin() + static_cast<std::ptrdiff_t>(slot[i + 1]);
+        std::sort(first, last);
+        kept[i + 1] = static_cast<std::size_t>(std::unique(first, last) - first);
+    });
     BandNeighbours out;
     out.start.assign(n + 1, 0);
-    for (const auto& e : edges)
-        ++out.start[static_cast<std::size_t>(e.first) + 1];
     for (std::size_t i = 0; i < n; ++i)
-        out.start[i + 1] += out.start[i];
-    out.ids.reserve(edges.size());
-    for (const auto& e : edges)
-        out.ids.push_back(e.second);
+        out.start[i + 1] = out.start[i] + kept[i + 1];
+    out.ids.resize(out.start[n]);
+    parallelFor(n, [&](std::size_t i) {
+        std::copy_n(all.begin() + static_cast<std::ptrdiff_t>(slot[i]), kept[i + 1],
+            out.ids.begin() + static_cast<std::ptrdiff_t>(out.start[i]));
+    });
     return out;
 }
 
