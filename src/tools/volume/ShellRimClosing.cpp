@@ -6,6 +6,7 @@
 #include "scene/MeetingTriangles.h"
 #include "scene/TriangleBoxTree.h"
 #include "tools/geom/FilterCancel.h"
+#include "tools/geom/KeyGroups.h"
 #include "tools/geom/PolyDataCells.h"
 #include "tools/geom/PolygonOrientation.h"
 #include "tools/volume/VolumeBuilderDetail.h"
@@ -178,22 +179,26 @@ struct BandNeighbours {
 
 BandNeighbours bandNeighbours(const std::vector<mesh::CornerIds>& band, std::size_t n)
 {
-    // Both other corners of each triangle at each of its corners, bucketed by
+    // Both other corners of each triangle at each of its corners, grouped by
     // point, then sorted and made unique point by point.
-    std::vector<std::size_t> slot(n + 1, 0);
-    for (const mesh::CornerIds& t : band)
-        for (const std::int64_t id : t)
-            slot[static_cast<std::size_t>(id) + 1] += 2;
-    for (std::size_t i = 0; i < n; ++i)
-        slot[i + 1] += slot[i];
-    std::vector<vtkIdType> all(slot[n]);
-    std::vector<std::size_t> fill(slot.begin(), slot.end() - 1);
-    for (const mesh::CornerIds& t : band)
-        for (int k = 0; k < 3; ++k) {
-            std::size_t& at = fill[static_cast<std::size_t>(t[k])];
-            all[at++] = t[(k + 1) % 3];
-            all[at++] = t[(k + 2) % 3];
-        }
+    geom::LargeVector<std::size_t> slot;
+    std::vector<vtkIdType> all;
+    geom::groupByKey<vtkIdType>(
+        n,
+        [&](auto&& emit) {
+            parallelFor(band.size(), [&](std::size_t b) {
+                const mesh::CornerIds& t = band[b];
+                for (int k = 0; k < 3; ++k) {
+                    emit(static_cast<std::size_t>(t[k]), static_cast<vtkIdType>(t[(k + 1) % 3]));
+                    emit(static_cast<std::size_t>(t[k]), static_cast<vtkIdType>(t[(k + 2) % 3]));
+                }
+            });
+        },
+        slot,
+        [&](std::size_t total) {
+            all.resize(total);
+            return all.data();
+        });
     std::vector<std::size_t> kept(n + 1, 0);
     parallelFor(n, [&](std::size_t i) {
         const auto first = all.begin() + static_cast<std::ptrdiff_t>(slot[i]);

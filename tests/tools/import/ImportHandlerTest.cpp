@@ -12,6 +12,7 @@
 #include "scene/SettingsStore.h"
 #include "support/EventRecorder.h"
 #include "support/MeshFactory.h"
+#include "support/MeshMeasures.h"
 #include "support/RecordingSceneView.h"
 #include "support/ScriptedDialogProvider.h"
 #include "support/TestUtils.h"
@@ -414,12 +415,7 @@ TEST_F(ImportHandlerTest, ThePatchOfARenumberedScanIsAppliedAsItsMerge)
     vtkPolyData* applied = scan()->polyData;
     ASSERT_EQ(applied->GetNumberOfPoints(), expected->GetNumberOfPoints());
     ASSERT_EQ(applied->GetNumberOfPolys(), expected->GetNumberOfPolys());
-    for (vtkIdType i = 0; i < applied->GetNumberOfPoints(); ++i) {
-        double p[3], q[3];
-        applied->GetPoint(i, p);
-        expected->GetPoint(i, q);
-        ASSERT_TRUE(p[0] == q[0] && p[1] == q[1] && p[2] == q[2]) << i;
-    }
+    EXPECT_EQ(testsupport::pointTriples(applied), testsupport::pointTriples(expected));
 }
 
 TEST_F(ImportHandlerTest, SkipWhileAPatchIsBuildingDropsIt)
