@@ -19,10 +19,13 @@
 
 #include <tbb/blocked_range.h>
 #include <tbb/parallel_for.h>
+#include <tbb/parallel_reduce.h>
 
 #include <algorithm>
 #include <cmath>
+#include <cstdint>
 #include <exception>
+#include <limits>
 #include <new>
 #include <utility>
 #include <vector>
@@ -98,10 +101,6 @@ public:
     }
 
     const std::vector<char>& reversed() const { return reversed_; }
-    vtkIdType reversedCount() const
-    {
-        return static_cast<vtkIdType>(std::count(reversed_.begin(), reversed_.end(), char {1}));
-    }
 
 private:
     /// The polygons at each point, in cell order (a polygon once per corner
@@ -297,6 +296,394 @@ private:
     std::vector<vtkIdType> edgeNeighbour_;
 };
 
+/// Whether every cell of the arrays has three corners.
+template <typename Id> bool allTriangles(const Id* offsets, vtkIdType count)
+{
+    if (offsets[0] != 0 || offsets[count] != 3 * count)
+        return false;
+    return tbb::parallel_reduce(
+        tbb::blocked_range<vtkIdType>(0, count, 1 << 14), true,
+        [&](const tbb::blocked_range<vtkIdType>& r, bool all) {
+            for (vtkIdType c = r.begin(); c != r.end() && all; ++c)
+                all = offsets[c + 1] - offsets[c] == 3;
+            return all;
+        },
+        [](bool a, bool b) { return a && b; });
+}
+
+/// What the walk reverses on a mesh of triangles, found in parallel where
+/// that can be shown without walking. Shown when no triangle repeats a
+/// corner and no loop of the walk's steps changes the winding an odd number
+/// of times: the walk then reverses a triangle exactly when its winding
+/// differs from its seed's after the seed's own turn, whatever the path it
+/// comes by, so each piece needs only its seed, found as the walk finds it.
+class TriangleWindings {
+public:
+    enum class Shown { Yes, Unknown, Cancelled };
+
+    TriangleWindings(vtkPoints* points, bool nonManifoldTraversal, const std::atomic<bool>* cancel)
+        : points_(points)
+        , nonManifold_(nonManifoldTraversal)
+        , cancel_(cancel)
+    {
+    }
+
+    /// `conn` holds three corners per triangle. On Yes, `reversed` is the
+    /// walk's, seeded at the leftmost point (autoOrient) or in cell order.
+    template <typename Id>
+    Shown orient(const Id* conn, std::size_t triangles, bool autoOrient, std::vector<char>& reversed)
+    {
+        if (!distinctCorners(conn, triangles))
+            return Shown::Unknown;
+        if (!joinPieces(conn, triangles))
+            return cancelled(cancel_) ? Shown::Cancelled : Shown::Unknown;
+        // Per triangle, its piece (the piece's first triangle: a tree's
+        // parent has a lower id than its child) and its winding against it.
+        piece_.resize(triangles);
+        parity_.resize(triangles);
+        parallelRange(triangles, [&](std::size_t c) {
+            const auto [root, odd] = findPiece(static_cast<vtkIdType>(c));
+            piece_[c] = root;
+            parity_[c] = static_cast<char>(odd);
+        });
+        // Per piece, at its first triangle: whether it is seeded and the
+        // turn of its triangles of parity 0.
+        seeded_.assign(triangles, 0);
+        turn_.assign(triangles, 0);
+        if (!autoOrient) {
+            // Each piece from its first triangle, which keeps its winding.
+            parallelRange(
+                triangles, [&](std::size_t c) { seeded_[c] = piece_[c] == static_cast<vtkIdType>(c); });
+        } else if (!seedFromLeftmost(conn, triangles)) {
+            return cancelled(cancel_) ? Shown::Cancelled : Shown::Unknown;
+        }
+        if (cancelled(cancel_))
+            return Shown::Cancelled;
+        reversed.resize(triangles);
+        parallelRange(triangles, [&](std::size_t c) {
+            const auto p = static_cast<std::size_t>(piece_[c]);
+            reversed[c] = static_cast<char>(seeded_[p] ? turn_[p] ^ parity_[c] : 0);
+        });
+        return Shown::Yes;
+    }
+
+private:
+    template <typename Body> static void parallelRange(std::size_t count, const Body& body)
+    {
+        tbb::parallel_for(
+            tbb::blocked_range<std::size_t>(0, count, 4096), [&](const tbb::blocked_range<std::size_t>& r) {
+                for (std::size_t i = r.begin(); i != r.end(); ++i)
+                    body(i);
+            });
+    }
+
+    template <typename Id> static bool distinctCorners(const Id* conn, std::size_t triangles)
+    {
+        std::atomic<bool> repeated {false};
+        parallelRange(triangles, [&](std::size_t c) {
+            const Id* t = conn + 3 * c;
+            if (t[0] == t[1] || t[1] == t[2] || t[2] == t[0])
+                repeated.store(true, std::memory_order_relaxed);
+        });
+        return !repeated.load();
+    }
+
+    /// A side of a triangle, filed under its lower end: the other end, and
+    /// the triangle with, in the lowest bit, whether it runs from the lower end.
+    struct Side {
+        vtkIdType high;
+        vtkIdType triangleAndRun;
+    };
+
+    /// Joins every two triangles the walk steps between: the two along a
+    /// side of no other triangle, or, with non-manifold traversal, every two
+    /// along a side. False where a loop of steps changes the winding an odd
+    /// number of times, or on cancel.
+    template <typename Id> bool joinPieces(const Id* conn, std::size_t triangles)
+    {
+        const auto pointCount = static_cast<std::size_t>(points_->GetNumberOfPoints());
+        LargeVector<std::size_t> start;
+        LargeVector<Side> sides;
+        groupByKey<Side>(
+            pointCount,
+            [&](auto&& emit) {
+                parallelRange(triangles, [&](std::size_t c) {
+                    const Id* t = conn + 3 * c;
+                    for (int j = 0; j < 3; ++j) {
+                        const auto a = static_cast<vtkIdType>(t[j]),
+                                   b = static_cast<vtkIdType>(t[(j + 1) % 3]);
+                        const auto tagged = static_cast<vtkIdType>(2 * c + (a < b ? 1 : 0));
+                        emit(static_cast<std::size_t>(std::min(a, b)), Side {std::max(a, b), tagged});
+                    }
+                });
+            },
+            start,
+            [&](std::size_t total) {
+                sides.resize(total);
+                return sides.data();
+            });
+        if (cancelled(cancel_))
+            return false;
+        forest_.resize(triangles);
+        parallelRange(triangles, [&](std::size_t c) { forest_[c] = link(static_cast<vtkIdType>(c), 0); });
+        std::atomic<bool> shown {true};
+        tbb::parallel_for(tbb::blocked_range<std::size_t>(0, pointCount, 2048),
+            [&](const tbb::blocked_range<std::size_t>& r) {
+                if (cancelled(cancel_)) {
+                    shown.store(false, std::memory_order_relaxed);
+                    return;
+                }
+                for (std::size_t p = r.begin(); p != r.end(); ++p) {
+                    const Side* first = sides.data() + start[p];
+                    const Side* last = sides.data() + start[p + 1];
+                    for (const Side* s = first; s != last; ++s) {
+                        int along = 0;
+                        for (const Side* o = first; o != last; ++o)
+                            along += o->high == s->high ? 1 : 0;
+                        if (along < 2 || (along > 2 && !nonManifold_))
+                            continue;
+                        for (const Side* o = s + 1; o != last; ++o) {
+                            if (o->high != s->high)
+                                continue;
+                            // The same run along the side: opposite windings.
+                            const unsigned odd = ((s->triangleAndRun ^ o->triangleAndRun) & 1) == 0 ? 1u : 0u;
+                            if (!joinPiece(s->triangleAndRun >> 1, o->triangleAndRun >> 1, odd))
+                                shown.store(false, std::memory_order_relaxed);
+                        }
+                    }
+                }
+            });
+        return shown.load() && !cancelled(cancel_);
+    }
+
+    /// A tree's entry: parent, and in the lowest bit whether the winding
+    /// differs from the parent's.
+    static std::uint64_t link(vtkIdType parent, unsigned odd)
+    {
+        return (static_cast<std::uint64_t>(parent) << 1) | odd;
+    }
+
+    /// The root of c's tree and c's winding against it; halves the path.
+    std::pair<vtkIdType, unsigned> findPiece(vtkIdType c)
+    {
+        unsigned odd = 0;
+        for (;;) {
+            std::uint64_t word = std::atomic_ref(forest_[static_cast<std::size_t>(c)]).load();
+            const auto parent = static_cast<vtkIdType>(word >> 1);
+            if (parent == c)
+                return {c, odd};
+            const std::uint64_t up = std::atomic_ref(forest_[static_cast<std::size_t>(parent)]).load();
+            const auto grand = static_cast<vtkIdType>(up >> 1);
+            if (grand == parent)
+                return {parent, odd ^ static_cast<unsigned>(word & 1)};
+            const auto step = static_cast<unsigned>((word ^ up) & 1);
+            std::atomic_ref(forest_[static_cast<std::size_t>(c)])
+                .compare_exchange_strong(word, link(grand, step));
+            odd ^= step;
+            c = grand;
+        }
+    }
+
+    /// Joins the trees of a and b, whose windings differ by `odd`; false
+    /// where they are one tree already with the other difference.
+    bool joinPiece(vtkIdType a, vtkIdType b, unsigned odd)
+    {
+        for (;;) {
+            const auto [ra, pa] = findPiece(a);
+            const auto [rb, pb] = findPiece(b);
+            if (ra == rb)
+                return (pa ^ pb) == odd;
+            const vtkIdType high = std::max(ra, rb), low = std::min(ra, rb);
+            std::uint64_t root = link(high, 0);
+            if (std::atomic_ref(forest_[static_cast<std::size_t>(high)])
+                    .compare_exchange_strong(root, link(low, pa ^ pb ^ odd)))
+                return true;
+        }
+    }
+
+    /// x of the normal the walk computes for triangle c.
+    template <typename Id> double normalX(const Id* conn, std::size_t c) const
+    {
+        const vtkIdType corners[3] = {static_cast<vtkIdType>(conn[3 * c]),
+            static_cast<vtkIdType>(conn[3 * c + 1]), static_cast<vtkIdType>(conn[3 * c + 2])};
+        double normal[3];
+        vtkPolygon::ComputeNormal(points_, 3, corners, normal);
+        return normal[0];
+    }
+
+    /// The seeds of orientFromLeftmost, found run by run of points of equal
+    /// x from the smallest, as its queue gives them (after the first run,
+    /// only points at a triangle it could still seed: elsewhere its pops find
+    /// nothing). Within a run the queue's order is its own: a run is settled
+    /// here only where every triangle it could seed lies in one piece and each
+    /// would give that piece the same turn. False where that does not hold, a
+    /// run is long or many runs would be needed (the walk then decides).
+    template <typename Id> bool seedFromLeftmost(const Id* conn, std::size_t triangles)
+    {
+        constexpr int kMaxRuns = 64;
+        constexpr std::size_t kMaxRun = 64;
+        const auto n = static_cast<std::size_t>(points_->GetNumberOfPoints());
+        // Pieces left to seed: known after the first run (usually none).
+        std::vector<double> nx;
+        std::size_t toSeed = 0;
+        return polydata_cells::withPointCoordinates(points_, [&](const auto* xyz) {
+            auto xOf = [xyz](std::size_t i) { return static_cast<double>(xyz[3 * i]); };
+            double after = -std::numeric_limits<double>::infinity();
+            bool first = true;
+            std::vector<vtkIdType> run;
+            std::vector<char> open;
+            for (int runs = 0; first || toSeed > 0; ++runs) {
+                if (runs == kMaxRuns || cancelled(cancel_))
+                    return false;
+                if (!first)
+                    openPoints(conn, triangles, nx, open);
+                auto candidate = [&](std::size_t i) { return first || (open[i] != 0 && xOf(i) > after); };
+                const double x = tbb::parallel_reduce(
+                    tbb::blocked_range<std::size_t>(0, n, 1 << 14), std::numeric_limits<double>::infinity(),
+                    [&](const tbb::blocked_range<std::size_t>& r, double low) {
+                        for (std::size_t i = r.begin(); i != r.end(); ++i)
+                            if (candidate(i) && xOf(i) < low)
+                                low = xOf(i);
+                        return low;
+                    },
+                    [](double a, double b) { return std::min(a, b); });
+                if (!(x < std::numeric_limits<double>::infinity()))
+                    return false;
+                run.clear();
+                for (std::size_t i = 0; i < n && run.size() <= kMaxRun; ++i)
+                    if (candidate(i) && xOf(i) == x)
+                        run.push_back(static_cast<vtkIdType>(i));
+                if (run.size() > kMaxRun)
+                    return false;
+                after = x;
+                if (!seedRun(conn, triangles, run, nx))
+                    return false;
+                if (first) {
+                    first = false;
+                    toSeed = piecesLeft(conn, triangles, nx);
+                } else if (seededNow_) {
+                    --toSeed;
+                }
+            }
+            return true;
+        });
+    }
+
+    /// Per point, whether it is a corner of a triangle of an unseeded piece
+    /// whose normal has an x.
+    template <typename Id>
+    void openPoints(
+        const Id* conn, std::size_t triangles, const std::vector<double>& nx, std::vector<char>& open) const
+    {
+        open.assign(static_cast<std::size_t>(points_->GetNumberOfPoints()), 0);
+        parallelRange(triangles, [&](std::size_t c) {
+            if (seeded_[static_cast<std::size_t>(piece_[c])] || !(std::fabs(nx[c]) > 0.0))
+                return;
+            for (int j = 0; j < 3; ++j)
+                std::atomic_ref(open[static_cast<std::size_t>(conn[3 * c + j])])
+                    .store(1, std::memory_order_relaxed);
+        });
+    }
+
+    /// Seeds what the run of points would seed; false where the order within
+    /// the run would matter. `nx` holds every triangle's normal x, or nothing.
+    template <typename Id>
+    bool seedRun(const Id* conn, std::size_t triangles, const std::vector<vtkIdType>& run,
+        const std::vector<double>& nx)
+    {
+        seededNow_ = false;
+        // The triangles at each point of the run in cell order, as the walk's links.
+        using At = std::pair<vtkIdType, vtkIdType>; // (point, triangle)
+        std::vector<At> at = tbb::parallel_reduce(
+            tbb::blocked_range<std::size_t>(0, triangles, 1 << 14), std::vector<At> {},
+            [&](const tbb::blocked_range<std::size_t>& r, std::vector<At> found) {
+                for (std::size_t c = r.begin(); c != r.end(); ++c)
+                    for (int j = 0; j < 3; ++j)
+                        if (std::find(run.begin(), run.end(), static_cast<vtkIdType>(conn[3 * c + j]))
+                            != run.end())
+                            found.emplace_back(
+                                static_cast<vtkIdType>(conn[3 * c + j]), static_cast<vtkIdType>(c));
+                return found;
+            },
+            [](std::vector<At> a, const std::vector<At>& b) {
+                a.insert(a.end(), b.begin(), b.end());
+                return a;
+            });
+        std::sort(at.begin(), at.end());
+        vtkIdType runPiece = -1;
+        int runTurn = -1;
+        for (std::size_t k = 0; k < at.size();) {
+            const vtkIdType point = at[k].first;
+            double best = 0.0;
+            vtkIdType seed = -1;
+            double seedX = 0.0;
+            for (; k < at.size() && at[k].first == point; ++k) {
+                const vtkIdType c = at[k].second;
+                if (seeded_[static_cast<std::size_t>(piece_[c])])
+                    continue;
+                const double x = nx.empty() ? normalX(conn, static_cast<std::size_t>(c))
+                                            : nx[static_cast<std::size_t>(c)];
+                if (!(std::fabs(x) > 0.0))
+                    continue;
+                if (runPiece >= 0 && piece_[c] != runPiece)
+                    return false; // the run may seed either of two pieces first
+                runPiece = piece_[c];
+                if (std::fabs(x) > best) {
+                    best = std::fabs(x);
+                    seed = c;
+                    seedX = x;
+                }
+            }
+            if (seed < 0)
+                continue;
+            const int turn = (seedX > 0.0 ? 1 : 0) ^ parity_[static_cast<std::size_t>(seed)];
+            if (runTurn >= 0 && turn != runTurn)
+                return false;
+            runTurn = turn;
+        }
+        if (runPiece >= 0) {
+            seeded_[static_cast<std::size_t>(runPiece)] = 1;
+            turn_[static_cast<std::size_t>(runPiece)] = static_cast<char>(runTurn);
+            seededNow_ = true;
+        }
+        return true;
+    }
+
+    /// The pieces not seeded yet that the walk would seed (those with a
+    /// triangle whose normal has an x); fills `nx` when there are any unseeded.
+    template <typename Id>
+    std::size_t piecesLeft(const Id* conn, std::size_t triangles, std::vector<double>& nx)
+    {
+        const bool any = tbb::parallel_reduce(
+            tbb::blocked_range<std::size_t>(0, triangles, 1 << 14), false,
+            [&](const tbb::blocked_range<std::size_t>& r, bool found) {
+                for (std::size_t c = r.begin(); c != r.end() && !found; ++c)
+                    found = !seeded_[static_cast<std::size_t>(piece_[c])];
+                return found;
+            },
+            [](bool a, bool b) { return a || b; });
+        if (!any)
+            return 0;
+        nx.resize(triangles);
+        std::vector<char> seedable(triangles, 0);
+        parallelRange(triangles, [&](std::size_t c) {
+            nx[c] = normalX(conn, c);
+            if (std::fabs(nx[c]) > 0.0 && !seeded_[static_cast<std::size_t>(piece_[c])])
+                std::atomic_ref(seedable[static_cast<std::size_t>(piece_[c])])
+                    .store(1, std::memory_order_relaxed);
+        });
+        return static_cast<std::size_t>(std::count(seedable.begin(), seedable.end(), char {1}));
+    }
+
+    vtkPoints* points_;
+    bool nonManifold_;
+    const std::atomic<bool>* cancel_;
+    std::vector<std::uint64_t> forest_;
+    std::vector<vtkIdType> piece_;
+    std::vector<char> parity_, seeded_, turn_;
+    bool seededNow_ = false;
+};
+
 /// vtkPolyDataNormals on `mesh` with splitting off: walking itself when
 /// `walk`, on polygons already oriented otherwise.
 vtkSmartPointer<vtkPolyData> normalsFilter(vtkPolyData* mesh, const OrientPolygonsParams& params, bool walk)
@@ -357,20 +744,43 @@ OrientPolygonsResult orientChecked(vtkPolyData* mesh, const OrientPolygonsParams
         return result;
     }
     if (mesh->GetNumberOfPolys() > 0) {
-        OrientationWalk walk(mesh, params.nonManifoldTraversal, params.cancel);
-        const bool done = params.autoOrient ? walk.orientFromLeftmost() : walk.orientInCellOrder();
-        if (!done || cancelled(params.cancel)) {
+        std::vector<char> reversed;
+        TriangleWindings::Shown shown = TriangleWindings::Shown::Unknown;
+        polydata_cells::withCellArrays(
+            mesh->GetPolys(), [&](const auto* offsets, const auto* conn, vtkIdType count) {
+                if (allTriangles(offsets, count))
+                    shown = TriangleWindings(mesh->GetPoints(), params.nonManifoldTraversal, params.cancel)
+                                .orient(conn, static_cast<std::size_t>(count), params.autoOrient, reversed);
+            });
+        if (shown == TriangleWindings::Shown::Cancelled) {
             result.cancelled = true;
             return result;
         }
-        result.reversedPolygons = walk.reversedCount();
+        if (shown == TriangleWindings::Shown::Unknown) {
+            OrientationWalk walk(mesh, params.nonManifoldTraversal, params.cancel);
+            const bool done = params.autoOrient ? walk.orientFromLeftmost() : walk.orientInCellOrder();
+            if (!done || cancelled(params.cancel)) {
+                result.cancelled = true;
+                return result;
+            }
+            reversed = walk.reversed();
+        }
+        if (cancelled(params.cancel)) {
+            result.cancelled = true;
+            return result;
+        }
+        result.reversedPolygons
+            = static_cast<vtkIdType>(std::count(reversed.begin(), reversed.end(), char {1}));
         if (result.reversedPolygons > 0) {
             auto polys = vtkSmartPointer<vtkCellArray>::New();
             polys->DeepCopy(mesh->GetPolys());
-            const std::vector<char>& reversed = walk.reversed();
-            for (std::size_t c = 0; c < reversed.size(); ++c)
-                if (reversed[c])
-                    polys->ReverseCellAtId(static_cast<vtkIdType>(c));
+            // Each reversal touches its own cell only.
+            tbb::parallel_for(tbb::blocked_range<std::size_t>(0, reversed.size(), 1 << 14),
+                [&](const tbb::blocked_range<std::size_t>& r) {
+                    for (std::size_t c = r.begin(); c != r.end(); ++c)
+                        if (reversed[c])
+                            polys->ReverseCellAtId(static_cast<vtkIdType>(c));
+                });
             source->SetPolys(polys);
         }
     }

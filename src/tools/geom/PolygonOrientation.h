@@ -40,7 +40,10 @@ struct OrientPolygonsResult {
 /// are visited in the filter's order (breadth-first from each seed, across
 /// the edges in corner order, the polygons around an edge in cell order) and
 /// each one reached from a neighbour of opposite winding along their shared
-/// edge is reversed. The normals are then computed by the filter itself on
+/// edge is reversed. On triangles the walk's outcome is found in parallel
+/// without walking wherever that gives the same polygons (a consistent
+/// winding in each piece and a seed the queue's order cannot change), and
+/// walked otherwise. The normals are then computed by the filter itself on
 /// the oriented polygons, so they are the filter's to the bit.
 ///
 /// A mesh with triangle strips goes through the filter unchanged (strips are

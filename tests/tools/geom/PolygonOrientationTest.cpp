@@ -9,12 +9,15 @@
 #include <vtkAppendPolyData.h>
 #include <vtkCellArray.h>
 #include <vtkCellData.h>
+#include <vtkCleanPolyData.h>
+#include <vtkCubeSource.h>
 #include <vtkFieldData.h>
 #include <vtkFloatArray.h>
 #include <vtkPointData.h>
 #include <vtkPoints.h>
 #include <vtkPolyData.h>
 #include <vtkPolyDataNormals.h>
+#include <vtkTriangleFilter.h>
 
 #include <atomic>
 #include <chrono>
@@ -35,6 +38,19 @@ vtkSmartPointer<vtkPolyData> withReversed(vtkPolyData* mesh, int stride, int off
     out->DeepCopy(mesh);
     for (vtkIdType c = offset; c < out->GetNumberOfPolys(); c += stride)
         out->GetPolys()->ReverseCellAtId(c);
+    return out;
+}
+
+/// `mesh` moved by `dx` along x.
+vtkSmartPointer<vtkPolyData> shifted(vtkPolyData* mesh, double dx)
+{
+    auto out = vtkSmartPointer<vtkPolyData>::New();
+    out->DeepCopy(mesh);
+    for (vtkIdType i = 0; i < out->GetNumberOfPoints(); ++i) {
+        double p[3];
+        out->GetPoint(i, p);
+        out->GetPoints()->SetPoint(i, p[0] + dx, p[1], p[2]);
+    }
     return out;
 }
 
@@ -73,10 +89,34 @@ vtkSmartPointer<vtkPolyData> band(bool twisted, int segments = 40)
     return mesh;
 }
 
+vtkSmartPointer<vtkPolyData> triangulated(vtkPolyData* mesh)
+{
+    auto triangles = vtkSmartPointer<vtkTriangleFilter>::New();
+    triangles->SetInputData(mesh);
+    triangles->Update();
+    return triangles->GetOutput();
+}
+
+/// A box of triangles, its faces apart or sharing their corners (`joined`):
+/// the four corners of the side facing -x are the leftmost points, all at
+/// the same x, and four sides have normals without x.
+vtkSmartPointer<vtkPolyData> box(bool joined)
+{
+    auto cube = vtkSmartPointer<vtkCubeSource>::New();
+    cube->SetBounds(-20.0, 20.0, -10.0, 10.0, 0.0, 30.0);
+    auto clean = vtkSmartPointer<vtkCleanPolyData>::New();
+    clean->SetInputConnection(cube->GetOutputPort());
+    clean->PointMergingOn();
+    if (!joined)
+        clean->PointMergingOff();
+    clean->Update();
+    return triangulated(clean->GetOutput());
+}
+
 /// A limb with a fin of two triangles on one of its edges (three and four
-/// polygons on an edge), a zero-area triangle and a flat patch facing y,
-/// whose normals have no x to seed from.
-vtkSmartPointer<vtkPolyData> limbWithFinsAndFlats()
+/// polygons on an edge), a zero-area triangle (unless `sliver` is false) and
+/// a flat patch facing y, whose normals have no x to seed from.
+vtkSmartPointer<vtkPolyData> limbWithFinsAndFlats(bool sliver = true)
 {
     auto limb = residualLimb(48, 30);
     testsupport::realscan::makeScanLike(limb, 0.2, {}, false);
@@ -86,7 +126,8 @@ vtkSmartPointer<vtkPolyData> limbWithFinsAndFlats()
     const vtkIdType fin[3] = {60, 61, tip}, fin2[3] = {tip2, 61, 60}, flat[3] = {60, 61, 60};
     limb->GetPolys()->InsertNextCell(3, fin);
     limb->GetPolys()->InsertNextCell(3, fin2);
-    limb->GetPolys()->InsertNextCell(3, flat);
+    if (sliver)
+        limb->GetPolys()->InsertNextCell(3, flat);
     const vtkIdType q0 = points->InsertNextPoint(300.0, 0.0, 0.0);
     points->InsertNextPoint(310.0, 0.0, 0.0);
     points->InsertNextPoint(310.0, 0.0, 10.0);
@@ -152,7 +193,14 @@ TEST(PolygonOrientationTest, GivesWhatVtkPolyDataNormalsGives)
         {"limb inside out", withReversed(limb, 1)},
         {"limb, every third reversed", withReversed(scanLike, 3, 1)},
         {"two limbs, one inside out", appended(withReversed(limb, 5), withReversed(residualLimb(30, 20), 1))},
+        {"two limbs side by side",
+            appended(shifted(withReversed(residualLimb(30, 20), 1), 35.0), withReversed(limb, 5))},
         {"fins, sliver, flat patch", withReversed(limbWithFinsAndFlats(), 4, 2)},
+        {"fins and a flat patch", withReversed(limbWithFinsAndFlats(false), 4, 2)},
+        {"box of six apart sides", withReversed(box(false), 3)},
+        {"closed box", withReversed(box(true), 3, 1)},
+        {"closed box inside out", withReversed(box(true), 1)},
+        {"triangulated moebius band", triangulated(band(true))},
         {"quad band", withReversed(band(false), 3)},
         {"moebius band", band(true)},
         {"one triangle", testsupport::badinput::oneTriangle()},
