@@ -100,6 +100,25 @@ TreePoint pointTriangleClosest(const TreePoint& p, const TreePoint& a, const Tre
     return {a[0] + ab[0] * v + ac[0] * w, a[1] + ab[1] * v + ac[1] * w, a[2] + ab[2] * v + ac[2] * w};
 }
 
+/// The plane of a triangle: its unit normal and offset (normal . corner).
+/// Zero for a triangle whose corner angle at the first corner is below a
+/// thousandth of a radian (a sliver, a degenerate triangle): there the
+/// rounding of the edges' cross product could turn the normal by more than
+/// a thousandth of the search's margin. A zero plane never passes a
+/// triangle over.
+std::array<double, 4> planeOf(const std::array<TreePoint, 3>& tri)
+{
+    const TreePoint ab = treeSub(tri[1], tri[0]);
+    const TreePoint ac = treeSub(tri[2], tri[0]);
+    const TreePoint n {
+        ab[1] * ac[2] - ab[2] * ac[1], ab[2] * ac[0] - ab[0] * ac[2], ab[0] * ac[1] - ab[1] * ac[0]};
+    const double len = std::sqrt(treeLength2(n));
+    if (!(len > 1e-3 * std::sqrt(treeLength2(ab) * treeLength2(ac))) || !std::isfinite(len))
+        return {0.0, 0.0, 0.0, 0.0};
+    const TreePoint u {n[0] / len, n[1] / len, n[2] / len};
+    return {u[0], u[1], u[2], treeDot(u, tri[0])};
+}
+
 } // namespace
 
 /// A subtree built on its own: either split here with both halves built
@@ -221,6 +240,7 @@ void TriangleDistanceTree::flatten()
     // The triangles in leaf order (a leaf's triangles lie side by side), and their boxes.
     triangles_ = LargeBuffer<std::array<Point, 3>>(unsorted_.size());
     triangleBoxes_ = LargeBuffer<std::array<float, 6>>(unsorted_.size());
+    trianglePlanes_ = LargeBuffer<std::array<double, 4>>(unsorted_.size());
     largestCoordinate_ = tbb::parallel_reduce(
         tbb::blocked_range<std::size_t>(0, triangles_.size(), 8192), 0.0,
         [&](const tbb::blocked_range<std::size_t>& range, double largest) {
@@ -241,6 +261,7 @@ void TriangleDistanceTree::flatten()
                     box[static_cast<std::size_t>(k) + 3] = fhi;
                     largest = std::max({largest, std::abs(lo), std::abs(hi)});
                 }
+                trianglePlanes_[slot] = planeOf(tri);
             }
             return largest;
         },
@@ -473,11 +494,11 @@ double TriangleDistanceTree::search(const Point& p, std::int64_t& hint, Point* c
         std::int32_t count;
         double d2;
     };
-    // A triangle is measured unless its box is further than the best
-    // distance so far plus a margin far above the rounding of either
-    // measure: the closest point of a triangle lies in its box (a convex
-    // combination of its corners, clamped), so a triangle passed over could
-    // not have come nearer than the best one.
+    // A triangle is measured unless its box or its plane is further than
+    // the best distance so far plus a margin far above the rounding of
+    // either measure: the closest point of a triangle lies in its box (a
+    // convex combination of its corners, clamped) and on its plane, so a
+    // triangle passed over could not have come nearer than the best one.
     const double scale = 1.0 + largestCoordinate_ + std::max({std::abs(p[0]), std::abs(p[1]), std::abs(p[2])});
     const auto passBound = [scale](double d2) {
         if (!(d2 < std::numeric_limits<double>::infinity()))
@@ -506,6 +527,10 @@ double TriangleDistanceTree::search(const Point& p, std::int64_t& hint, Point* c
                         gap2 += gap * gap;
                     }
                     if (gap2 > pass)
+                        continue;
+                    const std::array<double, 4>& plane = trianglePlanes_[static_cast<std::size_t>(t)];
+                    const double height = plane[0] * p[0] + plane[1] * p[1] + plane[2] * p[2] - plane[3];
+                    if (height * height > pass)
                         continue;
                     const Point q = triangleClosest(t, p);
                     const double d2 = treeLength2(treeSub(q, p));

@@ -92,8 +92,12 @@ private:
     /// a triangle whose box lies clearly beyond the best distance so far is
     /// not measured.
     LargeBuffer<std::array<float, 6>> triangleBoxes_;
+    /// Per slot, its triangle's plane (unit normal x y z, offset): a triangle
+    /// whose plane lies clearly beyond the best distance so far is not
+    /// measured either. Zero for a triangle too thin to tell its plane.
+    LargeBuffer<std::array<double, 4>> trianglePlanes_;
     /// The largest coordinate magnitude of the triangles, for the margin
-    /// of that test.
+    /// of both tests.
     double largestCoordinate_ = 0.0;
     std::vector<std::int32_t> order_; ///< during the build: triangle indices, grouped by leaf
     std::vector<Node> nodes_; ///< during the build: the root first, children in pairs

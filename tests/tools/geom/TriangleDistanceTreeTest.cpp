@@ -1,6 +1,7 @@
 #include "tools/geom/TriangleDistanceTree.h"
 
 #include "support/MeshFactory.h"
+#include "support/RealScanTraits.h"
 
 #include <vtkCellArray.h>
 #include <vtkGenericCell.h>
@@ -12,7 +13,9 @@
 
 #include <gtest/gtest.h>
 
+#include <array>
 #include <cmath>
+#include <vector>
 
 namespace {
 
@@ -26,6 +29,23 @@ double locatorDistance(vtkStaticCellLocator* locator, const geom::TriangleDistan
     double d2 = 0.0;
     locator->FindClosestPoint(in, q, cell, cellId, subId, d2);
     return std::sqrt(d2);
+}
+
+/// The tree's answer from `p` against the locator's.
+void expectLocatorAnswerAt(const geom::TriangleDistanceTree& tree, vtkStaticCellLocator* locator,
+    const geom::TriangleDistanceTree::Point& p, std::int64_t& hint)
+{
+    SCOPED_TRACE(testing::Message() << "from " << p[0] << " " << p[1] << " " << p[2]);
+    const double d = std::sqrt(tree.closestDistance2(p, hint));
+    // Both are exact closest-point constructions; they differ by rounding only.
+    double q[3];
+    EXPECT_NEAR(d, locatorDistance(locator, p, q), 1e-9 * (1.0 + d));
+    EXPECT_GE(hint, 0);
+    // The closest point itself: the locator's, unless two triangles are
+    // equally near (then it lies as far away).
+    const geom::TriangleDistanceTree::Point c = tree.closestPoint(p, hint);
+    EXPECT_NEAR(std::hypot(c[0] - p[0], c[1] - p[1], c[2] - p[2]), d, 1e-9 * (1.0 + d));
+    EXPECT_LT(std::hypot(c[0] - q[0], c[1] - q[1], c[2] - q[2]), 1e-6 * (1.0 + d));
 }
 
 /// Checks the tree against the locator on `surface` (see the test below).
@@ -54,16 +74,7 @@ void expectLocatorAnswers(vtkPolyData* surface)
             hint = -1;
         if (i % 7 == 0)
             hint = i % 50; // any triangle is only a bound
-        const double d = std::sqrt(tree.closestDistance2(p, hint));
-        // Both are exact closest-point constructions; they differ by rounding only.
-        double q[3];
-        EXPECT_NEAR(d, locatorDistance(locator, p, q), 1e-9 * (1.0 + d)) << i;
-        EXPECT_GE(hint, 0);
-        // The closest point itself: the locator's, unless two triangles are
-        // equally near (then it lies as far away).
-        const geom::TriangleDistanceTree::Point c = tree.closestPoint(p, hint);
-        EXPECT_NEAR(std::hypot(c[0] - p[0], c[1] - p[1], c[2] - p[2]), d, 1e-9 * (1.0 + d)) << i;
-        EXPECT_LT(std::hypot(c[0] - q[0], c[1] - q[1], c[2] - q[2]), 1e-6 * (1.0 + d)) << i;
+        expectLocatorAnswerAt(tree, locator, p, hint);
     }
     // Points of the surface lie on it.
     for (vtkIdType id = 0; id < surface->GetNumberOfPoints(); id += 97) {
@@ -95,6 +106,45 @@ TEST(TriangleDistanceTree, MatchesTheCellLocatorEverywhere)
             }
             expectLocatorAnswers(head);
         }
+}
+
+// A wall's distance off a noisy scan, where the triangles' planes pass a
+// third of the triangles near each query over: a residual limb with 0.2 mm
+// noise on 0.6 mm edges (needles and slivers stood on their edges among
+// them), in the scanner's pose, with a stray vertex, asked from 3 mm off the
+// face on both sides and from a hundredth of a millimetre off it, with the
+// last answer as the hint as a wall's offset asks.
+TEST(TriangleDistanceTree, MatchesTheCellLocatorAWallOffANoisyScan)
+{
+    vtkSmartPointer<vtkPolyData> limb = testsupport::realscan::residualLimb(512, 30);
+    // Per point, the way off the face before the pose: away from the limb's
+    // axis, or along it under the closed end; turned with the scan.
+    const testsupport::realscan::ScannerPose pose;
+    std::vector<std::array<double, 3>> out;
+    for (vtkIdType id = 0; id < limb->GetNumberOfPoints(); id += 13) {
+        double at[3];
+        limb->GetPoint(id, at);
+        const double radial = std::hypot(at[0], at[1]);
+        const std::array<double, 3> way = at[2] < -45.0
+            ? std::array<double, 3> {0.0, 0.0, -1.0}
+            : std::array<double, 3> {at[0] / radial, at[1] / radial, 0.0};
+        const auto from = pose.apply({at[0], at[1], at[2]});
+        const auto to = pose.apply({at[0] + way[0], at[1] + way[1], at[2] + way[2]});
+        out.push_back({to[0] - from[0], to[1] - from[1], to[2] - from[2]});
+    }
+    testsupport::realscan::makeScanLike(limb, 0.2, pose, true);
+    auto locator = vtkSmartPointer<vtkStaticCellLocator>::New();
+    locator->SetDataSet(limb);
+    locator->BuildLocator();
+    const geom::TriangleDistanceTree tree(limb);
+    std::int64_t hint = -1;
+    for (std::size_t k = 0; k < out.size(); ++k) {
+        double at[3];
+        limb->GetPoint(static_cast<vtkIdType>(13 * k), at);
+        for (const double off : {3.0, -3.0, 0.01})
+            expectLocatorAnswerAt(tree, locator,
+                {at[0] + off * out[k][0], at[1] + off * out[k][1], at[2] + off * out[k][2]}, hint);
+    }
 }
 
 TEST(TriangleDistanceTree, QuadsStripsAndEmptyInput)
