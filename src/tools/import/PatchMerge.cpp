@@ -306,6 +306,31 @@ struct PointKey {
     bool operator==(const PointKey&) const = default;
 };
 
+/// `points` followed by `added`, in a new point set of the same type sized
+/// exactly: appending to `points` one by one would reallocate it at twice its
+/// size, a copy of the whole scan's points left half unused in the result.
+vtkSmartPointer<vtkPoints> withPointsAdded(vtkPoints* points, const std::vector<PointKey>& added)
+{
+    const vtkIdType kept = points->GetNumberOfPoints();
+    auto grown = vtkSmartPointer<vtkPoints>::New();
+    grown->SetDataType(points->GetDataType());
+    grown->SetNumberOfPoints(kept + static_cast<vtkIdType>(added.size()));
+    auto* from = static_cast<const unsigned char*>(points->GetData()->GetVoidPointer(0));
+    auto* to = static_cast<unsigned char*>(grown->GetData()->GetVoidPointer(0));
+    const auto bytes
+        = static_cast<std::size_t>(3 * kept) * static_cast<std::size_t>(points->GetData()->GetDataTypeSize());
+    constexpr std::size_t kChunk = std::size_t(1) << 18;
+    tbb::parallel_for(std::size_t(0), (bytes + kChunk - 1) / kChunk, [&](std::size_t chunk) {
+        const std::size_t begin = chunk * kChunk;
+        std::memcpy(to + begin, from + begin, std::min(kChunk, bytes - begin));
+    });
+    for (std::size_t i = 0; i < added.size(); ++i) {
+        const double p[3] = {added[i].x, added[i].y, added[i].z};
+        grown->SetPoint(kept + static_cast<vtkIdType>(i), p);
+    }
+    return grown;
+}
+
 /// A 64-bit mix of the exact coordinates (-0 and +0 alike).
 std::uint64_t coordinateHash(const double p[3])
 {
@@ -679,6 +704,7 @@ vtkSmartPointer<vtkPolyData> mergePatchIntoScan(
         return nullptr; // the cleaning pass would join scan points
     std::vector<vtkIdType> newId(under.size(), -1);
     std::unordered_map<PointKey, vtkIdType, PointKeyHash> added;
+    std::vector<PointKey> freshPoints; ///< the patch points that copy no scan point, in order of first use
     for (Triangle& t : patchTris) {
         for (vtkIdType& id : t) {
             if (newId[id] < 0) {
@@ -687,9 +713,11 @@ vtkSmartPointer<vtkPolyData> mergePatchIntoScan(
                 } else {
                     double p[3];
                     patch->GetPoint(id, p);
-                    auto [it, fresh] = added.emplace(PointKey {p[0], p[1], p[2]}, points->GetNumberOfPoints());
+                    const PointKey key {p[0], p[1], p[2]};
+                    auto [it, fresh]
+                        = added.emplace(key, scanCount + static_cast<vtkIdType>(freshPoints.size()));
                     if (fresh)
-                        points->InsertNextPoint(p);
+                        freshPoints.push_back(key);
                     newId[id] = it->second;
                 }
             }
@@ -698,6 +726,8 @@ vtkSmartPointer<vtkPolyData> mergePatchIntoScan(
         if (t[0] == t[1] || t[0] == t[2] || t[1] == t[2])
             return nullptr;
     }
+    if (!freshPoints.empty())
+        points = withPointsAdded(points, freshPoints);
     if (!orientPatchPieces(scanTris, patchTris, scanCount))
         return nullptr;
 
