@@ -22,6 +22,7 @@
 #include <cstdint>
 #include <memory>
 #include <unordered_map>
+#include <utility>
 #include <vector>
 
 namespace meshio {
@@ -30,10 +31,27 @@ namespace {
 
 using Triangle = std::array<vtkIdType, 3>;
 
+/// Leaves the values a vector grows by unset: the arrays below are filled in
+/// full by a parallel pass right after, so a zero fill first would be one
+/// more sequential pass over fresh memory.
+template <class T> struct UnsetAllocator : std::allocator<T> {
+    template <class U> struct rebind {
+        using other = UnsetAllocator<U>;
+    };
+    UnsetAllocator() = default;
+    template <class U> UnsetAllocator(const UnsetAllocator<U>&) noexcept { }
+    template <class U> void construct(U* at) noexcept { ::new (static_cast<void*>(at)) U; }
+    template <class U, class... Args> void construct(U* at, Args&&... args)
+    {
+        ::new (static_cast<void*>(at)) U(std::forward<Args>(args)...);
+    }
+};
+template <class T> using UnsetVector = std::vector<T, UnsetAllocator<T>>;
+
 /// The triangles of a mesh with, for each, the cell id it came from.
 struct Faces {
-    std::vector<Triangle> corners;
-    std::vector<vtkIdType> origin;
+    UnsetVector<Triangle> corners;
+    UnsetVector<vtkIdType> origin;
 };
 
 struct EdgeKey {
@@ -105,7 +123,7 @@ public:
     std::size_t size() const { return xyz_.size(); }
 
 private:
-    std::vector<Vec> xyz_;
+    UnsetVector<Vec> xyz_;
 };
 
 /// Removes every face whose corner set repeats an earlier face's; returns how
@@ -216,11 +234,12 @@ Triangle longestEdgeFirst(const PointTable& points, Triangle t)
 /// Folds slivers onto their longest edge. Each pass collapses every sliver
 /// whose longest edge has exactly one other face, a proper one untouched in
 /// this pass; slivers stacked on each other need several passes. What is left
-/// after the last pass is dropped.
+/// after the last pass is dropped. True when there was a sliver, so the
+/// faces changed.
 ///
 /// Whether a face is a sliver is decided once for every face (in parallel)
 /// and again only for the faces a split changes: corners never move here.
-void collapseSlivers(const PointTable& points, Faces& faces, MeshLoadAdjustments& adjustments)
+bool collapseSlivers(const PointTable& points, Faces& faces, MeshLoadAdjustments& adjustments)
 {
     std::vector<char> sliver(faces.corners.size(), 0);
     std::atomic<bool> any {false};
@@ -234,7 +253,7 @@ void collapseSlivers(const PointTable& points, Faces& faces, MeshLoadAdjustments
                 any = true;
         });
     if (!any)
-        return;
+        return false;
 
     std::vector<char> alive(faces.corners.size(), 1);
     std::vector<char> onLongEdge(points.size(), 0); // an end of some sliver's longest edge
@@ -322,6 +341,7 @@ void collapseSlivers(const PointTable& points, Faces& faces, MeshLoadAdjustments
     }
     faces.corners.resize(kept);
     faces.origin.resize(kept);
+    return true;
 }
 
 /// Connected pieces of faces, joined from several threads at once: every
@@ -439,12 +459,32 @@ struct WideHalfEdge {
     }
 };
 
-/// Joins the faces that share an edge into pieces and marks, per face, its
-/// border edges and any edge shared by more than two faces or wound the same
-/// way in both (see orientShells).
-template <class HalfEdge>
-void linkFaces(const Faces& faces, std::size_t pointCount, ConcurrentPieces& pieces, std::vector<unsigned char>& mark)
+/// The faces joined into pieces across their shared edges, with per face the
+/// kBorderEdges and kInconsistentEdge bits of its edges (see orientShells).
+struct FaceLinks {
+    explicit FaceLinks(std::size_t count)
+        : pieces(count)
+        , mark(count, 0)
+    {
+    }
+    ConcurrentPieces pieces;
+    std::vector<unsigned char> mark;
+    /// Two faces have the same three corners: removeDuplicates has work.
+    bool repeatedCorners = false;
+};
+
+/// The half-edges are bucketed by their lower end (a counting sort, linear
+/// in the faces, filled from several threads), then each bucket is sorted by
+/// its upper ends: a bucket holds a handful of half-edges, so this costs far
+/// less than one sort of them all. Two faces with the same corners meet on
+/// every edge with the same third corner, which the buckets show at the cost
+/// of one look per shared edge.
+template <class HalfEdge> void linkFaces(const Faces& faces, std::size_t pointCount, FaceLinks& links)
 {
+    ConcurrentPieces& pieces = links.pieces;
+    std::vector<unsigned char>& mark = links.mark;
+    std::atomic<bool> repeated {false};
+    const auto third = [&](const HalfEdge& h) { return faces.corners[h.face()][(h.corner() + 2) % 3]; };
     const std::size_t count = faces.corners.size();
     const auto range
         = [](std::size_t n, std::size_t grain) { return tbb::blocked_range<std::size_t>(0, n, grain); };
@@ -487,12 +527,30 @@ void linkFaces(const Faces& faces, std::size_t pointCount, ConcurrentPieces& pie
                             = j - i == 1 ? static_cast<unsigned char>(1u << k->corner()) : kInconsistentEdge;
                         std::atomic_ref<unsigned char>(mark[k->face()]).fetch_or(bit, std::memory_order_relaxed);
                     }
-                    pieces.join(k->face(), i->face());
+                    if (k != i) // the first face of the edge is the one the others join
+                        pieces.join(k->face(), i->face());
                 }
+                for (HalfEdge* k = i; k + 1 < j; ++k)
+                    for (HalfEdge* l = k + 1; l != j; ++l)
+                        if (third(*k) == third(*l))
+                            repeated.store(true, std::memory_order_relaxed);
                 i = j;
             }
         }
     });
+    links.repeatedCorners = repeated;
+}
+
+/// Joins the faces that share an edge into pieces and marks their edges.
+FaceLinks linkFaces(const Faces& faces, std::size_t pointCount)
+{
+    const std::size_t count = faces.corners.size();
+    FaceLinks links(count);
+    if (pointCount < (std::size_t(1) << 32) && count < (std::size_t(1) << 29))
+        linkFaces<NarrowHalfEdge>(faces, pointCount, links);
+    else
+        linkFaces<WideHalfEdge>(faces, pointCount, links);
+    return links;
 }
 
 /// Turns outward every consistently wound shell that encloses a negative
@@ -506,22 +564,15 @@ void linkFaces(const Faces& faces, std::size_t pointCount, ConcurrentPieces& pie
 /// side (kOpenSideLean); a piece that leans to neither side is counted in
 /// `undecidedOpenShells` when it is large enough to be a scan.
 ///
-/// The half-edges are bucketed by their lower end (a counting sort, linear
-/// in the faces, filled from several threads), then each bucket is sorted by
-/// its upper ends: a bucket holds a handful of half-edges, so this costs far
-/// less than one sort of them all. Apexes, volumes and areas are summed in
-/// face order, as a single thread would, so their signs do not depend on the
-/// threads.
-std::vector<char> orientShells(const PointTable& points, Faces& faces, MeshLoadAdjustments& adjustments)
+/// `links` are those of `faces` as they are. Apexes, volumes and areas are
+/// summed in face order, as a single thread would, so their signs do not
+/// depend on the threads.
+std::vector<char> orientShells(
+    const PointTable& points, Faces& faces, FaceLinks& links, MeshLoadAdjustments& adjustments)
 {
     const std::size_t count = faces.corners.size();
-    const std::size_t pointCount = points.size();
-    ConcurrentPieces pieces(count);
-    std::vector<unsigned char> mark(count, 0); // kBorderEdges and kInconsistentEdge bits
-    if (pointCount < (std::size_t(1) << 32) && count < (std::size_t(1) << 29))
-        linkFaces<NarrowHalfEdge>(faces, pointCount, pieces, mark);
-    else
-        linkFaces<WideHalfEdge>(faces, pointCount, pieces, mark);
+    ConcurrentPieces& pieces = links.pieces;
+    const std::vector<unsigned char>& mark = links.mark;
     const auto range
         = [](std::size_t n, std::size_t grain) { return tbb::blocked_range<std::size_t>(0, n, grain); };
 
@@ -678,9 +729,18 @@ void repairLoadedSurface(vtkPolyData* mesh, MeshLoadAdjustments& adjustments)
     const MeshLoadAdjustments counted = adjustments;
 
     const PointTable table(points);
-    adjustments.removedDuplicateFaces += removeDuplicates(faces, table.size());
-    collapseSlivers(table, faces, adjustments);
-    const std::vector<char> flipped = orientShells(table, faces, adjustments);
+    // The links of the faces as read serve the turning unless a repair
+    // changes the faces: on a clean scan the faces are bucketed once.
+    FaceLinks links = linkFaces(faces, table.size());
+    bool relink = false;
+    if (links.repeatedCorners) {
+        adjustments.removedDuplicateFaces += removeDuplicates(faces, table.size());
+        relink = true;
+    }
+    relink = collapseSlivers(table, faces, adjustments) || relink;
+    if (relink)
+        links = linkFaces(faces, table.size());
+    const std::vector<char> flipped = orientShells(table, faces, links, adjustments);
 
     const bool changed = faces.corners.size() != before
         || adjustments.collapsedSlivers != counted.collapsedSlivers
