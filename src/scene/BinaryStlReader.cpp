@@ -19,6 +19,7 @@
 #include <cmath>
 #include <cstdint>
 #include <cstring>
+#include <memory>
 #include <vector>
 
 namespace meshio {
@@ -69,6 +70,24 @@ private:
     std::size_t size_ = 0;
 };
 
+/// Equal by value, as vtkSTLReader's point merging compares (so -0 == +0).
+bool samePosition(const float p[3], const float q[3])
+{
+    return p[0] == q[0] && p[1] == q[1] && p[2] == q[2];
+}
+
+std::uint64_t positionHash(const float p[3])
+{
+    std::uint64_t h = 0;
+    for (int k = 0; k < 3; ++k) {
+        std::uint32_t bits = 0;
+        const float v = p[k] + 0.0f; // -0 hashes as +0
+        std::memcpy(&bits, &v, sizeof bits);
+        h = (h ^ bits) * 0x9E3779B97F4A7C15ull;
+    }
+    return h ^ (h >> 31);
+}
+
 /// The facet corners of the file: corner i is the i % 3-th vertex of facet i / 3.
 class Corners {
 public:
@@ -78,26 +97,11 @@ public:
     {
         std::memcpy(p, bytes_ + kHeaderBytes + kRecordBytes * (i / 3) + 12 + 12 * (i % 3), 3 * sizeof(float));
     }
-    /// Equal by value, as vtkSTLReader's point merging compares (so -0 == +0).
-    bool equal(std::size_t a, std::size_t b) const
-    {
-        float p[3], q[3];
-        get(a, p);
-        get(b, q);
-        return p[0] == q[0] && p[1] == q[1] && p[2] == q[2];
-    }
     std::uint64_t hash(std::size_t i) const
     {
         float p[3];
         get(i, p);
-        std::uint64_t h = 0;
-        for (int k = 0; k < 3; ++k) {
-            std::uint32_t bits = 0;
-            const float v = p[k] + 0.0f; // -0 hashes as +0
-            std::memcpy(&bits, &v, sizeof bits);
-            h = (h ^ bits) * 0x9E3779B97F4A7C15ull;
-        }
-        return h ^ (h >> 31);
+        return positionHash(p);
     }
 
 private:
@@ -130,10 +134,20 @@ std::vector<std::uint32_t> firstEqualCorner(const Corners& corners, std::size_t 
         }
         shardStart[s + 1] = at;
     }
-    std::vector<std::uint32_t> order(n);
+    // Each shard's corners are copied out with their positions, so its table
+    // compares within a few hundred kilobytes instead of all over the file.
+    struct ShardCorner {
+        float p[3];
+        std::uint32_t corner;
+    };
+    const auto order = std::make_unique_for_overwrite<ShardCorner[]>(n);
     tbb::parallel_for(std::size_t(0), blocks, [&](std::size_t b) {
-        for (std::size_t i = b * kBlock; i < std::min(n, (b + 1) * kBlock); ++i)
-            order[cursor[b * shards + shardOf(corners.hash(i))]++] = static_cast<std::uint32_t>(i);
+        for (std::size_t i = b * kBlock; i < std::min(n, (b + 1) * kBlock); ++i) {
+            ShardCorner c;
+            corners.get(i, c.p);
+            c.corner = static_cast<std::uint32_t>(i);
+            order[cursor[b * shards + shardOf(positionHash(c.p))]++] = c;
+        }
     });
     std::vector<std::uint32_t> first(n);
     tbb::parallel_for(std::size_t(0), shards, [&](std::size_t s) {
@@ -142,15 +156,15 @@ std::vector<std::uint32_t> firstEqualCorner(const Corners& corners, std::size_t 
         while (capacity < 2 * count)
             capacity *= 2;
         constexpr std::uint32_t empty = 0xffffffffu;
-        std::vector<std::uint32_t> table(capacity, empty);
+        std::vector<std::uint32_t> table(capacity, empty); // the first corner of a position, by place in `order`
         for (std::size_t j = shardStart[s]; j < shardStart[s + 1]; ++j) {
-            const std::uint32_t corner = order[j];
-            std::size_t slot = corners.hash(corner) & (capacity - 1);
-            while (table[slot] != empty && !corners.equal(table[slot], corner))
+            const ShardCorner& c = order[j];
+            std::size_t slot = positionHash(c.p) & (capacity - 1);
+            while (table[slot] != empty && !samePosition(order[table[slot]].p, c.p))
                 slot = (slot + 1) & (capacity - 1);
             if (table[slot] == empty)
-                table[slot] = corner;
-            first[corner] = table[slot];
+                table[slot] = static_cast<std::uint32_t>(j);
+            first[c.corner] = order[table[slot]].corner;
         }
     });
     return first;

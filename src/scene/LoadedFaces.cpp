@@ -221,7 +221,7 @@ void splitStrips(vtkPolyData* mesh, vtkIdType firstCellId, SplitFaces& faces, Me
 
 } // namespace
 
-void remapLoadedCellData(vtkPolyData* mesh, vtkIdType keptCells, const std::vector<vtkIdType>& origin)
+void remapLoadedCellData(vtkPolyData* mesh, vtkIdType keptCells, std::span<const vtkIdType> origin)
 {
     vtkCellData* input = mesh->GetCellData();
     if (input->GetNumberOfArrays() == 0)

@@ -4,7 +4,7 @@
 
 #include <vtkType.h>
 
-#include <vector>
+#include <span>
 
 class vtkPolyData;
 
@@ -35,6 +35,6 @@ vtkIdType triangulateLoadedFaces(vtkPolyData* mesh, MeshLoadAdjustments& adjustm
 /// Replaces the cell data of `mesh` for a new cell order: its first
 /// `keptCells` cells (vertices and lines) as before, then one tuple per
 /// triangle t copied from cell `origin[t]` of the old order.
-void remapLoadedCellData(vtkPolyData* mesh, vtkIdType keptCells, const std::vector<vtkIdType>& origin);
+void remapLoadedCellData(vtkPolyData* mesh, vtkIdType keptCells, std::span<const vtkIdType> origin);
 
 } // namespace meshio

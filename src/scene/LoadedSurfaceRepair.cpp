@@ -22,6 +22,7 @@
 #include <cstdint>
 #include <memory>
 #include <unordered_map>
+#include <utility>
 #include <vector>
 
 namespace meshio {
@@ -30,10 +31,27 @@ namespace {
 
 using Triangle = std::array<vtkIdType, 3>;
 
+/// Leaves the values a vector grows by unset: the arrays below are filled in
+/// full by a parallel pass right after, so a zero fill first would be one
+/// more sequential pass over fresh memory.
+template <class T> struct UnsetAllocator : std::allocator<T> {
+    template <class U> struct rebind {
+        using other = UnsetAllocator<U>;
+    };
+    UnsetAllocator() = default;
+    template <class U> UnsetAllocator(const UnsetAllocator<U>&) noexcept { }
+    template <class U> void construct(U* at) noexcept { ::new (static_cast<void*>(at)) U; }
+    template <class U, class... Args> void construct(U* at, Args&&... args)
+    {
+        ::new (static_cast<void*>(at)) U(std::forward<Args>(args)...);
+    }
+};
+template <class T> using UnsetVector = std::vector<T, UnsetAllocator<T>>;
+
 /// The triangles of a mesh with, for each, the cell id it came from.
 struct Faces {
-    std::vector<Triangle> corners;
-    std::vector<vtkIdType> origin;
+    UnsetVector<Triangle> corners;
+    UnsetVector<vtkIdType> origin;
 };
 
 struct EdgeKey {
@@ -105,7 +123,7 @@ public:
     std::size_t size() const { return xyz_.size(); }
 
 private:
-    std::vector<Vec> xyz_;
+    UnsetVector<Vec> xyz_;
 };
 
 /// Removes every face whose corner set repeats an earlier face's; returns how
@@ -216,11 +234,12 @@ Triangle longestEdgeFirst(const PointTable& points, Triangle t)
 /// Folds slivers onto their longest edge. Each pass collapses every sliver
 /// whose longest edge has exactly one other face, a proper one untouched in
 /// this pass; slivers stacked on each other need several passes. What is left
-/// after the last pass is dropped.
+/// after the last pass is dropped. True when there was a sliver, so the
+/// faces changed.
 ///
 /// Whether a face is a sliver is decided once for every face (in parallel)
 /// and again only for the faces a split changes: corners never move here.
-void collapseSlivers(const PointTable& points, Faces& faces, MeshLoadAdjustments& adjustments)
+bool collapseSlivers(const PointTable& points, Faces& faces, MeshLoadAdjustments& adjustments)
 {
     std::vector<char> sliver(faces.corners.size(), 0);
     std::atomic<bool> any {false};
@@ -234,7 +253,7 @@ void collapseSlivers(const PointTable& points, Faces& faces, MeshLoadAdjustments
                 any = true;
         });
     if (!any)
-        return;
+        return false;
 
     std::vector<char> alive(faces.corners.size(), 1);
     std::vector<char> onLongEdge(points.size(), 0); // an end of some sliver's longest edge
@@ -322,6 +341,7 @@ void collapseSlivers(const PointTable& points, Faces& faces, MeshLoadAdjustments
     }
     faces.corners.resize(kept);
     faces.origin.resize(kept);
+    return true;
 }
 
 /// Connected pieces of faces, joined from several threads at once: every
@@ -338,6 +358,8 @@ public:
                     parent_[i] = i;
             });
     }
+
+    void prefetch(std::size_t i) const { __builtin_prefetch(&parent_[i]); }
 
     std::size_t root(std::size_t i)
     {
@@ -390,11 +412,12 @@ constexpr std::size_t kUndecidedPieceFaces = 1000;
 constexpr unsigned char kBorderEdges = 0x7;
 constexpr unsigned char kInconsistentEdge = 0x8;
 
-/// One side of a face at its lower end, as orientShells files it: its upper
+/// One side of a face at its lower end, as linkFaces files it: its upper
 /// end, its face, whether it runs from the lower end to the upper, and the
 /// face's corner it starts at. Ordered by upper end, face, direction. The
 /// narrow form (8 bytes) serves fewer than 2^32 points and 2^29 faces.
 struct NarrowHalfEdge {
+    using End = std::uint32_t;
     std::uint32_t upperEnd;
     std::uint32_t bits; // face << 3 | corner << 1 | forward
     NarrowHalfEdge(vtkIdType upper, std::size_t face, bool forward, unsigned corner)
@@ -415,6 +438,7 @@ struct NarrowHalfEdge {
 };
 
 struct WideHalfEdge {
+    using End = vtkIdType;
     vtkIdType upperEnd;
     std::size_t faceId;
     bool runsUp;
@@ -439,60 +463,147 @@ struct WideHalfEdge {
     }
 };
 
-/// Joins the faces that share an edge into pieces and marks, per face, its
-/// border edges and any edge shared by more than two faces or wound the same
-/// way in both (see orientShells).
-template <class HalfEdge>
-void linkFaces(const Faces& faces, std::size_t pointCount, ConcurrentPieces& pieces, std::vector<unsigned char>& mark)
+/// The faces joined into pieces across their shared edges, with per face the
+/// kBorderEdges and kInconsistentEdge bits of its edges (see orientShells).
+struct FaceLinks {
+    explicit FaceLinks(std::size_t count)
+        : pieces(count)
+        , mark(count, 0)
+    {
+    }
+    ConcurrentPieces pieces;
+    std::vector<unsigned char> mark;
+    /// Two faces have the same three corners: removeDuplicates has work.
+    bool repeatedCorners = false;
+};
+
+/// Lower ends per band in linkFaces: a band's half-edges sort in a buffer
+/// that stays in the cache.
+constexpr int kBandBits = 8;
+/// How many lower ends ahead the faces to join are fetched: they lie
+/// anywhere in memory, so their misses overlap with the work on this one.
+constexpr std::size_t kLinkAhead = 4;
+
+/// Half-edges are filed by lower end in two steps, neither with a counter
+/// shared between threads: blocks of faces first file theirs by band of 256
+/// lower ends (each block counts its own), then each band is sorted by lower
+/// end in a small buffer of its own, and each lower end's few half-edges by
+/// upper end. Two faces with the same corners meet on every edge with the
+/// same third corner, which the sorted half-edges show at the cost of one
+/// look per shared edge.
+template <class HalfEdge> void linkFaces(const Faces& faces, std::size_t pointCount, FaceLinks& links)
 {
+    using End = typename HalfEdge::End;
+    struct Filed {
+        HalfEdge half;
+        End lower;
+    };
+    constexpr std::size_t bandSize = std::size_t(1) << kBandBits;
+    ConcurrentPieces& pieces = links.pieces;
+    std::vector<unsigned char>& mark = links.mark;
     const std::size_t count = faces.corners.size();
-    const auto range
-        = [](std::size_t n, std::size_t grain) { return tbb::blocked_range<std::size_t>(0, n, grain); };
-    std::vector<std::size_t> offsets(pointCount + 1, 0);
-    tbb::parallel_for(range(count, 1 << 14), [&](const tbb::blocked_range<std::size_t>& r) {
-        for (std::size_t t = r.begin(); t != r.end(); ++t)
+    const std::size_t bands = (pointCount >> kBandBits) + 1;
+    const std::size_t blockFaces = std::max<std::size_t>(std::size_t(1) << 13, (count + 63) / 64);
+    const std::size_t blocks = (count + blockFaces - 1) / blockFaces;
+    const auto eachHalfEdge = [&](std::size_t block, auto&& visit) {
+        for (std::size_t t = block * blockFaces; t < std::min(count, (block + 1) * blockFaces); ++t)
             for (int k = 0; k < 3; ++k) {
                 const vtkIdType u = faces.corners[t][k], v = faces.corners[t][(k + 1) % 3];
-                std::atomic_ref(offsets[std::size_t(std::min(u, v)) + 1]).fetch_add(1, std::memory_order_relaxed);
+                visit(t, k, std::min(u, v), std::max(u, v), u < v);
             }
-    });
-    for (std::size_t v = 0; v < pointCount; ++v)
-        offsets[v + 1] += offsets[v];
-    const auto halves = std::make_unique_for_overwrite<HalfEdge[]>(3 * count);
-    {
-        std::vector<std::size_t> fill(offsets.begin(), offsets.end() - 1);
-        tbb::parallel_for(range(count, 1 << 14), [&](const tbb::blocked_range<std::size_t>& r) {
-            for (std::size_t t = r.begin(); t != r.end(); ++t)
-                for (int k = 0; k < 3; ++k) {
-                    const vtkIdType u = faces.corners[t][k], v = faces.corners[t][(k + 1) % 3];
-                    const std::size_t at = std::atomic_ref(fill[std::size_t(std::min(u, v))])
-                                               .fetch_add(1, std::memory_order_relaxed);
-                    halves[at] = HalfEdge(std::max(u, v), t, u < v, unsigned(k));
-                }
+    };
+
+    // Per block and band the count, then the place of the block's first half-edge of the band.
+    std::vector<std::size_t> cursor(blocks * bands, 0);
+    tbb::parallel_for(std::size_t(0), blocks, [&](std::size_t b) {
+        std::size_t* row = cursor.data() + b * bands;
+        eachHalfEdge(b, [&](std::size_t, int, vtkIdType lower, vtkIdType, bool) {
+            ++row[std::size_t(lower) >> kBandBits];
         });
+    });
+    std::vector<std::size_t> bandStart(bands + 1, 0);
+    std::size_t at = 0;
+    for (std::size_t band = 0; band < bands; ++band) {
+        bandStart[band] = at;
+        for (std::size_t b = 0; b < blocks; ++b)
+            at += std::exchange(cursor[b * bands + band], at);
     }
-    tbb::parallel_for(range(pointCount, 1 << 10), [&](const tbb::blocked_range<std::size_t>& r) {
-        for (std::size_t v = r.begin(); v != r.end(); ++v) {
-            HalfEdge* first = halves.get() + offsets[v];
-            HalfEdge* last = halves.get() + offsets[v + 1];
-            std::sort(first, last);
-            for (HalfEdge* i = first; i != last;) {
-                HalfEdge* j = i + 1;
-                while (j != last && j->upper() == i->upper())
-                    ++j;
-                const bool paired = j - i == 2 && i->forward() != (i + 1)->forward();
-                for (HalfEdge* k = i; k != j; ++k) {
-                    if (!paired) {
-                        const unsigned char bit
-                            = j - i == 1 ? static_cast<unsigned char>(1u << k->corner()) : kInconsistentEdge;
-                        std::atomic_ref<unsigned char>(mark[k->face()]).fetch_or(bit, std::memory_order_relaxed);
-                    }
-                    pieces.join(k->face(), i->face());
+    bandStart[bands] = at;
+    const auto filed = std::make_unique_for_overwrite<Filed[]>(3 * count);
+    tbb::parallel_for(std::size_t(0), blocks, [&](std::size_t b) {
+        std::size_t* row = cursor.data() + b * bands;
+        eachHalfEdge(b, [&](std::size_t t, int k, vtkIdType lower, vtkIdType upper, bool forward) {
+            filed[row[std::size_t(lower) >> kBandBits]++]
+                = {HalfEdge(upper, t, forward, unsigned(k)), static_cast<End>(lower)};
+        });
+    });
+
+    std::atomic<bool> repeated {false};
+    const auto third = [&](const HalfEdge& h) { return faces.corners[h.face()][(h.corner() + 2) % 3]; };
+    // The half-edges of one lower end, sorted: joins the faces on each edge
+    // and marks the edges that are not shared by two faces wound apart.
+    const auto linkEnd = [&](HalfEdge* first, HalfEdge* last) {
+        std::sort(first, last);
+        for (HalfEdge* i = first; i != last;) {
+            HalfEdge* j = i + 1;
+            while (j != last && j->upper() == i->upper())
+                ++j;
+            const bool paired = j - i == 2 && i->forward() != (i + 1)->forward();
+            for (HalfEdge* k = i; k != j; ++k) {
+                if (!paired) {
+                    const unsigned char bit
+                        = j - i == 1 ? static_cast<unsigned char>(1u << k->corner()) : kInconsistentEdge;
+                    std::atomic_ref<unsigned char>(mark[k->face()]).fetch_or(bit, std::memory_order_relaxed);
                 }
-                i = j;
+                if (k != i) // the first face of the edge is the one the others join
+                    pieces.join(k->face(), i->face());
+            }
+            for (HalfEdge* k = i; k + 1 < j; ++k)
+                for (HalfEdge* l = k + 1; l != j; ++l)
+                    if (third(*k) == third(*l))
+                        repeated.store(true, std::memory_order_relaxed);
+            i = j;
+        }
+    };
+    tbb::parallel_for(tbb::blocked_range<std::size_t>(0, bands, 4), [&](const tbb::blocked_range<std::size_t>& r) {
+        std::vector<HalfEdge> sorted;
+        std::array<std::size_t, bandSize + 1> end {};
+        for (std::size_t band = r.begin(); band != r.end(); ++band) {
+            const Filed* first = filed.get() + bandStart[band];
+            const Filed* last = filed.get() + bandStart[band + 1];
+            end.fill(0);
+            for (const Filed* f = first; f != last; ++f)
+                ++end[(std::size_t(f->lower) & (bandSize - 1)) + 1];
+            for (std::size_t p = 0; p < bandSize; ++p)
+                end[p + 1] += end[p];
+            sorted.resize(std::size_t(last - first));
+            for (const Filed* f = first; f != last; ++f)
+                sorted[end[std::size_t(f->lower) & (bandSize - 1)]++] = f->half;
+            // end[p] is now one past the half-edges of lower end p of the band.
+            const auto from = [&](std::size_t p) { return p == 0 ? std::size_t(0) : end[p - 1]; };
+            for (std::size_t p = 0; p < bandSize; ++p) {
+                if (p + kLinkAhead < bandSize)
+                    for (std::size_t h = from(p + kLinkAhead); h != end[p + kLinkAhead]; ++h) {
+                        pieces.prefetch(sorted[h].face());
+                        __builtin_prefetch(&faces.corners[sorted[h].face()]);
+                    }
+                linkEnd(sorted.data() + from(p), sorted.data() + end[p]);
             }
         }
     });
+    links.repeatedCorners = repeated;
+}
+
+/// Joins the faces that share an edge into pieces and marks their edges.
+FaceLinks linkFaces(const Faces& faces, std::size_t pointCount)
+{
+    const std::size_t count = faces.corners.size();
+    FaceLinks links(count);
+    if (pointCount < (std::size_t(1) << 32) && count < (std::size_t(1) << 29))
+        linkFaces<NarrowHalfEdge>(faces, pointCount, links);
+    else
+        linkFaces<WideHalfEdge>(faces, pointCount, links);
+    return links;
 }
 
 /// Turns outward every consistently wound shell that encloses a negative
@@ -506,22 +617,15 @@ void linkFaces(const Faces& faces, std::size_t pointCount, ConcurrentPieces& pie
 /// side (kOpenSideLean); a piece that leans to neither side is counted in
 /// `undecidedOpenShells` when it is large enough to be a scan.
 ///
-/// The half-edges are bucketed by their lower end (a counting sort, linear
-/// in the faces, filled from several threads), then each bucket is sorted by
-/// its upper ends: a bucket holds a handful of half-edges, so this costs far
-/// less than one sort of them all. Apexes, volumes and areas are summed in
-/// face order, as a single thread would, so their signs do not depend on the
-/// threads.
-std::vector<char> orientShells(const PointTable& points, Faces& faces, MeshLoadAdjustments& adjustments)
+/// `links` are those of `faces` as they are. Apexes, volumes and areas are
+/// summed in face order, as a single thread would, so their signs do not
+/// depend on the threads.
+std::vector<char> orientShells(
+    const PointTable& points, Faces& faces, FaceLinks& links, MeshLoadAdjustments& adjustments)
 {
     const std::size_t count = faces.corners.size();
-    const std::size_t pointCount = points.size();
-    ConcurrentPieces pieces(count);
-    std::vector<unsigned char> mark(count, 0); // kBorderEdges and kInconsistentEdge bits
-    if (pointCount < (std::size_t(1) << 32) && count < (std::size_t(1) << 29))
-        linkFaces<NarrowHalfEdge>(faces, pointCount, pieces, mark);
-    else
-        linkFaces<WideHalfEdge>(faces, pointCount, pieces, mark);
+    ConcurrentPieces& pieces = links.pieces;
+    const std::vector<unsigned char>& mark = links.mark;
     const auto range
         = [](std::size_t n, std::size_t grain) { return tbb::blocked_range<std::size_t>(0, n, grain); };
 
@@ -678,9 +782,18 @@ void repairLoadedSurface(vtkPolyData* mesh, MeshLoadAdjustments& adjustments)
     const MeshLoadAdjustments counted = adjustments;
 
     const PointTable table(points);
-    adjustments.removedDuplicateFaces += removeDuplicates(faces, table.size());
-    collapseSlivers(table, faces, adjustments);
-    const std::vector<char> flipped = orientShells(table, faces, adjustments);
+    // The links of the faces as read serve the turning unless a repair
+    // changes the faces: on a clean scan the faces are bucketed once.
+    FaceLinks links = linkFaces(faces, table.size());
+    bool relink = false;
+    if (links.repeatedCorners) {
+        adjustments.removedDuplicateFaces += removeDuplicates(faces, table.size());
+        relink = true;
+    }
+    relink = collapseSlivers(table, faces, adjustments) || relink;
+    if (relink)
+        links = linkFaces(faces, table.size());
+    const std::vector<char> flipped = orientShells(table, faces, links, adjustments);
 
     const bool changed = faces.corners.size() != before
         || adjustments.collapsedSlivers != counted.collapsedSlivers
