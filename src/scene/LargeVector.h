@@ -82,6 +82,22 @@ template <typename T> struct LargeAllocator {
 /// A std::vector whose large blocks come from LargeAllocator.
 template <typename T> using LargeVector = std::vector<T, LargeAllocator<T>>;
 
+/// LargeAllocator whose resize leaves the new elements unwritten: for lists a
+/// parallel pass writes in full after growing them, where the zero fill of a
+/// LargeVector would be a sequential pass of its own over fresh pages.
+template <typename T> struct UnfilledAllocator : LargeAllocator<T> {
+    UnfilledAllocator() = default;
+    template <typename U> UnfilledAllocator(const UnfilledAllocator<U>&) noexcept { }
+    template <typename U> void construct(U* p) noexcept { ::new (static_cast<void*>(p)) U; }
+    template <typename U, typename... Args> void construct(U* p, Args&&... args)
+    {
+        ::new (static_cast<void*>(p)) U(std::forward<Args>(args)...);
+    }
+};
+
+/// A std::vector from UnfilledAllocator.
+template <typename T> using UnfilledVector = std::vector<T, UnfilledAllocator<T>>;
+
 /// A fixed-size array of plain values from LargeAllocator whose contents
 /// start undefined: for buffers a parallel pass writes in full, where the
 /// zero fill of a LargeVector would be a sequential pass of its own.

@@ -1,6 +1,7 @@
 #include "scene/LoadedSurfaceRepair.h"
 
 #include "scene/ExactPredicates.h"
+#include "scene/LargeVector.h"
 #include "scene/LoadedFaces.h"
 #include "scene/MeshRegions.h"
 
@@ -31,27 +32,10 @@ namespace {
 
 using Triangle = std::array<vtkIdType, 3>;
 
-/// Leaves the values a vector grows by unset: the arrays below are filled in
-/// full by a parallel pass right after, so a zero fill first would be one
-/// more sequential pass over fresh memory.
-template <class T> struct UnsetAllocator : std::allocator<T> {
-    template <class U> struct rebind {
-        using other = UnsetAllocator<U>;
-    };
-    UnsetAllocator() = default;
-    template <class U> UnsetAllocator(const UnsetAllocator<U>&) noexcept { }
-    template <class U> void construct(U* at) noexcept { ::new (static_cast<void*>(at)) U; }
-    template <class U, class... Args> void construct(U* at, Args&&... args)
-    {
-        ::new (static_cast<void*>(at)) U(std::forward<Args>(args)...);
-    }
-};
-template <class T> using UnsetVector = std::vector<T, UnsetAllocator<T>>;
-
 /// The triangles of a mesh with, for each, the cell id it came from.
 struct Faces {
-    UnsetVector<Triangle> corners;
-    UnsetVector<vtkIdType> origin;
+    geom::UnfilledVector<Triangle> corners;
+    geom::UnfilledVector<vtkIdType> origin;
 };
 
 struct EdgeKey {
@@ -123,7 +107,7 @@ public:
     std::size_t size() const { return xyz_.size(); }
 
 private:
-    UnsetVector<Vec> xyz_;
+    geom::UnfilledVector<Vec> xyz_;
 };
 
 /// Removes every face whose corner set repeats an earlier face's; returns how

@@ -40,19 +40,7 @@ namespace {
 
 using Triangle = std::array<vtkIdType, 3>;
 
-/// LargeAllocator whose resize leaves the new elements unwritten: the
-/// triangle lists are written in full by a parallel pass, where a zero fill
-/// first would be a sequential pass of its own over fresh pages.
-template <typename T> struct UnfilledAllocator : geom::LargeAllocator<T> {
-    UnfilledAllocator() = default;
-    template <typename U> UnfilledAllocator(const UnfilledAllocator<U>&) noexcept { }
-    template <typename U> void construct(U* p) noexcept { ::new (static_cast<void*>(p)) U; }
-    template <typename U, typename... Args> void construct(U* p, Args&&... args)
-    {
-        ::new (static_cast<void*>(p)) U(std::forward<Args>(args)...);
-    }
-};
-using Triangles = std::vector<Triangle, UnfilledAllocator<Triangle>>;
+using Triangles = geom::UnfilledVector<Triangle>;
 
 /// The scan's triangles as the merge reads them: a triangle list of its own,
 /// or straight from the connectivity of a scan already known clean (every
