@@ -5,6 +5,7 @@
 #include "tools/volume/VolumeBuilderDetail.h"
 
 #include "tools/geom/FilterCancel.h"
+#include "tools/geom/LargeVector.h"
 #include "tools/geom/NormalsOverARadius.h"
 #include "tools/geom/TriangleDistanceTree.h"
 
@@ -121,6 +122,38 @@ std::vector<double> shortestEdges(const PointCells& links, const std::vector<Vec
     return edge;
 }
 
+/// Per point, the corners of the polygons around it (itself among them),
+/// polygon by polygon as the links order them.
+struct CornerRing {
+    std::vector<std::size_t> start; ///< point -> range in `ids`
+    geom::UnfilledVector<std::uint32_t> ids; ///< a face of fewer than 2^32 points
+};
+
+CornerRing cornerRing(const PointCells& links, std::size_t n)
+{
+    CornerRing ring;
+    ring.start.resize(n + 1);
+    parallelFor(n, [&](std::size_t i) {
+        std::size_t corners = 0;
+        for (std::size_t c = links.start[i]; c < links.start[i + 1]; ++c)
+            corners += links.cellStart[links.cells[c] + 1] - links.cellStart[links.cells[c]];
+        ring.start[i + 1] = corners;
+    });
+    ring.start[0] = 0;
+    for (std::size_t i = 0; i < n; ++i)
+        ring.start[i + 1] += ring.start[i];
+    ring.ids.resize(ring.start[n]);
+    parallelFor(n, [&](std::size_t i) {
+        std::size_t at = ring.start[i];
+        for (std::size_t c = links.start[i]; c < links.start[i + 1]; ++c) {
+            const std::size_t cell = links.cells[c];
+            for (std::size_t k = links.cellStart[cell]; k < links.cellStart[cell + 1]; ++k)
+                ring.ids[at++] = static_cast<std::uint32_t>(links.cellIds[k]);
+        }
+    });
+    return ring;
+}
+
 /// The passes' second stage for the finer parts of the face: the points with
 /// an edge shorter than `fineEdge`. There (the dense band a cut leaves
 /// around a hole or a slot, edges of a few thousandths to two tenths of a
@@ -166,6 +199,10 @@ bool lowPassNormals(const PointCells& links, const std::vector<Vec>& at, std::ve
         return len > 1e-300 ? scale(v, 1.0 / len) : Vec {0.0, 0.0, 0.0};
     };
     parallelFor(at.size(), [&](std::size_t i) { normal[i] = unit(normal[i]); });
+    // Each pass sums the corners of the polygons around a point, in the
+    // order the links give them: listed once, a pass reads one list instead
+    // of three levels of links.
+    const CornerRing ring = cornerRing(links, at.size());
     std::vector<Vec> copy(at.size());
     for (int pass = 0; pass < passes; ++pass) {
         if (geom::cancelled(cancel))
@@ -173,11 +210,8 @@ bool lowPassNormals(const PointCells& links, const std::vector<Vec>& at, std::ve
         copy.swap(normal);
         parallelFor(at.size(), [&](std::size_t i) {
             Vec sum = copy[i];
-            for (std::size_t c = links.start[i]; c < links.start[i + 1]; ++c) {
-                const std::size_t cell = links.cells[c];
-                for (std::size_t k = links.cellStart[cell]; k < links.cellStart[cell + 1]; ++k)
-                    sum = add(sum, copy[static_cast<std::size_t>(links.cellIds[k])]);
-            }
+            for (std::size_t k = ring.start[i]; k < ring.start[i + 1]; ++k)
+                sum = add(sum, copy[ring.ids[k]]);
             normal[i] = unit(sum);
         });
     }
