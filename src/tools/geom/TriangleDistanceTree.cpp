@@ -238,15 +238,13 @@ void TriangleDistanceTree::flatten()
         });
     std::vector<Node>().swap(nodes_);
     // The triangles in leaf order (a leaf's triangles lie side by side), and their boxes.
-    triangles_ = LargeBuffer<std::array<Point, 3>>(unsorted_.size());
-    triangleBoxes_ = LargeBuffer<std::array<float, 6>>(unsorted_.size());
-    trianglePlanes_ = LargeBuffer<std::array<double, 4>>(unsorted_.size());
+    slots_ = LargeBuffer<Slot>(unsorted_.size());
     largestCoordinate_ = tbb::parallel_reduce(
-        tbb::blocked_range<std::size_t>(0, triangles_.size(), 8192), 0.0,
+        tbb::blocked_range<std::size_t>(0, slots_.size(), 8192), 0.0,
         [&](const tbb::blocked_range<std::size_t>& range, double largest) {
             for (std::size_t slot = range.begin(); slot != range.end(); ++slot) {
-                const auto& tri = triangles_[slot] = unsorted_[static_cast<std::size_t>(order_[slot])];
-                std::array<float, 6>& box = triangleBoxes_[slot];
+                const auto& tri = slots_[slot].corners = unsorted_[static_cast<std::size_t>(order_[slot])];
+                std::array<float, 6>& box = slots_[slot].box;
                 for (int k = 0; k < 3; ++k) {
                     const double lo = std::min({tri[0][k], tri[1][k], tri[2][k]});
                     const double hi = std::max({tri[0][k], tri[1][k], tri[2][k]});
@@ -261,7 +259,7 @@ void TriangleDistanceTree::flatten()
                     box[static_cast<std::size_t>(k) + 3] = fhi;
                     largest = std::max({largest, std::abs(lo), std::abs(hi)});
                 }
-                trianglePlanes_[slot] = planeOf(tri);
+                slots_[slot].plane = planeOf(tri);
             }
             return largest;
         },
@@ -421,7 +419,7 @@ double TriangleDistanceTree::boxDistance2(const double* lo, const double* hi, co
 
 TriangleDistanceTree::Point TriangleDistanceTree::triangleClosest(std::int64_t t, const Point& p) const
 {
-    const auto& tri = triangles_[static_cast<size_t>(t)];
+    const auto& tri = slots_[static_cast<size_t>(t)].corners;
     return pointTriangleClosest(p, tri[0], tri[1], tri[2]);
 }
 
@@ -471,18 +469,31 @@ inline void childDistances2(const double (&lo)[3][2], const double (&hi)[3][2], 
 #endif
 }
 
+/// Squared distance from `p` to a triangle's float box (lo x y z, hi x y z).
+inline double slotBoxGap2(const std::array<float, 6>& box, const TreePoint& p)
+{
+    double gap2 = 0.0;
+    for (int k = 0; k < 3; ++k) {
+        const double below = static_cast<double>(box[static_cast<std::size_t>(k)]) - p[k];
+        const double above = p[k] - static_cast<double>(box[static_cast<std::size_t>(k) + 3]);
+        const double gap = std::max({below, above, 0.0});
+        gap2 += gap * gap;
+    }
+    return gap2;
+}
+
 } // namespace
 
 double TriangleDistanceTree::search(const Point& p, std::int64_t& hint, Point* closest) const
 {
     double best = std::numeric_limits<double>::infinity();
-    if (triangles_.empty()) {
+    if (slots_.empty()) {
         hint = -1;
         return best;
     }
     std::int64_t bestTriangle = -1;
     Point bestPoint = p;
-    if (hint >= 0 && hint < static_cast<std::int64_t>(triangles_.size())) {
+    if (hint >= 0 && hint < static_cast<std::int64_t>(slots_.size())) {
         bestPoint = triangleClosest(hint, p);
         best = treeLength2(treeSub(bestPoint, p));
         bestTriangle = hint;
@@ -494,11 +505,12 @@ double TriangleDistanceTree::search(const Point& p, std::int64_t& hint, Point* c
         std::int32_t count;
         double d2;
     };
-    // A triangle is measured unless its box or its plane is further than
-    // the best distance so far plus a margin far above the rounding of
-    // either measure: the closest point of a triangle lies in its box (a
-    // convex combination of its corners, clamped) and on its plane, so a
-    // triangle passed over could not have come nearer than the best one.
+    // A triangle is measured unless its box, its plane or both together
+    // are further than the best distance so far plus a margin far above the
+    // rounding of these measures: the closest point of a triangle lies in
+    // its box (a convex combination of its corners, clamped) and on its
+    // plane, so a triangle passed over could not have come nearer than the
+    // best one.
     const double scale = 1.0 + largestCoordinate_ + std::max({std::abs(p[0]), std::abs(p[1]), std::abs(p[2])});
     const auto passBound = [scale](double d2) {
         if (!(d2 < std::numeric_limits<double>::infinity()))
@@ -510,7 +522,7 @@ double TriangleDistanceTree::search(const Point& p, std::int64_t& hint, Point* c
     // Depth is about log2(triangles / leaf size); each level leaves at most one node behind.
     Pending stack[128];
     int top = 0;
-    stack[top++] = {0, branches_.empty() ? static_cast<std::int32_t>(triangles_.size()) : 0,
+    stack[top++] = {0, branches_.empty() ? static_cast<std::int32_t>(slots_.size()) : 0,
         boxDistance2(rootLo_, rootHi_, p)};
     while (top > 0) {
         Pending next = stack[--top];
@@ -518,19 +530,20 @@ double TriangleDistanceTree::search(const Point& p, std::int64_t& hint, Point* c
         while (next.d2 < best) {
             if (next.count > 0) {
                 for (std::int32_t t = next.first; t < next.first + next.count; ++t) {
-                    const std::array<float, 6>& box = triangleBoxes_[static_cast<std::size_t>(t)];
-                    double gap2 = 0.0;
-                    for (int k = 0; k < 3; ++k) {
-                        const double below = static_cast<double>(box[static_cast<std::size_t>(k)]) - p[k];
-                        const double above = p[k] - static_cast<double>(box[static_cast<std::size_t>(k) + 3]);
-                        const double gap = std::max({below, above, 0.0});
-                        gap2 += gap * gap;
-                    }
-                    if (gap2 > pass)
+                    const Slot& slot = slots_[static_cast<std::size_t>(t)];
+                    if (slotBoxGap2(slot.box, p) > pass)
                         continue;
-                    const std::array<double, 4>& plane = trianglePlanes_[static_cast<std::size_t>(t)];
+                    const std::array<double, 4>& plane = slot.plane;
                     const double height = plane[0] * p[0] + plane[1] * p[1] + plane[2] * p[2] - plane[3];
-                    if (height * height > pass)
+                    const double height2 = height * height;
+                    if (height2 > pass)
+                        continue;
+                    // The nearest point lies on the plane and in the box: it
+                    // is at least as far as the height and the gap from p's
+                    // foot on the plane to the box together (the foot is p
+                    // itself for a zero plane).
+                    const Point foot {p[0] - height * plane[0], p[1] - height * plane[1], p[2] - height * plane[2]};
+                    if (height2 + slotBoxGap2(slot.box, foot) > pass)
                         continue;
                     const Point q = triangleClosest(t, p);
                     const double d2 = treeLength2(treeSub(q, p));

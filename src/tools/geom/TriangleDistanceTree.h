@@ -29,7 +29,7 @@ public:
     /// built in parallel (oneTBB); the tree is the same for any thread count.
     explicit TriangleDistanceTree(vtkPolyData* surface);
 
-    bool empty() const { return triangles_.empty(); }
+    bool empty() const { return slots_.empty(); }
 
     /// Squared distance from `p` to the surface, with the tree's index of the
     /// nearest triangle written to `hint` (-1 for an empty tree). A valid
@@ -86,16 +86,19 @@ private:
 
     /// During the build: the triangles as the cells give them.
     LargeVector<std::array<Point, 3>> unsorted_;
+    /// A triangle as the search reads it: its box widened to floats (lo x y
+    /// z, hi x y z: a triangle whose box lies clearly beyond the best distance
+    /// so far is not measured), its plane (unit normal x y z, offset: nor is
+    /// one whose plane lies clearly beyond it, or whose plane and box
+    /// together do; zero for a triangle too thin to tell its plane) and its
+    /// corners, side by side in two cache lines.
+    struct Slot {
+        std::array<float, 6> box;
+        std::array<double, 4> plane;
+        std::array<Point, 3> corners;
+    };
     /// The triangles, grouped by leaf (a hint is a slot here).
-    LargeBuffer<std::array<Point, 3>> triangles_;
-    /// Per slot, its triangle's box widened to floats (lo x y z, hi x y z):
-    /// a triangle whose box lies clearly beyond the best distance so far is
-    /// not measured.
-    LargeBuffer<std::array<float, 6>> triangleBoxes_;
-    /// Per slot, its triangle's plane (unit normal x y z, offset): a triangle
-    /// whose plane lies clearly beyond the best distance so far is not
-    /// measured either. Zero for a triangle too thin to tell its plane.
-    LargeBuffer<std::array<double, 4>> trianglePlanes_;
+    LargeBuffer<Slot> slots_;
     /// The largest coordinate magnitude of the triangles, for the margin
     /// of both tests.
     double largestCoordinate_ = 0.0;
