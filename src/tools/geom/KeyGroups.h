@@ -61,4 +61,72 @@ void groupByKey(std::size_t keyCount, ForEach&& forEach, LargeVector<std::size_t
     });
 }
 
+/// Groups entries by key as groupByKey does, keeping the values of each key
+/// in the order of their items. `forItems(begin, end, emit)` must call
+/// emit(key, value) for the items [begin, end) in item order, on one thread,
+/// every key below `keyCount` and the same entries on both of its two calls.
+/// `place(at, value)` then receives every value once at its place in the
+/// grouped order (`at` below the entry count, which is returned); the values
+/// of key k are placed at start[k] .. start[k + 1) (start gets keyCount + 1
+/// offsets).
+///
+/// Entries are filed by ranges of keys per block of items, then each range is
+/// grouped in a table of its own: no counter is shared between threads. On a
+/// surface numbered in no spatial order the shared counters of groupByKey
+/// cost a cache-line transfer between cores per entry. Parallel.
+template <typename Value, typename ForItems, typename Place>
+std::size_t groupByKeyInOrder(std::size_t keyCount, std::size_t itemCount, ForItems&& forItems,
+    LargeVector<std::size_t>& start, Place&& place)
+{
+    static_assert(std::is_trivially_copyable_v<Value>);
+    constexpr std::size_t kSpan = 8192; // keys per range
+    constexpr std::size_t kBlock = 8192; // items per block
+    struct Filed {
+        std::uint32_t key; ///< less its range's first key
+        Value value;
+    };
+    const std::size_t ranges = (keyCount + kSpan - 1) / kSpan;
+    const std::size_t blocks = (itemCount + kBlock - 1) / kBlock;
+    auto forBlock = [&](std::size_t b, auto&& emit) {
+        forItems(b * kBlock, std::min(itemCount, (b + 1) * kBlock), emit);
+    };
+    // slot[r * blocks + b]: where block b files its first entry of range r.
+    LargeVector<std::size_t> slot(ranges * blocks + 1, 0);
+    tbb::parallel_for(std::size_t(0), blocks, [&](std::size_t b) {
+        std::vector<std::size_t> count(ranges, 0);
+        forBlock(b, [&](std::size_t key, const Value&) { ++count[key / kSpan]; });
+        for (std::size_t r = 0; r < ranges; ++r)
+            slot[r * blocks + b] = count[r];
+    });
+    const std::size_t total = exclusiveScan(slot);
+    LargeBuffer<Filed> filed(total);
+    tbb::parallel_for(std::size_t(0), blocks, [&](std::size_t b) {
+        std::vector<std::size_t> at(ranges);
+        for (std::size_t r = 0; r < ranges; ++r)
+            at[r] = slot[r * blocks + b];
+        forBlock(b, [&](std::size_t key, const Value& value) {
+            filed[at[key / kSpan]++] = Filed {static_cast<std::uint32_t>(key % kSpan), value};
+        });
+    });
+    start.resize(keyCount + 1);
+    start[keyCount] = total;
+    tbb::parallel_for(std::size_t(0), ranges, [&](std::size_t r) {
+        const std::size_t first = slot[r * blocks];
+        const std::size_t last = slot[(r + 1) * blocks];
+        const std::size_t base = r * kSpan;
+        std::vector<std::size_t> cursor(std::min(keyCount, base + kSpan) - base, 0);
+        for (std::size_t e = first; e < last; ++e)
+            ++cursor[filed[e].key];
+        std::size_t sum = first;
+        for (std::size_t i = 0; i < cursor.size(); ++i) {
+            const std::size_t count = cursor[i];
+            start[base + i] = cursor[i] = sum;
+            sum += count;
+        }
+        for (std::size_t e = first; e < last; ++e)
+            place(cursor[filed[e].key]++, filed[e].value);
+    });
+    return total;
+}
+
 } // namespace geom

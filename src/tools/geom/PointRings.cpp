@@ -38,9 +38,9 @@ constexpr bool sideLeaves(RingSide s)
 }
 
 /// The polygons around each point in ascending id (out.cells) with the
-/// point's corner in each (out.corners), grouped by geom::groupByKey over the
-/// polygons: the sides of a point need no polygon read
-/// back from the connectivity.
+/// point's corner in each (out.corners), grouped in polygon order by
+/// geom::groupByKeyInOrder: the sides of a point need no polygon read back
+/// from the connectivity, and no group needs sorting.
 template <typename Offset, typename Id>
 void groupCellsByPoint(const Offset* offsets, const Id* conn, vtkIdType cellCount, PointRings& out)
 {
@@ -49,43 +49,26 @@ void groupCellsByPoint(const Offset* offsets, const Id* conn, vtkIdType cellCoun
         PointRings::Corner corner;
     };
     const std::size_t n = out.cellStart.size() - 1;
-    LargeBuffer<Placed> placed;
-    groupByKey<Placed>(
-        n,
-        [&](auto&& emit) {
-            tbb::parallel_for(tbb::blocked_range<vtkIdType>(0, cellCount, 4096),
-                [&](const tbb::blocked_range<vtkIdType>& r) {
-                    for (vtkIdType c = r.begin(); c < r.end(); ++c) {
-                        const auto o = offsets[c];
-                        const auto m = offsets[c + 1] - o;
-                        for (auto k = decltype(m)(0); k < m; ++k)
-                            emit(static_cast<std::size_t>(conn[o + k]),
-                                Placed {static_cast<std::uint32_t>(c),
-                                    {static_cast<std::uint32_t>(conn[o + (k + 1 == m ? 0 : k + 1)]),
-                                        static_cast<std::uint32_t>(conn[o + (k == 0 ? m - 1 : k - 1)]),
-                                        k == 0}});
-                    }
-                });
+    const auto total = static_cast<std::size_t>(offsets[cellCount]);
+    out.cells = LargeBuffer<std::uint32_t>(total);
+    out.corners = LargeBuffer<PointRings::Corner>(total);
+    groupByKeyInOrder<Placed>(
+        n, static_cast<std::size_t>(cellCount),
+        [&](std::size_t begin, std::size_t end, auto&& emit) {
+            for (std::size_t c = begin; c < end; ++c) {
+                const auto o = offsets[c];
+                const auto m = offsets[c + 1] - o;
+                for (auto k = decltype(m)(0); k < m; ++k)
+                    emit(static_cast<std::size_t>(conn[o + k]),
+                        Placed {static_cast<std::uint32_t>(c),
+                            {static_cast<std::uint32_t>(conn[o + (k + 1 == m ? 0 : k + 1)]),
+                                static_cast<std::uint32_t>(conn[o + (k == 0 ? m - 1 : k - 1)]), k == 0}});
+            }
         },
         out.cellStart,
-        [&](std::size_t total) {
-            placed = LargeBuffer<Placed>(total);
-            return placed.data();
-        });
-    out.cells = LargeBuffer<std::uint32_t>(placed.size());
-    out.corners = LargeBuffer<PointRings::Corner>(placed.size());
-    tbb::parallel_for(
-        tbb::blocked_range<std::size_t>(0, n, 8192), [&](const tbb::blocked_range<std::size_t>& r) {
-            for (std::size_t v = r.begin(); v < r.end(); ++v) {
-                Placed* first = placed.data() + out.cellStart[v];
-                Placed* last = placed.data() + out.cellStart[v + 1];
-                std::sort(first, last, [](const Placed& x, const Placed& y) { return x.cell < y.cell; });
-                for (const Placed* p = first; p != last; ++p) {
-                    const auto at = static_cast<std::size_t>(p - placed.data());
-                    out.cells[at] = p->cell;
-                    out.corners[at] = p->corner;
-                }
-            }
+        [&](std::size_t at, const Placed& p) {
+            out.cells[at] = p.cell;
+            out.corners[at] = p.corner;
         });
 }
 

@@ -263,6 +263,30 @@ private:
     std::vector<double> window_, merged_; ///< the values in [low_, high_], ascending
 };
 
+/// The indices k in [0, count) for which keep(k) holds, ascending; found in
+/// parallel blocks.
+template <typename Keep> std::vector<std::uint32_t> indicesWhere(std::size_t count, Keep&& keep)
+{
+    constexpr std::size_t kBlock = 16384;
+    std::vector<std::size_t> start((count + kBlock - 1) / kBlock + 1, 0);
+    auto forBlock = [&](std::size_t b, auto&& body) {
+        for (std::size_t k = b * kBlock; k < std::min(count, (b + 1) * kBlock); ++k)
+            if (keep(k))
+                body(k);
+    };
+    tbb::parallel_for(std::size_t(0), start.size() - 1, [&](std::size_t b) {
+        std::size_t kept = 0;
+        forBlock(b, [&](std::size_t) { ++kept; });
+        start[b] = kept;
+    });
+    std::vector<std::uint32_t> out(geom::exclusiveScan(start));
+    tbb::parallel_for(std::size_t(0), start.size() - 1, [&](std::size_t b) {
+        std::size_t at = start[b];
+        forBlock(b, [&](std::size_t k) { out[at++] = static_cast<std::uint32_t>(k); });
+    });
+    return out;
+}
+
 bool usableSurface(vtkPolyData* mesh)
 {
     return mesh && mesh->GetPoints() && mesh->GetNumberOfPoints() > 3 && mesh->GetNumberOfCells() > 0
@@ -492,21 +516,17 @@ std::uint32_t removeSpikes(vtkPolyData* mesh, const MeshNeighbourhood& hood, int
     // neighbours are measured again; the others keep their values.
     const std::size_t n = hood.neighbours.size();
     constexpr std::uint32_t kNoSlot = 0xffffffffu;
-    geom::LargeVector<std::uint32_t> slotOf(n, kNoSlot);
-    std::vector<std::uint32_t> measured;
-    for (std::size_t i = 0; i < n; ++i) {
-        if (hasUmbrella(hood, i)) {
-            slotOf[i] = static_cast<std::uint32_t>(measured.size());
-            measured.push_back(static_cast<std::uint32_t>(i));
-        }
-    }
+    const std::vector<std::uint32_t> measured = indicesWhere(n, [&](std::size_t i) { return hasUmbrella(hood, i); });
     if (measured.empty())
         return 0;
+    geom::LargeVector<std::uint32_t> slotOf(n, kNoSlot);
     std::vector<double> values(measured.size());
     tbb::parallel_for(tbb::blocked_range<std::size_t>(0, measured.size(), 8192),
         [&](const tbb::blocked_range<std::size_t>& r) {
-            for (std::size_t k = r.begin(); k < r.end(); ++k)
+            for (std::size_t k = r.begin(); k < r.end(); ++k) {
+                slotOf[measured[k]] = static_cast<std::uint32_t>(k);
                 values[k] = umbrellaDeviation(xyz, hood, measured[k]);
+            }
         });
     std::uint32_t total = 0;
     std::vector<std::pair<vtkIdType, Point>> moves;
@@ -516,11 +536,16 @@ std::uint32_t removeSpikes(vtkPolyData* mesh, const MeshNeighbourhood& hood, int
     std::vector<double> removed, added;
     for (int pass = 0; pass < maxPasses; ++pass) {
         const double threshold = std::max(base, 3.0 * sorted.median());
-        moves.clear();
-        for (std::size_t k = 0; k < values.size(); ++k)
-            if (values[k] > threshold)
-                moves.push_back(
-                    {static_cast<vtkIdType>(measured[k]), centroidOf(xyz, hood.neighbours[measured[k]])});
+        const std::vector<std::uint32_t> over
+            = indicesWhere(values.size(), [&](std::size_t k) { return values[k] > threshold; });
+        moves.resize(over.size());
+        tbb::parallel_for(tbb::blocked_range<std::size_t>(0, over.size(), 512),
+            [&](const tbb::blocked_range<std::size_t>& r) {
+                for (std::size_t j = r.begin(); j < r.end(); ++j) {
+                    const std::uint32_t id = measured[over[j]];
+                    moves[j] = {static_cast<vtkIdType>(id), centroidOf(xyz, hood.neighbours[id])};
+                }
+            });
         // The stored value (rounded to the points' type) is what the next
         // pass reads.
         for (const auto& [id, target] : moves) {
@@ -533,16 +558,14 @@ std::uint32_t removeSpikes(vtkPolyData* mesh, const MeshNeighbourhood& hood, int
         changed.clear();
         removed.clear();
         added.clear();
+        // The moved points and their neighbours, each once, are measured again.
         auto remeasure = [&](std::size_t i) {
             const std::uint32_t slot = slotOf[i];
-            if (slot == kNoSlot)
+            if (slot == kNoSlot || passOf[slot] == static_cast<std::uint32_t>(pass) + 1)
                 return;
-            if (passOf[slot] != static_cast<std::uint32_t>(pass) + 1) {
-                passOf[slot] = static_cast<std::uint32_t>(pass) + 1;
-                changed.push_back(slot);
-                removed.push_back(values[slot]);
-            }
-            values[slot] = umbrellaDeviation(xyz, hood, i);
+            passOf[slot] = static_cast<std::uint32_t>(pass) + 1;
+            changed.push_back(slot);
+            removed.push_back(values[slot]);
         };
         for (const auto& move : moves) {
             const auto id = static_cast<std::size_t>(move.first);
@@ -550,6 +573,11 @@ std::uint32_t removeSpikes(vtkPolyData* mesh, const MeshNeighbourhood& hood, int
             for (const vtkIdType neighbour : hood.neighbours[id])
                 remeasure(static_cast<std::size_t>(neighbour));
         }
+        tbb::parallel_for(tbb::blocked_range<std::size_t>(0, changed.size(), 512),
+            [&](const tbb::blocked_range<std::size_t>& r) {
+                for (std::size_t j = r.begin(); j < r.end(); ++j)
+                    values[changed[j]] = umbrellaDeviation(xyz, hood, measured[changed[j]]);
+            });
         if (pass + 1 == maxPasses)
             break; // no further median is needed
         for (const std::uint32_t slot : changed)

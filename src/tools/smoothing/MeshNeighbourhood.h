@@ -25,7 +25,7 @@ geom::LargeBuffer<double> coordinatesOf(vtkPoints* points);
 /// ids[offsets[i] .. offsets[i + 1])).
 struct NeighbourLists {
     geom::LargeVector<std::size_t> offsets; ///< point count + 1 entries
-    geom::LargeVector<vtkIdType> ids;
+    geom::UnfilledVector<vtkIdType> ids; ///< resized unwritten: the builders write every entry
 
     std::span<const vtkIdType> operator[](std::size_t i) const
     {
@@ -38,7 +38,7 @@ struct NeighbourLists {
 struct MeshNeighbourhood {
     NeighbourLists neighbours; ///< per point, in order of first appearance of the edges
     geom::LargeVector<std::uint8_t> boundary; ///< per point, 1 when it ends an edge used by exactly one cell
-    geom::LargeVector<double> edgeLengths; ///< length of every distinct edge, in order of first appearance
+    geom::UnfilledVector<double> edgeLengths; ///< length of every distinct edge, in order of first appearance
 };
 
 /// Roughness of a scan, the basis of the smoothing recommendation.
