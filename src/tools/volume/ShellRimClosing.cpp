@@ -6,6 +6,7 @@
 #include "scene/MeetingTriangles.h"
 #include "scene/TriangleBoxTree.h"
 #include "tools/geom/FilterCancel.h"
+#include "tools/geom/IdOrder.h"
 #include "tools/geom/KeyGroups.h"
 #include "tools/geom/PolyDataCells.h"
 #include "tools/geom/PolygonOrientation.h"
@@ -24,9 +25,12 @@
 #include <vtkUnsignedCharArray.h>
 #include <vtkWindowedSincPolyDataFilter.h>
 
+#include <tbb/parallel_reduce.h>
+
 #include <algorithm>
 #include <cmath>
 #include <exception>
+#include <initializer_list>
 #include <limits>
 #include <memory>
 #include <set>
@@ -52,22 +56,27 @@ struct RimPointData {
     std::vector<double> weight;
     std::vector<PointKind> kind;
     std::vector<Vec> designed;
+    /// Edges of its face point from the nearest face point of positive weight
+    /// (0 on the strips' rows), as bandRings counts them.
+    std::vector<unsigned char> ring;
 };
 
 /// RimPointData of the compacted shell, whose point j was assembled point
 /// `from[j]` (inner face 0..n-1, outer face n..2n-1, strip rows from 2n on).
-RimPointData rimPointData(
-    const std::vector<vtkIdType>& from, const std::vector<double>& band, vtkPolyData* designed)
+RimPointData rimPointData(const std::vector<vtkIdType>& from, const std::vector<double>& band,
+    const std::vector<unsigned char>& rings, vtkPolyData* designed)
 {
     const std::size_t n = band.size();
     RimPointData out;
     out.weight.resize(from.size());
     out.kind.resize(from.size());
     out.designed.resize(from.size());
+    out.ring.resize(from.size());
     polydata_cells::withPointCoordinates(designed->GetPoints(), [&](const auto* xyz) {
         parallelFor(from.size(), [&](std::size_t j) {
             const auto i = static_cast<std::size_t>(from[j]);
             out.weight[j] = i < 2 * n ? band[i < n ? i : i - n] : 1.0;
+            out.ring[j] = i < 2 * n ? rings[i < n ? i : i - n] : 0;
             out.kind[j] = i < n ? PointKind::Inner : i < 2 * n ? PointKind::Outer : PointKind::Strip;
             out.designed[j] = i < n ? Vec {static_cast<double>(xyz[3 * i]),
                                   static_cast<double>(xyz[3 * i + 1]), static_cast<double>(xyz[3 * i + 2])}
@@ -377,18 +386,47 @@ void appendSideWalls(const std::vector<geom::DirectedEdge>& edges,
     }
 }
 
-/// Bounding-box diagonal of `points` (0 when empty).
-double diagonalOf(const std::vector<Vec>& points)
+/// A bounding box: its lowest and its highest corner.
+using Box = std::pair<Vec, Vec>;
+
+/// The bounding box of the points of all `parts` selected by `use(part, i)`
+/// (lowest corner at +infinity when there are none). Minima and maxima are
+/// exact, so the blocks may be combined in any order.
+template <class Use>
+Box boundsOf(std::initializer_list<const std::vector<Vec>*> parts, const Use& use)
 {
-    if (points.empty())
-        return 0.0;
-    Vec lo = points.front(), hi = points.front();
-    for (const Vec& p : points)
-        for (int k = 0; k < 3; ++k) {
-            lo[k] = std::min(lo[k], p[k]);
-            hi[k] = std::max(hi[k], p[k]);
+    constexpr double kInf = std::numeric_limits<double>::infinity();
+    const auto merged = [](Box a, const Box& b) {
+        for (std::size_t k = 0; k < 3; ++k) {
+            a.first[k] = std::min(a.first[k], b.first[k]);
+            a.second[k] = std::max(a.second[k], b.second[k]);
         }
-    return length(sub(hi, lo));
+        return a;
+    };
+    const Box none {{kInf, kInf, kInf}, {-kInf, -kInf, -kInf}};
+    Box box = none;
+    std::size_t part = 0;
+    for (const std::vector<Vec>* points : parts) {
+        box = merged(box,
+            tbb::parallel_reduce(
+                tbb::blocked_range<std::size_t>(0, points->size(), 1 << 14), none,
+                [&](const tbb::blocked_range<std::size_t>& r, Box b) {
+                    for (std::size_t i = r.begin(); i != r.end(); ++i)
+                        if (use(part, i))
+                            b = merged(b, {(*points)[i], (*points)[i]});
+                    return b;
+                },
+                merged));
+        ++part;
+    }
+    return box;
+}
+
+/// Bounding-box diagonal of the points of all `parts` (0 when there are none).
+double diagonalOf(std::initializer_list<const std::vector<Vec>*> parts)
+{
+    const Box box = boundsOf(parts, [](std::size_t, std::size_t) { return true; });
+    return box.first[0] <= box.second[0] ? length(sub(box.second, box.first)) : 0.0;
 }
 
 /// For every id of the assembled shell (inner face 0..n-1, outer face
@@ -401,13 +439,12 @@ double diagonalOf(const std::vector<Vec>& points)
 /// the offsets of two points a few hundredths of a millimetre apart can
 /// converge, and joining them would tie their edges into edges of four
 /// triangles.
-std::vector<vtkIdType> constructionJoins(
+geom::UnfilledVector<vtkIdType> constructionJoins(
     const std::vector<Vec>& inner, const std::vector<Vec>& outer, const RimStrips& strips, double tolerance)
 {
     const auto n = static_cast<vtkIdType>(inner.size());
-    std::vector<vtkIdType> to(2 * inner.size() + strips.points.size());
-    for (std::size_t i = 0; i < to.size(); ++i)
-        to[i] = static_cast<vtkIdType>(i);
+    geom::UnfilledVector<vtkIdType> to(2 * inner.size() + strips.points.size());
+    parallelFor(to.size(), [&](std::size_t i) { to[i] = static_cast<vtkIdType>(i); });
     const auto root = [&to](vtkIdType id) {
         while (to[static_cast<std::size_t>(id)] != id)
             id = to[static_cast<std::size_t>(id)];
@@ -423,8 +460,11 @@ std::vector<vtkIdType> constructionJoins(
         join(dropped, kept);
         join(dropped + n, kept + n);
     }
+    // Points without wall are few: found in parallel, joined in their order.
+    std::vector<unsigned char> noWall(inner.size());
+    parallelFor(inner.size(), [&](std::size_t i) { noWall[i] = length(sub(outer[i], inner[i])) <= tolerance; });
     for (vtkIdType i = 0; i < n; ++i)
-        if (length(sub(outer[static_cast<std::size_t>(i)], inner[static_cast<std::size_t>(i)])) <= tolerance)
+        if (noWall[static_cast<std::size_t>(i)])
             join(i + n, i);
     for (std::size_t k = 0; k < strips.points.size(); ++k) {
         const vtkIdType column = strips.columns[k];
@@ -434,23 +474,29 @@ std::vector<vtkIdType> constructionJoins(
         else if (length(sub(strips.points[k], outer[static_cast<std::size_t>(column)])) <= tolerance)
             join(id, column + n);
     }
-    for (std::size_t i = 0; i < to.size(); ++i)
-        to[i] = root(static_cast<vtkIdType>(i));
-    return to;
+    // Every id to its root, from the joins as they stand.
+    geom::UnfilledVector<vtkIdType> joined(to.size());
+    parallelFor(to.size(), [&](std::size_t i) { joined[i] = root(static_cast<vtkIdType>(i)); });
+    return joined;
 }
+
+/// What the faces of an assembled shell are: both the inner face's
+/// triangles as they were, both those with slivers split, or other polygons.
+enum class FaceTriangles { Kept, Split, Other };
 
 /// The polygons of both faces in the shell's numbering (the outer face's ids
 /// shifted by `n`), into `cells`, which is empty. Where both faces are the same triangles, as the volume
 /// builder makes them, the triangles that the rim smoothing has left without
 /// area (an ear of two rim edges on a rim it straightened) are split away
 /// first across their inner edge: dropped, they would open the shell there.
-void appendFaces(vtkPolyData* innerFace, vtkPolyData* outerFace, const std::vector<Vec>& inner,
+/// Returns which of FaceTriangles the faces are.
+FaceTriangles appendFaces(vtkPolyData* innerFace, vtkPolyData* outerFace, const std::vector<Vec>& inner,
     const std::vector<Vec>& outer, const std::atomic<bool>* cancel, vtkCellArray* cells)
 {
     const auto n = static_cast<vtkIdType>(inner.size());
     std::vector<WallTriangle> tris, outerTris;
     if (readWallTriangles(innerFace, tris) && readWallTriangles(outerFace, outerTris) && tris == outerTris) {
-        splitWallSlivers(tris, inner, outer, false, cancel);
+        const bool split = splitWallSlivers(tris, inner, outer, false, cancel);
         // Each triangle of the inner face, then its twin of the outer face.
         const auto count = static_cast<vtkIdType>(tris.size());
         auto offsets = vtkSmartPointer<vtkIdTypeArray>::New();
@@ -471,7 +517,7 @@ void appendFaces(vtkPolyData* innerFace, vtkPolyData* outerFace, const std::vect
         });
         o[2 * count] = 6 * count;
         cells->SetData(offsets, ids);
-        return;
+        return split ? FaceTriangles::Split : FaceTriangles::Kept;
     }
     std::vector<vtkIdType> shifted;
     for (const auto& [face, offset] : {std::pair {innerFace, vtkIdType {0}}, std::pair {outerFace, n}}) {
@@ -488,6 +534,7 @@ void appendFaces(vtkPolyData* innerFace, vtkPolyData* outerFace, const std::vect
             cells->InsertNextCell(k, shifted.data());
         }
     }
+    return FaceTriangles::Other;
 }
 
 /// The assembled shell's points joined by `joins` (per assembled id the id
@@ -501,18 +548,18 @@ struct CompactShell {
     vtkSmartPointer<vtkCellArray> polys;
 };
 
-CompactShell compactShell(
-    vtkCellArray* cells, const std::vector<vtkIdType>& joins, const std::vector<Vec>& all)
+template <class PointAt>
+CompactShell compactShell(vtkCellArray* cells, const geom::UnfilledVector<vtkIdType>& joins, const PointAt& pointAt)
 {
-    std::vector<vtkIdType> number(joins.size(), -1);
+    geom::UnfilledVector<vtkIdType> number;
     vtkIdType next = 0;
-    if (!polydata_cells::noCells(cells))
+    if (polydata_cells::noCells(cells))
+        number.assign(joins.size(), -1);
+    else
         polydata_cells::withCellArrays(cells, [&](const auto* offsets, const auto* conn, vtkIdType count) {
-            for (auto k = offsets[0]; k < offsets[count]; ++k) {
-                vtkIdType& slot = number[static_cast<std::size_t>(joins[static_cast<std::size_t>(conn[k])])];
-                if (slot < 0)
-                    slot = next++;
-            }
+            const auto* first = conn + offsets[0];
+            next = geom::numberByFirstUse(static_cast<std::size_t>(offsets[count] - offsets[0]), joins.size(),
+                [&](std::size_t k) { return joins[static_cast<std::size_t>(first[k])]; }, number);
         });
     CompactShell out;
     out.from.resize(static_cast<std::size_t>(next));
@@ -524,7 +571,7 @@ CompactShell compactShell(
     });
     out.points.resize(out.from.size());
     parallelFor(out.points.size(), [&](std::size_t j) {
-        const Vec& p = all[static_cast<std::size_t>(out.from[j])];
+        const Vec& p = pointAt(static_cast<std::size_t>(out.from[j]));
         for (std::size_t k = 0; k < 3; ++k)
             out.points[j][k] = static_cast<double>(static_cast<float>(p[k]));
     });
@@ -569,6 +616,163 @@ vtkSmartPointer<vtkCellArray> polygonsWithArea(vtkCellArray* polys, const std::v
     return keptCells(polys, keep);
 }
 
+/// Rim mode: the shell's smoothing runs this many windowed-sinc iterations.
+constexpr int kSmoothIterations = 10;
+
+/// The rim smoothing's filter on `mesh`: its output, shared with nobody.
+vtkSmartPointer<vtkPolyData> windowedSinc(vtkPolyData* mesh, const std::atomic<bool>* cancel)
+{
+    auto smooth = vtkSmartPointer<vtkWindowedSincPolyDataFilter>::New();
+    smooth->SetInputData(mesh);
+    smooth->SetNumberOfIterations(kSmoothIterations);
+    smooth->BoundarySmoothingOff();
+    smooth->FeatureEdgeSmoothingOff();
+    smooth->SetFeatureAngle(120.0);
+    smooth->SetPassBand(0.5);
+    smooth->NonManifoldSmoothingOn();
+    smooth->NormalizeCoordinatesOn();
+    geom::abortWhenCancelled(smooth, cancel);
+    smooth->Update();
+    auto out = vtkSmartPointer<vtkPolyData>::New();
+    out->ShallowCopy(smooth->GetOutput());
+    return out;
+}
+
+/// Rim mode: per point of `shell`, where the smoothing takes it, and whether
+/// the filter kept single precision.
+struct RimSmoothing {
+    std::vector<Vec> points; ///< empty when the filter could not run on a patch
+    bool single = false;
+};
+
+/// Rim mode: per point of a face, how many edges of its polygons (`links`)
+/// lead from the nearest point of positive `weight`, up to `reach` (the
+/// largest value of unsigned char beyond).
+std::vector<unsigned char> bandRings(const PointCells& links, const std::vector<double>& weight, int reach)
+{
+    constexpr unsigned char kFar = std::numeric_limits<unsigned char>::max();
+    const std::size_t n = weight.size();
+    std::vector<unsigned char> ring(n);
+    parallelFor(n, [&](std::size_t i) { ring[i] = weight[i] > 0.0 ? 0 : kFar; });
+    std::vector<std::size_t> front = indicesWhere(n, [&](std::size_t i) { return ring[i] == 0; });
+    for (int r = 1; r <= reach && !front.empty(); ++r) {
+        const auto here = static_cast<unsigned char>(r);
+        parallelFor(front.size(), [&](std::size_t k) {
+            const std::size_t p = front[k];
+            for (std::size_t e = links.start[p]; e < links.start[p + 1]; ++e) {
+                const std::size_t c = links.cells[e];
+                for (std::size_t m = links.cellStart[c]; m < links.cellStart[c + 1]; ++m) {
+                    std::atomic_ref slot(ring[static_cast<std::size_t>(links.cellIds[m])]);
+                    if (slot.load(std::memory_order_relaxed) == kFar)
+                        slot.store(here, std::memory_order_relaxed);
+                }
+            }
+        });
+        front = indicesWhere(n, [&](std::size_t i) { return ring[i] == here; });
+    }
+    return ring;
+}
+
+/// The rim smoothing of `shell` (whose points are `at`), run on the patch
+/// around the points of positive weight, which alone keep it. Each filter
+/// iteration moves a point from its neighbours' places in the iteration
+/// before, so after kSmoothIterations those points depend on nothing beyond
+/// that many edges of them, but for the box the filter normalises by. The
+/// patch holds every polygon with a corner of `rim.ring` up to `reach`, in
+/// their order, over their points in id order (each point meets its
+/// neighbours in the same order as in the shell), and two vertex cells,
+/// which the filter never moves, at the corners of the shell's box. Its
+/// points of positive weight then come out as the whole shell's would;
+/// every other point keeps its place. `reach` must count at least
+/// kSmoothIterations of the shell's edges: the rings are counted over the
+/// face's triangles, on which each of the shell's edges spans one edge or,
+/// where a sliver was split, two. Empty points when the shell's points are
+/// not single precision or its box is not that of the points its polygons
+/// use.
+RimSmoothing smoothedNearRims(vtkPolyData* shell, const RimPointData& rim, int reach, const std::vector<Vec>& at,
+    const std::atomic<bool>* cancel)
+{
+    RimSmoothing out;
+    const std::size_t n = at.size();
+    if (shell->GetPoints() == nullptr || shell->GetPoints()->GetDataType() != VTK_FLOAT
+        || static_cast<std::size_t>(shell->GetNumberOfPoints()) != n || rim.ring.size() != n
+        || shell->GetNumberOfVerts() > 0 || shell->GetNumberOfLines() > 0 || shell->GetNumberOfStrips() > 0
+        || polydata_cells::noCells(shell->GetPolys()))
+        return out;
+    std::vector<unsigned char> used(n, 0), inPatch(n, 0);
+    std::vector<std::size_t> kept;
+    polydata_cells::withCellArrays(shell->GetPolys(), [&](const auto* offsets, const auto* conn, vtkIdType count) {
+        const auto cells = static_cast<std::size_t>(count);
+        std::vector<unsigned char> keep(cells, 0);
+        parallelFor(cells, [&](std::size_t c) {
+            for (auto k = offsets[c]; k < offsets[c + 1]; ++k) {
+                const auto p = static_cast<std::size_t>(conn[k]);
+                std::atomic_ref(used[p]).store(1, std::memory_order_relaxed);
+                keep[c] = keep[c] || rim.ring[p] <= reach;
+            }
+        });
+        kept = indicesWhere(cells, [&](std::size_t c) { return keep[c] != 0; });
+        parallelFor(kept.size(), [&](std::size_t k) {
+            for (auto e = offsets[kept[k]]; e < offsets[kept[k] + 1]; ++e)
+                std::atomic_ref(inPatch[static_cast<std::size_t>(conn[e])]).store(1, std::memory_order_relaxed);
+        });
+    });
+    const Box all = boundsOf({&at}, [](std::size_t, std::size_t) { return true; });
+    if (all != boundsOf({&at}, [&](std::size_t, std::size_t i) { return used[i] != 0; }) || geom::cancelled(cancel))
+        return out;
+    const std::vector<std::size_t> patchPoints = indicesWhere(n, [&](std::size_t i) { return inPatch[i] != 0; });
+    geom::UnfilledVector<vtkIdType> patchId(n);
+    parallelFor(patchPoints.size(), [&](std::size_t k) { patchId[patchPoints[k]] = static_cast<vtkIdType>(k); });
+
+    const std::size_t m = patchPoints.size();
+    auto coordinates = vtkSmartPointer<vtkFloatArray>::New();
+    coordinates->SetNumberOfComponents(3);
+    coordinates->SetNumberOfTuples(static_cast<vtkIdType>(m + 2));
+    float* xyz = coordinates->GetPointer(0);
+    const float* source = vtkFloatArray::FastDownCast(shell->GetPoints()->GetData())->GetPointer(0);
+    parallelFor(m, [&](std::size_t k) { std::copy_n(source + 3 * patchPoints[k], 3, xyz + 3 * k); });
+    for (std::size_t k = 0; k < 3; ++k) {
+        xyz[3 * m + k] = static_cast<float>(all.first[k]);
+        xyz[3 * m + 3 + k] = static_cast<float>(all.second[k]);
+    }
+    auto points = vtkSmartPointer<vtkPoints>::New();
+    points->SetData(coordinates);
+
+    auto offsets = vtkSmartPointer<vtkIdTypeArray>::New();
+    offsets->SetNumberOfValues(static_cast<vtkIdType>(kept.size() + 1));
+    auto ids = vtkSmartPointer<vtkIdTypeArray>::New();
+    vtkIdType* o = offsets->GetPointer(0);
+    polydata_cells::withCellArrays(shell->GetPolys(), [&](const auto* from, const auto* conn, vtkIdType) {
+        o[0] = 0;
+        for (std::size_t k = 0; k < kept.size(); ++k)
+            o[k + 1] = o[k] + static_cast<vtkIdType>(from[kept[k] + 1] - from[kept[k]]);
+        ids->SetNumberOfValues(o[kept.size()]);
+        vtkIdType* c = ids->GetPointer(0);
+        parallelFor(kept.size(), [&](std::size_t k) {
+            for (auto e = from[kept[k]], j = static_cast<decltype(e)>(o[k]); e < from[kept[k] + 1]; ++e, ++j)
+                c[j] = patchId[static_cast<std::size_t>(conn[e])];
+        });
+    });
+    auto polys = vtkSmartPointer<vtkCellArray>::New();
+    polys->SetData(offsets, ids);
+    auto verts = vtkSmartPointer<vtkCellArray>::New();
+    for (const auto corner : {static_cast<vtkIdType>(m), static_cast<vtkIdType>(m + 1)})
+        verts->InsertNextCell(1, &corner);
+    auto patch = vtkSmartPointer<vtkPolyData>::New();
+    patch->SetPoints(points);
+    patch->SetVerts(verts);
+    patch->SetPolys(polys);
+
+    vtkSmartPointer<vtkPolyData> smoothed = windowedSinc(patch, cancel);
+    if (geom::cancelled(cancel) || smoothed->GetNumberOfPoints() != static_cast<vtkIdType>(m + 2))
+        return out;
+    const std::vector<Vec> moved = readPoints(smoothed);
+    out.single = smoothed->GetPoints()->GetDataType() == VTK_FLOAT;
+    out.points = at;
+    parallelFor(m, [&](std::size_t k) { out.points[patchPoints[k]] = moved[k]; });
+    return out;
+}
+
 /// The inner face, the outer face, the strips and the walls in one mesh. The
 /// strips and walls use the faces' own point ids, so they are joined to the
 /// faces by construction; constructionJoins adds the few joins the
@@ -576,29 +780,32 @@ vtkSmartPointer<vtkCellArray> polygonsWithArea(vtkCellArray* polys, const std::v
 vtkSmartPointer<vtkPolyData> assemble(vtkPolyData* innerFace, vtkPolyData* outerFace,
     const std::vector<Vec>& inner, const std::vector<Vec>& outer, const RimStrips& strips,
     const std::vector<geom::DirectedEdge>& edges, const std::set<std::pair<vtkIdType, vtkIdType>>& bridged,
-    bool taper, const std::vector<double>& rimBand, const std::atomic<bool>* cancel)
+    bool taper, const std::vector<double>& rimBand, const std::vector<unsigned char>& rimRings,
+    const std::atomic<bool>* cancel)
 {
     const auto n = static_cast<vtkIdType>(inner.size());
-    std::vector<Vec> all(inner);
-    all.insert(all.end(), outer.begin(), outer.end());
-    all.insert(all.end(), strips.points.begin(), strips.points.end());
+    // The assembled shell's points: the inner face, the outer face, then the strips' rows.
+    const auto pointAt = [&](std::size_t i) -> const Vec& {
+        const auto faces = static_cast<std::size_t>(n);
+        return i < faces ? inner[i] : i < 2 * faces ? outer[i - faces] : strips.points[i - 2 * faces];
+    };
     auto cells = vtkSmartPointer<vtkCellArray>::New();
-    appendFaces(innerFace, outerFace, inner, outer, cancel, cells);
+    const FaceTriangles faces = appendFaces(innerFace, outerFace, inner, outer, cancel, cells);
     if (strips.triangles != nullptr)
         cells->Append(strips.triangles);
     appendSideWalls(edges, bridged, n, cells);
     if (geom::cancelled(cancel))
         return vtkSmartPointer<vtkPolyData>::New();
 
-    const std::vector<vtkIdType> joins = constructionJoins(inner, outer, strips, 1e-6 * diagonalOf(all));
+    const geom::UnfilledVector<vtkIdType> joins
+        = constructionJoins(inner, outer, strips, 1e-6 * diagonalOf({&inner, &outer, &strips.points}));
     if (geom::cancelled(cancel))
         return vtkSmartPointer<vtkPolyData>::New();
-    CompactShell compact = compactShell(cells, joins, all);
+    CompactShell compact = compactShell(cells, joins, pointAt);
     cells = nullptr;
-    std::vector<Vec>().swap(all);
     RimPointData rim;
     if (!taper)
-        rim = rimPointData(compact.from, rimBand, innerFace);
+        rim = rimPointData(compact.from, rimBand, rimRings, innerFace);
     std::vector<vtkIdType>().swap(compact.from);
 
     // A polygon whose corners were joined has no area and goes here. Each
@@ -636,20 +843,12 @@ vtkSmartPointer<vtkPolyData> assemble(vtkPolyData* innerFace, vtkPolyData* outer
     if (taper)
         return oriented;
 
-    auto smooth = vtkSmartPointer<vtkWindowedSincPolyDataFilter>::New();
-    smooth->SetInputData(oriented);
-    smooth->SetNumberOfIterations(10);
-    smooth->BoundarySmoothingOff();
-    smooth->FeatureEdgeSmoothingOff();
-    smooth->SetFeatureAngle(120.0);
-    smooth->SetPassBand(0.5);
-    smooth->NonManifoldSmoothingOn();
-    smooth->NormalizeCoordinatesOn();
-    geom::abortWhenCancelled(smooth, cancel);
-    smooth->Update();
+    RimSmoothing smoothing;
+    if (faces != FaceTriangles::Other)
+        smoothing = smoothedNearRims(oriented, rim,
+            faces == FaceTriangles::Kept ? kSmoothIterations : 2 * kSmoothIterations, compact.points, cancel);
     if (geom::cancelled(cancel))
         return vtkSmartPointer<vtkPolyData>::New();
-
     // The filters are local, so their output is shared with nobody. Only the
     // rim strips and the band of both faces beside them keep the smoothing
     // (the strip and the faces it leaves stay one smooth rim, without folds):
@@ -662,14 +861,23 @@ vtkSmartPointer<vtkPolyData> assemble(vtkPolyData* innerFace, vtkPolyData* outer
     // exact offset). The oriented shell has the
     // points of `solid`, in its order: the normals filter moves none.
     auto result = vtkSmartPointer<vtkPolyData>::New();
-    result->ShallowCopy(smooth->GetOutput());
-    if (result->GetNumberOfPoints() != static_cast<vtkIdType>(compact.points.size()))
-        return result;
+    if (!smoothing.points.empty()) {
+        result->ShallowCopy(oriented);
+    } else {
+        result = windowedSinc(oriented, cancel);
+        if (geom::cancelled(cancel))
+            return vtkSmartPointer<vtkPolyData>::New();
+        if (result->GetNumberOfPoints() != static_cast<vtkIdType>(compact.points.size()))
+            return result;
+        smoothing.points = readPoints(result);
+        smoothing.single = result->GetPoints()->GetDataType() == VTK_FLOAT;
+    }
     const BandPolygons band = bandPolygons(result->GetPolys(), rim.weight);
-    std::vector<Vec> at = blendSmoothing(readPoints(result), compact.points, rim.weight, band);
+    std::vector<Vec> at = blendSmoothing(smoothing.points, compact.points, rim.weight, band);
+    std::vector<Vec>().swap(smoothing.points);
     std::vector<Vec>().swap(compact.points);
     // The blend keeps the filter's point type: floats, as the shell's own.
-    const bool single = result->GetPoints()->GetDataType() == VTK_FLOAT;
+    const bool single = smoothing.single;
     if (single) {
         parallelFor(at.size(), [&](std::size_t i) {
             for (double& x : at[i])
@@ -702,6 +910,7 @@ vtkSmartPointer<vtkPolyData> closeRimChecked(vtkPolyData* inner, vtkPolyData* ou
     std::set<std::pair<vtkIdType, vtkIdType>> bridged;
     RimStrips strips;
     std::vector<double> rimBand;
+    std::vector<unsigned char> rimRings;
     if (taperEdges != 0) {
         taperTowardRims(*links, edges, loops, w0, bulge, innerPts, outerPts);
     } else {
@@ -717,12 +926,13 @@ vtkSmartPointer<vtkPolyData> closeRimChecked(vtkPolyData* inner, vtkPolyData* ou
         strips = buildRimStrips(
             *links, loops, w0, bulge, std::clamp(rimResolution, 1, kMaxRimRows), innerPts, outerPts);
         rimBand = rimBandWeights(*links, loops, innerPts, kSmoothBandWalls * w0);
+        rimRings = bandRings(*links, rimBand, 2 * kSmoothIterations);
     }
     links.reset();
     if (geom::cancelled(cancel))
         return vtkSmartPointer<vtkPolyData>::New();
     return assemble(
-        inner, outer, innerPts, outerPts, strips, edges, bridged, taperEdges != 0, rimBand, cancel);
+        inner, outer, innerPts, outerPts, strips, edges, bridged, taperEdges != 0, rimBand, rimRings, cancel);
 }
 
 } // namespace

@@ -106,28 +106,6 @@ vtkSmartPointer<vtkPolyData> orientedSurface(vtkPolyData* surface, const std::at
     return oriented.mesh;
 }
 
-/// The indices below `count` for which `keep(i)` holds, ascending; parallel.
-template <class Keep> std::vector<std::size_t> indicesWhere(std::size_t count, const Keep& keep)
-{
-    constexpr std::size_t kBlock = 1 << 14;
-    std::vector<std::size_t> at((count + kBlock - 1) / kBlock + 1, 0);
-    const std::size_t blocks = at.size() - 1;
-    tbb::parallel_for(std::size_t {0}, blocks, [&](std::size_t b) {
-        std::size_t kept = 0;
-        for (std::size_t i = b * kBlock; i < std::min(count, (b + 1) * kBlock); ++i)
-            kept += keep(i) ? 1 : 0;
-        at[b] = kept;
-    });
-    std::vector<std::size_t> out(geom::exclusiveScan(at));
-    tbb::parallel_for(std::size_t {0}, blocks, [&](std::size_t b) {
-        std::size_t next = at[b];
-        for (std::size_t i = b * kBlock; i < std::min(count, (b + 1) * kBlock); ++i)
-            if (keep(i))
-                out[next++] = i;
-    });
-    return out;
-}
-
 /// Whether the multisets of `a` and `b` (equal lengths) differ.
 bool differentMultisets(std::span<const vtkIdType> a, std::span<const vtkIdType> b)
 {
