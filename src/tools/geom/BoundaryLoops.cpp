@@ -413,45 +413,35 @@ void forEachAcceptedPolygonSide(vtkCellArray* polys, vtkIdType pointCount, Edge&
 /// boundaryFromBuckets gives, in its order.
 std::vector<DirectedEdge> polygonBoundarySides(vtkCellArray* polys, vtkIdType pointCount, bool orientationAware)
 {
-    constexpr std::size_t kSpan = 8192;
-    constexpr vtkIdType kBlock = 8192;
+    constexpr std::size_t kSpan = kFilingKeySpan;
+    constexpr auto kBlock = static_cast<vtkIdType>(kFilingBlock);
     const auto n = static_cast<std::size_t>(pointCount);
     const std::size_t ranges = (n + kSpan - 1) / kSpan;
     std::vector<std::vector<DirectedEdge>> parts(ranges);
     polydata_cells::withCellArrays(polys, [&](const auto* offsets, const auto* conn, vtkIdType cells) {
-        const auto blocks = static_cast<std::size_t>((cells + kBlock - 1) / kBlock);
         const auto blockCells = [&](std::size_t b, auto&& edge) {
             std::vector<vtkIdType> ids;
             const auto begin = static_cast<vtkIdType>(b) * kBlock;
             forEachAcceptedSide(offsets, conn, begin, std::min(cells, begin + kBlock), pointCount, ids, edge);
         };
-        // slot[r * blocks + b]: where block b files its first side of range r.
-        LargeVector<std::size_t> slot(ranges * blocks + 1, 0);
-        tbb::parallel_for(std::size_t(0), blocks, [&](std::size_t b) {
-            std::vector<std::size_t> count(ranges, 0);
-            blockCells(b, [&](vtkIdType a, vtkIdType c) {
-                ++count[static_cast<std::size_t>(std::min(a, c)) / kSpan];
-            });
-            for (std::size_t r = 0; r < ranges; ++r)
-                slot[r * blocks + b] = count[r];
-        });
-        const std::size_t total = exclusiveScan(slot);
         // An entry: the smaller id less its range's first point above bit 32,
         // the larger id << 1 | forward below, as the buckets hold it.
-        LargeBuffer<std::uint64_t> filed(total);
-        tbb::parallel_for(std::size_t(0), blocks, [&](std::size_t b) {
-            std::vector<std::size_t> at(ranges);
-            for (std::size_t r = 0; r < ranges; ++r)
-                at[r] = slot[r * blocks + b];
-            blockCells(b, [&](vtkIdType a, vtkIdType c) {
-                const auto lo = static_cast<std::uint64_t>(std::min(a, c));
-                const auto hi = static_cast<std::uint64_t>(std::max(a, c));
-                filed[at[lo / kSpan]++] = ((lo % kSpan) << 32) | (hi << 1) | (a < c ? 1u : 0u);
+        const RangeFiling<std::uint64_t> filing = fileByKeyRange<std::uint64_t>(
+            n, static_cast<std::size_t>(cells),
+            [&](std::size_t b, auto&& tally) {
+                blockCells(b, [&](vtkIdType a, vtkIdType c) { tally(static_cast<std::size_t>(std::min(a, c))); });
+            },
+            [&](std::size_t b, auto&& put) {
+                blockCells(b, [&](vtkIdType a, vtkIdType c) {
+                    const auto lo = static_cast<std::uint64_t>(std::min(a, c));
+                    const auto hi = static_cast<std::uint64_t>(std::max(a, c));
+                    put(lo, ((lo % kSpan) << 32) | (hi << 1) | (a < c ? 1u : 0u));
+                });
             });
-        });
+        const std::uint64_t* filed = filing.filed.data();
         tbb::parallel_for(std::size_t(0), ranges, [&](std::size_t r) {
-            const std::size_t first = slot[r * blocks];
-            const std::size_t last = r + 1 < ranges ? slot[(r + 1) * blocks] : total;
+            const std::size_t first = filing.first(r);
+            const std::size_t last = filing.first(r + 1);
             const std::size_t base = r * kSpan;
             const std::size_t count = std::min(n, base + kSpan) - base;
             std::vector<std::size_t> start(count + 1, 0);

@@ -61,6 +61,60 @@ void groupByKey(std::size_t keyCount, ForEach&& forEach, LargeVector<std::size_t
     });
 }
 
+/// Keys per range of a RangeFiling, and items per block.
+inline constexpr std::size_t kFilingKeySpan = 8192;
+inline constexpr std::size_t kFilingBlock = 8192;
+
+/// Entries filed by ranges of kFilingKeySpan keys, blocks of kFilingBlock
+/// items in order: range r's entries are filed[first(r) .. first(r + 1)),
+/// within it block by block in the order each block emitted them.
+template <typename Entry> struct RangeFiling {
+    std::size_t ranges = 0;
+    std::size_t blocks = 0;
+    /// slot[r * blocks + b]: where block b's first entry of range r lies;
+    /// the last slot is the entry count.
+    LargeVector<std::size_t> slot;
+    LargeBuffer<Entry> filed;
+
+    std::size_t first(std::size_t r) const { return slot[r * blocks]; }
+    std::size_t total() const { return slot.back(); }
+};
+
+/// Files entries by ranges of keys with no counter shared between threads:
+/// each block of items counts its entries per range in a table of its own,
+/// then writes them to its own stretch of every range. `countBlock(b, tally)`
+/// must call tally(key) and `fileBlock(b, put)` put(key, entry) for the same
+/// keys in the same order, for the items of block b (of `itemCount`), every
+/// key below `keyCount`. The entry should carry its key less its range's
+/// first key where the caller needs it. Parallel over blocks.
+template <typename Entry, typename CountBlock, typename FileBlock>
+RangeFiling<Entry> fileByKeyRange(
+    std::size_t keyCount, std::size_t itemCount, CountBlock&& countBlock, FileBlock&& fileBlock)
+{
+    static_assert(std::is_trivially_copyable_v<Entry>);
+    RangeFiling<Entry> f;
+    f.ranges = (keyCount + kFilingKeySpan - 1) / kFilingKeySpan;
+    f.blocks = (itemCount + kFilingBlock - 1) / kFilingBlock;
+    const std::size_t ranges = f.ranges, blocks = f.blocks;
+    // Counting straight into the shared slots cost more than filing: the
+    // slots of neighbouring blocks share cache lines.
+    f.slot.assign(ranges * blocks + 1, 0);
+    tbb::parallel_for(std::size_t(0), blocks, [&](std::size_t b) {
+        std::vector<std::size_t> count(ranges, 0);
+        countBlock(b, [&](std::size_t key) { ++count[key / kFilingKeySpan]; });
+        for (std::size_t r = 0; r < ranges; ++r)
+            f.slot[r * blocks + b] = count[r];
+    });
+    f.filed = LargeBuffer<Entry>(exclusiveScan(f.slot));
+    tbb::parallel_for(std::size_t(0), blocks, [&](std::size_t b) {
+        std::vector<std::size_t> at(ranges);
+        for (std::size_t r = 0; r < ranges; ++r)
+            at[r] = f.slot[r * blocks + b];
+        fileBlock(b, [&](std::size_t key, const Entry& entry) { f.filed[at[key / kFilingKeySpan]++] = entry; });
+    });
+    return f;
+}
+
 /// Groups entries by key as groupByKey does, keeping the values of each key
 /// in the order of their items. `forItems(begin, end, emit)` must call
 /// emit(key, value) for the items [begin, end) in item order, on one thread,
@@ -70,7 +124,7 @@ void groupByKey(std::size_t keyCount, ForEach&& forEach, LargeVector<std::size_t
 /// of key k are placed at start[k] .. start[k + 1) (start gets keyCount + 1
 /// offsets).
 ///
-/// Entries are filed by ranges of keys per block of items, then each range is
+/// Entries are filed by ranges of keys (fileByKeyRange), then each range is
 /// grouped in a table of its own: no counter is shared between threads. On a
 /// surface numbered in no spatial order the shared counters of groupByKey
 /// cost a cache-line transfer between cores per entry. Parallel.
@@ -79,44 +133,32 @@ std::size_t groupByKeyInOrder(std::size_t keyCount, std::size_t itemCount, ForIt
     LargeVector<std::size_t>& start, Place&& place)
 {
     static_assert(std::is_trivially_copyable_v<Value>);
-    constexpr std::size_t kSpan = 8192; // keys per range
-    constexpr std::size_t kBlock = 8192; // items per block
+    constexpr std::size_t kSpan = kFilingKeySpan;
     struct Filed {
         std::uint32_t key; ///< less its range's first key
         Value value;
     };
-    const std::size_t ranges = (keyCount + kSpan - 1) / kSpan;
-    const std::size_t blocks = (itemCount + kBlock - 1) / kBlock;
     auto forBlock = [&](std::size_t b, auto&& emit) {
-        forItems(b * kBlock, std::min(itemCount, (b + 1) * kBlock), emit);
+        forItems(b * kFilingBlock, std::min(itemCount, (b + 1) * kFilingBlock), emit);
     };
-    // slot[r * blocks + b]: where block b files its first entry of range r.
-    LargeVector<std::size_t> slot(ranges * blocks + 1, 0);
-    tbb::parallel_for(std::size_t(0), blocks, [&](std::size_t b) {
-        std::vector<std::size_t> count(ranges, 0);
-        forBlock(b, [&](std::size_t key, const Value&) { ++count[key / kSpan]; });
-        for (std::size_t r = 0; r < ranges; ++r)
-            slot[r * blocks + b] = count[r];
-    });
-    const std::size_t total = exclusiveScan(slot);
-    LargeBuffer<Filed> filed(total);
-    tbb::parallel_for(std::size_t(0), blocks, [&](std::size_t b) {
-        std::vector<std::size_t> at(ranges);
-        for (std::size_t r = 0; r < ranges; ++r)
-            at[r] = slot[r * blocks + b];
-        forBlock(b, [&](std::size_t key, const Value& value) {
-            filed[at[key / kSpan]++] = Filed {static_cast<std::uint32_t>(key % kSpan), value};
+    const RangeFiling<Filed> f = fileByKeyRange<Filed>(
+        keyCount, itemCount,
+        [&](std::size_t b, auto&& tally) { forBlock(b, [&](std::size_t key, const Value&) { tally(key); }); },
+        [&](std::size_t b, auto&& put) {
+            forBlock(b, [&](std::size_t key, const Value& value) {
+                put(key, Filed {static_cast<std::uint32_t>(key % kSpan), value});
+            });
         });
-    });
+    const std::size_t total = f.total();
     start.resize(keyCount + 1);
     start[keyCount] = total;
-    tbb::parallel_for(std::size_t(0), ranges, [&](std::size_t r) {
-        const std::size_t first = slot[r * blocks];
-        const std::size_t last = slot[(r + 1) * blocks];
+    tbb::parallel_for(std::size_t(0), f.ranges, [&](std::size_t r) {
+        const std::size_t first = f.first(r);
+        const std::size_t last = f.first(r + 1);
         const std::size_t base = r * kSpan;
         std::vector<std::size_t> cursor(std::min(keyCount, base + kSpan) - base, 0);
         for (std::size_t e = first; e < last; ++e)
-            ++cursor[filed[e].key];
+            ++cursor[f.filed[e].key];
         std::size_t sum = first;
         for (std::size_t i = 0; i < cursor.size(); ++i) {
             const std::size_t count = cursor[i];
@@ -124,7 +166,7 @@ std::size_t groupByKeyInOrder(std::size_t keyCount, std::size_t itemCount, ForIt
             sum += count;
         }
         for (std::size_t e = first; e < last; ++e)
-            place(cursor[filed[e].key]++, filed[e].value);
+            place(cursor[f.filed[e].key]++, f.filed[e].value);
     });
     return total;
 }

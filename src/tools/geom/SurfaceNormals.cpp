@@ -333,57 +333,46 @@ template <typename Coord, typename Offset, typename Id>
 vtkSmartPointer<vtkFloatArray> triangleNormalsIfOriented(
     const Coord* xyz, const Offset* offsets, const Id* conn, std::size_t cells, std::size_t n)
 {
-    constexpr std::size_t kSpan = 8192;
-    constexpr std::size_t kBlock = 8192;
+    constexpr std::size_t kSpan = kFilingKeySpan;
+    constexpr std::size_t kBlock = kFilingBlock;
     struct Corner {
         std::uint32_t point; ///< less its range's first point
         std::uint32_t next;
         double normal[3];
     };
-    const std::size_t ranges = (n + kSpan - 1) / kSpan;
-    const std::size_t blocks = (cells + kBlock - 1) / kBlock;
-    // slot[r * blocks + b]: where block b files its first corner of range r.
-    LargeVector<std::size_t> slot(ranges * blocks + 1, 0);
-    // Each block counts in a table of its own first: the slots of
-    // neighbouring blocks share cache lines, and counting straight into them
-    // cost more than filing the corners.
-    tbb::parallel_for(std::size_t(0), blocks, [&](std::size_t b) {
-        std::vector<std::size_t> count(ranges, 0);
-        for (std::size_t c = b * kBlock; c < std::min(cells, (b + 1) * kBlock); ++c)
-            for (int k = 0; k < 3; ++k)
-                ++count[static_cast<std::size_t>(conn[offsets[c] + k]) / kSpan];
-        for (std::size_t r = 0; r < ranges; ++r)
-            slot[r * blocks + b] = count[r];
-    });
-    const std::size_t total = exclusiveScan(slot);
-    LargeBuffer<Corner> corners(total);
-    tbb::parallel_for(std::size_t(0), blocks, [&](std::size_t b) {
-        std::vector<std::size_t> at(ranges);
-        for (std::size_t r = 0; r < ranges; ++r)
-            at[r] = slot[r * blocks + b];
-        const std::size_t end = std::min(cells, (b + 1) * kBlock);
-        for (std::size_t c = b * kBlock; c < end; ++c) {
-            // The corners' points are scattered over the point array: fetched
-            // a few triangles ahead, their misses overlap.
-            constexpr std::size_t kAhead = 8;
-            if (c + kAhead < end)
-                for (int j = 0; j < 3; ++j)
-                    __builtin_prefetch(xyz + 3 * static_cast<std::size_t>(conn[offsets[c + kAhead] + j]));
-            const auto* ids = conn + offsets[c];
-            double v[3][3];
-            for (int j = 0; j < 3; ++j)
+    const RangeFiling<Corner> filing = fileByKeyRange<Corner>(
+        n, cells,
+        [&](std::size_t b, auto&& tally) {
+            for (std::size_t c = b * kBlock; c < std::min(cells, (b + 1) * kBlock); ++c)
                 for (int k = 0; k < 3; ++k)
-                    v[j][k] = static_cast<double>(xyz[3 * static_cast<std::size_t>(ids[j]) + k]);
-            Corner corner {};
-            vtkTriangle::ComputeNormal(v[0], v[1], v[2], corner.normal);
-            for (int k = 0; k < 3; ++k) {
-                const auto id = static_cast<std::size_t>(ids[k]);
-                corner.point = static_cast<std::uint32_t>(id % kSpan);
-                corner.next = static_cast<std::uint32_t>(ids[(k + 1) % 3]);
-                corners[at[id / kSpan]++] = corner;
+                    tally(static_cast<std::size_t>(conn[offsets[c] + k]));
+        },
+        [&](std::size_t b, auto&& put) {
+            const std::size_t end = std::min(cells, (b + 1) * kBlock);
+            for (std::size_t c = b * kBlock; c < end; ++c) {
+                // The corners' points are scattered over the point array:
+                // fetched a few triangles ahead, their misses overlap.
+                constexpr std::size_t kAhead = 8;
+                if (c + kAhead < end)
+                    for (int j = 0; j < 3; ++j)
+                        __builtin_prefetch(xyz + 3 * static_cast<std::size_t>(conn[offsets[c + kAhead] + j]));
+                const auto* ids = conn + offsets[c];
+                double v[3][3];
+                for (int j = 0; j < 3; ++j)
+                    for (int k = 0; k < 3; ++k)
+                        v[j][k] = static_cast<double>(xyz[3 * static_cast<std::size_t>(ids[j]) + k]);
+                Corner corner {};
+                vtkTriangle::ComputeNormal(v[0], v[1], v[2], corner.normal);
+                for (int k = 0; k < 3; ++k) {
+                    const auto id = static_cast<std::size_t>(ids[k]);
+                    corner.point = static_cast<std::uint32_t>(id % kSpan);
+                    corner.next = static_cast<std::uint32_t>(ids[(k + 1) % 3]);
+                    put(id, corner);
+                }
             }
-        }
-    });
+        });
+    const std::size_t ranges = filing.ranges;
+    const Corner* corners = filing.filed.data();
 
     auto normals = vtkSmartPointer<vtkFloatArray>::New();
     normals->SetName("Normals");
@@ -392,8 +381,8 @@ vtkSmartPointer<vtkFloatArray> triangleNormalsIfOriented(
     float* out = normals->GetPointer(0);
     std::atomic<bool> ok {true};
     tbb::parallel_for(std::size_t(0), ranges, [&](std::size_t r) {
-        const Corner* first = corners.data() + slot[r * blocks];
-        const Corner* last = corners.data() + (r + 1 < ranges ? slot[(r + 1) * blocks] : total);
+        const Corner* first = corners + filing.first(r);
+        const Corner* last = corners + filing.first(r + 1);
         const std::size_t base = r * kSpan;
         const std::size_t count = std::min(n, base + kSpan) - base;
         std::vector<double> sum(3 * count, 0.0);
