@@ -102,7 +102,7 @@ bool triangles(vtkPolyData* mesh, Triangles& out)
 /// The numbering a cleaning pass gives the points the triangles use: by first
 /// use, unused points dropped.
 struct FirstUseNumbering {
-    geom::LargeVector<vtkIdType> newId; ///< per input point, -1 when unused; empty when identity
+    geom::UnfilledVector<vtkIdType> newId; ///< per input point, -1 when unused; empty when identity
     geom::LargeVector<vtkIdType> oldId; ///< per kept point, its input id; empty when identity
     bool identity = false; ///< every point used and met in id order
     vtkIdType kept = 0; ///< points kept
@@ -162,57 +162,27 @@ FirstUseNumbering firstUseNumbering(const Triangles& tris, vtkIdType pointCount)
         numbering.kept = pointCount;
         return numbering;
     }
-    // Per point the first corner (3 x triangle + k) that uses it; a point is
-    // numbered by how many first uses come before its own.
+    // A point is numbered by how many first uses of points come before its own.
     const auto n = static_cast<std::size_t>(pointCount);
-    const std::size_t corners = 3 * tris.size();
-    constexpr std::size_t kUnused = std::numeric_limits<std::size_t>::max();
-    geom::LargeVector<std::size_t> firstCorner(n, kUnused);
-    constexpr std::size_t kGrain = 1 << 15;
-    tbb::parallel_for(tbb::blocked_range<std::size_t>(0, tris.size(), kGrain),
-        [&](const tbb::blocked_range<std::size_t>& r) {
-            for (std::size_t i = r.begin(); i < r.end(); ++i)
-                for (std::size_t k = 0; k < 3; ++k) {
-                    std::atomic_ref slot(firstCorner[static_cast<std::size_t>(tris[i][k])]);
-                    std::size_t current = slot.load(std::memory_order_relaxed);
-                    while (3 * i + k < current
-                        && !slot.compare_exchange_weak(current, 3 * i + k, std::memory_order_relaxed)) { }
-                }
-        });
-    auto isFirst = [&](std::size_t corner) {
-        return firstCorner[static_cast<std::size_t>(tris[corner / 3][corner % 3])] == corner;
-    };
-    const std::size_t blocks = (corners + kGrain - 1) / kGrain;
-    std::vector<std::size_t> blockStart(blocks + 1, 0);
-    tbb::parallel_for(std::size_t(0), blocks, [&](std::size_t b) {
-        std::size_t count = 0;
-        for (std::size_t c = b * kGrain; c < std::min(corners, (b + 1) * kGrain); ++c)
-            count += isFirst(c) ? 1 : 0;
-        blockStart[b + 1] = count;
-    });
-    for (std::size_t b = 0; b < blocks; ++b)
-        blockStart[b + 1] += blockStart[b];
     FirstUseNumbering numbering;
-    numbering.newId.assign(n, -1);
-    numbering.oldId.resize(blockStart[blocks]);
-    std::atomic<bool> inOrder {blockStart[blocks] == n};
-    tbb::parallel_for(std::size_t(0), blocks, [&](std::size_t b) {
-        auto next = static_cast<vtkIdType>(blockStart[b]);
-        bool ordered = true;
-        for (std::size_t c = b * kGrain; c < std::min(corners, (b + 1) * kGrain); ++c) {
-            if (!isFirst(c))
-                continue;
-            const vtkIdType id = tris[c / 3][c % 3];
-            numbering.newId[static_cast<std::size_t>(id)] = next;
-            numbering.oldId[static_cast<std::size_t>(next)] = id;
-            ordered = ordered && id == next;
-            ++next;
-        }
-        if (!ordered)
-            inOrder.store(false, std::memory_order_relaxed);
-    });
+    numbering.kept = geom::numberByFirstUse(
+        3 * tris.size(), n, [&tris](std::size_t corner) { return tris[corner / 3][corner % 3]; }, numbering.newId);
+    numbering.oldId.resize(static_cast<std::size_t>(numbering.kept));
+    std::atomic<bool> inOrder {numbering.kept == pointCount};
+    tbb::parallel_for(
+        tbb::blocked_range<std::size_t>(0, n, 1 << 15), [&](const tbb::blocked_range<std::size_t>& r) {
+            bool ordered = true;
+            for (std::size_t id = r.begin(); id < r.end(); ++id) {
+                const vtkIdType next = numbering.newId[id];
+                if (next < 0)
+                    continue;
+                numbering.oldId[static_cast<std::size_t>(next)] = static_cast<vtkIdType>(id);
+                ordered = ordered && next == static_cast<vtkIdType>(id);
+            }
+            if (!ordered)
+                inOrder.store(false, std::memory_order_relaxed);
+        });
     numbering.identity = inOrder.load();
-    numbering.kept = static_cast<vtkIdType>(numbering.oldId.size());
     return numbering;
 }
 
