@@ -424,15 +424,17 @@ class ChunkEdgeTable {
 public:
     /// True when every edge of the chunk occurs exactly once in each
     /// direction. `upperReach` bounds the upper ends counted from the chunk's
-    /// first point. forEachEntry(visit) calls visit(local, code) for each
-    /// entry of the chunk and may be called again: a table that fills up
+    /// first point; `filedHere` is how many entries the blocks filed for
+    /// it. forEachEntry(visit) calls visit(local, code) for each entry of
+    /// the chunk and may be called again: a table that fills up
     /// grows and the chunk is taken anew.
     template <typename ForEachEntry>
-    bool paired(std::size_t pointsHere, int bits, std::size_t upperReach, ForEachEntry&& forEachEntry)
+    bool paired(std::size_t pointsHere, std::size_t filedHere, int bits, std::size_t upperReach,
+        ForEachEntry&& forEachEntry)
     {
         if (upperReach <= (std::size_t(1) << (30 - bits)))
-            return pairedIn(narrow, pointsHere, bits, forEachEntry);
-        return pairedIn(wide, pointsHere, bits, forEachEntry);
+            return pairedIn(narrow, pointsHere, filedHere, bits, forEachEntry);
+        return pairedIn(wide, pointsHere, filedHere, bits, forEachEntry);
     }
 
 private:
@@ -448,10 +450,15 @@ private:
     };
 
     template <typename Slot, typename ForEachEntry>
-    static bool pairedIn(Slots<Slot>& room, std::size_t pointsHere, int bits, ForEachEntry& forEachEntry)
+    static bool pairedIn(
+        Slots<Slot>& room, std::size_t pointsHere, std::size_t filedHere, int bits, ForEachEntry& forEachEntry)
     {
         // About three edges per point on a scan: a quarter to a half full.
-        if (const std::size_t wanted = std::bit_ceil(std::max<std::size_t>(8 * pointsHere, 1024));
+        // Where points are numbered in no spatial order, the chunks of low
+        // ids hold nearly every edge of their points (an edge is taken
+        // under its lower end) and the filed entries, two per edge, size
+        // the table instead: at three quarters full its probes grew long.
+        if (const std::size_t wanted = std::bit_ceil(std::max<std::size_t>({8 * pointsHere, filedHere, 1024}));
             room.slots.size() < wanted)
             room.resize(wanted);
         for (;;) {
@@ -563,8 +570,14 @@ bool fileAndIntegrateBlock(const PolygonView<Id>& polys, vtkIdType first, vtkIdT
     std::vector<std::uint32_t> count(filing.filed ? span : 0, 0);
     forEachKeptPolygon(polys, first, end, [&](const Id* ids, vtkIdType n) {
         if (filing.filed) {
-            for (vtkIdType i = 0; i < n; ++i)
-                ++count[chunkOf(ids[i], ids[nextCorner(i, n)])];
+            if (n == 3) {
+                ++count[chunkOf(ids[0], ids[1])];
+                ++count[chunkOf(ids[1], ids[2])];
+                ++count[chunkOf(ids[2], ids[0])];
+            } else {
+                for (vtkIdType i = 0; i < n; ++i)
+                    ++count[chunkOf(ids[i], ids[nextCorner(i, n)])];
+            }
         }
         if (!acc)
             return true;
@@ -613,6 +626,12 @@ bool fileAndIntegrateBlock(const PolygonView<Id>& polys, vtkIdType first, vtkIdT
         cursor[k] = static_cast<std::uint32_t>(at);
     }
     forEachKeptPolygon(polys, first, end, [&](const Id* ids, vtkIdType n) {
+        if (n == 3) {
+            put(cursor[chunkOf(ids[0], ids[1])]++, ids[0], ids[1]);
+            put(cursor[chunkOf(ids[1], ids[2])]++, ids[1], ids[2]);
+            put(cursor[chunkOf(ids[2], ids[0])]++, ids[2], ids[0]);
+            return true;
+        }
         for (vtkIdType i = 0; i < n; ++i) {
             const Id a = ids[i];
             const Id b = ids[nextCorner(i, n)];
@@ -731,7 +750,13 @@ PassOutcome checkAndIntegrate(const PolygonView<Id>& polys, const ShiftedPoints<
                     closed = false;
                     return;
                 }
-                const bool paired = table.paired(pointsHere, bits, points - firstPoint, [&](auto&& visit) {
+                std::size_t filedHere = 0;
+                for (std::uint32_t i = chunkStart[chunk]; i < chunkStart[chunk + 1]; ++i) {
+                    const BlockFiling& f = filings[static_cast<std::size_t>(chunkBlocks[i])];
+                    if (f.filed)
+                        filedHere += f.range[chunk - f.firstChunk].second - f.range[chunk - f.firstChunk].first;
+                }
+                const bool paired = table.paired(pointsHere, filedHere, bits, points - firstPoint, [&](auto&& visit) {
                     for (std::uint32_t i = chunkStart[chunk]; i < chunkStart[chunk + 1]; ++i) {
                         const vtkIdType block = chunkBlocks[i];
                         const BlockFiling& f = filings[static_cast<std::size_t>(block)];
