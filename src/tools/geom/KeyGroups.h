@@ -28,6 +28,30 @@ template <typename Counts> std::size_t exclusiveScan(Counts& counts)
     return sum;
 }
 
+/// The indices below `count` for which `keep(i)` holds, ascending, as
+/// `Index`; counted and written in parallel blocks.
+template <typename Index = std::size_t, typename Keep>
+std::vector<Index> indicesWhere(std::size_t count, const Keep& keep)
+{
+    constexpr std::size_t kBlock = 1 << 14;
+    std::vector<std::size_t> at((count + kBlock - 1) / kBlock + 1, 0);
+    const std::size_t blocks = at.size() - 1;
+    tbb::parallel_for(std::size_t {0}, blocks, [&](std::size_t b) {
+        std::size_t kept = 0;
+        for (std::size_t i = b * kBlock; i < std::min(count, (b + 1) * kBlock); ++i)
+            kept += keep(i) ? 1 : 0;
+        at[b] = kept;
+    });
+    std::vector<Index> out(exclusiveScan(at));
+    tbb::parallel_for(std::size_t {0}, blocks, [&](std::size_t b) {
+        std::size_t next = at[b];
+        for (std::size_t i = b * kBlock; i < std::min(count, (b + 1) * kBlock); ++i)
+            if (keep(i))
+                out[next++] = static_cast<Index>(i);
+    });
+    return out;
+}
+
 /// Groups entries (key, value) by key, for the per-point tables of the mesh
 /// kernels (polygons or sides around each point). `forEach(emit)` must call
 /// emit(key, value) once for every entry, with every key below `keyCount`,

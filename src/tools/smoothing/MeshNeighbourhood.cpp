@@ -1,6 +1,7 @@
 #include "tools/smoothing/MeshNeighbourhood.h"
 
 #include "scene/GeometryInputChecks.h"
+#include "tools/geom/KeyGroups.h"
 #include "tools/geom/OrderStatistic.h"
 #include "tools/geom/PointRings.h"
 #include "tools/geom/PolyDataCells.h"
@@ -263,30 +264,6 @@ private:
     std::vector<double> window_, merged_; ///< the values in [low_, high_], ascending
 };
 
-/// The indices k in [0, count) for which keep(k) holds, ascending; found in
-/// parallel blocks.
-template <typename Keep> std::vector<std::uint32_t> indicesWhere(std::size_t count, Keep&& keep)
-{
-    constexpr std::size_t kBlock = 16384;
-    std::vector<std::size_t> start((count + kBlock - 1) / kBlock + 1, 0);
-    auto forBlock = [&](std::size_t b, auto&& body) {
-        for (std::size_t k = b * kBlock; k < std::min(count, (b + 1) * kBlock); ++k)
-            if (keep(k))
-                body(k);
-    };
-    tbb::parallel_for(std::size_t(0), start.size() - 1, [&](std::size_t b) {
-        std::size_t kept = 0;
-        forBlock(b, [&](std::size_t) { ++kept; });
-        start[b] = kept;
-    });
-    std::vector<std::uint32_t> out(geom::exclusiveScan(start));
-    tbb::parallel_for(std::size_t(0), start.size() - 1, [&](std::size_t b) {
-        std::size_t at = start[b];
-        forBlock(b, [&](std::size_t k) { out[at++] = static_cast<std::uint32_t>(k); });
-    });
-    return out;
-}
-
 bool usableSurface(vtkPolyData* mesh)
 {
     return mesh && mesh->GetPoints() && mesh->GetNumberOfPoints() > 3 && mesh->GetNumberOfCells() > 0
@@ -516,7 +493,8 @@ std::uint32_t removeSpikes(vtkPolyData* mesh, const MeshNeighbourhood& hood, int
     // neighbours are measured again; the others keep their values.
     const std::size_t n = hood.neighbours.size();
     constexpr std::uint32_t kNoSlot = 0xffffffffu;
-    const std::vector<std::uint32_t> measured = indicesWhere(n, [&](std::size_t i) { return hasUmbrella(hood, i); });
+    const std::vector<std::uint32_t> measured
+        = geom::indicesWhere<std::uint32_t>(n, [&](std::size_t i) { return hasUmbrella(hood, i); });
     if (measured.empty())
         return 0;
     geom::LargeVector<std::uint32_t> slotOf(n, kNoSlot);
@@ -536,8 +514,8 @@ std::uint32_t removeSpikes(vtkPolyData* mesh, const MeshNeighbourhood& hood, int
     std::vector<double> removed, added;
     for (int pass = 0; pass < maxPasses; ++pass) {
         const double threshold = std::max(base, 3.0 * sorted.median());
-        const std::vector<std::uint32_t> over
-            = indicesWhere(values.size(), [&](std::size_t k) { return values[k] > threshold; });
+        const std::vector<std::uint32_t> over = geom::indicesWhere<std::uint32_t>(
+            values.size(), [&](std::size_t k) { return values[k] > threshold; });
         moves.resize(over.size());
         tbb::parallel_for(tbb::blocked_range<std::size_t>(0, over.size(), 512),
             [&](const tbb::blocked_range<std::size_t>& r) {

@@ -65,27 +65,7 @@ template <class Body> void parallelFor(std::size_t count, const Body& body)
         });
 }
 
-/// The indices below `count` for which `keep(i)` holds, ascending; parallel.
-template <class Keep> std::vector<std::size_t> indicesWhere(std::size_t count, const Keep& keep)
-{
-    constexpr std::size_t kBlock = 1 << 14;
-    std::vector<std::size_t> at((count + kBlock - 1) / kBlock + 1, 0);
-    const std::size_t blocks = at.size() - 1;
-    tbb::parallel_for(std::size_t {0}, blocks, [&](std::size_t b) {
-        std::size_t kept = 0;
-        for (std::size_t i = b * kBlock; i < std::min(count, (b + 1) * kBlock); ++i)
-            kept += keep(i) ? 1 : 0;
-        at[b] = kept;
-    });
-    std::vector<std::size_t> out(geom::exclusiveScan(at));
-    tbb::parallel_for(std::size_t {0}, blocks, [&](std::size_t b) {
-        std::size_t next = at[b];
-        for (std::size_t i = b * kBlock; i < std::min(count, (b + 1) * kBlock); ++i)
-            if (keep(i))
-                out[next++] = i;
-    });
-    return out;
-}
+using geom::indicesWhere;
 
 /// Element floor(k/2) of the k sorted values (0 when empty).
 double upperMedian(std::vector<double> values);
