@@ -137,12 +137,9 @@ CornerRing cornerRing(const PointCells& links, std::size_t n)
         std::size_t corners = 0;
         for (std::size_t c = links.start[i]; c < links.start[i + 1]; ++c)
             corners += links.cellStart[links.cells[c] + 1] - links.cellStart[links.cells[c]];
-        ring.start[i + 1] = corners;
+        ring.start[i] = corners;
     });
-    ring.start[0] = 0;
-    for (std::size_t i = 0; i < n; ++i)
-        ring.start[i + 1] += ring.start[i];
-    ring.ids.resize(ring.start[n]);
+    ring.ids.resize(geom::exclusiveScan(ring.start));
     parallelFor(n, [&](std::size_t i) {
         std::size_t at = ring.start[i];
         for (std::size_t c = links.start[i]; c < links.start[i + 1]; ++c) {
