@@ -86,14 +86,15 @@ protected:
 TEST_F(ScoliosisClinicalPanelEditTest, BurstOfSpinStepsSendsOnePreviewThenOneCommitAfterTheLastStep)
 {
     // Steps 40 ms apart: a preview timer that were not restarted would fire
-    // 140 ms after the first one.
+    // 140 ms after the first one. Each step's clock starts before the step,
+    // as the panel's timers restart within it.
     QElapsedTimer sinceLast;
     qint64 longestGap = 0;
     for (int i = 1; i <= 5; ++i) {
         if (i > 1)
             longestGap = std::max(longestGap, sinceLast.elapsed());
-        spin->setValue(10.0 + i);
         sinceLast.start();
+        spin->setValue(10.0 + i);
         if (i < 5)
             QTest::qWait(40);
     }
