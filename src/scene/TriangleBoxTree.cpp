@@ -214,11 +214,10 @@ TriangleBoxTree::TriangleBoxTree(const Box* boxes, const char* included, std::si
             m_leaves.push_back(node);
 }
 
-void TriangleBoxTree::querySlots(const Box& box, std::vector<std::uint32_t>& out) const
+template <class Hit> bool TriangleBoxTree::walk(const Box& box, const Hit& hit) const
 {
-    out.clear();
     if (m_nodes.empty() || !overlaps(m_nodes[0], box))
-        return;
+        return false;
     // Children are tested before they are stacked: half the nodes met are
     // then never stacked at all.
     std::uint32_t stack[128];
@@ -228,8 +227,8 @@ void TriangleBoxTree::querySlots(const Box& box, std::vector<std::uint32_t>& out
         const Node& node = m_nodes[stack[--top]];
         if (node.count > 0) {
             for (std::uint32_t k = node.first; k < node.first + node.count; ++k) {
-                if (overlap(m_itemBoxes[k], box))
-                    out.push_back(k);
+                if (overlap(m_itemBoxes[k], box) && hit(k))
+                    return true;
             }
             continue;
         }
@@ -238,6 +237,21 @@ void TriangleBoxTree::querySlots(const Box& box, std::vector<std::uint32_t>& out
         if (overlaps(m_nodes[node.first], box))
             stack[top++] = node.first;
     }
+    return false;
+}
+
+void TriangleBoxTree::querySlots(const Box& box, std::vector<std::uint32_t>& out) const
+{
+    out.clear();
+    walk(box, [&out](std::uint32_t slot) {
+        out.push_back(slot);
+        return false;
+    });
+}
+
+bool TriangleBoxTree::overlapsAny(const Box& box) const
+{
+    return walk(box, [](std::uint32_t) { return true; });
 }
 
 } // namespace mesh

@@ -57,6 +57,11 @@ public:
     /// overlaps `box` (closed boxes: touching counts), in no particular order.
     void querySlots(const Box& box, std::vector<std::uint32_t>& out) const;
 
+    /// Whether an included triangle's box overlaps `box` (closed boxes:
+    /// touching counts): querySlots' answer is not empty, found without
+    /// gathering it.
+    bool overlapsAny(const Box& box) const;
+
 private:
     /// 32 bytes, two to a cache line: the box is held in floats rounded
     /// outward, which only ever widens it; items are then tested on their
@@ -78,6 +83,9 @@ private:
     Box build(const Box* boxes, geom::LargeBuffer<Entry>& entries, std::uint32_t node, std::uint32_t begin,
         std::uint32_t end, std::uint32_t free);
     void setNode(std::uint32_t node, const Box& box, std::uint32_t first, std::uint32_t count);
+    /// Calls `hit(slot)` for each slot whose box overlaps `box`, until one
+    /// returns true; returns whether one did.
+    template <class Hit> bool walk(const Box& box, const Hit& hit) const;
 
     geom::LargeBuffer<Node> m_nodes;
     std::vector<std::uint32_t> m_items; ///< triangle ids, leaves hold consecutive ranges

@@ -243,9 +243,13 @@ std::vector<mesh::CornerIds> trianglesNear(const std::vector<mesh::CornerIds>& b
         }
         return box;
     };
-    std::vector<mesh::TriangleBoxTree::Box> around;
+    // One box per triangle of the pairs, however many pairs it is in.
+    std::vector<char> inPair(band.size(), 0);
     for (const auto& [a, b] : pairs)
-        for (const std::uint32_t t : {a, b}) {
+        inPair[a] = inPair[b] = 1;
+    std::vector<mesh::TriangleBoxTree::Box> around;
+    for (std::size_t t = 0; t < band.size(); ++t)
+        if (inPair[t]) {
             mesh::TriangleBoxTree::Box box = boxOf(band[t]);
             double reach = 0.0;
             for (int k = 0; k < 3; ++k)
@@ -261,11 +265,8 @@ std::vector<mesh::CornerIds> trianglesNear(const std::vector<mesh::CornerIds>& b
     const mesh::TriangleBoxTree tree(around.data(), all.data(), around.size());
     std::vector<char> keep(band.size(), 0);
     tbb::parallel_for(tbb::blocked_range<std::size_t>(0, band.size(), 4096), [&](const auto& range) {
-        std::vector<std::uint32_t> hits;
-        for (std::size_t t = range.begin(); t != range.end(); ++t) {
-            tree.querySlots(boxOf(band[t]), hits);
-            keep[t] = !hits.empty();
-        }
+        for (std::size_t t = range.begin(); t != range.end(); ++t)
+            keep[t] = tree.overlapsAny(boxOf(band[t]));
     });
     std::vector<mesh::CornerIds> near;
     for (std::size_t t = 0; t < band.size(); ++t)
@@ -311,14 +312,19 @@ bool relaxCrossingsBesideRims(std::vector<Vec>& at, const RimPointData& rim, con
     std::vector<std::size_t> moving;
     std::vector<Vec> next;
     bool moved = false;
-    std::vector<Vec> best;
+    // The places of the round with the fewest crossings: every point moved
+    // since then, with its place in that round.
+    std::vector<std::pair<std::size_t, Vec>> sinceBest;
+    std::vector<char> movedSinceBest(n, 0);
     std::size_t fewest = std::numeric_limits<std::size_t>::max();
     int roundsSinceFewest = 0;
     for (int round = 0; round < kRelaxRounds && !geom::cancelled(cancel); ++round) {
         const auto pairs = mesh::meetingTrianglePairs(at, band, asked);
         if (pairs.size() < fewest) {
             fewest = pairs.size();
-            best = at;
+            for (const auto& [p, place] : sinceBest)
+                movedSinceBest[p] = 0;
+            sinceBest.clear();
             roundsSinceFewest = 0;
         } else if (++roundsSinceFewest >= kRelaxPatience) {
             break; // the crossings left do not give way to relaxing
@@ -355,8 +361,14 @@ bool relaxCrossingsBesideRims(std::vector<Vec>& at, const RimPointData& rim, con
                 ? at[p]
                 : add(at[p], scale(sub(scale(mean, 1.0 / static_cast<double>(k)), at[p]), kRelaxStep));
         }
-        for (std::size_t m = 0; m < moving.size(); ++m)
-            at[moving[m]] = next[m];
+        for (std::size_t m = 0; m < moving.size(); ++m) {
+            const std::size_t p = moving[m];
+            if (!movedSinceBest[p]) {
+                movedSinceBest[p] = 1;
+                sinceBest.emplace_back(p, at[p]);
+            }
+            at[p] = next[m];
+        }
         moved = true;
         // Only a triangle with a corner that moved can have come to cross.
         asked.assign(band.size(), 0);
@@ -366,8 +378,8 @@ bool relaxCrossingsBesideRims(std::vector<Vec>& at, const RimPointData& rim, con
         for (const std::size_t p : moving)
             crossing[p] = 0;
     }
-    if (moved)
-        at.swap(best);
+    for (const auto& [p, place] : sinceBest)
+        at[p] = place;
     return moved;
 }
 
