@@ -59,8 +59,12 @@ std::uint32_t nodeCount(std::uint32_t n)
     return std::uint32_t(nodes);
 }
 
-/// Below this many items a subtree is built on the calling thread.
+/// Below this many items a subtree is split at its median rather than along
+/// the curve.
 constexpr std::uint32_t kParallelItems = 1u << 15;
+
+/// Below this many items a subtree is built on the calling thread.
+constexpr std::uint32_t kSerialItems = 1u << 12;
 
 } // namespace
 
@@ -110,8 +114,9 @@ std::uint64_t mortonCode(const TriangleBoxTree::Box& box, const TriangleBoxTree:
 /// returns its box. The entries come in the order of their centres along a
 /// space-filling curve: a large subtree is split there in half, so each half
 /// is one piece of space, and the halves are built at once on their own
-/// threads. A subtree small enough for one thread is split at the median
-/// along the longest axis of its centres, which gives tighter boxes. Every
+/// threads. A smaller subtree is split at the median along the longest axis
+/// of its centres, which gives tighter boxes; its halves too are built at
+/// once down to kSerialItems. Every
 /// node's place follows from the item counts alone, so the tree is the same
 /// whatever the threads do; boxes are gathered from the leaves up.
 TriangleBoxTree::Box TriangleBoxTree::build(const Box* boxes, geom::LargeBuffer<Entry>& entries,
@@ -145,8 +150,16 @@ TriangleBoxTree::Box TriangleBoxTree::build(const Box* boxes, geom::LargeBuffer<
         // Equal centres still split in half, so the depth stays logarithmic.
         std::nth_element(entries.begin() + begin, entries.begin() + middle, entries.begin() + end,
             [axis](const Entry& a, const Entry& b) { return a.centre[axis] < b.centre[axis]; });
-        left = build(boxes, entries, free, begin, middle, leftFree);
-        right = build(boxes, entries, free + 1, middle, end, rightFree);
+        // The halves own their entries and nodes: built at once or one after
+        // the other, they come out the same.
+        const auto buildLeft = [&] { left = build(boxes, entries, free, begin, middle, leftFree); };
+        const auto buildRight = [&] { right = build(boxes, entries, free + 1, middle, end, rightFree); };
+        if (end - begin >= kSerialItems) {
+            tbb::parallel_invoke(buildLeft, buildRight);
+        } else {
+            buildLeft();
+            buildRight();
+        }
     }
     include(left, right);
     setNode(node, left, free, 0);

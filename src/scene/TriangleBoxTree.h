@@ -14,9 +14,9 @@ namespace mesh {
 ///
 /// Built once: the triangles are sorted along a Morton curve through their box
 /// centres (in parallel) and large subtrees halved in that order on several
-/// threads; each subtree small enough for one thread is then split at the
-/// median along the longest axis of its centres, down to at most four
-/// triangles per leaf. Then it is
+/// threads; each smaller subtree is then split at the median along the
+/// longest axis of its centres, down to at most four triangles per leaf, its
+/// halves still on several threads down to a few thousand triangles. Then it is
 /// read concurrently by any number of threads. A query visits only the nodes whose box overlaps the query
 /// box, so its cost follows the number of overlapping triangles: a crowd of tiny or huge triangles in one
 /// place costs what it really overlaps, never a scan of all triangles in a cell of a grid. Callers that
