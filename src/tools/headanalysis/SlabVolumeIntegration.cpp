@@ -1,5 +1,6 @@
 #include "tools/headanalysis/SlabVolumeIntegration.h"
 
+#include "tools/geom/LargeVector.h"
 #include "tools/geom/PolyDataCells.h"
 
 #include <tbb/blocked_range.h>
@@ -12,7 +13,6 @@
 
 #include <algorithm>
 #include <array>
-#include <bit>
 #include <cmath>
 #include <cstdint>
 #include <iterator>
@@ -20,6 +20,7 @@
 #include <memory>
 #include <tuple>
 #include <type_traits>
+#include <utility>
 
 namespace headanalysis {
 
@@ -257,14 +258,21 @@ constexpr vtkIdType kCellBlock = 1024;
 /// The check takes each edge under its lower end point as that point's index
 /// within its chunk of points and a code: the upper end counted from the
 /// chunk's first point, times 2, plus the direction (1 when the edge runs
-/// from the lower end to the upper one). A filed edge in 64 bits holds the
-/// index in the top 16 bits and below it the same code with the upper end
-/// counted from 0.
-constexpr int kLocalShift = 48;
-/// Upper ends are named in 46 bits, so that a key of the check's table (upper
-/// end, lower end's index in up to 16 bits, two direction bits) fits 64.
+/// from the lower end to the upper one). An entry holds the index in its top
+/// `bits` and the code below it: in 32 bits where every code of the surface
+/// fits below the index, else in 64.
+template <typename Entry> struct EntryLayout {
+    int shift; ///< bits of the code
+    Entry pack(std::size_t local, std::uint64_t code) const
+    {
+        return static_cast<Entry>((Entry(local) << shift) | static_cast<Entry>(code));
+    }
+    std::size_t local(Entry e) const { return std::size_t(e >> shift); }
+    Entry code(Entry e) const { return e & ((Entry(1) << shift) - 1); }
+};
+/// Upper ends are named in 46 bits, so that a code (47 bits) and an index of
+/// up to 16 bits fit 64.
 constexpr std::uint64_t kUpperLimit = std::uint64_t(1) << 46;
-constexpr std::uint64_t kCodeMask = (std::uint64_t(1) << kLocalShift) - 1; ///< upper end and direction
 
 /// The median, over up to 15 blocks of polygons spread over the surface, of
 /// the range of point ids a block refers to (its highest id less its lowest).
@@ -303,7 +311,7 @@ template <typename Id> std::size_t typicalBlockSpan(const PolygonView<Id>& polys
 /// Points are checked in chunks of 2^bits consecutive ids, few enough that
 /// the table of which block meets which chunk stays small. Where a block of
 /// polygons reaches a short run of ids, as on a surface numbered row by row,
-/// chunks of 1024 points keep each thread's edge table small (64 KiB) and
+/// chunks of 1024 points keep each thread's check buffers small and
 /// give a small surface enough chunks for every thread (30k triangles made
 /// four chunks of 4096, which left half of eight threads idle); where blocks reach far
 /// (points numbered in no spatial order), every block files its edges for
@@ -318,25 +326,23 @@ int chunkBits(std::size_t points, std::size_t typicalSpan)
 }
 
 /// What the check needs of one block of polygons: the chunks of points its
-/// kept polygons' ids reach, and where it filed its edges if it did. Ids of
+/// kept polygons' ids reach, and where it files its edges if it does. Ids of
 /// neighbouring polygons are close in a scan, so a block nearly always
 /// reaches one or two chunks; such a block files nothing, and the check reads
 /// its polygons again for each of those chunks, which costs far less than
 /// writing its edges out and reading them back. A block reaching further
-/// files its edges, counted by chunk of the lower end, in its own stretch of
-/// the edge array (the block's share of the connectivity, so no counting
-/// pass over the whole surface is needed to place it).
-///
-/// Where the block's ids allow, a filed entry takes 32 bits: the index within
-/// the chunk in the top `bits`, below it the code. Otherwise it takes 64 bits
-/// as two halves of the 64-bit form, with the upper end counted from 0.
+/// counts its edges by chunk of the lower end as it integrates; once every
+/// block has counted, it files them where the edges of each chunk lie
+/// together, block after block, so that the check of a chunk reads one run
+/// of memory (read from each block's own stretch instead, runs of a few
+/// entries each, the check waited on their loads).
 struct BlockFiling {
     std::size_t firstChunk = 0;
     std::size_t chunkCount = 0; ///< 0: no kept polygon
     bool filed = false;
-    bool narrow = true;
-    /// Entries [first, end) of the stretch per chunk from firstChunk on.
-    std::vector<std::pair<std::uint32_t, std::uint32_t>> range;
+    /// Per chunk from firstChunk on: the block's entries [first, end) among
+    /// those of all chunks (first is 0 until they are placed).
+    std::vector<std::pair<std::size_t, std::size_t>> range;
 };
 
 /// Blocks reaching at most this many chunks are read again instead of filed.
@@ -370,27 +376,6 @@ inline void forEachChunkEdge(const PolygonView<Id>& polys, vtkIdType first, vtkI
     });
 }
 
-/// Calls visit(local, code) with each entry a block filed in `stretch` under
-/// `chunk`.
-template <typename Visit>
-inline void forEachFiledEntry(
-    const std::uint32_t* stretch, const BlockFiling& filing, std::size_t chunk, int bits, Visit&& visit)
-{
-    const auto [first, end] = filing.range[chunk - filing.firstChunk];
-    if (filing.narrow) {
-        const int shift = 32 - bits;
-        const std::uint32_t below = (std::uint32_t(1) << shift) - 1;
-        for (const std::uint32_t* e = stretch + first; e < stretch + end; ++e)
-            visit(std::size_t(*e >> shift), std::uint64_t(*e & below));
-        return;
-    }
-    const std::uint64_t base = std::uint64_t(chunk << bits) << 1;
-    for (const std::uint32_t* e = stretch + 2 * first; e < stretch + 2 * end; e += 2) {
-        const std::uint64_t entry = std::uint64_t(e[0]) | (std::uint64_t(e[1]) << 32);
-        visit(std::size_t(entry >> kLocalShift), (entry & kCodeMask) - base);
-    }
-}
-
 /// True when no value of [begin, end) is infinite or NaN: x * 0 is 0 for a
 /// finite x and NaN otherwise, summed in independent lanes so that the loop
 /// vectorises.
@@ -411,103 +396,100 @@ template <typename T> bool allFinite(const T* begin, const T* end)
     return zero == T(0);
 }
 
-/// The edges of one chunk of points, each under its key (upper end counted
-/// from the chunk's first point, then the lower end's index within the chunk)
-/// with one bit per direction seen, in an open-addressed table with linear
-/// probing. Keys are stored whole, so the answer is exact. A slot takes 32
-/// bits where every key of the chunk fits 30 (upper ends within 2^(30 - bits)
-/// of the chunk's first point, as on any surface of up to a quarter of a
-/// million points) and 64 bits otherwise: the probes miss the cache, and the
-/// narrow table is half the size. One table per thread serves chunk after
-/// chunk: it is all zero between chunks.
-class ChunkEdgeTable {
+/// Checks the edges of one chunk of points, grouped by lower end: the entries
+/// are counted by lower end, placed by lower end in a buffer of their own,
+/// and each lower end's few codes are marked, one byte per code, and then
+/// read against their partners (the other direction). Codes are kept whole,
+/// so the answer is exact; no step branches on the data or waits on a load
+/// it cannot run ahead of (a table keyed by edge, probed once per entry,
+/// spent most of the check waiting on its loads; sorting each lower end's
+/// codes instead, on mispredicted branches). One per thread serves chunk
+/// after chunk: its marks are all clear between lower ends.
+class ChunkEdgeCheck {
 public:
     /// True when every edge of the chunk occurs exactly once in each
-    /// direction. `upperReach` bounds the upper ends counted from the chunk's
-    /// first point; `filedHere` is how many entries the blocks filed for
-    /// it. forEachEntry(visit) calls visit(local, code) for each entry of
-    /// the chunk and may be called again: a table that fills up
-    /// grows and the chunk is taken anew.
-    template <typename ForEachEntry>
-    bool paired(std::size_t pointsHere, std::size_t filedHere, int bits, std::size_t upperReach,
-        ForEachEntry&& forEachEntry)
+    /// direction. [filedFirst, filedLast) are the entries filed for the
+    /// chunk; forEachOther(visit) calls visit(local, code) for the edges of
+    /// the blocks that filed none, at most `otherBound` of them. Codes are
+    /// below `codeLimit`.
+    template <typename Entry, typename ForEachOther>
+    bool paired(EntryLayout<Entry> layout, std::size_t pointsHere, std::size_t codeLimit,
+        const Entry* filedFirst, const Entry* filedLast, std::size_t otherBound, ForEachOther&& forEachOther)
     {
-        if (upperReach <= (std::size_t(1) << (30 - bits)))
-            return pairedIn(narrow, pointsHere, filedHere, bits, forEachEntry);
-        return pairedIn(wide, pointsHere, filedHere, bits, forEachEntry);
+        Buffers<Entry>& room = buffers<Entry>();
+        if (room.gathered.size() < otherBound)
+            room.gathered.resize(otherBound);
+        start.assign(pointsHere + 1, 0);
+        std::uint32_t* count = start.data() + 1;
+        Entry* gathered = room.gathered.data();
+        std::size_t others = 0;
+        forEachOther([&](std::size_t local, std::uint64_t code) {
+            gathered[others++] = layout.pack(local, code);
+            ++count[local];
+        });
+        for (const Entry* e = filedFirst; e < filedLast; ++e)
+            ++count[layout.local(*e)];
+        const std::size_t total = static_cast<std::size_t>(filedLast - filedFirst) + others;
+        if (total == 0)
+            return true; // a chunk of unused points
+        // count[p] (start[p + 1]) becomes where lower end p's codes begin and
+        // is moved on as they are placed: then [start[p], start[p + 1]) are p's.
+        std::uint32_t at = 0;
+        for (std::size_t p = 0; p < pointsHere; ++p)
+            at += std::exchange(count[p], at);
+        if (room.byLower.size() < total)
+            room.byLower.resize(total);
+        Entry* byLower = room.byLower.data();
+        for (const Entry* e = filedFirst; e < filedLast; ++e)
+            byLower[count[layout.local(*e)]++] = layout.code(*e);
+        for (std::size_t i = 0; i < others; ++i)
+            byLower[count[layout.local(gathered[i])]++] = layout.code(gathered[i]);
+        if (seen.size() < codeLimit)
+            seen.resize(codeLimit, 0);
+        std::uint8_t* mark = seen.data();
+        // A code seen twice at one lower end is an edge repeated; a code whose
+        // partner is missing, an edge one way alone. Each code clears its
+        // partner's mark once it has read it, so a lower end whose codes pair
+        // up leaves every mark clear. A byte per code, not a bit: codes of
+        // neighbouring points share words, and each bit's update waited on
+        // the last.
+        std::uint8_t bad = 0;
+        for (std::size_t p = 0; p < pointsHere; ++p) {
+            const Entry* first = byLower + start[p];
+            const Entry* last = byLower + start[p + 1];
+            for (const Entry* c = first; c < last; ++c) {
+                bad |= mark[*c];
+                mark[*c] = 1;
+            }
+            for (const Entry* c = first; c < last; ++c) {
+                bad |= mark[*c ^ 1] ^ 1;
+                mark[*c ^ 1] = 0;
+            }
+            if (bad != 0) {
+                std::fill(seen.begin(), seen.end(), 0);
+                return false;
+            }
+        }
+        return true;
     }
 
 private:
-    template <typename Slot> struct Slots {
-        std::vector<Slot> slots;
-        int shift = 64;
-
-        void resize(std::size_t count)
-        {
-            slots.assign(count, 0);
-            shift = 64 - std::countr_zero(count);
-        }
+    template <typename Entry> struct Buffers {
+        geom::UnfilledVector<Entry> gathered;
+        geom::UnfilledVector<Entry> byLower;
     };
-
-    template <typename Slot, typename ForEachEntry>
-    static bool pairedIn(
-        Slots<Slot>& room, std::size_t pointsHere, std::size_t filedHere, int bits, ForEachEntry& forEachEntry)
+    template <typename Entry> Buffers<Entry>& buffers()
     {
-        // About three edges per point on a scan: a quarter to a half full.
-        // Where points are numbered in no spatial order, the chunks of low
-        // ids hold nearly every edge of their points (an edge is taken
-        // under its lower end) and the filed entries, two per edge, size
-        // the table instead: at three quarters full its probes grew long.
-        if (const std::size_t wanted = std::bit_ceil(std::max<std::size_t>({8 * pointsHere, filedHere, 1024}));
-            room.slots.size() < wanted)
-            room.resize(wanted);
-        for (;;) {
-            Slot* table = room.slots.data();
-            const int shift = room.shift;
-            const std::size_t mask = room.slots.size() - 1;
-            const std::size_t limit = room.slots.size() / 4 * 3;
-            std::size_t used = 0;
-            Slot bad = 0;
-            bool full = false;
-            forEachEntry([&](std::size_t local, std::uint64_t code) {
-                const auto key = static_cast<Slot>(((code >> 1) << bits) | local);
-                const auto bit = static_cast<Slot>(1 + (code & 1));
-                for (std::size_t i = (std::uint64_t(key) * 0x9E3779B97F4A7C15ull) >> shift;;
-                     i = (i + 1) & mask) {
-                    const Slot slot = table[i];
-                    if (slot == 0) {
-                        if (used == limit) {
-                            full = true;
-                            return;
-                        }
-                        table[i] = static_cast<Slot>((key << 2) | bit);
-                        ++used;
-                        return;
-                    }
-                    if ((slot >> 2) == key) {
-                        bad |= slot & bit; // this direction seen before
-                        table[i] = slot | bit;
-                        return;
-                    }
-                }
-            });
-            // Each edge must have been seen both ways (direction bits 3; 1 or
-            // 2 is one way alone, 0 an empty slot); the table is emptied. A
-            // chunk of unused points left it empty.
-            if (used > 0) {
-                for (std::size_t i = 0; i <= mask; ++i) {
-                    bad |= ((table[i] & 3) + 1) & 2;
-                    table[i] = 0;
-                }
-            }
-            if (!full)
-                return bad == 0;
-            room.resize(2 * room.slots.size());
-        }
+        if constexpr (sizeof(Entry) == 4)
+            return narrow;
+        else
+            return wide;
     }
 
-    Slots<std::uint32_t> narrow;
-    Slots<std::uint64_t> wide;
+    std::vector<std::uint32_t> start;
+    std::vector<std::uint8_t> seen;
+    Buffers<std::uint32_t> narrow;
+    Buffers<std::uint64_t> wide;
 };
 
 enum class PassOutcome { Ok, NotClosed, Cancelled };
@@ -519,14 +501,13 @@ enum class PassOutcome { Ok, NotClosed, Cancelled };
 constexpr std::ptrdiff_t kPrefetchCorners = 3 * 12;
 
 /// Adds the triangles of polygons [first, end) to `acc` (null: no slabs),
-/// notes which chunks of points their ids reach, and files their edges into
-/// `narrowOut` or `wideOut` when they reach more than kUnfiledChunks chunks.
-/// False when a kept polygon refers past the points; nothing is read from
-/// the points before its ids are known to be in range.
+/// notes which chunks of points their ids reach, and counts their edges by
+/// chunk when they reach more than kUnfiledChunks chunks (fileBlock files
+/// them). False when a kept polygon refers past the points; nothing is read
+/// from the points before its ids are known to be in range.
 template <typename Id, typename T>
-bool fileAndIntegrateBlock(const PolygonView<Id>& polys, vtkIdType first, vtkIdType end, vtkIdType pointCount,
-    int bits, const ShiftedPoints<T>& point, const std::vector<double>& breaks, double* acc,
-    std::uint32_t* narrowOut, std::uint32_t* wideOut, BlockFiling& filing)
+bool countAndIntegrateBlock(const PolygonView<Id>& polys, vtkIdType first, vtkIdType end, vtkIdType pointCount,
+    int bits, const ShiftedPoints<T>& point, const std::vector<double>& breaks, double* acc, BlockFiling& filing)
 {
     const Id* conn = polys.connectivity;
     filing.chunkCount = 0;
@@ -600,46 +581,41 @@ bool fileAndIntegrateBlock(const PolygonView<Id>& polys, vtkIdType first, vtkIdT
         }
         return true;
     });
-    if (!filing.filed)
-        return true;
-    // Every upper end lies within hi - (first point of the first chunk) of
-    // its lower end's chunk start: 32 bits hold the block's entries when that fits.
-    filing.narrow = static_cast<std::size_t>(hi) - (firstChunk << bits) < (std::size_t(1) << (31 - bits));
-    const std::uint64_t localMask = (std::uint64_t(1) << bits) - 1;
-    const auto put = [&, bits](std::size_t slot, Id a, Id b) {
-        const auto lower = static_cast<std::uint64_t>(std::min(a, b));
-        const auto upper = static_cast<std::uint64_t>(std::max(a, b));
-        const std::uint64_t forth = a < b ? 1u : 0u;
-        if (filing.narrow) {
-            narrowOut[slot] = static_cast<std::uint32_t>(
-                ((lower & localMask) << (32 - bits)) | ((upper - (lower & ~localMask)) << 1) | forth);
-        } else {
-            const std::uint64_t e = ((lower & localMask) << kLocalShift) | (upper << 1) | forth;
-            wideOut[2 * slot] = static_cast<std::uint32_t>(e);
-            wideOut[2 * slot + 1] = static_cast<std::uint32_t>(e >> 32);
-        }
-    };
-    filing.range.resize(span);
-    std::vector<std::uint32_t> cursor(span);
-    for (std::size_t k = 0, at = 0; k < span; at += count[k], ++k) {
-        filing.range[k] = {static_cast<std::uint32_t>(at), static_cast<std::uint32_t>(at + count[k])};
-        cursor[k] = static_cast<std::uint32_t>(at);
+    if (filing.filed) {
+        filing.range.resize(span);
+        for (std::size_t k = 0; k < span; ++k)
+            filing.range[k] = {0, count[k]};
     }
+    return true;
+}
+
+/// Files the edges of polygons [first, end), which countAndIntegrateBlock
+/// counted, at the places `filing` gives per chunk of lower ends.
+template <typename Id, typename Entry>
+void fileBlock(const PolygonView<Id>& polys, vtkIdType first, vtkIdType end, int bits, EntryLayout<Entry> layout,
+    const BlockFiling& filing, Entry* entries)
+{
+    std::vector<std::size_t> cursor(filing.chunkCount);
+    for (std::size_t k = 0; k < filing.chunkCount; ++k)
+        cursor[k] = filing.range[k].first;
+    const std::size_t localMask = (std::size_t(1) << bits) - 1;
+    const auto put = [&](Id a, Id b) {
+        const auto lower = static_cast<std::size_t>(std::min(a, b));
+        const auto upper = static_cast<std::size_t>(std::max(a, b));
+        const std::uint64_t code = (std::uint64_t(upper - (lower & ~localMask)) << 1) | (a < b ? 1u : 0u);
+        entries[cursor[(lower >> bits) - filing.firstChunk]++] = layout.pack(lower & localMask, code);
+    };
     forEachKeptPolygon(polys, first, end, [&](const Id* ids, vtkIdType n) {
         if (n == 3) {
-            put(cursor[chunkOf(ids[0], ids[1])]++, ids[0], ids[1]);
-            put(cursor[chunkOf(ids[1], ids[2])]++, ids[1], ids[2]);
-            put(cursor[chunkOf(ids[2], ids[0])]++, ids[2], ids[0]);
+            put(ids[0], ids[1]);
+            put(ids[1], ids[2]);
+            put(ids[2], ids[0]);
             return true;
         }
-        for (vtkIdType i = 0; i < n; ++i) {
-            const Id a = ids[i];
-            const Id b = ids[nextCorner(i, n)];
-            put(cursor[chunkOf(a, b)]++, a, b);
-        }
+        for (vtkIdType i = 0; i < n; ++i)
+            put(ids[i], ids[nextCorner(i, n)]);
         return true;
     });
-    return true;
 }
 
 /// Checks and integrates the surface. It is closed only when every point is
@@ -649,10 +625,10 @@ bool fileAndIntegrateBlock(const PolygonView<Id>& polys, vtkIdType first, vtkIdT
 /// direction), so the edges under one chunk of points answer for
 /// themselves without looking anywhere else. One pass over the polygons
 /// integrates and notes which chunks of points each block of polygons
-/// reaches (filing the edges of the rare block that reaches many); a second
-/// pass gathers each chunk's edges from the blocks that reach it and checks
-/// them in a table that stays in the cache. The sums of a surface that
-/// proves open are dropped.
+/// reaches (counting the edges of the blocks that reach many); a second
+/// files those blocks' edges chunk by chunk; a third checks each chunk, with
+/// the edges of the blocks that filed none read again from their polygons.
+/// The sums of a surface that proves open are dropped.
 template <typename Id, typename T>
 PassOutcome checkAndIntegrate(const PolygonView<Id>& polys, const ShiftedPoints<T>& point,
     vtkIdType pointCount, const std::vector<double>& breaks, const std::atomic<bool>* cancel,
@@ -669,28 +645,9 @@ PassOutcome checkAndIntegrate(const PolygonView<Id>& polys, const ShiftedPoints<
     // not depend on how the blocks were scheduled.
     std::vector<double> partial(static_cast<std::size_t>(blocks) * width, 0.0);
     const Id* offsets = polys.offsets;
-    // Room for every block's entries: only the pages of blocks that file are
-    // ever touched. 64-bit room only where the point ids can reach past what
-    // 32 bits hold. Taken from the ordinary heap, not freshly mapped: a
-    // surface in no spatial order files nearly every block, and fresh pages
-    // were zeroed by the kernel on first touch in every call (a twentieth of
-    // the work on a 270k-triangle scan); the heap hands the same pages back
-    // to the next call.
-    const auto corners = static_cast<std::size_t>(offsets[polys.cellCount] - offsets[0]);
-    const std::size_t wideCount = points > (std::size_t(1) << (31 - bits)) ? 2 * corners : 0;
-    const auto narrowEntries = std::make_unique_for_overwrite<std::uint32_t[]>(corners);
-    const auto wideEntries = std::make_unique_for_overwrite<std::uint32_t[]>(wideCount);
     std::vector<BlockFiling> filings(static_cast<std::size_t>(blocks));
     std::atomic<bool> closed {true};
     std::atomic<bool> cancelled {false};
-    auto corner
-        = [&](vtkIdType block) { return static_cast<std::size_t>(offsets[block * kCellBlock] - offsets[0]); };
-    auto wideStretch
-        = [&](vtkIdType block) { return wideCount > 0 ? wideEntries.get() + 2 * corner(block) : nullptr; };
-    auto stretch = [&](vtkIdType block) {
-        return filings[static_cast<std::size_t>(block)].narrow ? narrowEntries.get() + corner(block)
-                                                               : wideStretch(block);
-    };
     tbb::parallel_for(
         tbb::blocked_range<vtkIdType>(0, blocks, 1), [&](const tbb::blocked_range<vtkIdType>& r) {
             for (vtkIdType block = r.begin(); block < r.end(); ++block) {
@@ -703,8 +660,7 @@ PassOutcome checkAndIntegrate(const PolygonView<Id>& polys, const ShiftedPoints<
                 const vtkIdType first = block * kCellBlock;
                 const vtkIdType end = std::min(polys.cellCount, first + kCellBlock);
                 double* acc = width > 0 ? partial.data() + static_cast<std::size_t>(block) * width : nullptr;
-                if (!fileAndIntegrateBlock(polys, first, end, pointCount, bits, point, breaks, acc,
-                        narrowEntries.get() + corner(block), wideStretch(block),
+                if (!countAndIntegrateBlock(polys, first, end, pointCount, bits, point, breaks, acc,
                         filings[static_cast<std::size_t>(block)])) {
                     closed = false;
                     return;
@@ -716,65 +672,98 @@ PassOutcome checkAndIntegrate(const PolygonView<Id>& polys, const ShiftedPoints<
     if (!closed)
         return PassOutcome::NotClosed;
 
-    // Which blocks reach each chunk, in block order; a block that filed
-    // counts only where it filed something.
+    // The filed entries of each chunk lie together, block after block; the
+    // blocks that filed nothing are listed under each chunk they reach.
+    std::vector<std::size_t> filedStart(chunks + 1, 0);
     std::vector<std::uint32_t> chunkStart(chunks + 1, 0);
-    auto forEachReach = [&](auto&& visit) {
-        for (vtkIdType block = 0; block < blocks; ++block) {
-            const BlockFiling& f = filings[static_cast<std::size_t>(block)];
-            for (std::size_t k = 0; k < f.chunkCount; ++k) {
-                if (!f.filed || f.range[k].second > f.range[k].first)
-                    visit(f.firstChunk + k, block);
-            }
+    std::vector<vtkIdType> filedBlocks;
+    for (vtkIdType block = 0; block < blocks; ++block) {
+        const BlockFiling& f = filings[static_cast<std::size_t>(block)];
+        if (f.filed)
+            filedBlocks.push_back(block);
+        for (std::size_t k = 0; k < f.chunkCount; ++k) {
+            if (f.filed)
+                filedStart[f.firstChunk + k + 1] += f.range[k].second;
+            else
+                ++chunkStart[f.firstChunk + k + 1];
         }
-    };
-    forEachReach([&](std::size_t chunk, vtkIdType) { ++chunkStart[chunk + 1]; });
-    for (std::size_t k = 1; k <= chunks; ++k)
+    }
+    for (std::size_t k = 1; k <= chunks; ++k) {
+        filedStart[k] += filedStart[k - 1];
         chunkStart[k] += chunkStart[k - 1];
+    }
     std::vector<vtkIdType> chunkBlocks(chunkStart[chunks]);
     {
+        std::vector<std::size_t> filedAt(filedStart.begin(), filedStart.end() - 1);
         std::vector<std::uint32_t> cursor(chunkStart.begin(), chunkStart.end() - 1);
-        forEachReach([&](std::size_t chunk, vtkIdType block) { chunkBlocks[cursor[chunk]++] = block; });
-    }
-
-    tbb::enumerable_thread_specific<ChunkEdgeTable> tables;
-    tbb::parallel_for(
-        tbb::blocked_range<std::size_t>(0, chunks, 1), [&](const tbb::blocked_range<std::size_t>& r) {
-            ChunkEdgeTable& table = tables.local();
-            for (std::size_t chunk = r.begin(); chunk < r.end() && closed.load(std::memory_order_relaxed);
-                 ++chunk) {
-                const std::size_t firstPoint = chunk << bits;
-                const std::size_t pointsHere
-                    = std::min(points, firstPoint + (std::size_t(1) << bits)) - firstPoint;
-                if (!allFinite(point.xyz + 3 * firstPoint, point.xyz + 3 * (firstPoint + pointsHere))) {
-                    closed = false;
-                    return;
-                }
-                std::size_t filedHere = 0;
-                for (std::uint32_t i = chunkStart[chunk]; i < chunkStart[chunk + 1]; ++i) {
-                    const BlockFiling& f = filings[static_cast<std::size_t>(chunkBlocks[i])];
-                    if (f.filed)
-                        filedHere += f.range[chunk - f.firstChunk].second - f.range[chunk - f.firstChunk].first;
-                }
-                const bool paired = table.paired(pointsHere, filedHere, bits, points - firstPoint, [&](auto&& visit) {
-                    for (std::uint32_t i = chunkStart[chunk]; i < chunkStart[chunk + 1]; ++i) {
-                        const vtkIdType block = chunkBlocks[i];
-                        const BlockFiling& f = filings[static_cast<std::size_t>(block)];
-                        if (f.filed) {
-                            forEachFiledEntry(stretch(block), f, chunk, bits, visit);
-                        } else {
-                            const vtkIdType first = block * kCellBlock;
-                            forEachChunkEdge(polys, first, std::min(polys.cellCount, first + kCellBlock),
-                                bits, firstPoint, visit);
-                        }
-                    }
-                });
-                if (!paired) {
-                    closed = false;
-                    return;
+        for (vtkIdType block = 0; block < blocks; ++block) {
+            BlockFiling& f = filings[static_cast<std::size_t>(block)];
+            for (std::size_t k = 0; k < f.chunkCount; ++k) {
+                if (f.filed) {
+                    const std::size_t n = f.range[k].second;
+                    f.range[k] = {filedAt[f.firstChunk + k], filedAt[f.firstChunk + k] + n};
+                    filedAt[f.firstChunk + k] += n;
+                } else {
+                    chunkBlocks[cursor[f.firstChunk + k]++] = block;
                 }
             }
-        });
+        }
+    }
+
+    const auto fileAndCheck = [&]<typename Entry>(EntryLayout<Entry> layout) {
+        // Taken from the ordinary heap, not freshly mapped: fresh pages were
+        // zeroed by the kernel on first touch in every call; the heap hands
+        // the same pages back to the next call.
+        const auto entries = std::make_unique_for_overwrite<Entry[]>(filedStart[chunks]);
+        tbb::parallel_for(tbb::blocked_range<std::size_t>(0, filedBlocks.size(), 1),
+            [&](const tbb::blocked_range<std::size_t>& r) {
+                for (std::size_t i = r.begin(); i < r.end(); ++i) {
+                    const vtkIdType first = filedBlocks[i] * kCellBlock;
+                    fileBlock(polys, first, std::min(polys.cellCount, first + kCellBlock), bits, layout,
+                        filings[static_cast<std::size_t>(filedBlocks[i])], entries.get());
+                }
+            });
+        tbb::enumerable_thread_specific<ChunkEdgeCheck> checks;
+        tbb::parallel_for(
+            tbb::blocked_range<std::size_t>(0, chunks, 1), [&](const tbb::blocked_range<std::size_t>& r) {
+                ChunkEdgeCheck& check = checks.local();
+                for (std::size_t chunk = r.begin(); chunk < r.end() && closed.load(std::memory_order_relaxed);
+                     ++chunk) {
+                    const std::size_t firstPoint = chunk << bits;
+                    const std::size_t pointsHere
+                        = std::min(points, firstPoint + (std::size_t(1) << bits)) - firstPoint;
+                    if (!allFinite(point.xyz + 3 * firstPoint, point.xyz + 3 * (firstPoint + pointsHere))) {
+                        closed = false;
+                        return;
+                    }
+                    // A block that filed nothing has at most one edge per corner here.
+                    std::size_t otherBound = 0;
+                    for (std::uint32_t i = chunkStart[chunk]; i < chunkStart[chunk + 1]; ++i) {
+                        const vtkIdType first = chunkBlocks[i] * kCellBlock;
+                        otherBound += static_cast<std::size_t>(
+                            offsets[std::min(polys.cellCount, first + kCellBlock)] - offsets[first]);
+                    }
+                    const bool paired = check.paired(layout, pointsHere, 2 * (points - firstPoint),
+                        entries.get() + filedStart[chunk], entries.get() + filedStart[chunk + 1], otherBound,
+                        [&](auto&& visit) {
+                            for (std::uint32_t i = chunkStart[chunk]; i < chunkStart[chunk + 1]; ++i) {
+                                const vtkIdType first = chunkBlocks[i] * kCellBlock;
+                                forEachChunkEdge(polys, first, std::min(polys.cellCount, first + kCellBlock),
+                                    bits, firstPoint, visit);
+                            }
+                        });
+                    if (!paired) {
+                        closed = false;
+                        return;
+                    }
+                }
+            });
+    };
+    // Codes are below 2 * points: 32 bits hold them below a local index where that fits.
+    if (points <= (std::size_t(1) << (31 - bits)))
+        fileAndCheck(EntryLayout<std::uint32_t> {32 - bits});
+    else
+        fileAndCheck(EntryLayout<std::uint64_t> {64 - bits});
     if (!closed)
         return PassOutcome::NotClosed;
     sums.assign(width, 0.0);
