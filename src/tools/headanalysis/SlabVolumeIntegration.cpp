@@ -410,11 +410,10 @@ public:
     /// True when every edge of the chunk occurs exactly once in each
     /// direction. [filedFirst, filedLast) are the entries filed for the
     /// chunk; forEachOther(visit) calls visit(local, code) for the edges of
-    /// the blocks that filed none, at most `otherBound` of them. Codes are
-    /// below `codeLimit`.
+    /// the blocks that filed none, at most `otherBound` of them.
     template <typename Entry, typename ForEachOther>
-    bool paired(EntryLayout<Entry> layout, std::size_t pointsHere, std::size_t codeLimit,
-        const Entry* filedFirst, const Entry* filedLast, std::size_t otherBound, ForEachOther&& forEachOther)
+    bool paired(EntryLayout<Entry> layout, std::size_t pointsHere, const Entry* filedFirst,
+        const Entry* filedLast, std::size_t otherBound, ForEachOther&& forEachOther)
     {
         Buffers<Entry>& room = buffers<Entry>();
         if (room.gathered.size() < otherBound)
@@ -440,12 +439,18 @@ public:
         if (room.byLower.size() < total)
             room.byLower.resize(total);
         Entry* byLower = room.byLower.data();
-        for (const Entry* e = filedFirst; e < filedLast; ++e)
-            byLower[count[layout.local(*e)]++] = layout.code(*e);
-        for (std::size_t i = 0; i < others; ++i)
-            byLower[count[layout.local(gathered[i])]++] = layout.code(gathered[i]);
-        if (seen.size() < codeLimit)
-            seen.resize(codeLimit, 0);
+        // The marks reach the highest code (with its partner): on a surface
+        // numbered row by row that is a few rows, not the rest of the points.
+        Entry top = 0;
+        const auto place = [&](Entry e) {
+            const Entry code = layout.code(e);
+            top = std::max(top, code);
+            byLower[count[layout.local(e)]++] = code;
+        };
+        std::for_each(filedFirst, filedLast, place);
+        std::for_each(gathered, gathered + others, place);
+        if (seen.size() <= std::size_t(top | 1))
+            seen.resize(std::size_t(top | 1) + 1, 0);
         std::uint8_t* mark = seen.data();
         // A code seen twice at one lower end is an edge repeated; a code whose
         // partner is missing, an edge one way alone. Each code clears its
@@ -506,8 +511,9 @@ constexpr std::ptrdiff_t kPrefetchCorners = 3 * 12;
 /// them). False when a kept polygon refers past the points; nothing is read
 /// from the points before its ids are known to be in range.
 template <typename Id, typename T>
-bool countAndIntegrateBlock(const PolygonView<Id>& polys, vtkIdType first, vtkIdType end, vtkIdType pointCount,
-    int bits, const ShiftedPoints<T>& point, const std::vector<double>& breaks, double* acc, BlockFiling& filing)
+bool countAndIntegrateBlock(const PolygonView<Id>& polys, vtkIdType first, vtkIdType end,
+    vtkIdType pointCount, int bits, const ShiftedPoints<T>& point, const std::vector<double>& breaks,
+    double* acc, BlockFiling& filing)
 {
     const Id* conn = polys.connectivity;
     filing.chunkCount = 0;
@@ -592,8 +598,8 @@ bool countAndIntegrateBlock(const PolygonView<Id>& polys, vtkIdType first, vtkId
 /// Files the edges of polygons [first, end), which countAndIntegrateBlock
 /// counted, at the places `filing` gives per chunk of lower ends.
 template <typename Id, typename Entry>
-void fileBlock(const PolygonView<Id>& polys, vtkIdType first, vtkIdType end, int bits, EntryLayout<Entry> layout,
-    const BlockFiling& filing, Entry* entries)
+void fileBlock(const PolygonView<Id>& polys, vtkIdType first, vtkIdType end, int bits,
+    EntryLayout<Entry> layout, const BlockFiling& filing, Entry* entries)
 {
     std::vector<std::size_t> cursor(filing.chunkCount);
     for (std::size_t k = 0; k < filing.chunkCount; ++k)
@@ -743,9 +749,8 @@ PassOutcome checkAndIntegrate(const PolygonView<Id>& polys, const ShiftedPoints<
                         otherBound += static_cast<std::size_t>(
                             offsets[std::min(polys.cellCount, first + kCellBlock)] - offsets[first]);
                     }
-                    const bool paired = check.paired(layout, pointsHere, 2 * (points - firstPoint),
-                        entries.get() + filedStart[chunk], entries.get() + filedStart[chunk + 1], otherBound,
-                        [&](auto&& visit) {
+                    const bool paired = check.paired(layout, pointsHere, entries.get() + filedStart[chunk],
+                        entries.get() + filedStart[chunk + 1], otherBound, [&](auto&& visit) {
                             for (std::uint32_t i = chunkStart[chunk]; i < chunkStart[chunk + 1]; ++i) {
                                 const vtkIdType first = chunkBlocks[i] * kCellBlock;
                                 forEachChunkEdge(polys, first, std::min(polys.cellCount, first + kCellBlock),
