@@ -605,10 +605,15 @@ void fileBlock(const PolygonView<Id>& polys, vtkIdType first, vtkIdType end, int
     for (std::size_t k = 0; k < filing.chunkCount; ++k)
         cursor[k] = filing.range[k].first;
     const std::size_t localMask = (std::size_t(1) << bits) - 1;
+    // Without branches: on a surface numbered in no spatial order an edge's
+    // direction is a coin toss, which a branch guesses wrong half the time.
     const auto put = [&](Id a, Id b) {
-        const auto lower = static_cast<std::size_t>(std::min(a, b));
-        const auto upper = static_cast<std::size_t>(std::max(a, b));
-        const std::uint64_t code = (std::uint64_t(upper - (lower & ~localMask)) << 1) | (a < b ? 1u : 0u);
+        const auto ua = static_cast<std::size_t>(a);
+        const auto ub = static_cast<std::size_t>(b);
+        const std::size_t forth = ua < ub ? 1 : 0;
+        const std::size_t lower = ub ^ ((ua ^ ub) & (std::size_t(0) - forth));
+        const std::size_t upper = ua ^ ub ^ lower;
+        const std::uint64_t code = (std::uint64_t(upper - (lower & ~localMask)) << 1) | forth;
         entries[cursor[(lower >> bits) - filing.firstChunk]++] = layout.pack(lower & localMask, code);
     };
     forEachKeptPolygon(polys, first, end, [&](const Id* ids, vtkIdType n) {
