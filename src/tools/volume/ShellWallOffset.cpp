@@ -372,24 +372,71 @@ std::vector<Vec> judgedNormals(const PointCells& links, const std::vector<Vec>& 
     return expected;
 }
 
-/// Where the offset folded the outer face over itself, per point: the
-/// corners of the polygons that turned over in it (their normal against
-/// judgedNormals) and the points whose wall was not met along their normal.
-std::vector<unsigned char> foldedPoints(
-    const PointCells& links, const std::vector<Vec>& expected, const WallOffset& offset)
+/// A turned polygon whose offset along its corners' directions, each corner
+/// its wall out, keeps less than this share of its area (seen along those
+/// directions) is folded by the directions' convergence: a bend tighter than
+/// about three walls (a cylinder's of radius R keeps 1 - wall / R). Wider
+/// normals undo such a fold. A polygon of a noisy scan turned over while its
+/// offset keeps its area (a sliver the noise stood on its edge) folds however
+/// wide the normals are: it seeds no fold round.
+constexpr double kConvergedShare = 2.0 / 3.0;
+
+/// Where the offset folded the outer face over itself, per point: `folded`,
+/// the corners of the polygons that turned over in it (their normal against
+/// judgedNormals) and the points whose wall was not met along their normal;
+/// `seeds`, those of them the fold rounds start from: the unmet points, the
+/// corners of turned polygons that the directions' convergence folded
+/// (kConvergedShare), and every folded point beside an open edge (`nearRim`),
+/// where the rounds also keep the rim's strip clear of the faces.
+struct Folds {
+    std::vector<unsigned char> folded;
+    std::vector<unsigned char> seeds;
+};
+
+/// Whether the offset along the directions of polygon `c`'s corners (from
+/// their inner points to their outer ones), each corner its wall out,
+/// keeps less than kConvergedShare of the polygon's area: both areas seen
+/// along the directions' sum, the offset's taken with the inner one's sign.
+bool foldedByConvergence(const PointCells& links, std::size_t c, const WallOffset& offset)
+{
+    Vec along {0.0, 0.0, 0.0};
+    const std::size_t k = links.cellStart[c];
+    Vec moved[3];
+    for (std::size_t m = 0; m < 3; ++m) {
+        const auto i = static_cast<std::size_t>(links.cellIds[k + m]);
+        const Vec d = sub(offset.outer[i], offset.inner[i]);
+        const double h = length(d);
+        const Vec unit = h > 0.0 ? scale(d, 1.0 / h) : Vec {0.0, 0.0, 0.0};
+        along = add(along, unit);
+        moved[m] = add(offset.inner[i], scale(unit, length(sub(offset.built[i], offset.inner[i]))));
+    }
+    const Vec own = polygonNormal(links, offset.inner, k);
+    const double before = dot(own, along);
+    const double after = dot(cross(sub(moved[1], moved[0]), sub(moved[2], moved[0])), along);
+    const double whole = length(own) * length(along);
+    return before != 0.0 && whole > 0.0 && std::copysign(before - after, before) > (1.0 - kConvergedShare) * whole;
+}
+
+Folds foldedPoints(const PointCells& links, const std::vector<Vec>& expected,
+    const std::vector<unsigned char>& nearRim, const WallOffset& offset)
 {
     const std::size_t cells = links.cellStart.size() - 1;
+    // 0: kept its side; 1: turned over; 2: turned over by the convergence.
     std::vector<unsigned char> turned(cells, 0);
     parallelFor(cells, [&](std::size_t c) {
         const std::size_t k = links.cellStart[c];
-        turned[c] = length(expected[c]) > 0.0 && dot(expected[c], polygonNormal(links, offset.outer, k)) <= 0.0;
+        if (length(expected[c]) > 0.0 && dot(expected[c], polygonNormal(links, offset.outer, k)) <= 0.0)
+            turned[c] = foldedByConvergence(links, c, offset) ? 2 : 1;
     });
-    std::vector<unsigned char> folded(offset.unmet);
+    Folds folds {offset.unmet, offset.unmet};
     for (std::size_t c = 0; c < cells; ++c)
         if (turned[c])
-            for (std::size_t k = links.cellStart[c]; k < links.cellStart[c + 1]; ++k)
-                folded[static_cast<std::size_t>(links.cellIds[k])] = 1;
-    return folded;
+            for (std::size_t k = links.cellStart[c]; k < links.cellStart[c + 1]; ++k) {
+                const auto i = static_cast<std::size_t>(links.cellIds[k]);
+                folds.folded[i] = 1;
+                folds.seeds[i] = folds.seeds[i] || turned[c] == 2 || nearRim[i];
+            }
+    return folds;
 }
 
 /// The fold guard's clusters in one round: the pieces of its band (points
@@ -496,13 +543,14 @@ bool offsetAlongLowPassNormals(const PointCells& links, vtkPolyData* designed, c
     // What the outer polygons are judged against needs only the inner face:
     // it is made while the face is placed.
     std::vector<Vec> expected;
+    std::vector<unsigned char> nearRim;
     tbb::parallel_invoke([&] { offset.place(all, normal, cancel); },
         [&] {
             double largestWall = 0.0;
             for (std::size_t i = 0; i < inner.size(); ++i)
                 largestWall = std::max(largestWall, length(sub(built[i], inner[i])));
-            expected = judgedNormals(links, inner, normal,
-                nearOpenEdges(links, designed, inner, 2.0 * kFoldRadiusWalls * largestWall));
+            nearRim = nearOpenEdges(links, designed, inner, 2.0 * kFoldRadiusWalls * largestWall);
+            expected = judgedNormals(links, inner, normal, nearRim);
         });
     // Inside a bend tighter than the wall (the front of an ankle) the offset
     // directions of both sides meet before the wall's distance and the outer
@@ -516,14 +564,19 @@ bool offsetAlongLowPassNormals(const PointCells& links, vtkPolyData* designed, c
     // a hundredth of its folded points keeps its placement and seeds no
     // further rounds: wider normals do not unfold it (a scan's noise turning
     // slivers over along the face), they only move the face around it.
-    std::vector<unsigned char> folded = foldedPoints(links, expected, offset);
+    // Away from the open edges only the folds the directions' convergence
+    // makes seed the rounds (foldedByConvergence): on a noisy scan the
+    // slivers its noise turns over are spread over the whole face, and a band
+    // around each of them covered all of it.
+    Folds folds = foldedPoints(links, expected, nearRim, offset);
+    std::vector<unsigned char>& folded = folds.folded;
     std::vector<unsigned char> foldedBefore = folded;
     std::vector<unsigned char> settled(inner.size(), 0);
     for (int round = 0; round < kFoldRounds && !geom::cancelled(cancel); ++round) {
         std::vector<vtkIdType> seeds;
         double wall = 0.0;
         for (std::size_t i = 0; i < folded.size(); ++i)
-            if (folded[i] && !settled[i]) {
+            if (folds.seeds[i] && !settled[i]) {
                 seeds.push_back(static_cast<vtkIdType>(i));
                 wall = std::max(wall, length(sub(built[i], inner[i])));
             }
@@ -563,7 +616,7 @@ bool offsetAlongLowPassNormals(const PointCells& links, vtkPolyData* designed, c
         if (geom::cancelled(cancel))
             return false;
         foldedBefore.swap(folded);
-        folded = foldedPoints(links, expected, offset);
+        folds = foldedPoints(links, expected, nearRim, offset);
         if (round == 0)
             continue;
         const std::vector<std::size_t> after = foldsPerCluster(links, clusters, folded);
