@@ -292,7 +292,10 @@ struct WallOffset {
         const std::atomic<bool>* cancel)
     {
         // One hint per chunk: neighbouring points have neighbouring answers.
-        tbb::parallel_for(tbb::blocked_range<std::size_t>(0, points.size(), 2048),
+        // Chunks of 256 points spread a fold round's band of a few thousand
+        // points over every thread; a chunk's first query, without a hint,
+        // costs little beside its 256.
+        tbb::parallel_for(tbb::blocked_range<std::size_t>(0, points.size(), 256),
             [&](const tbb::blocked_range<std::size_t>& range) {
                 if (geom::cancelled(cancel))
                     return;
