@@ -389,8 +389,9 @@ constexpr double kConvergedShare = 2.0 / 3.0;
 /// judgedNormals) and the points whose wall was not met along their normal;
 /// `seeds`, those of them the fold rounds start from: the unmet points, the
 /// corners of turned polygons that the directions' convergence folded
-/// (kConvergedShare), and every folded point beside an open edge (`nearRim`),
-/// where the rounds also keep the rim's strip clear of the faces.
+/// (kConvergedShare), and every folded point whose first round's band
+/// reaches the points beside an open edge (`reachesRim`), where the rounds
+/// also keep the rim's strip clear of the faces.
 struct Folds {
     std::vector<unsigned char> folded;
     std::vector<unsigned char> seeds;
@@ -421,7 +422,7 @@ bool foldedByConvergence(const PointCells& links, std::size_t c, const WallOffse
 }
 
 Folds foldedPoints(const PointCells& links, const std::vector<Vec>& expected,
-    const std::vector<unsigned char>& nearRim, const WallOffset& offset)
+    const std::vector<unsigned char>& reachesRim, const WallOffset& offset)
 {
     const std::size_t cells = links.cellStart.size() - 1;
     // 0: kept its side; 1: turned over; 2: turned over by the convergence.
@@ -437,7 +438,7 @@ Folds foldedPoints(const PointCells& links, const std::vector<Vec>& expected,
             for (std::size_t k = links.cellStart[c]; k < links.cellStart[c + 1]; ++k) {
                 const auto i = static_cast<std::size_t>(links.cellIds[k]);
                 folds.folded[i] = 1;
-                folds.seeds[i] = folds.seeds[i] || turned[c] == 2 || nearRim[i];
+                folds.seeds[i] = folds.seeds[i] || turned[c] == 2 || reachesRim[i];
             }
     return folds;
 }
@@ -546,14 +547,18 @@ bool offsetAlongLowPassNormals(const PointCells& links, vtkPolyData* designed, c
     // What the outer polygons are judged against needs only the inner face:
     // it is made while the face is placed.
     std::vector<Vec> expected;
-    std::vector<unsigned char> nearRim;
+    std::vector<unsigned char> reachesRim;
     tbb::parallel_invoke([&] { offset.place(all, normal, cancel); },
         [&] {
             double largestWall = 0.0;
             for (std::size_t i = 0; i < inner.size(); ++i)
                 largestWall = std::max(largestWall, length(sub(built[i], inner[i])));
-            nearRim = nearOpenEdges(links, designed, inner, 2.0 * kFoldRadiusWalls * largestWall);
-            expected = judgedNormals(links, inner, normal, nearRim);
+            // The first round's band reaches this far from its seeds, and
+            // the points beside the rims lie within it of the rims: a fold
+            // twice as far from every rim moves none of them.
+            const double band = 2.0 * kFoldRadiusWalls * largestWall;
+            expected = judgedNormals(links, inner, normal, nearOpenEdges(links, designed, inner, band));
+            reachesRim = nearOpenEdges(links, designed, inner, 2.0 * band);
         });
     // Inside a bend tighter than the wall (the front of an ankle) the offset
     // directions of both sides meet before the wall's distance and the outer
@@ -570,8 +575,11 @@ bool offsetAlongLowPassNormals(const PointCells& links, vtkPolyData* designed, c
     // Away from the open edges only the folds the directions' convergence
     // makes seed the rounds (foldedByConvergence): on a noisy scan the
     // slivers its noise turns over are spread over the whole face, and a band
-    // around each of them covered all of it.
-    Folds folds = foldedPoints(links, expected, nearRim, offset);
+    // around each of them covered all of it. A fold whose first band reaches
+    // the points beside a rim seeds the rounds wherever it lies: its band
+    // moves those points (the folds along a sole's square edge help clear
+    // the strips of the holes cut through it).
+    Folds folds = foldedPoints(links, expected, reachesRim, offset);
     std::vector<unsigned char>& folded = folds.folded;
     std::vector<unsigned char> foldedBefore = folded;
     std::vector<unsigned char> settled(inner.size(), 0);
@@ -619,7 +627,7 @@ bool offsetAlongLowPassNormals(const PointCells& links, vtkPolyData* designed, c
         if (geom::cancelled(cancel))
             return false;
         foldedBefore.swap(folded);
-        folds = foldedPoints(links, expected, nearRim, offset);
+        folds = foldedPoints(links, expected, reachesRim, offset);
         if (round == 0)
             continue;
         const std::vector<std::size_t> after = foldsPerCluster(links, clusters, folded);
