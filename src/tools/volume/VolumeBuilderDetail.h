@@ -176,9 +176,12 @@ std::vector<double> rimBandWeights(const PointCells& links, const std::vector<st
 /// averaged over a few walls, wider each round (at most 5), and the band is
 /// placed again; nothing else moves. Polygons smaller than the face's typical
 /// one that the scan already turned against those normals are not judged
-/// unless they lie within the first round's band of an open edge, and each
-/// cluster of folds stops by itself: when it unfolds, or when a
-/// large one stops unfolding.
+/// unless they lie within the first round's band of an open edge. The rounds
+/// start only from folds that wider normals can undo (polygons whose offset
+/// the directions' convergence shrinks, walls not met) and from folds whose
+/// band reaches the points beside an open edge: the slivers a scan's noise
+/// turns over elsewhere seed none. Each cluster of folds stops by itself:
+/// when it unfolds, or when a large one stops unfolding.
 /// `links` are the polygons of `designed` around each point, `inner` its
 /// points; `outer` is changed in place. False when `cancel` (may be null;
 /// checked between the passes and inside them) is set.
