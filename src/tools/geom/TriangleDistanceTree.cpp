@@ -119,6 +119,18 @@ std::array<double, 4> planeOf(const std::array<TreePoint, 3>& tri)
     return {u[0], u[1], u[2], treeDot(u, tri[0])};
 }
 
+/// `lo` and `hi` as floats rounded outward: the float interval holds the
+/// double one.
+void outwardFloats(double lo, double hi, float& flo, float& fhi)
+{
+    flo = static_cast<float>(lo);
+    fhi = static_cast<float>(hi);
+    if (static_cast<double>(flo) > lo)
+        flo = std::nextafter(flo, -std::numeric_limits<float>::infinity());
+    if (static_cast<double>(fhi) < hi)
+        fhi = std::nextafter(fhi, std::numeric_limits<float>::infinity());
+}
+
 } // namespace
 
 /// A subtree built on its own: either split here with both halves built
@@ -216,6 +228,7 @@ void TriangleDistanceTree::flatten()
                 pending.push_back(child);
     }
     branches_ = LargeBuffer<Branch>(static_cast<std::size_t>(branches));
+    branchBoxes_ = LargeBuffer<BranchBoxes>(static_cast<std::size_t>(branches));
     tbb::parallel_for(tbb::blocked_range<std::size_t>(0, nodes_.size(), 8192),
         [&](const tbb::blocked_range<std::size_t>& range) {
             for (std::size_t node = range.begin(); node != range.end(); ++node) {
@@ -223,12 +236,13 @@ void TriangleDistanceTree::flatten()
                 if (b < 0)
                     continue;
                 Branch& out = branches_[static_cast<std::size_t>(b)];
-                out.padding[0] = out.padding[1] = out.padding[2] = out.padding[3] = 0;
+                BranchBoxes& exact = branchBoxes_[static_cast<std::size_t>(b)];
                 for (int side = 0; side < 2; ++side) {
                     const Node& child = nodes_[static_cast<std::size_t>(nodes_[node].first + side)];
                     for (int k = 0; k < 3; ++k) {
-                        out.lo[k][side] = child.lo[k];
-                        out.hi[k][side] = child.hi[k];
+                        exact.lo[k][side] = child.lo[k];
+                        exact.hi[k][side] = child.hi[k];
+                        outwardFloats(child.lo[k], child.hi[k], out.lo[k][side], out.hi[k][side]);
                     }
                     const bool leaf = child.count > 0;
                     out.first[side] = leaf ? child.first : branchOf[static_cast<std::size_t>(nodes_[node].first + side)];
@@ -239,31 +253,35 @@ void TriangleDistanceTree::flatten()
     std::vector<Node>().swap(nodes_);
     // The triangles in leaf order (a leaf's triangles lie side by side), and their boxes.
     slots_ = LargeBuffer<Slot>(unsorted_.size());
-    largestCoordinate_ = tbb::parallel_reduce(
-        tbb::blocked_range<std::size_t>(0, slots_.size(), 8192), 0.0,
-        [&](const tbb::blocked_range<std::size_t>& range, double largest) {
+    struct Extent {
+        double largest = 0.0;
+        bool finite = true;
+    };
+    const Extent extent = tbb::parallel_reduce(
+        tbb::blocked_range<std::size_t>(0, slots_.size(), 8192), Extent {},
+        [&](const tbb::blocked_range<std::size_t>& range, Extent e) {
             for (std::size_t slot = range.begin(); slot != range.end(); ++slot) {
                 const auto& tri = slots_[slot].corners = unsorted_[static_cast<std::size_t>(order_[slot])];
                 std::array<float, 6>& box = slots_[slot].box;
                 for (int k = 0; k < 3; ++k) {
                     const double lo = std::min({tri[0][k], tri[1][k], tri[2][k]});
                     const double hi = std::max({tri[0][k], tri[1][k], tri[2][k]});
-                    // Rounded outward: the float box holds the double one.
-                    float flo = static_cast<float>(lo);
-                    float fhi = static_cast<float>(hi);
-                    if (static_cast<double>(flo) > lo)
-                        flo = std::nextafter(flo, -std::numeric_limits<float>::infinity());
-                    if (static_cast<double>(fhi) < hi)
-                        fhi = std::nextafter(fhi, std::numeric_limits<float>::infinity());
-                    box[static_cast<std::size_t>(k)] = flo;
-                    box[static_cast<std::size_t>(k) + 3] = fhi;
-                    largest = std::max({largest, std::abs(lo), std::abs(hi)});
+                    outwardFloats(lo, hi, box[static_cast<std::size_t>(k)], box[static_cast<std::size_t>(k) + 3]);
+                    e.largest = std::max({e.largest, std::abs(lo), std::abs(hi)});
+                    e.finite = e.finite && std::isfinite(lo) && std::isfinite(hi);
                 }
                 slots_[slot].plane = planeOf(tri);
             }
-            return largest;
+            return e;
         },
-        [](double a, double b) { return std::max(a, b); });
+        [](Extent a, const Extent& b) { return Extent {std::max(a.largest, b.largest), a.finite && b.finite}; });
+    largestCoordinate_ = extent.largest;
+    // A float box's bound lies within one float spacing of the exact one;
+    // four spacings at the largest coordinate cover every box (the branches'
+    // boxes hold corners only). Beyond floats' range the exact boxes decide.
+    static_assert(sizeof(Branch) == 64);
+    if (extent.finite && extent.largest < 1e30)
+        floatSlack_ = extent.largest > 0x1p-100 ? std::ldexp(1.0, std::ilogb(extent.largest) - 21) : 0x1p-120;
     LargeVector<std::array<Point, 3>>().swap(unsorted_);
     std::vector<std::int32_t>().swap(order_);
 }
@@ -469,9 +487,99 @@ inline void childDistances2(const double (&lo)[3][2], const double (&hi)[3][2], 
 #endif
 }
 
-/// Squared distance from `p` to a triangle's float box (lo x y z, hi x y z).
+#if defined(__SSE2__)
+/// Two floats side by side as two doubles.
+inline __m128d floatPair(const float* pair)
+{
+    return _mm_cvtps_pd(_mm_castsi128_ps(_mm_loadl_epi64(reinterpret_cast<const __m128i*>(pair))));
+}
+#endif
+
+/// A query point as childDistanceBounds2 reads it: per axis the point, and
+/// the point less and plus a slack (see there), each twice.
+struct QueryLanes {
+#if defined(__SSE2__)
+    __m128d at[3];
+    __m128d below[3];
+    __m128d above[3];
+#else
+    double at[3];
+    double below[3];
+    double above[3];
+#endif
+    QueryLanes(const TreePoint& p, double slack)
+    {
+        for (int k = 0; k < 3; ++k) {
+#if defined(__SSE2__)
+            at[k] = _mm_set1_pd(p[k]);
+            below[k] = _mm_set1_pd(p[k] - slack);
+            above[k] = _mm_set1_pd(p[k] + slack);
+#else
+            at[k] = p[k];
+            below[k] = p[k] - slack;
+            above[k] = p[k] + slack;
+#endif
+        }
+    }
+};
+
+/// Bounds on the squared distances childDistances2 gives from a query point
+/// to both children of a branch, from its float boxes (`lo`, `hi`, rounded
+/// outward and at most a slack inside the exact ones): `below2` from the
+/// float boxes themselves, `above2` from them shrunk by the slack (the point
+/// less and plus a slack that also covers their rounding). The same
+/// operations in the same order as childDistances2, on nearer and farther
+/// bounds of each box, and rounding is monotonic: the bounds hold the sums
+/// childDistances2 computes.
+inline void childDistanceBounds2(
+    const float (&lo)[3][2], const float (&hi)[3][2], const QueryLanes& q, double* below2, double* above2)
+{
+#if defined(__SSE2__)
+    const __m128d zero = _mm_setzero_pd();
+    const auto gaps = [&](int k, __m128d& nearGap, __m128d& farGap) {
+        const __m128d boxLo = floatPair(lo[k]);
+        const __m128d boxHi = floatPair(hi[k]);
+        nearGap = _mm_max_pd(_mm_max_pd(_mm_sub_pd(boxLo, q.at[k]), _mm_sub_pd(q.at[k], boxHi)), zero);
+        farGap = _mm_max_pd(_mm_max_pd(_mm_sub_pd(boxLo, q.below[k]), _mm_sub_pd(q.above[k], boxHi)), zero);
+    };
+    __m128d n0, f0, n1, f1, n2, f2;
+    gaps(0, n0, f0);
+    gaps(1, n1, f1);
+    gaps(2, n2, f2);
+    _mm_storeu_pd(below2, _mm_add_pd(_mm_add_pd(_mm_mul_pd(n0, n0), _mm_mul_pd(n1, n1)), _mm_mul_pd(n2, n2)));
+    _mm_storeu_pd(above2, _mm_add_pd(_mm_add_pd(_mm_mul_pd(f0, f0), _mm_mul_pd(f1, f1)), _mm_mul_pd(f2, f2)));
+#else
+    for (int side = 0; side < 2; ++side) {
+        double low = 0.0;
+        double high = 0.0;
+        for (int k = 0; k < 3; ++k) {
+            const double boxLo = lo[k][side];
+            const double boxHi = hi[k][side];
+            const double near = std::max(std::max(boxLo - q.at[k], q.at[k] - boxHi), 0.0);
+            const double far = std::max(std::max(boxLo - q.below[k], q.above[k] - boxHi), 0.0);
+            low = k == 0 ? near * near : low + near * near;
+            high = k == 0 ? far * far : high + far * far;
+        }
+        below2[side] = low;
+        above2[side] = high;
+    }
+#endif
+}
+
+/// Squared distance from `p` to a triangle's float box (lo x y z, hi x y z):
+/// per axis the gap beyond the box, squared and summed in axis order.
 inline double slotBoxGap2(const std::array<float, 6>& box, const TreePoint& p)
 {
+#if defined(__SSE2__)
+    const __m128d zero = _mm_setzero_pd();
+    const __m128d at = _mm_loadu_pd(p.data());
+    const __m128d lo = floatPair(box.data());
+    const __m128d hi = floatPair(box.data() + 3);
+    const __m128d gap = _mm_max_pd(_mm_max_pd(_mm_sub_pd(lo, at), _mm_sub_pd(at, hi)), zero);
+    const __m128d square = _mm_mul_pd(gap, gap);
+    const double z = std::max({static_cast<double>(box[2]) - p[2], p[2] - static_cast<double>(box[5]), 0.0});
+    return (_mm_cvtsd_f64(square) + _mm_cvtsd_f64(_mm_unpackhi_pd(square, square))) + z * z;
+#else
     double gap2 = 0.0;
     for (int k = 0; k < 3; ++k) {
         const double below = static_cast<double>(box[static_cast<std::size_t>(k)]) - p[k];
@@ -480,6 +588,7 @@ inline double slotBoxGap2(const std::array<float, 6>& box, const TreePoint& p)
         gap2 += gap * gap;
     }
     return gap2;
+#endif
 }
 
 } // namespace
@@ -499,12 +608,35 @@ double TriangleDistanceTree::search(const Point& p, std::int64_t& hint, Point* c
         bestTriangle = hint;
     }
     /// A node still to search: a leaf (`count` triangles from slot `first`)
-    /// or a branch (`count` 0), with the squared distance to its box.
+    /// or a branch (`count` 0), with bounds on the squared distance to its
+    /// box (equal where the exact distance is known) and where that box is
+    /// kept exactly (side `side` of branch `parent`).
     struct Pending {
         std::int32_t first;
         std::int32_t count;
-        double d2;
+        std::int32_t parent;
+        std::int32_t side;
+        double below2;
+        double above2;
     };
+    // The search takes the steps the exact boxes give (which child first,
+    // which to leave out), the float boxes deciding where their bounds tell.
+    const auto exactDistances2 = [&](std::int32_t branch, double* d2) {
+        const BranchBoxes& exact = branchBoxes_[static_cast<std::size_t>(branch)];
+        childDistances2(exact.lo, exact.hi, p, d2);
+    };
+    const auto nearerThanBest = [&](const Pending& node) {
+        if (node.above2 < best)
+            return true;
+        if (!(node.below2 < best))
+            return false;
+        double d2[2];
+        exactDistances2(node.parent, d2);
+        return d2[node.side] < best;
+    };
+    const bool floatBoxes = floatSlack_ < std::numeric_limits<double>::infinity();
+    const double slack = std::max(floatSlack_, 0x1p-50 * std::max({std::abs(p[0]), std::abs(p[1]), std::abs(p[2])}));
+    const QueryLanes lanes(p, slack);
     // A triangle is measured unless its box, its plane or both together
     // are further than the best distance so far plus a margin far above the
     // rounding of these measures: the closest point of a triangle lies in
@@ -522,12 +654,12 @@ double TriangleDistanceTree::search(const Point& p, std::int64_t& hint, Point* c
     // Depth is about log2(triangles / leaf size); each level leaves at most one node behind.
     Pending stack[128];
     int top = 0;
-    stack[top++] = {0, branches_.empty() ? static_cast<std::int32_t>(slots_.size()) : 0,
-        boxDistance2(rootLo_, rootHi_, p)};
+    const double rootD2 = boxDistance2(rootLo_, rootHi_, p);
+    stack[top++] = {0, branches_.empty() ? static_cast<std::int32_t>(slots_.size()) : 0, -1, 0, rootD2, rootD2};
     while (top > 0) {
         Pending next = stack[--top];
         // Down the nearer child, the farther one left on the stack.
-        while (next.d2 < best) {
+        while (nearerThanBest(next)) {
             if (next.count > 0) {
                 for (std::int32_t t = next.first; t < next.first + next.count; ++t) {
                     const Slot& slot = slots_[static_cast<std::size_t>(t)];
@@ -556,14 +688,28 @@ double TriangleDistanceTree::search(const Point& p, std::int64_t& hint, Point* c
                 }
                 break;
             }
-            const Branch& branch = branches_[static_cast<std::size_t>(next.first)];
-            double d2[2];
-            childDistances2(branch.lo, branch.hi, p, d2);
-            const int nearer = d2[0] <= d2[1] ? 0 : 1;
+            const std::int32_t at = next.first;
+            const Branch& branch = branches_[static_cast<std::size_t>(at)];
+            double below2[2];
+            double above2[2];
+            int nearer = 0;
+            if (floatBoxes)
+                childDistanceBounds2(branch.lo, branch.hi, lanes, below2, above2);
+            if (floatBoxes && above2[0] <= below2[1])
+                nearer = 0;
+            else if (floatBoxes && above2[1] < below2[0])
+                nearer = 1;
+            else {
+                exactDistances2(at, below2);
+                above2[0] = below2[0];
+                above2[1] = below2[1];
+                nearer = below2[0] <= below2[1] ? 0 : 1;
+            }
             const int farther = 1 - nearer;
-            if (d2[farther] < best)
-                stack[top++] = {branch.first[farther], branch.count[farther], d2[farther]};
-            next = {branch.first[nearer], branch.count[nearer], d2[nearer]};
+            const Pending left {branch.first[farther], branch.count[farther], at, farther, below2[farther], above2[farther]};
+            if (nearerThanBest(left))
+                stack[top++] = left;
+            next = {branch.first[nearer], branch.count[nearer], at, nearer, below2[nearer], above2[nearer]};
         }
     }
     hint = bestTriangle;

@@ -5,6 +5,7 @@
 #include <array>
 #include <cstddef>
 #include <cstdint>
+#include <limits>
 #include <vector>
 
 class vtkPolyData;
@@ -72,16 +73,24 @@ private:
     /// Nearest-first search from `hint`; the nearest point in `closest`.
     double search(const Point& p, std::int64_t& hint, Point* closest) const;
 
-    /// An inner node as the search reads it: the boxes of both children side
-    /// by side (axis by axis, child 0 then 1), and per child either a leaf
-    /// (`count` triangles from slot `first`) or an inner node (`count` 0,
-    /// `first` its index among the branches).
+    /// An inner node as the search reads it, in one cache line (64 bytes,
+    /// the mapped buffers of large trees aligned to them): the boxes of both
+    /// children side by side (axis by axis, child 0 then 1) widened to
+    /// floats, and per child either a leaf (`count` triangles from slot
+    /// `first`) or an inner node (`count` 0, `first` its index among the
+    /// branches). The float boxes bound each child's distance from below and
+    /// above; where those bounds cannot decide a step of the search, the
+    /// branch's exact boxes (BranchBoxes, same index) do.
     struct Branch {
-        double lo[3][2];
-        double hi[3][2];
+        float lo[3][2];
+        float hi[3][2];
         std::int32_t first[2];
         std::int32_t count[2];
-        std::int32_t padding[4]; ///< two cache lines a branch
+    };
+    /// The exact boxes of a branch's children, laid out as in Branch.
+    struct BranchBoxes {
+        double lo[3][2];
+        double hi[3][2];
     };
 
     /// During the build: the triangles as the cells give them.
@@ -105,6 +114,11 @@ private:
     std::vector<std::int32_t> order_; ///< during the build: triangle indices, grouped by leaf
     std::vector<Node> nodes_; ///< during the build: the root first, children in pairs
     LargeBuffer<Branch> branches_; ///< the root first; none when the root is a leaf
+    LargeBuffer<BranchBoxes> branchBoxes_; ///< per branch, its exact boxes
+    /// Four float spacings at the largest coordinate: a float of a box lies
+    /// outside its exact value by less than a quarter of it. Infinity where
+    /// floats do not hold the coordinates (the exact boxes decide every step).
+    double floatSlack_ = std::numeric_limits<double>::infinity();
     double rootLo_[3] = {0.0, 0.0, 0.0};
     double rootHi_[3] = {0.0, 0.0, 0.0};
 };
