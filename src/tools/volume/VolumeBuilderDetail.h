@@ -159,6 +159,16 @@ RimStrips buildRimStrips(const PointCells& links, const std::vector<std::vector<
 std::vector<double> rimBandWeights(const PointCells& links, const std::vector<std::vector<vtkIdType>>& loops,
     const std::vector<Vec>& inner, double bandMm);
 
+/// The distances rimBandWeights weighs (graph distance over the face's edges
+/// from the loops), +infinity from `bandMm` on: a walk to a wider band tells
+/// every narrower one's weights (rimBandWeight), bit for bit.
+std::vector<double> rimBandDistances(const PointCells& links, const std::vector<std::vector<vtkIdType>>& loops,
+    const std::vector<Vec>& inner, double bandMm);
+
+/// rimBandWeights' weight of a point `distance` (rimBandDistances) from the
+/// loops in a band of `bandMm`.
+double rimBandWeight(double distance, double bandMm);
+
 /// Rim mode, before the strips: every outer point put back on the wall's
 /// distance (its offset's length) from `designed`, the inner face as a
 /// surface, along the inner face's normals averaged over about 2 mm (in space
