@@ -498,66 +498,13 @@ struct BandClusters {
     int count = 0;
 };
 
-/// The root of `x`'s set in a forest of `parent` links that several threads
-/// join at once (joinSets), halving the path on the way.
-std::uint32_t rootOf(std::vector<std::uint32_t>& parent, std::uint32_t x)
-{
-    for (;;) {
-        std::uint32_t up = std::atomic_ref<std::uint32_t>(parent[x]).load(std::memory_order_relaxed);
-        if (up == x)
-            return x;
-        const std::uint32_t upper = std::atomic_ref<std::uint32_t>(parent[up]).load(std::memory_order_relaxed);
-        if (upper != up)
-            std::atomic_ref<std::uint32_t>(parent[x]).compare_exchange_weak(up, upper, std::memory_order_relaxed);
-        x = upper;
-    }
-}
-
-/// Joins the sets of `a` and `b`, the larger root under the smaller: every
-/// set's root stays its lowest point.
-void joinSets(std::vector<std::uint32_t>& parent, std::uint32_t a, std::uint32_t b)
-{
-    for (;;) {
-        a = rootOf(parent, a);
-        b = rootOf(parent, b);
-        if (a == b)
-            return;
-        if (a < b)
-            std::swap(a, b);
-        std::uint32_t expected = a;
-        if (std::atomic_ref<std::uint32_t>(parent[a]).compare_exchange_strong(expected, b, std::memory_order_relaxed))
-            return;
-    }
-}
-
 BandClusters bandClusters(const PointCells& links, const std::vector<double>& weight)
 {
-    // The pieces are joined in parallel; each keeps its lowest point as its
-    // root, so numbering the roots in point order numbers the pieces as a
-    // walk from the lowest point not yet reached would.
-    const std::size_t n = weight.size();
-    BandClusters clusters {std::vector<int>(n, -1), 0};
-    std::vector<std::uint32_t> parent(n);
-    parallelFor(n, [&](std::size_t i) { parent[i] = static_cast<std::uint32_t>(i); });
-    parallelFor(n, [&](std::size_t p) {
-        if (!(weight[p] > 0.0))
-            return;
-        for (std::size_t c = links.start[p]; c < links.start[p + 1]; ++c) {
-            const std::size_t cell = links.cells[c];
-            for (std::size_t e = links.cellStart[cell]; e < links.cellStart[cell + 1]; ++e) {
-                const auto q = static_cast<std::size_t>(links.cellIds[e]);
-                if (q > p && weight[q] > 0.0)
-                    joinSets(parent, static_cast<std::uint32_t>(p), static_cast<std::uint32_t>(q));
-            }
-        }
-    });
-    for (std::size_t i = 0; i < n; ++i)
-        if (weight[i] > 0.0 && parent[i] == i)
-            clusters.of[i] = clusters.count++;
-    parallelFor(n, [&](std::size_t i) {
-        if (weight[i] > 0.0 && clusters.of[i] < 0)
-            clusters.of[i] = clusters.of[rootOf(parent, static_cast<std::uint32_t>(i))];
-    });
+    std::vector<unsigned char> inBand(weight.size());
+    parallelFor(weight.size(), [&](std::size_t i) { inBand[i] = weight[i] > 0.0; });
+    BandClusters clusters {componentLabels(links, weight.size(), inBand), 0};
+    for (const int cluster : clusters.of)
+        clusters.count = std::max(clusters.count, cluster + 1);
     return clusters;
 }
 
@@ -687,14 +634,16 @@ bool offsetAlongLowPassNormals(const PointCells& links, vtkPolyData* designed, c
         for (std::size_t i = 0; i < weight.size(); ++i)
             if (weight[i] > 0.0)
                 band.push_back(i);
-        // The band's clusters and their folds so far (walked on one thread)
-        // are counted while the band is placed anew: the placement needs
-        // neither, and they read none of what it writes.
+        // The band's clusters and their folds so far are counted while the
+        // band is placed anew: the placement needs neither, and they read
+        // none of what it writes. The first round judges no cluster.
         BandClusters clusters;
         std::vector<std::size_t> before;
         std::vector<std::size_t> twoAgo;
         tbb::parallel_invoke(
             [&] {
+                if (round == 0)
+                    return;
                 clusters = bandClusters(links, weight);
                 before = foldsPerCluster(links, clusters, folded);
                 twoAgo = foldsPerCluster(links, clusters, foldedBefore);

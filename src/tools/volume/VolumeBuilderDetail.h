@@ -95,8 +95,11 @@ struct PointCells {
 PointCells buildPointCells(vtkPolyData* mesh);
 
 /// Component label per point (points joined through shared cells), labels
-/// handed out in point order.
-std::vector<int> componentLabels(const PointCells& links, std::size_t n);
+/// handed out in point order (of each component's lowest point). With
+/// `kept` (one entry per point), only the points kept there are labelled
+/// and joined (a polygon joins its kept corners), the others get -1.
+std::vector<int> componentLabels(
+    const PointCells& links, std::size_t n, const std::vector<unsigned char>& kept = {});
 
 /// The mesh's points as doubles (none for a mesh without points).
 std::vector<Vec> readPoints(vtkPolyData* mesh);
