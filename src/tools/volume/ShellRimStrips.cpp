@@ -517,7 +517,7 @@ RimStrips buildRimStrips(const PointCells& links, const std::vector<std::vector<
     return strips;
 }
 
-std::vector<double> rimBandWeights(const PointCells& links, const std::vector<std::vector<vtkIdType>>& loops,
+std::vector<double> rimBandDistances(const PointCells& links, const std::vector<std::vector<vtkIdType>>& loops,
     const std::vector<Vec>& inner, double bandMm)
 {
     // Shortest distances over the edges from every loop vertex, cut off at
@@ -575,12 +575,19 @@ std::vector<double> rimBandWeights(const PointCells& links, const std::vector<st
             mine.clear();
         }
     }
-    std::vector<double> weight(n, 0.0);
-    if (bandMm > 0.0)
-        parallelFor(n, [&](std::size_t i) {
-            if (distance[i] < bandMm)
-                weight[i] = 1.0 - geom::smoothstep(distance[i] / bandMm);
-        });
+    return distance;
+}
+
+double rimBandWeight(double distance, double bandMm)
+{
+    return bandMm > 0.0 && distance < bandMm ? 1.0 - geom::smoothstep(distance / bandMm) : 0.0;
+}
+
+std::vector<double> rimBandWeights(const PointCells& links, const std::vector<std::vector<vtkIdType>>& loops,
+    const std::vector<Vec>& inner, double bandMm)
+{
+    std::vector<double> weight = rimBandDistances(links, loops, inner, bandMm);
+    parallelFor(weight.size(), [&](std::size_t i) { weight[i] = rimBandWeight(weight[i], bandMm); });
     return weight;
 }
 

@@ -8,6 +8,7 @@
 #include <vtkStaticPointLocator.h>
 
 #include <algorithm>
+#include <atomic>
 #include <numbers>
 #include <numeric>
 #include <queue>
@@ -208,30 +209,72 @@ void taperTowardRims(const PointCells& links, const std::vector<geom::DirectedEd
     }
 }
 
-std::vector<int> componentLabels(const PointCells& links, std::size_t n)
+namespace {
+
+/// The root of `x`'s set in a forest of `parent` links that several threads
+/// join at once (joinSets), halving the path on the way.
+std::size_t rootOf(std::vector<std::size_t>& parent, std::size_t x)
 {
-    std::vector<std::size_t> parent(n);
-    std::iota(parent.begin(), parent.end(), std::size_t {0});
-    const auto find = [&parent](std::size_t x) {
-        while (parent[x] != x)
-            x = parent[x] = parent[parent[x]];
-        return x;
-    };
-    for (std::size_t c = 0; c + 1 < links.cellStart.size(); ++c)
-        for (std::size_t k = links.cellStart[c] + 1; k < links.cellStart[c + 1]; ++k) {
-            const std::size_t a = find(static_cast<std::size_t>(links.cellIds[links.cellStart[c]]));
-            const std::size_t b = find(static_cast<std::size_t>(links.cellIds[k]));
-            if (a != b)
-                parent[std::max(a, b)] = std::min(a, b);
-        }
-    std::vector<int> label(n, -1), rootLabel(n, -1);
-    int next = 0;
-    for (std::size_t i = 0; i < n; ++i) {
-        const std::size_t r = find(i);
-        if (rootLabel[r] < 0)
-            rootLabel[r] = next++;
-        label[i] = rootLabel[r];
+    for (;;) {
+        std::size_t up = std::atomic_ref<std::size_t>(parent[x]).load(std::memory_order_relaxed);
+        if (up == x)
+            return x;
+        const std::size_t upper = std::atomic_ref<std::size_t>(parent[up]).load(std::memory_order_relaxed);
+        if (upper != up)
+            std::atomic_ref<std::size_t>(parent[x]).compare_exchange_weak(up, upper, std::memory_order_relaxed);
+        x = upper;
     }
+}
+
+/// Joins the sets of `a` and `b`, the higher root under the lower: every
+/// set's root stays its lowest point, however the threads' joins interleave.
+void joinSets(std::vector<std::size_t>& parent, std::size_t a, std::size_t b)
+{
+    for (;;) {
+        a = rootOf(parent, a);
+        b = rootOf(parent, b);
+        if (a == b)
+            return;
+        if (a < b)
+            std::swap(a, b);
+        std::size_t expected = a;
+        if (std::atomic_ref<std::size_t>(parent[a]).compare_exchange_strong(
+                expected, b, std::memory_order_relaxed))
+            return;
+    }
+}
+
+} // namespace
+
+std::vector<int> componentLabels(const PointCells& links, std::size_t n, const std::vector<unsigned char>& kept)
+{
+    const auto keep = [&kept](std::size_t i) { return kept.empty() || kept[i] != 0; };
+    std::vector<std::size_t> parent(n);
+    parallelFor(n, [&](std::size_t i) { parent[i] = i; });
+    // The polygons are joined in parallel, each its kept corners to its
+    // first kept one. A piece's root is its lowest point, so numbering the
+    // roots in point order numbers the pieces by their lowest points.
+    parallelFor(links.cellStart.empty() ? 0 : links.cellStart.size() - 1, [&](std::size_t c) {
+        std::size_t first = n;
+        for (std::size_t k = links.cellStart[c]; k < links.cellStart[c + 1]; ++k) {
+            const auto q = static_cast<std::size_t>(links.cellIds[k]);
+            if (!keep(q))
+                continue;
+            if (first == n)
+                first = q;
+            else
+                joinSets(parent, first, q);
+        }
+    });
+    std::vector<int> label(n, -1);
+    int next = 0;
+    for (std::size_t i = 0; i < n; ++i)
+        if (keep(i) && parent[i] == i)
+            label[i] = next++;
+    parallelFor(n, [&](std::size_t i) {
+        if (keep(i) && label[i] < 0)
+            label[i] = label[rootOf(parent, i)];
+    });
     return label;
 }
 

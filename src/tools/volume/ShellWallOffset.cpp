@@ -17,6 +17,7 @@
 #include <tbb/parallel_invoke.h>
 
 #include <algorithm>
+#include <atomic>
 #include <cmath>
 #include <cstdint>
 #include <limits>
@@ -319,22 +320,33 @@ struct WallOffset {
 };
 
 /// Per point of `designed` (its points `inner`), whether it lies within
-/// `reach` (over the face's edges) of an open edge of the face.
-std::vector<unsigned char> nearOpenEdges(
+/// `reach` (over the face's edges) of an open edge of the face (`within`),
+/// and whether within twice that (`withinTwice`): one walk to the wider band
+/// tells both.
+struct NearOpenEdges {
+    std::vector<unsigned char> within;
+    std::vector<unsigned char> withinTwice;
+};
+
+NearOpenEdges nearOpenEdges(
     const PointCells& links, vtkPolyData* designed, const std::vector<Vec>& inner, double reach)
 {
-    std::vector<unsigned char> near(inner.size(), 0);
+    NearOpenEdges near {std::vector<unsigned char>(inner.size(), 0), {}};
     std::vector<vtkIdType> rim;
     for (const auto& [from, to] : geom::extractBoundaryEdges(designed, false))
         for (const vtkIdType p : {from, to})
-            if (!near[static_cast<std::size_t>(p)]) {
-                near[static_cast<std::size_t>(p)] = 1;
+            if (!near.within[static_cast<std::size_t>(p)]) {
+                near.within[static_cast<std::size_t>(p)] = 1;
                 rim.push_back(p);
             }
+    near.withinTwice = near.within;
     if (rim.empty())
         return near;
-    const std::vector<double> weight = rimBandWeights(links, {rim}, inner, reach);
-    parallelFor(near.size(), [&](std::size_t i) { near[i] = near[i] || weight[i] > 0.0; });
+    const std::vector<double> distance = rimBandDistances(links, {rim}, inner, 2.0 * reach);
+    parallelFor(inner.size(), [&](std::size_t i) {
+        near.within[i] = near.within[i] || rimBandWeight(distance[i], reach) > 0.0;
+        near.withinTwice[i] = near.withinTwice[i] || rimBandWeight(distance[i], 2.0 * reach) > 0.0;
+    });
     return near;
 }
 
@@ -421,25 +433,60 @@ bool foldedByConvergence(const PointCells& links, std::size_t c, const WallOffse
     return before != 0.0 && whole > 0.0 && std::copysign(before - after, before) > (1.0 - kConvergedShare) * whole;
 }
 
-Folds foldedPoints(const PointCells& links, const std::vector<Vec>& expected,
+/// Whether polygon `c` of the outer face turned over: 0 kept its side, 1
+/// turned over, 2 turned over by the directions' convergence.
+unsigned char turnedOver(
+    const PointCells& links, const std::vector<Vec>& expected, std::size_t c, const WallOffset& offset)
+{
+    if (length(expected[c]) > 0.0 && dot(expected[c], polygonNormal(links, offset.outer, links.cellStart[c])) <= 0.0)
+        return foldedByConvergence(links, c, offset) ? 2 : 1;
+    return 0;
+}
+
+/// turnedOver for every polygon.
+std::vector<unsigned char> turnedPolygons(
+    const PointCells& links, const std::vector<Vec>& expected, const WallOffset& offset)
+{
+    std::vector<unsigned char> turned(links.cellStart.size() - 1);
+    parallelFor(turned.size(), [&](std::size_t c) { turned[c] = turnedOver(links, expected, c, offset); });
+    return turned;
+}
+
+/// turnedOver again for the polygons around `points`, the only ones whose
+/// corners a placement of `points` moved.
+void turnAgain(const PointCells& links, const std::vector<Vec>& expected, const std::vector<std::size_t>& points,
+    const WallOffset& offset, std::vector<unsigned char>& turned)
+{
+    std::vector<unsigned char> done(turned.size(), 0);
+    parallelFor(points.size(), [&](std::size_t k) {
+        const std::size_t p = points[k];
+        for (std::size_t c = links.start[p]; c < links.start[p + 1]; ++c) {
+            const std::size_t cell = links.cells[c];
+            if (std::atomic_ref<unsigned char>(done[cell]).exchange(1, std::memory_order_relaxed) == 0)
+                turned[cell] = turnedOver(links, expected, cell, offset);
+        }
+    });
+}
+
+/// The folds of the outer face whose polygons turned over as `turned`
+/// (turnedOver) tells.
+Folds foldedPoints(const PointCells& links, const std::vector<unsigned char>& turned,
     const std::vector<unsigned char>& reachesRim, const WallOffset& offset)
 {
-    const std::size_t cells = links.cellStart.size() - 1;
-    // 0: kept its side; 1: turned over; 2: turned over by the convergence.
-    std::vector<unsigned char> turned(cells, 0);
-    parallelFor(cells, [&](std::size_t c) {
-        const std::size_t k = links.cellStart[c];
-        if (length(expected[c]) > 0.0 && dot(expected[c], polygonNormal(links, offset.outer, k)) <= 0.0)
-            turned[c] = foldedByConvergence(links, c, offset) ? 2 : 1;
-    });
     Folds folds {offset.unmet, offset.unmet};
-    for (std::size_t c = 0; c < cells; ++c)
-        if (turned[c])
-            for (std::size_t k = links.cellStart[c]; k < links.cellStart[c + 1]; ++k) {
-                const auto i = static_cast<std::size_t>(links.cellIds[k]);
-                folds.folded[i] = 1;
-                folds.seeds[i] = folds.seeds[i] || turned[c] == 2 || reachesRim[i];
-            }
+    parallelFor(folds.folded.size(), [&](std::size_t i) {
+        bool any = false;
+        bool converged = false;
+        for (std::size_t c = links.start[i]; c < links.start[i + 1]; ++c) {
+            const unsigned char t = turned[links.cells[c]];
+            any = any || t != 0;
+            converged = converged || t == 2;
+        }
+        if (any) {
+            folds.folded[i] = 1;
+            folds.seeds[i] = folds.seeds[i] || converged || reachesRim[i];
+        }
+    });
     return folds;
 }
 
@@ -453,59 +500,45 @@ struct BandClusters {
 
 BandClusters bandClusters(const PointCells& links, const std::vector<double>& weight)
 {
-    BandClusters clusters {std::vector<int>(weight.size(), -1), 0};
-    std::vector<std::size_t> stack;
-    for (std::size_t seed = 0; seed < weight.size(); ++seed) {
-        if (!(weight[seed] > 0.0) || clusters.of[seed] >= 0)
-            continue;
-        clusters.of[seed] = clusters.count;
-        stack.push_back(seed);
-        while (!stack.empty()) {
-            const std::size_t p = stack.back();
-            stack.pop_back();
-            for (std::size_t c = links.start[p]; c < links.start[p + 1]; ++c) {
-                const std::size_t cell = links.cells[c];
-                for (std::size_t e = links.cellStart[cell]; e < links.cellStart[cell + 1]; ++e) {
-                    const auto q = static_cast<std::size_t>(links.cellIds[e]);
-                    if (weight[q] > 0.0 && clusters.of[q] < 0) {
-                        clusters.of[q] = clusters.count;
-                        stack.push_back(q);
-                    }
-                }
-            }
-        }
-        ++clusters.count;
-    }
+    std::vector<unsigned char> inBand(weight.size());
+    parallelFor(weight.size(), [&](std::size_t i) { inBand[i] = weight[i] > 0.0; });
+    BandClusters clusters {componentLabels(links, weight.size(), inBand), 0};
+    for (const int cluster : clusters.of)
+        clusters.count = std::max(clusters.count, cluster + 1);
     return clusters;
 }
 
 /// Calls `visit(point, cluster)` once for every folded point and every
 /// cluster it can tell about: the clusters of the band corners of its
 /// polygons. Only those points change when a cluster's band is placed anew
-/// (a polygon's band corners all lie in one cluster).
+/// (a polygon's band corners all lie in one cluster). The points are visited
+/// in parallel, in no order: `visit` may write only what belongs to its point.
 template <class Visit>
 void foldedPointsOfClusters(const PointCells& links, const BandClusters& clusters,
     const std::vector<unsigned char>& folded, const Visit& visit)
 {
-    std::vector<int> seen;
-    for (std::size_t i = 0; i < folded.size(); ++i) {
-        if (!folded[i])
-            continue;
-        seen.clear();
-        if (clusters.of[i] >= 0)
-            seen.push_back(clusters.of[i]);
-        else
-            for (std::size_t c = links.start[i]; c < links.start[i + 1]; ++c) {
-                const std::size_t cell = links.cells[c];
-                for (std::size_t e = links.cellStart[cell]; e < links.cellStart[cell + 1]; ++e) {
-                    const int cluster = clusters.of[static_cast<std::size_t>(links.cellIds[e])];
-                    if (cluster >= 0 && std::find(seen.begin(), seen.end(), cluster) == seen.end())
-                        seen.push_back(cluster);
-                }
+    tbb::parallel_for(tbb::blocked_range<std::size_t>(0, folded.size(), 4096),
+        [&](const tbb::blocked_range<std::size_t>& range) {
+            std::vector<int> seen;
+            for (std::size_t i = range.begin(); i != range.end(); ++i) {
+                if (!folded[i])
+                    continue;
+                seen.clear();
+                if (clusters.of[i] >= 0)
+                    seen.push_back(clusters.of[i]);
+                else
+                    for (std::size_t c = links.start[i]; c < links.start[i + 1]; ++c) {
+                        const std::size_t cell = links.cells[c];
+                        for (std::size_t e = links.cellStart[cell]; e < links.cellStart[cell + 1]; ++e) {
+                            const int cluster = clusters.of[static_cast<std::size_t>(links.cellIds[e])];
+                            if (cluster >= 0 && std::find(seen.begin(), seen.end(), cluster) == seen.end())
+                                seen.push_back(cluster);
+                        }
+                    }
+                for (const int cluster : seen)
+                    visit(i, cluster);
             }
-        for (const int cluster : seen)
-            visit(i, cluster);
-    }
+        });
 }
 
 /// Folded points per cluster (foldedPointsOfClusters).
@@ -514,7 +547,7 @@ std::vector<std::size_t> foldsPerCluster(
 {
     std::vector<std::size_t> count(static_cast<std::size_t>(clusters.count), 0);
     foldedPointsOfClusters(links, clusters, folded, [&](std::size_t, int cluster) {
-        ++count[static_cast<std::size_t>(cluster)];
+        std::atomic_ref<std::size_t>(count[static_cast<std::size_t>(cluster)]).fetch_add(1, std::memory_order_relaxed);
     });
     return count;
 }
@@ -557,8 +590,9 @@ bool offsetAlongLowPassNormals(const PointCells& links, vtkPolyData* designed, c
             // the points beside the rims lie within it of the rims: a fold
             // twice as far from every rim moves none of them.
             const double band = 2.0 * kFoldRadiusWalls * largestWall;
-            expected = judgedNormals(links, inner, normal, nearOpenEdges(links, designed, inner, band));
-            reachesRim = nearOpenEdges(links, designed, inner, 2.0 * band);
+            NearOpenEdges near = nearOpenEdges(links, designed, inner, band);
+            expected = judgedNormals(links, inner, normal, near.within);
+            reachesRim = std::move(near.withinTwice);
         });
     // Inside a bend tighter than the wall (the front of an ankle) the offset
     // directions of both sides meet before the wall's distance and the outer
@@ -579,7 +613,8 @@ bool offsetAlongLowPassNormals(const PointCells& links, vtkPolyData* designed, c
     // the points beside a rim seeds the rounds wherever it lies: its band
     // moves those points (the folds along a sole's square edge help clear
     // the strips of the holes cut through it).
-    Folds folds = foldedPoints(links, expected, reachesRim, offset);
+    std::vector<unsigned char> turned = turnedPolygons(links, expected, offset);
+    Folds folds = foldedPoints(links, turned, reachesRim, offset);
     std::vector<unsigned char>& folded = folds.folded;
     std::vector<unsigned char> foldedBefore = folded;
     std::vector<unsigned char> settled(inner.size(), 0);
@@ -595,23 +630,25 @@ bool offsetAlongLowPassNormals(const PointCells& links, vtkPolyData* designed, c
             break;
         const double radius = wall * kFoldRadiusWalls * std::pow(1.5, round);
         const std::vector<double> weight = rimBandWeights(links, {seeds}, inner, 2.0 * radius);
-        // The band's clusters and their folds so far (walked on one thread)
-        // are counted while the band is placed anew: the placement needs
-        // neither, and they read none of what it writes.
+        std::vector<std::size_t> band;
+        for (std::size_t i = 0; i < weight.size(); ++i)
+            if (weight[i] > 0.0)
+                band.push_back(i);
+        // The band's clusters and their folds so far are counted while the
+        // band is placed anew: the placement needs neither, and they read
+        // none of what it writes. The first round judges no cluster.
         BandClusters clusters;
         std::vector<std::size_t> before;
         std::vector<std::size_t> twoAgo;
         tbb::parallel_invoke(
             [&] {
+                if (round == 0)
+                    return;
                 clusters = bandClusters(links, weight);
                 before = foldsPerCluster(links, clusters, folded);
                 twoAgo = foldsPerCluster(links, clusters, foldedBefore);
             },
             [&] {
-                std::vector<std::size_t> band;
-                for (std::size_t i = 0; i < weight.size(); ++i)
-                    if (weight[i] > 0.0)
-                        band.push_back(i);
                 const std::vector<Vec> averaged
                     = geom::normalsOverARadius(inner, band, radius, radius / 4.0, normal, cancel);
                 if (geom::cancelled(cancel))
@@ -627,7 +664,8 @@ bool offsetAlongLowPassNormals(const PointCells& links, vtkPolyData* designed, c
         if (geom::cancelled(cancel))
             return false;
         foldedBefore.swap(folded);
-        folds = foldedPoints(links, expected, reachesRim, offset);
+        turnAgain(links, expected, band, offset, turned);
+        folds = foldedPoints(links, turned, reachesRim, offset);
         if (round == 0)
             continue;
         const std::vector<std::size_t> after = foldsPerCluster(links, clusters, folded);

@@ -95,8 +95,11 @@ struct PointCells {
 PointCells buildPointCells(vtkPolyData* mesh);
 
 /// Component label per point (points joined through shared cells), labels
-/// handed out in point order.
-std::vector<int> componentLabels(const PointCells& links, std::size_t n);
+/// handed out in point order (of each component's lowest point). With
+/// `kept` (one entry per point), only the points kept there are labelled
+/// and joined (a polygon joins its kept corners), the others get -1.
+std::vector<int> componentLabels(
+    const PointCells& links, std::size_t n, const std::vector<unsigned char>& kept = {});
 
 /// The mesh's points as doubles (none for a mesh without points).
 std::vector<Vec> readPoints(vtkPolyData* mesh);
@@ -158,6 +161,16 @@ RimStrips buildRimStrips(const PointCells& links, const std::vector<std::vector<
 /// `inner` positions) and 0 beyond.
 std::vector<double> rimBandWeights(const PointCells& links, const std::vector<std::vector<vtkIdType>>& loops,
     const std::vector<Vec>& inner, double bandMm);
+
+/// The distances rimBandWeights weighs (graph distance over the face's edges
+/// from the loops), +infinity from `bandMm` on: a walk to a wider band tells
+/// every narrower one's weights (rimBandWeight), bit for bit.
+std::vector<double> rimBandDistances(const PointCells& links, const std::vector<std::vector<vtkIdType>>& loops,
+    const std::vector<Vec>& inner, double bandMm);
+
+/// rimBandWeights' weight of a point `distance` (rimBandDistances) from the
+/// loops in a band of `bandMm`.
+double rimBandWeight(double distance, double bandMm);
 
 /// Rim mode, before the strips: every outer point put back on the wall's
 /// distance (its offset's length) from `designed`, the inner face as a
