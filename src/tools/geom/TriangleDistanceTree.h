@@ -54,16 +54,26 @@ private:
     template <typename Id, typename T>
     void appendTriangles(const Id* offsets, const Id* conn, std::size_t cells, const T* xyz, bool strip);
     struct Part;
-    /// The node over order_[first, first + count): its box, and whether and
-    /// along which axis it splits (a leaf otherwise).
-    Node boxOf(int first, int count, const std::vector<Point>& centroids, int& axis) const;
-    /// Splits order_[first, first + count) at its median along `axis`.
-    void splitAt(int first, int count, int axis, const std::vector<Point>& centroids);
-    /// The subtree over order_[first, first + count) into `nodes`, its root
+    /// During the build: a triangle's centroid and its index, moved together
+    /// by the splits.
+    struct Sorted {
+        double centroid[3];
+        std::int32_t triangle;
+        std::int32_t padding;
+    };
+    /// The axis along which sorted[first, first + count) splits (that of
+    /// its centroids' largest extent), or -1 where it is a leaf.
+    static int splitAxis(const Sorted* sorted, int first, int count);
+    /// The leaf over sorted[first, first + count): the box of its corners.
+    Node leafOf(const Sorted* sorted, int first, int count) const;
+    /// The box of both boxes.
+    static Node joinedBoxes(const Node& a, const Node& b);
+    /// Splits sorted[first, first + count) at its median along `axis`.
+    static void splitAt(Sorted* sorted, int first, int count, int axis);
+    /// The subtree over sorted[first, first + count) into `nodes`, its root
     /// at `node`, children appended in depth-first order.
-    void buildSerial(
-        std::vector<Node>& nodes, int node, int first, int count, const std::vector<Point>& centroids);
-    Part buildParallel(int first, int count, const std::vector<Point>& centroids);
+    void buildSerial(std::vector<Node>& nodes, int node, int first, int count, Sorted* sorted);
+    Part buildParallel(int first, int count, Sorted* sorted);
     void place(Part& part, int node, int& next);
     /// The searched form of the built tree (see Branch), from nodes_ and order_.
     void flatten();
