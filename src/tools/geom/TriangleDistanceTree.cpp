@@ -197,9 +197,25 @@ TriangleDistanceTree::TriangleDistanceTree(vtkPolyData* surface)
                 order_[i] = sorted[i].triangle;
         });
     sorted = LargeBuffer<Sorted>();
-    nodes_.resize(static_cast<std::size_t>(root.nodeCount));
+    // Written in parallel, a part a task: the copy also takes the page
+    // faults of the fresh array.
+    nodes_ = LargeBuffer<Node>(static_cast<std::size_t>(root.nodeCount));
     int next = 1;
-    place(root, 0, next);
+    std::vector<Placement> whole;
+    place(root, 0, next, whole);
+    tbb::parallel_for(tbb::blocked_range<std::size_t>(0, whole.size(), 1), [&](const tbb::blocked_range<std::size_t>& range) {
+        for (std::size_t k = range.begin(); k != range.end(); ++k) {
+            std::vector<Node>& nodes = whole[k].part->nodes;
+            const int shift = whole[k].shift;
+            for (std::size_t j = 0; j < nodes.size(); ++j) {
+                Node n = nodes[j];
+                if (n.count == 0)
+                    n.first += shift;
+                nodes_[j == 0 ? static_cast<size_t>(whole[k].node) : j + static_cast<size_t>(shift)] = n;
+            }
+            std::vector<Node>().swap(nodes);
+        }
+    });
     flatten();
 }
 
@@ -245,7 +261,7 @@ void TriangleDistanceTree::flatten()
                 }
             }
         });
-    std::vector<Node>().swap(nodes_);
+    nodes_ = LargeBuffer<Node>();
     // The triangles in leaf order (a leaf's triangles lie side by side), and their boxes.
     slots_ = LargeBuffer<Slot>(unsorted_.size());
     largestCoordinate_ = tbb::parallel_reduce(
@@ -273,7 +289,7 @@ void TriangleDistanceTree::flatten()
             return largest;
         },
         [](double a, double b) { return std::max(a, b); });
-    LargeVector<std::array<Point, 3>>().swap(unsorted_);
+    decltype(unsorted_)().swap(unsorted_);
     std::vector<std::int32_t>().swap(order_);
 }
 
@@ -399,19 +415,12 @@ TriangleDistanceTree::Part TriangleDistanceTree::buildParallel(int first, int co
     return part;
 }
 
-void TriangleDistanceTree::place(Part& part, int node, int& next)
+void TriangleDistanceTree::place(Part& part, int node, int& next, std::vector<Placement>& whole)
 {
     if (!part.left) {
         // Local child ids 1.. become next..; the root goes to `node`.
-        const int shift = next - 1;
-        for (std::size_t j = 0; j < part.nodes.size(); ++j) {
-            Node n = part.nodes[j];
-            if (n.count == 0)
-                n.first += shift;
-            nodes_[j == 0 ? static_cast<size_t>(node) : j + static_cast<size_t>(shift)] = n;
-        }
+        whole.push_back({&part, node, next - 1});
         next += static_cast<int>(part.nodes.size()) - 1;
-        std::vector<Node>().swap(part.nodes);
         return;
     }
     Node box = part.box;
@@ -419,8 +428,8 @@ void TriangleDistanceTree::place(Part& part, int node, int& next)
     box.count = 0;
     nodes_[static_cast<size_t>(node)] = box;
     next += 2;
-    place(*part.left, box.first, next);
-    place(*part.right, box.first + 1, next);
+    place(*part.left, box.first, next, whole);
+    place(*part.right, box.first + 1, next, whole);
 }
 
 double TriangleDistanceTree::boxDistance2(const double* lo, const double* hi, const Point& p)

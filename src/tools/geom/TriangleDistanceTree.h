@@ -74,7 +74,17 @@ private:
     /// at `node`, children appended in depth-first order.
     void buildSerial(std::vector<Node>& nodes, int node, int first, int count, Sorted* sorted);
     Part buildParallel(int first, int count, Sorted* sorted);
-    void place(Part& part, int node, int& next);
+    /// A part built whole, its root at `node` of nodes_ and its other nodes
+    /// `shift` further on than in its own numbering.
+    struct Placement {
+        Part* part;
+        int node;
+        int shift;
+    };
+    /// Numbers the nodes of `part` from `next` on as a depth-first walk
+    /// meets them, its root at `node`: the split nodes written to nodes_,
+    /// the parts built whole listed in `whole` for their copy.
+    void place(Part& part, int node, int& next, std::vector<Placement>& whole);
     /// The searched form of the built tree (see Branch), from nodes_ and order_.
     void flatten();
     static double boxDistance2(const double* lo, const double* hi, const Point& p);
@@ -95,7 +105,7 @@ private:
     };
 
     /// During the build: the triangles as the cells give them.
-    LargeVector<std::array<Point, 3>> unsorted_;
+    UnfilledVector<std::array<Point, 3>> unsorted_;
     /// A triangle as the search reads it: its box widened to floats (lo x y
     /// z, hi x y z: a triangle whose box lies clearly beyond the best distance
     /// so far is not measured), its plane (unit normal x y z, offset: nor is
@@ -113,7 +123,7 @@ private:
     /// of both tests.
     double largestCoordinate_ = 0.0;
     std::vector<std::int32_t> order_; ///< during the build: triangle indices, grouped by leaf
-    std::vector<Node> nodes_; ///< during the build: the root first, children in pairs
+    LargeBuffer<Node> nodes_; ///< during the build: the root first, children in pairs
     LargeBuffer<Branch> branches_; ///< the root first; none when the root is a leaf
     double rootLo_[3] = {0.0, 0.0, 0.0};
     double rootHi_[3] = {0.0, 0.0, 0.0};
