@@ -1,6 +1,7 @@
 #include "tools/geom/NormalsOverARadius.h"
 
 #include "tools/geom/FilterCancel.h"
+#include "tools/geom/LargeVector.h"
 #include "tools/geom/Vec3Math.h"
 
 #include <vtkDoubleArray.h>
@@ -65,27 +66,88 @@ std::vector<std::array<double, 3>> normalsOverARadius(const std::vector<std::arr
     auto locator = vtkSmartPointer<vtkStaticPointLocator>::New();
     locator->SetDataSet(cloud);
     locator->BuildLocator();
+    // The sums run over the points within the radius in the order the
+    // locator's FindPointsWithinRadius lists them (bins of its footprint z,
+    // then y, then x outermost to innermost, each bin's points in the
+    // locator's order), which the rounding of the sums depends on. The bins
+    // are walked here over a copy of their points, positions and normals
+    // side by side in bin order: the same points in the same order, without
+    // an id list per query and a point lookup per candidate.
+    int divisions[3];
+    locator->GetDivisions(divisions);
+    const double* binSize = locator->GetSpacing();
+    const double* bounds = locator->GetBounds();
+    const double origin[3] = {bounds[0], bounds[2], bounds[4]};
+    const double inverse[3] = {1.0 / binSize[0], 1.0 / binSize[1], 1.0 / binSize[2]};
+    const vtkIdType rowBins = divisions[0];
+    const vtkIdType sliceBins = rowBins * divisions[1];
+    const vtkIdType bins = sliceBins * divisions[2];
+    std::vector<std::size_t> binStart(static_cast<std::size_t>(bins) + 1);
+    tbb::parallel_for(tbb::blocked_range<vtkIdType>(0, bins, 4096), [&](const tbb::blocked_range<vtkIdType>& range) {
+        for (vtkIdType b = range.begin(); b != range.end(); ++b)
+            binStart[static_cast<std::size_t>(b)] = static_cast<std::size_t>(locator->GetNumberOfPointsInBucket(b));
+    });
+    std::size_t total = 0;
+    for (std::size_t& start : binStart)
+        total += std::exchange(start, total);
+    struct Member {
+        Vec3 position;
+        Vec3 normal;
+    };
+    LargeBuffer<Member> members(total);
+    tbb::parallel_for(tbb::blocked_range<vtkIdType>(0, bins, 4096), [&](const tbb::blocked_range<vtkIdType>& range) {
+        auto ids = vtkSmartPointer<vtkIdList>::New();
+        for (vtkIdType b = range.begin(); b != range.end(); ++b) {
+            std::size_t m = binStart[static_cast<std::size_t>(b)];
+            if (m == binStart[static_cast<std::size_t>(b) + 1])
+                continue;
+            locator->GetBucketIds(b, ids);
+            for (vtkIdType k = 0; k < ids->GetNumberOfIds(); ++k, ++m) {
+                const auto id = static_cast<std::size_t>(ids->GetId(k));
+                const std::size_t j = sample.empty() ? id : sample[id];
+                members[m] = {at[j], normal[j]};
+            }
+        }
+    });
+    // The locator's bin of a position, clamped to its bins.
+    const auto binIndex = [&](double x, int axis) {
+        const auto i = static_cast<vtkIdType>((x - origin[axis]) * inverse[axis]);
+        return std::clamp<vtkIdType>(i, 0, divisions[axis] - 1);
+    };
     std::vector<Vec3> averaged(points.size());
     const double r2 = radius * radius;
     tbb::parallel_for(tbb::blocked_range<std::size_t>(0, points.size(), 256),
         [&](const tbb::blocked_range<std::size_t>& range) {
             if (cancelled(cancel))
                 return;
-            auto near = vtkSmartPointer<vtkIdList>::New();
             for (std::size_t k = range.begin(); k != range.end(); ++k) {
                 const Vec3& p = at[points[k]];
                 const Vec3& own = normal[points[k]];
-                double centre[3] = {p[0], p[1], p[2]};
-                locator->FindPointsWithinRadius(radius, centre, near);
-                Vec3 sum {0.0, 0.0, 0.0};
-                for (vtkIdType m = 0; m < near->GetNumberOfIds(); ++m) {
-                    const auto id = static_cast<std::size_t>(near->GetId(m));
-                    const std::size_t j = sample.empty() ? id : sample[id];
-                    if (vec3::dot(normal[j], own) < 0.0)
-                        continue;
-                    const double u = std::max(0.0, 1.0 - vec3::distance2(at[j], p) / r2);
-                    sum = vec3::madd(sum, u * u, normal[j]);
+                vtkIdType lo[3], hi[3];
+                for (int axis = 0; axis < 3; ++axis) {
+                    lo[axis] = binIndex(p[axis] - radius, axis);
+                    hi[axis] = binIndex(p[axis] + radius, axis);
                 }
+                Vec3 sum {0.0, 0.0, 0.0};
+                for (vtkIdType z = lo[2]; z <= hi[2]; ++z)
+                    for (vtkIdType y = lo[1]; y <= hi[1]; ++y) {
+                        const vtkIdType row = z * sliceBins + y * rowBins;
+                        const Member* m = members.data() + binStart[static_cast<std::size_t>(row + lo[0])];
+                        const Member* end = members.data() + binStart[static_cast<std::size_t>(row + hi[0]) + 1];
+                        for (; m != end; ++m) {
+                            // Measured as the locator measures (it keeps
+                            // d2 <= r2); the weight's distance is the same
+                            // value, its differences only negated.
+                            const double dx = p[0] - m->position[0];
+                            const double dy = p[1] - m->position[1];
+                            const double dz = p[2] - m->position[2];
+                            const double d2 = dx * dx + dy * dy + dz * dz;
+                            if (!(d2 <= r2) || vec3::dot(m->normal, own) < 0.0)
+                                continue;
+                            const double u = std::max(0.0, 1.0 - d2 / r2);
+                            sum = vec3::madd(sum, u * u, m->normal);
+                        }
+                    }
                 const double len = vec3::norm(sum);
                 averaged[k] = len > 1e-300 ? vec3::scale(sum, 1.0 / len) : own;
             }

@@ -20,7 +20,6 @@
 #include <cstring>
 #include <limits>
 #include <memory>
-#include <numeric>
 
 namespace geom {
 
@@ -189,20 +188,45 @@ TriangleDistanceTree::TriangleDistanceTree(vtkPolyData* surface)
     });
     if (unsorted_.empty())
         return;
-    std::vector<TreePoint> centroids(unsorted_.size());
+    // The split moves the triangles' centroids with their indices, side by
+    // side: a split reads and swaps one contiguous range instead of looking
+    // every triangle up through its index.
+    LargeBuffer<Sorted> sorted(unsorted_.size());
     tbb::parallel_for(tbb::blocked_range<std::size_t>(0, unsorted_.size(), 8192),
         [&](const tbb::blocked_range<std::size_t>& range) {
-            for (std::size_t t = range.begin(); t != range.end(); ++t)
+            for (std::size_t t = range.begin(); t != range.end(); ++t) {
                 for (int k = 0; k < 3; ++k)
-                    centroids[t][k] = (unsorted_[t][0][k] + unsorted_[t][1][k] + unsorted_[t][2][k]) / 3.0;
+                    sorted[t].centroid[k] = (unsorted_[t][0][k] + unsorted_[t][1][k] + unsorted_[t][2][k]) / 3.0;
+                sorted[t].triangle = static_cast<std::int32_t>(t);
+            }
         });
+    Part root = buildParallel(0, static_cast<int>(unsorted_.size()), sorted.data());
     order_.resize(unsorted_.size());
-    std::iota(order_.begin(), order_.end(), 0);
-    Part root = buildParallel(0, static_cast<int>(unsorted_.size()), centroids);
-    std::vector<TreePoint>().swap(centroids);
-    nodes_.resize(static_cast<std::size_t>(root.nodeCount));
+    tbb::parallel_for(tbb::blocked_range<std::size_t>(0, order_.size(), 8192),
+        [&](const tbb::blocked_range<std::size_t>& range) {
+            for (std::size_t i = range.begin(); i != range.end(); ++i)
+                order_[i] = sorted[i].triangle;
+        });
+    sorted = LargeBuffer<Sorted>();
+    // Written in parallel, a part a task: the copy also takes the page
+    // faults of the fresh array.
+    nodes_ = LargeBuffer<Node>(static_cast<std::size_t>(root.nodeCount));
     int next = 1;
-    place(root, 0, next);
+    std::vector<Placement> whole;
+    place(root, 0, next, whole);
+    tbb::parallel_for(tbb::blocked_range<std::size_t>(0, whole.size(), 1), [&](const tbb::blocked_range<std::size_t>& range) {
+        for (std::size_t k = range.begin(); k != range.end(); ++k) {
+            std::vector<Node>& nodes = whole[k].part->nodes;
+            const int shift = whole[k].shift;
+            for (std::size_t j = 0; j < nodes.size(); ++j) {
+                Node n = nodes[j];
+                if (n.count == 0)
+                    n.first += shift;
+                nodes_[j == 0 ? static_cast<size_t>(whole[k].node) : j + static_cast<size_t>(shift)] = n;
+            }
+            std::vector<Node>().swap(nodes);
+        }
+    });
     flatten();
 }
 
@@ -250,7 +274,7 @@ void TriangleDistanceTree::flatten()
                 }
             }
         });
-    std::vector<Node>().swap(nodes_);
+    nodes_ = LargeBuffer<Node>();
     // The triangles in leaf order (a leaf's triangles lie side by side), and their boxes.
     slots_ = LargeBuffer<Slot>(unsorted_.size());
     struct Extent {
@@ -282,136 +306,138 @@ void TriangleDistanceTree::flatten()
     static_assert(sizeof(Branch) == 64);
     if (extent.finite && extent.largest < 1e30)
         floatSlack_ = extent.largest > 0x1p-100 ? std::ldexp(1.0, std::ilogb(extent.largest) - 21) : 0x1p-120;
-    LargeVector<std::array<Point, 3>>().swap(unsorted_);
+    decltype(unsorted_)().swap(unsorted_);
     std::vector<std::int32_t>().swap(order_);
 }
 
-TriangleDistanceTree::Node TriangleDistanceTree::boxOf(
-    int first, int count, const std::vector<Point>& centroids, int& axis) const
+int TriangleDistanceTree::splitAxis(const Sorted* sorted, int first, int count)
 {
-    // The box of the corners and that of the centroids; minima and maxima
-    // are exact, so large ranges are bounded in parallel to the same values.
+    // The box of the centroids; minima and maxima are exact, so large ranges
+    // are bounded in parallel to the same values.
     struct Bounds {
-        double lo[3], hi[3], clo[3], chi[3];
+        double lo[3], hi[3];
     };
     const auto empty = [] {
         Bounds b;
         for (int k = 0; k < 3; ++k) {
-            b.lo[k] = b.clo[k] = std::numeric_limits<double>::infinity();
-            b.hi[k] = b.chi[k] = -std::numeric_limits<double>::infinity();
+            b.lo[k] = std::numeric_limits<double>::infinity();
+            b.hi[k] = -std::numeric_limits<double>::infinity();
         }
         return b;
     };
-    const auto bound = [&](int from, int to, Bounds b) {
-        for (int i = from; i < to; ++i) {
-            const auto t = static_cast<size_t>(order_[static_cast<size_t>(i)]);
-            for (const Point& corner : unsorted_[t])
-                for (int k = 0; k < 3; ++k) {
-                    b.lo[k] = std::min(b.lo[k], corner[k]);
-                    b.hi[k] = std::max(b.hi[k], corner[k]);
-                }
+    const auto bound = [sorted](int from, int to, Bounds b) {
+        for (int i = from; i < to; ++i)
             for (int k = 0; k < 3; ++k) {
-                b.clo[k] = std::min(b.clo[k], centroids[t][k]);
-                b.chi[k] = std::max(b.chi[k], centroids[t][k]);
+                b.lo[k] = std::min(b.lo[k], sorted[i].centroid[k]);
+                b.hi[k] = std::max(b.hi[k], sorted[i].centroid[k]);
             }
-        }
         return b;
     };
     const auto joined = [](Bounds a, const Bounds& b) {
         for (int k = 0; k < 3; ++k) {
             a.lo[k] = std::min(a.lo[k], b.lo[k]);
             a.hi[k] = std::max(a.hi[k], b.hi[k]);
-            a.clo[k] = std::min(a.clo[k], b.clo[k]);
-            a.chi[k] = std::max(a.chi[k], b.chi[k]);
         }
         return a;
     };
+    if (count <= kTreeLeafSize)
+        return -1;
     const Bounds b = count > kParallelSubtree
         ? tbb::parallel_reduce(
             tbb::blocked_range<int>(first, first + count, 8192), empty(),
             [&](const tbb::blocked_range<int>& r, Bounds part) { return bound(r.begin(), r.end(), part); },
             joined)
         : bound(first, first + count, empty());
+    int axis = 0;
+    for (int k = 1; k < 3; ++k)
+        if (b.hi[k] - b.lo[k] > b.hi[axis] - b.lo[axis])
+            axis = k;
+    return b.hi[axis] > b.lo[axis] ? axis : -1;
+}
+
+TriangleDistanceTree::Node TriangleDistanceTree::leafOf(const Sorted* sorted, int first, int count) const
+{
     Node box;
     for (int k = 0; k < 3; ++k) {
-        box.lo[k] = b.lo[k];
-        box.hi[k] = b.hi[k];
+        box.lo[k] = std::numeric_limits<double>::infinity();
+        box.hi[k] = -std::numeric_limits<double>::infinity();
     }
-    axis = 0;
-    for (int k = 1; k < 3; ++k)
-        if (b.chi[k] - b.clo[k] > b.chi[axis] - b.clo[axis])
-            axis = k;
-    if (count <= kTreeLeafSize || !(b.chi[axis] > b.clo[axis])) {
-        box.first = first;
-        box.count = count;
-        axis = -1;
+    for (int i = first; i < first + count; ++i)
+        for (const Point& corner : unsorted_[static_cast<std::size_t>(sorted[i].triangle)])
+            for (int k = 0; k < 3; ++k) {
+                box.lo[k] = std::min(box.lo[k], corner[k]);
+                box.hi[k] = std::max(box.hi[k], corner[k]);
+            }
+    box.first = first;
+    box.count = count;
+    return box;
+}
+
+TriangleDistanceTree::Node TriangleDistanceTree::joinedBoxes(const Node& a, const Node& b)
+{
+    Node box;
+    for (int k = 0; k < 3; ++k) {
+        box.lo[k] = std::min(a.lo[k], b.lo[k]);
+        box.hi[k] = std::max(a.hi[k], b.hi[k]);
     }
     return box;
 }
 
-void TriangleDistanceTree::splitAt(int first, int count, int axis, const std::vector<Point>& centroids)
+void TriangleDistanceTree::splitAt(Sorted* sorted, int first, int count, int axis)
 {
-    auto begin = order_.begin() + first;
-    std::nth_element(begin, begin + count / 2, begin + count, [&](std::int32_t a, std::int32_t b) {
-        return centroids[static_cast<size_t>(a)][axis] < centroids[static_cast<size_t>(b)][axis];
-    });
+    std::nth_element(sorted + first, sorted + first + count / 2, sorted + first + count,
+        [axis](const Sorted& a, const Sorted& b) { return a.centroid[axis] < b.centroid[axis]; });
 }
 
-void TriangleDistanceTree::buildSerial(
-    std::vector<Node>& nodes, int node, int first, int count, const std::vector<Point>& centroids)
+void TriangleDistanceTree::buildSerial(std::vector<Node>& nodes, int node, int first, int count, Sorted* sorted)
 {
-    int axis = -1;
-    Node box = boxOf(first, count, centroids, axis);
+    const int axis = splitAxis(sorted, first, count);
     if (axis < 0) {
-        nodes[static_cast<size_t>(node)] = box;
+        nodes[static_cast<size_t>(node)] = leafOf(sorted, first, count);
         return;
     }
-    splitAt(first, count, axis, centroids);
+    splitAt(sorted, first, count, axis);
     const int half = count / 2;
-    box.first = static_cast<std::int32_t>(nodes.size());
+    const auto children = static_cast<std::int32_t>(nodes.size());
+    nodes.emplace_back();
+    nodes.emplace_back();
+    buildSerial(nodes, children, first, half, sorted);
+    buildSerial(nodes, children + 1, first + half, count - half, sorted);
+    // A box is that of its children's boxes: the same bounds as those of
+    // all its corners, as minima and maxima are exact.
+    Node box = joinedBoxes(nodes[static_cast<size_t>(children)], nodes[static_cast<size_t>(children) + 1]);
+    box.first = children;
     box.count = 0;
     nodes[static_cast<size_t>(node)] = box;
-    nodes.emplace_back();
-    nodes.emplace_back();
-    buildSerial(nodes, box.first, first, half, centroids);
-    buildSerial(nodes, box.first + 1, first + half, count - half, centroids);
 }
 
-TriangleDistanceTree::Part TriangleDistanceTree::buildParallel(
-    int first, int count, const std::vector<Point>& centroids)
+TriangleDistanceTree::Part TriangleDistanceTree::buildParallel(int first, int count, Sorted* sorted)
 {
     Part part;
-    int axis = -1;
-    if (count > kParallelSubtree)
-        part.box = boxOf(first, count, centroids, axis);
+    const int axis = count > kParallelSubtree ? splitAxis(sorted, first, count) : -1;
     if (axis < 0) {
         part.nodes.reserve(4 * static_cast<std::size_t>(count) / kTreeLeafSize + 2);
         part.nodes.emplace_back();
-        buildSerial(part.nodes, 0, first, count, centroids);
+        buildSerial(part.nodes, 0, first, count, sorted);
+        part.box = part.nodes.front();
         part.nodeCount = static_cast<int>(part.nodes.size());
         return part;
     }
-    splitAt(first, count, axis, centroids);
+    splitAt(sorted, first, count, axis);
     const int half = count / 2;
-    tbb::parallel_invoke([&] { part.left = std::make_unique<Part>(buildParallel(first, half, centroids)); },
-        [&] { part.right = std::make_unique<Part>(buildParallel(first + half, count - half, centroids)); });
+    tbb::parallel_invoke([&] { part.left = std::make_unique<Part>(buildParallel(first, half, sorted)); },
+        [&] { part.right = std::make_unique<Part>(buildParallel(first + half, count - half, sorted)); });
+    part.box = joinedBoxes(part.left->box, part.right->box);
     part.nodeCount = 1 + part.left->nodeCount + part.right->nodeCount;
     return part;
 }
 
-void TriangleDistanceTree::place(Part& part, int node, int& next)
+void TriangleDistanceTree::place(Part& part, int node, int& next, std::vector<Placement>& whole)
 {
     if (!part.left) {
         // Local child ids 1.. become next..; the root goes to `node`.
-        const int shift = next - 1;
-        for (std::size_t j = 0; j < part.nodes.size(); ++j) {
-            Node n = part.nodes[j];
-            if (n.count == 0)
-                n.first += shift;
-            nodes_[j == 0 ? static_cast<size_t>(node) : j + static_cast<size_t>(shift)] = n;
-        }
+        whole.push_back({&part, node, next - 1});
         next += static_cast<int>(part.nodes.size()) - 1;
-        std::vector<Node>().swap(part.nodes);
         return;
     }
     Node box = part.box;
@@ -419,8 +445,8 @@ void TriangleDistanceTree::place(Part& part, int node, int& next)
     box.count = 0;
     nodes_[static_cast<size_t>(node)] = box;
     next += 2;
-    place(*part.left, box.first, next);
-    place(*part.right, box.first + 1, next);
+    place(*part.left, box.first, next, whole);
+    place(*part.right, box.first + 1, next, whole);
 }
 
 double TriangleDistanceTree::boxDistance2(const double* lo, const double* hi, const Point& p)

@@ -55,17 +55,37 @@ private:
     template <typename Id, typename T>
     void appendTriangles(const Id* offsets, const Id* conn, std::size_t cells, const T* xyz, bool strip);
     struct Part;
-    /// The node over order_[first, first + count): its box, and whether and
-    /// along which axis it splits (a leaf otherwise).
-    Node boxOf(int first, int count, const std::vector<Point>& centroids, int& axis) const;
-    /// Splits order_[first, first + count) at its median along `axis`.
-    void splitAt(int first, int count, int axis, const std::vector<Point>& centroids);
-    /// The subtree over order_[first, first + count) into `nodes`, its root
+    /// During the build: a triangle's centroid and its index, moved together
+    /// by the splits.
+    struct Sorted {
+        double centroid[3];
+        std::int32_t triangle;
+        std::int32_t padding;
+    };
+    /// The axis along which sorted[first, first + count) splits (that of
+    /// its centroids' largest extent), or -1 where it is a leaf.
+    static int splitAxis(const Sorted* sorted, int first, int count);
+    /// The leaf over sorted[first, first + count): the box of its corners.
+    Node leafOf(const Sorted* sorted, int first, int count) const;
+    /// The box of both boxes.
+    static Node joinedBoxes(const Node& a, const Node& b);
+    /// Splits sorted[first, first + count) at its median along `axis`.
+    static void splitAt(Sorted* sorted, int first, int count, int axis);
+    /// The subtree over sorted[first, first + count) into `nodes`, its root
     /// at `node`, children appended in depth-first order.
-    void buildSerial(
-        std::vector<Node>& nodes, int node, int first, int count, const std::vector<Point>& centroids);
-    Part buildParallel(int first, int count, const std::vector<Point>& centroids);
-    void place(Part& part, int node, int& next);
+    void buildSerial(std::vector<Node>& nodes, int node, int first, int count, Sorted* sorted);
+    Part buildParallel(int first, int count, Sorted* sorted);
+    /// A part built whole, its root at `node` of nodes_ and its other nodes
+    /// `shift` further on than in its own numbering.
+    struct Placement {
+        Part* part;
+        int node;
+        int shift;
+    };
+    /// Numbers the nodes of `part` from `next` on as a depth-first walk
+    /// meets them, its root at `node`: the split nodes written to nodes_,
+    /// the parts built whole listed in `whole` for their copy.
+    void place(Part& part, int node, int& next, std::vector<Placement>& whole);
     /// The searched form of the built tree (see Branch), from nodes_ and order_.
     void flatten();
     static double boxDistance2(const double* lo, const double* hi, const Point& p);
@@ -94,7 +114,7 @@ private:
     };
 
     /// During the build: the triangles as the cells give them.
-    LargeVector<std::array<Point, 3>> unsorted_;
+    UnfilledVector<std::array<Point, 3>> unsorted_;
     /// A triangle as the search reads it: its box widened to floats (lo x y
     /// z, hi x y z: a triangle whose box lies clearly beyond the best distance
     /// so far is not measured), its plane (unit normal x y z, offset: nor is
@@ -112,7 +132,7 @@ private:
     /// of both tests.
     double largestCoordinate_ = 0.0;
     std::vector<std::int32_t> order_; ///< during the build: triangle indices, grouped by leaf
-    std::vector<Node> nodes_; ///< during the build: the root first, children in pairs
+    LargeBuffer<Node> nodes_; ///< during the build: the root first, children in pairs
     LargeBuffer<Branch> branches_; ///< the root first; none when the root is a leaf
     LargeBuffer<BranchBoxes> branchBoxes_; ///< per branch, its exact boxes
     /// Four float spacings at the largest coordinate: a float of a box lies
