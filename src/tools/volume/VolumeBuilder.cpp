@@ -4,6 +4,7 @@
 #include "tools/geom/FilterCancel.h"
 #include "tools/geom/IdOrder.h"
 #include "tools/geom/KeyGroups.h"
+#include "tools/geom/LargeVector.h"
 #include "tools/geom/PolyDataCells.h"
 #include "tools/geom/PolygonOrientation.h"
 #include "tools/volume/VolumeBuilderDetail.h"
@@ -41,12 +42,15 @@ using namespace builder_detail;
 /// Neighbour lists in compressed-row form: the successor of a point in every
 /// polygon that holds it, in cell order.
 struct Neighbours {
-    std::vector<std::size_t> start; ///< n + 1 offsets
-    std::vector<vtkIdType> ids;
+    geom::LargeVector<std::size_t> start; ///< n + 1 offsets
+    geom::UnfilledVector<vtkIdType> ids;
     std::size_t count(std::size_t i) const { return start[i + 1] - start[i]; }
 };
 
-/// The working state of one build, one entry per point.
+/// The working state of one build, one entry per point. The lists of
+/// millions of entries are written in full by parallel passes: they start
+/// unfilled, on large pages, so that neither a serial zero fill nor the page
+/// faults of first touching them come before those passes.
 struct BuildState {
     std::vector<Vec> positions;
     Neighbours neighbours;
@@ -54,14 +58,14 @@ struct BuildState {
     /// same polygon (so a point's entries here are the edges that lead to
     /// it, one per corner), and where that predecessor's entry for the
     /// polygon lies in neighbours.ids.
-    std::vector<vtkIdType> predecessors;
-    std::vector<std::size_t> incomingEntry;
-    std::vector<Vec> normalSum;
-    std::vector<double> areaSum;
+    geom::UnfilledVector<vtkIdType> predecessors;
+    geom::UnfilledVector<std::size_t> incomingEntry;
+    geom::UnfilledVector<Vec> normalSum;
+    geom::UnfilledVector<double> areaSum;
     /// Per point, whether it ends an open edge; empty when a polygon repeats
     /// a point (boundaryEdgePairs then decides, as it skips such polygons).
     std::vector<unsigned char> onOpenEdge;
-    std::vector<Vec> directions;
+    geom::UnfilledVector<Vec> directions;
     std::vector<unsigned char> fallback;
     std::vector<double> thickness;
     Vec centre {};
@@ -207,7 +211,7 @@ void accumulate(vtkPolyData* mesh, BuildState& s)
             std::size_t cell;
         };
         geom::LargeVector<std::size_t> start;
-        std::vector<Corner> around;
+        geom::UnfilledVector<Corner> around;
         geom::groupByKey<Corner>(
             n,
             [&](auto&& emit) {
@@ -223,7 +227,7 @@ void accumulate(vtkPolyData* mesh, BuildState& s)
                 around.resize(total);
                 return around.data();
             });
-        s.neighbours.start.assign(start.begin(), start.end());
+        s.neighbours.start = std::move(start);
         const std::size_t entries = s.neighbours.start[n];
         s.neighbours.ids.resize(entries);
         s.predecessors.resize(entries);
@@ -273,7 +277,7 @@ void accumulate(vtkPolyData* mesh, BuildState& s)
 void computeDirections(BuildState& s, bool orientOutward)
 {
     const std::size_t n = s.positions.size();
-    s.directions.assign(n, Vec {0.0, 0.0, 0.0});
+    s.directions.resize(n);
     s.fallback.assign(n, 0);
     parallelFor(n, [&](std::size_t i) {
         const Vec& sum = s.normalSum[i];
@@ -291,9 +295,14 @@ void computeDirections(BuildState& s, bool orientOutward)
             d = scale(d, -1.0);
         s.directions[i] = d;
     });
-    for (int sweep = 0; sweep < 4; ++sweep) {
+    // Each sweep walks the points in id order, each reading the directions
+    // its neighbours have by then; only fallback points change, and none
+    // becomes one, so the walk need only visit the first pass's.
+    const std::vector<std::size_t> fallbacks
+        = indicesWhere(n, [&](std::size_t i) { return s.fallback[i] != 0; });
+    for (int sweep = 0; sweep < 4 && !fallbacks.empty(); ++sweep) {
         bool changed = false;
-        for (std::size_t i = 0; i < n; ++i) {
+        for (const std::size_t i : fallbacks) {
             if (!s.fallback[i] || s.neighbours.count(i) == 0)
                 continue;
             Vec mean {0.0, 0.0, 0.0};
@@ -318,7 +327,7 @@ void computeDirections(BuildState& s, bool orientOutward)
 }
 
 /// normalise(own + neighbours) of point i, all read from `from`; from[i] at length <= 1e-10.
-Vec smoothedDirection(const BuildState& s, const std::vector<Vec>& from, std::size_t i)
+template <class Directions> Vec smoothedDirection(const BuildState& s, const Directions& from, std::size_t i)
 {
     Vec sum = from[i];
     for (std::size_t e = s.neighbours.start[i]; e < s.neighbours.start[i + 1]; ++e)
@@ -345,7 +354,7 @@ void smoothBoundaryDirections(vtkPolyData* mesh, BuildState& s)
     if (boundary.empty())
         return;
     // Every iteration reads the directions before it; only the boundary's change.
-    std::vector<Vec> before = s.directions;
+    geom::UnfilledVector<Vec> before = s.directions;
     std::vector<Vec> next(boundary.size());
     for (int iteration = 0; iteration < 4; ++iteration) {
         parallelFor(boundary.size(), [&](std::size_t b) { next[b] = smoothedDirection(s, before, boundary[b]); });
@@ -497,10 +506,10 @@ void guardFolds(BuildState& s, const std::atomic<bool>* cancel)
 std::vector<Vec> offsetPositions(const BuildState& s)
 {
     const std::size_t n = s.positions.size();
-    std::vector<Vec> displacement(n);
+    geom::UnfilledVector<Vec> displacement(n);
     parallelFor(n, [&](std::size_t i) { displacement[i] = scale(s.directions[i], s.thickness[i]); });
     for (int pass = 0; pass < 2; ++pass) {
-        const std::vector<Vec> copy = displacement;
+        const geom::UnfilledVector<Vec> copy = displacement;
         parallelFor(n, [&](std::size_t i) {
             const std::size_t count = s.neighbours.count(i);
             if (count == 0)
@@ -527,17 +536,24 @@ std::vector<Vec> offsetPositions(const BuildState& s)
     return outer;
 }
 
-/// A deep copy of `mesh` with new double points at `positions`.
-vtkSmartPointer<vtkPolyData> withPositions(vtkPolyData* mesh, const std::vector<Vec>& positions)
+/// The two faces of the wall: everything of `mesh` but its points (which
+/// may share its polygons with the caller's surface) deep-copied once, held
+/// by both faces, each with new double points (`inner`, `outer`).
+VolumeBuildResult facesAt(vtkPolyData* mesh, const std::vector<Vec>& inner, const std::vector<Vec>& outer)
 {
-    // Everything but the points is copied; they are written anew.
     auto structure = vtkSmartPointer<vtkPolyData>::New();
     structure->ShallowCopy(mesh);
     structure->SetPoints(nullptr);
-    auto out = vtkSmartPointer<vtkPolyData>::New();
-    out->DeepCopy(structure);
-    writePoints(out, positions);
-    return out;
+    auto copy = vtkSmartPointer<vtkPolyData>::New();
+    copy->DeepCopy(structure);
+    VolumeBuildResult faces;
+    faces.inner = vtkSmartPointer<vtkPolyData>::New();
+    faces.inner->ShallowCopy(copy);
+    writePoints(faces.inner, inner);
+    faces.outer = vtkSmartPointer<vtkPolyData>::New();
+    faces.outer->ShallowCopy(copy);
+    writePoints(faces.outer, outer);
+    return faces;
 }
 
 /// The phases of `build` after its entry checks.
@@ -583,7 +599,7 @@ VolumeBuildResult buildChecked(const VolumeBuildInput& input)
     s.directions = {};
     s.fallback = {};
     s.thickness = {};
-    return {withPositions(mesh, s.positions), withPositions(mesh, outer)};
+    return facesAt(mesh, s.positions, outer);
 }
 
 } // namespace
