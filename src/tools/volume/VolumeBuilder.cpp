@@ -431,21 +431,29 @@ void guardFolds(BuildState& s, const std::atomic<bool>* cancel)
         firstEdges[k] = length(sub(s.positions[i], s.positions[static_cast<std::size_t>(out.ids[out.start[i]])]));
     });
     const double e0 = 0.5 * upperMedian(std::move(firstEdges));
-    const auto folds = [&](std::size_t i, std::size_t j) {
-        const double edge = std::max(length(sub(s.positions[i], s.positions[j])), e0);
-        if (edge <= 0.0)
-            return false;
-        const double spread
-            = length(sub(s.directions[i], s.directions[j])) * std::max(s.thickness[i], s.thickness[j]);
-        return spread > 0.5 * edge;
+    // Only the directions change: per entry, half its edge (at least e0;
+    // infinite for an edge of no length, which never diverges) and the wall
+    // the spread is scaled by, the larger of its two ends'.
+    struct EdgeLimit {
+        double halfEdge;
+        double wall;
+    };
+    geom::UnfilledVector<EdgeLimit> limit(out.ids.size());
+    const auto folds = [&](std::size_t e, std::size_t i, std::size_t j) {
+        return length(sub(s.directions[i], s.directions[j])) * limit[e].wall > limit[e].halfEdge;
     };
     // folded[e]: the edge from the owner of entry e to out.ids[e] diverges;
     // diverging[p]: how many of p's edges, either way, do.
     std::vector<unsigned char> folded(out.ids.size());
     std::vector<int> diverging(n, 0);
     parallelFor(n, [&](std::size_t p) {
-        for (std::size_t e = out.start[p]; e < out.start[p + 1]; ++e)
-            folded[e] = folds(p, static_cast<std::size_t>(out.ids[e])) ? 1 : 0;
+        for (std::size_t e = out.start[p]; e < out.start[p + 1]; ++e) {
+            const auto q = static_cast<std::size_t>(out.ids[e]);
+            const double edge = std::max(length(sub(s.positions[p], s.positions[q])), e0);
+            limit[e] = {edge <= 0.0 ? std::numeric_limits<double>::infinity() : 0.5 * edge,
+                std::max(s.thickness[p], s.thickness[q])};
+            folded[e] = folds(e, p, q) ? 1 : 0;
+        }
     });
     parallelFor(n, [&](std::size_t p) {
         int count = 0;
@@ -454,7 +462,7 @@ void guardFolds(BuildState& s, const std::atomic<bool>* cancel)
         diverging[p] = count;
     });
     const auto judgeAgain = [&](std::size_t e, std::size_t i, std::size_t j) {
-        const unsigned char now = folds(i, j) ? 1 : 0;
+        const unsigned char now = folds(e, i, j) ? 1 : 0;
         if (now == folded[e])
             return;
         folded[e] = now;
@@ -640,15 +648,35 @@ vtkSmartPointer<vtkPolyData> VolumeBuilder::compactPoints(vtkPolyData* mesh)
     std::vector<vtkIdType> map(static_cast<std::size_t>(n), -1);
     vtkIdType next = 0;
     bool identity = true;
-    forEachCell(mesh, [&](vtkIdType k, const vtkIdType* ids) {
-        for (vtkIdType m = 0; m < k; ++m) {
-            auto& slot = map[static_cast<std::size_t>(ids[m])];
-            if (slot < 0) {
-                slot = next++;
-                identity = identity && slot == ids[m];
+    if (mesh->GetNumberOfVerts() == 0 && mesh->GetNumberOfLines() == 0 && mesh->GetNumberOfStrips() == 0
+        && !polydata_cells::noCells(mesh->GetPolys())) {
+        // Polygons only: the same first-use numbering, found in parallel.
+        geom::UnfilledVector<vtkIdType> number;
+        polydata_cells::withCellArrays(
+            mesh->GetPolys(), [&](const auto* offsets, const auto* conn, vtkIdType cells) {
+                const auto* first = conn + offsets[0];
+                next = geom::numberByFirstUse(static_cast<std::size_t>(offsets[cells] - offsets[0]),
+                    static_cast<std::size_t>(n),
+                    [first](std::size_t i) { return static_cast<vtkIdType>(first[i]); }, number);
+            });
+        std::atomic<bool> same {true};
+        parallelFor(map.size(), [&](std::size_t i) {
+            map[i] = number[i];
+            if (number[i] >= 0 && number[i] != static_cast<vtkIdType>(i))
+                same.store(false, std::memory_order_relaxed);
+        });
+        identity = same.load();
+    } else {
+        forEachCell(mesh, [&](vtkIdType k, const vtkIdType* ids) {
+            for (vtkIdType m = 0; m < k; ++m) {
+                auto& slot = map[static_cast<std::size_t>(ids[m])];
+                if (slot < 0) {
+                    slot = next++;
+                    identity = identity && slot == ids[m];
+                }
             }
-        }
-    });
+        });
+    }
     if (identity && next == n) {
         out->DeepCopy(mesh);
         return out;
