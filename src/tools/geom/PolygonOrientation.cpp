@@ -15,6 +15,7 @@
 #include <vtkPolyData.h>
 #include <vtkPolyDataNormals.h>
 #include <vtkPolygon.h>
+#include <vtkTypeInt64Array.h>
 #include <vtkPriorityQueue.h>
 
 #include <tbb/blocked_range.h>
@@ -733,6 +734,48 @@ vtkSmartPointer<vtkPolyData> polygonNormalsOf(vtkPolyData* source, const OrientP
     return out;
 }
 
+/// A copy of `polys` (of its storage type) with the cells flagged in
+/// `reversed` in reverse order. 64-bit arrays are written in one parallel
+/// pass; 32-bit ones are deep-copied and their flagged cells reversed in place.
+vtkSmartPointer<vtkCellArray> withCellsReversed(vtkCellArray* polys, const std::vector<char>& reversed)
+{
+    auto out = vtkSmartPointer<vtkCellArray>::New();
+    constexpr std::size_t kGrain = 1 << 14;
+    if (!polys->IsStorage64Bit()) {
+        out->DeepCopy(polys);
+        // Each reversal touches its own cell only.
+        tbb::parallel_for(tbb::blocked_range<std::size_t>(0, reversed.size(), kGrain),
+            [&](const tbb::blocked_range<std::size_t>& r) {
+                for (std::size_t c = r.begin(); c != r.end(); ++c)
+                    if (reversed[c])
+                        out->ReverseCellAtId(static_cast<vtkIdType>(c));
+            });
+        return out;
+    }
+    const auto cells = static_cast<std::size_t>(polys->GetNumberOfCells());
+    const vtkTypeInt64* from = polys->GetOffsetsArray64()->GetPointer(0);
+    const vtkTypeInt64* conn = polys->GetConnectivityArray64()->GetPointer(0);
+    auto offsets = vtkSmartPointer<vtkTypeInt64Array>::New();
+    offsets->SetNumberOfValues(static_cast<vtkIdType>(cells + 1));
+    auto ids = vtkSmartPointer<vtkTypeInt64Array>::New();
+    ids->SetNumberOfValues(static_cast<vtkIdType>(from[cells]));
+    vtkTypeInt64* o = offsets->GetPointer(0);
+    vtkTypeInt64* c = ids->GetPointer(0);
+    o[cells] = from[cells];
+    tbb::parallel_for(
+        tbb::blocked_range<std::size_t>(0, cells, kGrain), [&](const tbb::blocked_range<std::size_t>& r) {
+            for (std::size_t cell = r.begin(); cell != r.end(); ++cell) {
+                o[cell] = from[cell];
+                if (reversed[cell])
+                    std::reverse_copy(conn + from[cell], conn + from[cell + 1], c + from[cell]);
+                else
+                    std::copy(conn + from[cell], conn + from[cell + 1], c + from[cell]);
+            }
+        });
+    out->SetData(offsets, ids);
+    return out;
+}
+
 OrientPolygonsResult orientChecked(vtkPolyData* mesh, const OrientPolygonsParams& params)
 {
     OrientPolygonsResult result;
@@ -771,18 +814,8 @@ OrientPolygonsResult orientChecked(vtkPolyData* mesh, const OrientPolygonsParams
         }
         result.reversedPolygons
             = static_cast<vtkIdType>(std::count(reversed.begin(), reversed.end(), char {1}));
-        if (result.reversedPolygons > 0) {
-            auto polys = vtkSmartPointer<vtkCellArray>::New();
-            polys->DeepCopy(mesh->GetPolys());
-            // Each reversal touches its own cell only.
-            tbb::parallel_for(tbb::blocked_range<std::size_t>(0, reversed.size(), 1 << 14),
-                [&](const tbb::blocked_range<std::size_t>& r) {
-                    for (std::size_t c = r.begin(); c != r.end(); ++c)
-                        if (reversed[c])
-                            polys->ReverseCellAtId(static_cast<vtkIdType>(c));
-                });
-            source->SetPolys(polys);
-        }
+        if (result.reversedPolygons > 0)
+            source->SetPolys(withCellsReversed(mesh->GetPolys(), reversed));
     }
     result.mesh = mesh->GetNumberOfPolys() > 0 ? polygonNormalsOf(source, params)
                                                : normalsFilter(source, params, false);

@@ -507,7 +507,10 @@ FaceTriangles appendFaces(vtkPolyData* innerFace, vtkPolyData* outerFace, const 
 {
     const auto n = static_cast<vtkIdType>(inner.size());
     std::vector<WallTriangle> tris, outerTris;
-    if (readWallTriangles(innerFace, tris) && readWallTriangles(outerFace, outerTris) && tris == outerTris) {
+    // Faces that hold one cell array (as the volume builder makes them) are the same triangles.
+    const bool shared = innerFace->GetPolys() != nullptr && innerFace->GetPolys() == outerFace->GetPolys();
+    if (readWallTriangles(innerFace, tris)
+        && (shared || (readWallTriangles(outerFace, outerTris) && tris == outerTris))) {
         const bool split = splitWallSlivers(tris, inner, outer, false, cancel);
         // Each triangle of the inner face, then its twin of the outer face.
         const auto count = static_cast<vtkIdType>(tris.size());

@@ -4,6 +4,7 @@
 #include "tools/geom/FilterCancel.h"
 #include "tools/geom/IdOrder.h"
 #include "tools/geom/KeyGroups.h"
+#include "tools/geom/LargeVector.h"
 #include "tools/geom/PolyDataCells.h"
 #include "tools/geom/PolygonOrientation.h"
 #include "tools/volume/VolumeBuilderDetail.h"
@@ -41,12 +42,15 @@ using namespace builder_detail;
 /// Neighbour lists in compressed-row form: the successor of a point in every
 /// polygon that holds it, in cell order.
 struct Neighbours {
-    std::vector<std::size_t> start; ///< n + 1 offsets
-    std::vector<vtkIdType> ids;
+    geom::LargeVector<std::size_t> start; ///< n + 1 offsets
+    geom::UnfilledVector<vtkIdType> ids;
     std::size_t count(std::size_t i) const { return start[i + 1] - start[i]; }
 };
 
-/// The working state of one build, one entry per point.
+/// The working state of one build, one entry per point. The lists of
+/// millions of entries are written in full by parallel passes: they start
+/// unfilled, on large pages, so that neither a serial zero fill nor the page
+/// faults of first touching them come before those passes.
 struct BuildState {
     std::vector<Vec> positions;
     Neighbours neighbours;
@@ -54,14 +58,14 @@ struct BuildState {
     /// same polygon (so a point's entries here are the edges that lead to
     /// it, one per corner), and where that predecessor's entry for the
     /// polygon lies in neighbours.ids.
-    std::vector<vtkIdType> predecessors;
-    std::vector<std::size_t> incomingEntry;
-    std::vector<Vec> normalSum;
-    std::vector<double> areaSum;
+    geom::UnfilledVector<vtkIdType> predecessors;
+    geom::UnfilledVector<std::size_t> incomingEntry;
+    geom::UnfilledVector<Vec> normalSum;
+    geom::UnfilledVector<double> areaSum;
     /// Per point, whether it ends an open edge; empty when a polygon repeats
     /// a point (boundaryEdgePairs then decides, as it skips such polygons).
     std::vector<unsigned char> onOpenEdge;
-    std::vector<Vec> directions;
+    geom::UnfilledVector<Vec> directions;
     std::vector<unsigned char> fallback;
     std::vector<double> thickness;
     Vec centre {};
@@ -207,7 +211,7 @@ void accumulate(vtkPolyData* mesh, BuildState& s)
             std::size_t cell;
         };
         geom::LargeVector<std::size_t> start;
-        std::vector<Corner> around;
+        geom::UnfilledVector<Corner> around;
         geom::groupByKey<Corner>(
             n,
             [&](auto&& emit) {
@@ -223,7 +227,7 @@ void accumulate(vtkPolyData* mesh, BuildState& s)
                 around.resize(total);
                 return around.data();
             });
-        s.neighbours.start.assign(start.begin(), start.end());
+        s.neighbours.start = std::move(start);
         const std::size_t entries = s.neighbours.start[n];
         s.neighbours.ids.resize(entries);
         s.predecessors.resize(entries);
@@ -273,7 +277,7 @@ void accumulate(vtkPolyData* mesh, BuildState& s)
 void computeDirections(BuildState& s, bool orientOutward)
 {
     const std::size_t n = s.positions.size();
-    s.directions.assign(n, Vec {0.0, 0.0, 0.0});
+    s.directions.resize(n);
     s.fallback.assign(n, 0);
     parallelFor(n, [&](std::size_t i) {
         const Vec& sum = s.normalSum[i];
@@ -291,9 +295,14 @@ void computeDirections(BuildState& s, bool orientOutward)
             d = scale(d, -1.0);
         s.directions[i] = d;
     });
-    for (int sweep = 0; sweep < 4; ++sweep) {
+    // Each sweep walks the points in id order, each reading the directions
+    // its neighbours have by then; only fallback points change, and none
+    // becomes one, so the walk need only visit the first pass's.
+    const std::vector<std::size_t> fallbacks
+        = indicesWhere(n, [&](std::size_t i) { return s.fallback[i] != 0; });
+    for (int sweep = 0; sweep < 4 && !fallbacks.empty(); ++sweep) {
         bool changed = false;
-        for (std::size_t i = 0; i < n; ++i) {
+        for (const std::size_t i : fallbacks) {
             if (!s.fallback[i] || s.neighbours.count(i) == 0)
                 continue;
             Vec mean {0.0, 0.0, 0.0};
@@ -318,7 +327,7 @@ void computeDirections(BuildState& s, bool orientOutward)
 }
 
 /// normalise(own + neighbours) of point i, all read from `from`; from[i] at length <= 1e-10.
-Vec smoothedDirection(const BuildState& s, const std::vector<Vec>& from, std::size_t i)
+template <class Directions> Vec smoothedDirection(const BuildState& s, const Directions& from, std::size_t i)
 {
     Vec sum = from[i];
     for (std::size_t e = s.neighbours.start[i]; e < s.neighbours.start[i + 1]; ++e)
@@ -345,7 +354,7 @@ void smoothBoundaryDirections(vtkPolyData* mesh, BuildState& s)
     if (boundary.empty())
         return;
     // Every iteration reads the directions before it; only the boundary's change.
-    std::vector<Vec> before = s.directions;
+    geom::UnfilledVector<Vec> before = s.directions;
     std::vector<Vec> next(boundary.size());
     for (int iteration = 0; iteration < 4; ++iteration) {
         parallelFor(boundary.size(), [&](std::size_t b) { next[b] = smoothedDirection(s, before, boundary[b]); });
@@ -422,21 +431,29 @@ void guardFolds(BuildState& s, const std::atomic<bool>* cancel)
         firstEdges[k] = length(sub(s.positions[i], s.positions[static_cast<std::size_t>(out.ids[out.start[i]])]));
     });
     const double e0 = 0.5 * upperMedian(std::move(firstEdges));
-    const auto folds = [&](std::size_t i, std::size_t j) {
-        const double edge = std::max(length(sub(s.positions[i], s.positions[j])), e0);
-        if (edge <= 0.0)
-            return false;
-        const double spread
-            = length(sub(s.directions[i], s.directions[j])) * std::max(s.thickness[i], s.thickness[j]);
-        return spread > 0.5 * edge;
+    // Only the directions change: per entry, half its edge (at least e0;
+    // infinite for an edge of no length, which never diverges) and the wall
+    // the spread is scaled by, the larger of its two ends'.
+    struct EdgeLimit {
+        double halfEdge;
+        double wall;
+    };
+    geom::UnfilledVector<EdgeLimit> limit(out.ids.size());
+    const auto folds = [&](std::size_t e, std::size_t i, std::size_t j) {
+        return length(sub(s.directions[i], s.directions[j])) * limit[e].wall > limit[e].halfEdge;
     };
     // folded[e]: the edge from the owner of entry e to out.ids[e] diverges;
     // diverging[p]: how many of p's edges, either way, do.
     std::vector<unsigned char> folded(out.ids.size());
     std::vector<int> diverging(n, 0);
     parallelFor(n, [&](std::size_t p) {
-        for (std::size_t e = out.start[p]; e < out.start[p + 1]; ++e)
-            folded[e] = folds(p, static_cast<std::size_t>(out.ids[e])) ? 1 : 0;
+        for (std::size_t e = out.start[p]; e < out.start[p + 1]; ++e) {
+            const auto q = static_cast<std::size_t>(out.ids[e]);
+            const double edge = std::max(length(sub(s.positions[p], s.positions[q])), e0);
+            limit[e] = {edge <= 0.0 ? std::numeric_limits<double>::infinity() : 0.5 * edge,
+                std::max(s.thickness[p], s.thickness[q])};
+            folded[e] = folds(e, p, q) ? 1 : 0;
+        }
     });
     parallelFor(n, [&](std::size_t p) {
         int count = 0;
@@ -445,7 +462,7 @@ void guardFolds(BuildState& s, const std::atomic<bool>* cancel)
         diverging[p] = count;
     });
     const auto judgeAgain = [&](std::size_t e, std::size_t i, std::size_t j) {
-        const unsigned char now = folds(i, j) ? 1 : 0;
+        const unsigned char now = folds(e, i, j) ? 1 : 0;
         if (now == folded[e])
             return;
         folded[e] = now;
@@ -497,10 +514,10 @@ void guardFolds(BuildState& s, const std::atomic<bool>* cancel)
 std::vector<Vec> offsetPositions(const BuildState& s)
 {
     const std::size_t n = s.positions.size();
-    std::vector<Vec> displacement(n);
+    geom::UnfilledVector<Vec> displacement(n);
     parallelFor(n, [&](std::size_t i) { displacement[i] = scale(s.directions[i], s.thickness[i]); });
     for (int pass = 0; pass < 2; ++pass) {
-        const std::vector<Vec> copy = displacement;
+        const geom::UnfilledVector<Vec> copy = displacement;
         parallelFor(n, [&](std::size_t i) {
             const std::size_t count = s.neighbours.count(i);
             if (count == 0)
@@ -527,17 +544,24 @@ std::vector<Vec> offsetPositions(const BuildState& s)
     return outer;
 }
 
-/// A deep copy of `mesh` with new double points at `positions`.
-vtkSmartPointer<vtkPolyData> withPositions(vtkPolyData* mesh, const std::vector<Vec>& positions)
+/// The two faces of the wall: everything of `mesh` but its points (which
+/// may share its polygons with the caller's surface) deep-copied once, held
+/// by both faces, each with new double points (`inner`, `outer`).
+VolumeBuildResult facesAt(vtkPolyData* mesh, const std::vector<Vec>& inner, const std::vector<Vec>& outer)
 {
-    // Everything but the points is copied; they are written anew.
     auto structure = vtkSmartPointer<vtkPolyData>::New();
     structure->ShallowCopy(mesh);
     structure->SetPoints(nullptr);
-    auto out = vtkSmartPointer<vtkPolyData>::New();
-    out->DeepCopy(structure);
-    writePoints(out, positions);
-    return out;
+    auto copy = vtkSmartPointer<vtkPolyData>::New();
+    copy->DeepCopy(structure);
+    VolumeBuildResult faces;
+    faces.inner = vtkSmartPointer<vtkPolyData>::New();
+    faces.inner->ShallowCopy(copy);
+    writePoints(faces.inner, inner);
+    faces.outer = vtkSmartPointer<vtkPolyData>::New();
+    faces.outer->ShallowCopy(copy);
+    writePoints(faces.outer, outer);
+    return faces;
 }
 
 /// The phases of `build` after its entry checks.
@@ -583,7 +607,7 @@ VolumeBuildResult buildChecked(const VolumeBuildInput& input)
     s.directions = {};
     s.fallback = {};
     s.thickness = {};
-    return {withPositions(mesh, s.positions), withPositions(mesh, outer)};
+    return facesAt(mesh, s.positions, outer);
 }
 
 } // namespace
@@ -624,15 +648,35 @@ vtkSmartPointer<vtkPolyData> VolumeBuilder::compactPoints(vtkPolyData* mesh)
     std::vector<vtkIdType> map(static_cast<std::size_t>(n), -1);
     vtkIdType next = 0;
     bool identity = true;
-    forEachCell(mesh, [&](vtkIdType k, const vtkIdType* ids) {
-        for (vtkIdType m = 0; m < k; ++m) {
-            auto& slot = map[static_cast<std::size_t>(ids[m])];
-            if (slot < 0) {
-                slot = next++;
-                identity = identity && slot == ids[m];
+    if (mesh->GetNumberOfVerts() == 0 && mesh->GetNumberOfLines() == 0 && mesh->GetNumberOfStrips() == 0
+        && !polydata_cells::noCells(mesh->GetPolys())) {
+        // Polygons only: the same first-use numbering, found in parallel.
+        geom::UnfilledVector<vtkIdType> number;
+        polydata_cells::withCellArrays(
+            mesh->GetPolys(), [&](const auto* offsets, const auto* conn, vtkIdType cells) {
+                const auto* first = conn + offsets[0];
+                next = geom::numberByFirstUse(static_cast<std::size_t>(offsets[cells] - offsets[0]),
+                    static_cast<std::size_t>(n),
+                    [first](std::size_t i) { return static_cast<vtkIdType>(first[i]); }, number);
+            });
+        std::atomic<bool> same {true};
+        parallelFor(map.size(), [&](std::size_t i) {
+            map[i] = number[i];
+            if (number[i] >= 0 && number[i] != static_cast<vtkIdType>(i))
+                same.store(false, std::memory_order_relaxed);
+        });
+        identity = same.load();
+    } else {
+        forEachCell(mesh, [&](vtkIdType k, const vtkIdType* ids) {
+            for (vtkIdType m = 0; m < k; ++m) {
+                auto& slot = map[static_cast<std::size_t>(ids[m])];
+                if (slot < 0) {
+                    slot = next++;
+                    identity = identity && slot == ids[m];
+                }
             }
-        }
-    });
+        });
+    }
     if (identity && next == n) {
         out->DeepCopy(mesh);
         return out;

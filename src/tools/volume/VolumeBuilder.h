@@ -32,7 +32,10 @@ struct VolumeBuildInput {
 
 /// The two faces of a wall. Both null (failure) or both set; when set they
 /// have the same points count and order, the same polygons and the cleaned
-/// surface's cell normals, and share nothing with the input or each other.
+/// surface's cell normals, and share nothing with the input. Each has its
+/// own points; the polygons and cell data are one copy that both hold
+/// (nothing changes them in place: a step that changes the polygons sets new
+/// ones).
 struct VolumeBuildResult {
     vtkSmartPointer<vtkPolyData> inner; ///< the cleaned surface
     vtkSmartPointer<vtkPolyData> outer; ///< the same points displaced by the wall

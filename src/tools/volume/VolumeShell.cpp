@@ -36,7 +36,7 @@ using volume::pipeline::builder_detail::Vec;
 /// cuts of earlier steps leave a few on a scan, and densification splits each
 /// into more). They are removed here, in both faces alike, by splitting the
 /// triangle across their longest edge. Faces of other polygons than
-/// triangles are left alone.
+/// triangles are left alone. Both faces then hold one new cell array.
 void splitFaceSlivers(volume::pipeline::VolumeBuildResult& wall, const std::atomic<bool>* cancel)
 {
     using namespace volume::pipeline::builder_detail;
@@ -46,11 +46,11 @@ void splitFaceSlivers(volume::pipeline::VolumeBuildResult& wall, const std::atom
     const std::vector<Vec> inner = readPoints(wall.inner), outer = readPoints(wall.outer);
     if (!splitWallSlivers(tris, inner, outer, true, cancel) || geom::cancelled(cancel))
         return;
+    auto polys = vtkSmartPointer<vtkCellArray>::New();
+    polys->AllocateExact(static_cast<vtkIdType>(tris.size()), static_cast<vtkIdType>(3 * tris.size()));
+    for (const WallTriangle& t : tris)
+        polys->InsertNextCell(3, t.data());
     for (vtkPolyData* face : {wall.inner.Get(), wall.outer.Get()}) {
-        auto polys = vtkSmartPointer<vtkCellArray>::New();
-        polys->AllocateExact(static_cast<vtkIdType>(tris.size()), static_cast<vtkIdType>(3 * tris.size()));
-        for (const WallTriangle& t : tris)
-            polys->InsertNextCell(3, t.data());
         face->SetPolys(polys);
         face->GetCellData()->Initialize(); // per-polygon data no longer matches
     }
