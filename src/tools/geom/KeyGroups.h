@@ -86,8 +86,8 @@ void groupByKey(std::size_t keyCount, ForEach&& forEach, LargeVector<std::size_t
 }
 
 /// Keys per range of a RangeFiling, and items per block.
-inline constexpr std::size_t kFilingKeySpan = 8192;
-inline constexpr std::size_t kFilingBlock = 8192;
+inline constexpr std::size_t kFilingKeySpan = 4096;
+inline constexpr std::size_t kFilingBlock = 4096;
 
 /// Entries filed by ranges of kFilingKeySpan keys, blocks of kFilingBlock
 /// items in order: range r's entries are filed[first(r) .. first(r + 1)),
