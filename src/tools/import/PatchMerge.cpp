@@ -226,34 +226,6 @@ private:
     vtkDoubleArray* double_;
 };
 
-/// A new point set holding the kept points of `source` in the new order; float
-/// when `asFloat`, double otherwise.
-vtkSmartPointer<vtkPoints> keptPoints(vtkPoints* source, const FirstUseNumbering& numbering, bool asFloat)
-{
-    auto points = vtkSmartPointer<vtkPoints>::New();
-    points->SetDataType(asFloat ? VTK_FLOAT : VTK_DOUBLE);
-    const vtkIdType kept = numbering.kept;
-    points->SetNumberOfPoints(kept);
-    // Copied in parallel blocks, also when nothing is renumbered or converted.
-    auto gather = [&](auto* out) {
-        const PointReader read(source);
-        tbb::parallel_for(
-            tbb::blocked_range<vtkIdType>(0, kept, 16384), [&](const tbb::blocked_range<vtkIdType>& r) {
-                for (vtkIdType i = r.begin(); i < r.end(); ++i) {
-                    double p[3];
-                    read(numbering.identity ? i : numbering.oldId[static_cast<std::size_t>(i)], p);
-                    for (int k = 0; k < 3; ++k)
-                        out[3 * i + k] = static_cast<std::remove_pointer_t<decltype(out)>>(p[k]);
-                }
-            });
-    };
-    if (asFloat)
-        gather(vtkFloatArray::SafeDownCast(points->GetData())->GetPointer(0));
-    else
-        gather(vtkDoubleArray::SafeDownCast(points->GetData())->GetPointer(0));
-    return points;
-}
-
 /// True when two of the points lie at exactly the same place (-0 and +0
 /// alike, as the cleaning pass compares values). Parallel.
 bool hasCoincidentPoints(vtkPoints* points);
@@ -264,29 +236,42 @@ struct PointKey {
     bool operator==(const PointKey&) const = default;
 };
 
-/// `points` followed by `added`, in a new point set of the same type sized
-/// exactly: appending to `points` one by one would reallocate it at twice its
-/// size, a copy of the whole scan's points left half unused in the result.
-vtkSmartPointer<vtkPoints> withPointsAdded(vtkPoints* points, const std::vector<PointKey>& added)
+/// A new point set holding the kept points of `source` in the new order,
+/// followed by `added`; float when `asFloat`, double otherwise. Sized exactly
+/// and written once: appending to a point set one point at a time would
+/// reallocate it at twice its size.
+vtkSmartPointer<vtkPoints> keptPoints(
+    vtkPoints* source, const FirstUseNumbering& numbering, bool asFloat, const std::vector<PointKey>& added = {})
 {
-    const vtkIdType kept = points->GetNumberOfPoints();
-    auto grown = vtkSmartPointer<vtkPoints>::New();
-    grown->SetDataType(points->GetDataType());
-    grown->SetNumberOfPoints(kept + static_cast<vtkIdType>(added.size()));
-    auto* from = static_cast<const unsigned char*>(points->GetData()->GetVoidPointer(0));
-    auto* to = static_cast<unsigned char*>(grown->GetData()->GetVoidPointer(0));
-    const auto bytes
-        = static_cast<std::size_t>(3 * kept) * static_cast<std::size_t>(points->GetData()->GetDataTypeSize());
-    constexpr std::size_t kChunk = std::size_t(1) << 18;
-    tbb::parallel_for(std::size_t(0), (bytes + kChunk - 1) / kChunk, [&](std::size_t chunk) {
-        const std::size_t begin = chunk * kChunk;
-        std::memcpy(to + begin, from + begin, std::min(kChunk, bytes - begin));
-    });
-    for (std::size_t i = 0; i < added.size(); ++i) {
-        const double p[3] = {added[i].x, added[i].y, added[i].z};
-        grown->SetPoint(kept + static_cast<vtkIdType>(i), p);
-    }
-    return grown;
+    auto points = vtkSmartPointer<vtkPoints>::New();
+    points->SetDataType(asFloat ? VTK_FLOAT : VTK_DOUBLE);
+    const vtkIdType kept = numbering.kept;
+    points->SetNumberOfPoints(kept + static_cast<vtkIdType>(added.size()));
+    // Copied in parallel blocks, also when nothing is renumbered or converted.
+    auto gather = [&](auto* out) {
+        using Value = std::remove_pointer_t<decltype(out)>;
+        const PointReader read(source);
+        tbb::parallel_for(
+            tbb::blocked_range<vtkIdType>(0, kept, 16384), [&](const tbb::blocked_range<vtkIdType>& r) {
+                for (vtkIdType i = r.begin(); i < r.end(); ++i) {
+                    double p[3];
+                    read(numbering.identity ? i : numbering.oldId[static_cast<std::size_t>(i)], p);
+                    for (int k = 0; k < 3; ++k)
+                        out[3 * i + k] = static_cast<Value>(p[k]);
+                }
+            });
+        for (std::size_t i = 0; i < added.size(); ++i) {
+            Value* at = out + 3 * (kept + static_cast<vtkIdType>(i));
+            at[0] = static_cast<Value>(added[i].x);
+            at[1] = static_cast<Value>(added[i].y);
+            at[2] = static_cast<Value>(added[i].z);
+        }
+    };
+    if (asFloat)
+        gather(vtkFloatArray::SafeDownCast(points->GetData())->GetPointer(0));
+    else
+        gather(vtkDoubleArray::SafeDownCast(points->GetData())->GetPointer(0));
+    return points;
 }
 
 /// A 64-bit mix of the exact coordinates (-0 and +0 alike).
@@ -333,7 +318,7 @@ bool hasCoincidentPoints(vtkPoints* points)
     // stays in the cache. Only points of equal hashes are read back and
     // compared. A point meeting an equal one stops the search.
     constexpr std::size_t kPart = 8192;
-    constexpr vtkIdType kBlock = 16384;
+    constexpr vtkIdType kBlock = 4096;
     int bits = 0;
     while ((std::size_t(1) << bits) * kPart < static_cast<std::size_t>(n))
         ++bits;
@@ -348,7 +333,7 @@ bool hasCoincidentPoints(vtkPoints* points)
     };
     // slot[p * blocks + b]: where block b files its first point of part p.
     std::vector<std::size_t> slot(parts * blocks + 1, 0);
-    geom::LargeVector<std::uint64_t> hashes(static_cast<std::size_t>(n));
+    geom::LargeBuffer<std::uint64_t> hashes(static_cast<std::size_t>(n));
     const auto blockEnd = [&](std::size_t b) { return std::min(n, static_cast<vtkIdType>(b + 1) * kBlock); };
     tbb::parallel_for(std::size_t(0), blocks, [&](std::size_t b) {
         std::vector<std::size_t> count(parts, 0);
@@ -362,7 +347,7 @@ bool hasCoincidentPoints(vtkPoints* points)
             slot[part * blocks + b] = count[part];
     });
     const std::size_t total = geom::exclusiveScan(slot);
-    geom::LargeVector<Filed> filed(total);
+    geom::LargeBuffer<Filed> filed(total);
     tbb::parallel_for(std::size_t(0), blocks, [&](std::size_t b) {
         std::vector<std::size_t> at(parts);
         for (std::size_t part = 0; part < parts; ++part)
@@ -645,8 +630,16 @@ vtkSmartPointer<vtkPolyData> mergePatchIntoScan(
     }
     const bool bothFloat
         = scan->GetPoints()->GetDataType() == VTK_FLOAT && patch->GetPoints()->GetDataType() == VTK_FLOAT;
-    auto points = keptPoints(scan->GetPoints(), numbering, bothFloat);
-    const vtkIdType scanCount = points->GetNumberOfPoints();
+    // The kept points, read in place when nothing is renumbered and they are
+    // float or double: the search and the check below read them as doubles,
+    // which the conversion to the merged type keeps exactly. The merged point
+    // set is written once, the patch's fresh points included.
+    const int scanType = scan->GetPoints()->GetDataType();
+    vtkSmartPointer<vtkPoints> renumbered;
+    if (!numbering.identity || (scanType != VTK_FLOAT && scanType != VTK_DOUBLE))
+        renumbered = keptPoints(scan->GetPoints(), numbering, bothFloat);
+    vtkPoints* points = renumbered ? renumbered.Get() : scan->GetPoints();
+    const vtkIdType scanCount = numbering.kept;
     // The tolerance is relative to the appended input's bounds, unused points
     // included. The search for the scan points under the patch only reads the
     // kept points, as the coincidence check does: both run side by side.
@@ -684,9 +677,15 @@ vtkSmartPointer<vtkPolyData> mergePatchIntoScan(
         if (t[0] == t[1] || t[0] == t[2] || t[1] == t[2])
             return nullptr;
     }
-    if (!freshPoints.empty())
-        points = withPointsAdded(points, freshPoints);
-    if (!orientPatchPieces(scanTris, patchTris, scanCount))
+    // The merged points are gathered while the patch pieces are oriented.
+    FirstUseNumbering inOrder;
+    inOrder.identity = true;
+    inOrder.kept = scanCount;
+    vtkSmartPointer<vtkPoints> mergedPoints;
+    bool oriented = false;
+    tbb::parallel_invoke([&] { mergedPoints = keptPoints(points, inOrder, bothFloat, freshPoints); },
+        [&] { oriented = orientPatchPieces(scanTris, patchTris, scanCount); });
+    if (!oriented)
         return nullptr;
 
     const std::size_t cellCount = scanTris.size() + patchTris.size();
@@ -716,7 +715,7 @@ vtkSmartPointer<vtkPolyData> mergePatchIntoScan(
     auto polys = vtkSmartPointer<vtkCellArray>::New();
     polys->SetData(offsets, connectivity);
     auto merged = vtkSmartPointer<vtkPolyData>::New();
-    merged->SetPoints(points);
+    merged->SetPoints(mergedPoints);
     merged->SetPolys(polys);
     auto normals = geom::orientedManifoldNormals(merged);
     if (!normals)
