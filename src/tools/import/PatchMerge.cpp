@@ -726,21 +726,30 @@ vtkSmartPointer<vtkPolyData> mergePatchIntoScan(
 
 vtkSmartPointer<vtkPolyData> cleanTriangleView(vtkPolyData* mesh)
 {
-    if (!mesh)
+    if (!mesh || !mesh->GetPoints())
         return nullptr;
-    if (ScanTriangles inPlace; cleanInPlace(mesh, inPlace))
-        return hasCoincidentPoints(mesh->GetPoints()) ? nullptr : vtkSmartPointer<vtkPolyData>(mesh);
+    // The coincidence check reads the points only: it runs beside the check
+    // of the triangles. Its answer holds for the points the triangles use
+    // when it finds no two points at one place, or when they use every point.
+    bool inPlace = false;
+    bool coincident = false;
+    tbb::parallel_invoke([&] { ScanTriangles tris; inPlace = cleanInPlace(mesh, tris); },
+        [&] { coincident = hasCoincidentPoints(mesh->GetPoints()); });
+    if (inPlace)
+        return coincident ? nullptr : vtkSmartPointer<vtkPolyData>(mesh);
     Triangles tris;
     if (!triangles(mesh, tris))
         return nullptr;
     const FirstUseNumbering numbering = firstUseNumbering(tris, mesh->GetNumberOfPoints());
     if (numbering.identity)
-        return hasCoincidentPoints(mesh->GetPoints()) ? nullptr : vtkSmartPointer<vtkPolyData>(mesh);
+        return coincident ? nullptr : vtkSmartPointer<vtkPolyData>(mesh);
     const int type = mesh->GetPoints()->GetDataType();
     if (type != VTK_FLOAT && type != VTK_DOUBLE)
         return nullptr; // the cleaning pass keeps the input's point type
     auto points = keptPoints(mesh->GetPoints(), numbering, type == VTK_FLOAT);
-    if (hasCoincidentPoints(points))
+    if (coincident && numbering.kept < mesh->GetNumberOfPoints())
+        coincident = hasCoincidentPoints(points); // the pair found may lie among the unused points
+    if (coincident)
         return nullptr;
     renumber(tris, numbering);
     auto offsets = vtkSmartPointer<vtkTypeInt64Array>::New();
