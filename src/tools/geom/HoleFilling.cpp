@@ -235,7 +235,7 @@ std::vector<std::vector<std::pair<int, int>>> chordsOfLoops(
     tbb::enumerable_thread_specific<std::vector<Found>> found;
     polydata_cells::withCellArrays(
         mesh->GetPolys(), [&](const auto* offsets, const auto* conn, vtkIdType cells) {
-            tbb::parallel_for(tbb::blocked_range<vtkIdType>(0, cells, 1 << 14),
+            tbb::parallel_for(tbb::blocked_range<vtkIdType>(0, cells, 1 << 12),
                 [&](const tbb::blocked_range<vtkIdType>& r) {
                     std::vector<Found>* mine = nullptr;
                     for (vtkIdType c = r.begin(); c < r.end(); ++c) {

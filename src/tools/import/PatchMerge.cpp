@@ -252,7 +252,7 @@ vtkSmartPointer<vtkPoints> keptPoints(
         using Value = std::remove_pointer_t<decltype(out)>;
         const PointReader read(source);
         tbb::parallel_for(
-            tbb::blocked_range<vtkIdType>(0, kept, 16384), [&](const tbb::blocked_range<vtkIdType>& r) {
+            tbb::blocked_range<vtkIdType>(0, kept, 4096), [&](const tbb::blocked_range<vtkIdType>& r) {
                 for (vtkIdType i = r.begin(); i < r.end(); ++i) {
                     double p[3];
                     read(numbering.identity ? i : numbering.oldId[static_cast<std::size_t>(i)], p);
@@ -430,7 +430,7 @@ std::vector<vtkIdType> scanPointsUnderPatch(vtkPoints* scanPoints, vtkPoints* pa
     for (auto& b : best)
         b = std::numeric_limits<std::uint64_t>::max();
     const PointReader read(scanPoints);
-    tbb::parallel_for(tbb::blocked_range<vtkIdType>(0, scanPoints->GetNumberOfPoints(), 16384),
+    tbb::parallel_for(tbb::blocked_range<vtkIdType>(0, scanPoints->GetNumberOfPoints(), 4096),
         [&](const tbb::blocked_range<vtkIdType>& r) {
             for (vtkIdType i = r.begin(); i < r.end(); ++i) {
                 double p[3];
@@ -507,7 +507,7 @@ bool orientPatchPieces(const ScanTriangles& scanTris, Triangles& patchTris, vtkI
         }
         // The few candidate edges are gathered in parallel, then counted.
         tbb::enumerable_thread_specific<std::vector<std::pair<vtkIdType, vtkIdType>>> candidates;
-        tbb::parallel_for(tbb::blocked_range<std::size_t>(0, scanTris.size(), 1 << 15),
+        tbb::parallel_for(tbb::blocked_range<std::size_t>(0, scanTris.size(), 1 << 13),
             [&](const tbb::blocked_range<std::size_t>& r) {
                 auto& mine = candidates.local();
                 for (std::size_t i = r.begin(); i < r.end(); ++i) {
@@ -695,7 +695,7 @@ vtkSmartPointer<vtkPolyData> mergePatchIntoScan(
     geom::allocateLargeArray(connectivity.Get(), 3 * cellCount);
     vtkTypeInt64* o = offsets->GetPointer(0);
     vtkTypeInt64* c = connectivity->GetPointer(0);
-    tbb::parallel_for(tbb::blocked_range<std::size_t>(0, cellCount, 1 << 15), [&](const tbb::blocked_range<std::size_t>& r) {
+    tbb::parallel_for(tbb::blocked_range<std::size_t>(0, cellCount, 1 << 13), [&](const tbb::blocked_range<std::size_t>& r) {
         std::size_t i = r.begin();
         if (scanTris.conn64 && i < scanTris.size()) {
             // The scan's own 64-bit connectivity is copied as it stands.
