@@ -312,6 +312,13 @@ template <typename Id> bool allTriangles(const Id* offsets, vtkIdType count)
         [](bool a, bool b) { return a && b; });
 }
 
+/// The triangles at each point: those of point i are
+/// triangles[start[i] .. start[i + 1]).
+struct PointTriangles {
+    LargeVector<std::size_t> start;
+    LargeBuffer<vtkIdType> triangles;
+};
+
 /// What the walk reverses on a mesh of triangles, found in parallel where
 /// that can be shown without walking. Shown when no triangle repeats a
 /// corner and no loop of the walk's steps changes the winding an odd number
@@ -368,6 +375,10 @@ public:
         return Shown::Yes;
     }
 
+    /// The triangles at each point in ascending order, once the pieces have
+    /// been joined (empty before and when the corners were not distinct).
+    PointTriangles takeLinks() { return linksSorted_ ? std::move(links_) : PointTriangles {}; }
+
 private:
     template <typename Body> static void parallelRange(std::size_t count, const Body& body)
     {
@@ -399,29 +410,24 @@ private:
     /// Joins every two triangles the walk steps between: the two along a
     /// side of no other triangle, or, with non-manifold traversal, every two
     /// along a side. False where a loop of steps changes the winding an odd
-    /// number of times, or on cancel.
+    /// number of times, or on cancel. The sides of each point are read off
+    /// the triangles around it (links_, put in ascending order here).
     template <typename Id> bool joinPieces(const Id* conn, std::size_t triangles)
     {
         const auto pointCount = static_cast<std::size_t>(points_->GetNumberOfPoints());
-        LargeVector<std::size_t> start;
-        LargeVector<Side> sides;
-        groupByKey<Side>(
+        groupByKey<vtkIdType>(
             pointCount,
             [&](auto&& emit) {
                 parallelRange(triangles, [&](std::size_t c) {
                     const Id* t = conn + 3 * c;
-                    for (int j = 0; j < 3; ++j) {
-                        const auto a = static_cast<vtkIdType>(t[j]),
-                                   b = static_cast<vtkIdType>(t[(j + 1) % 3]);
-                        const auto tagged = static_cast<vtkIdType>(2 * c + (a < b ? 1 : 0));
-                        emit(static_cast<std::size_t>(std::min(a, b)), Side {std::max(a, b), tagged});
-                    }
+                    for (int j = 0; j < 3; ++j)
+                        emit(static_cast<std::size_t>(t[j]), static_cast<vtkIdType>(c));
                 });
             },
-            start,
+            links_.start,
             [&](std::size_t total) {
-                sides.resize(total);
-                return sides.data();
+                links_.triangles = LargeBuffer<vtkIdType>(total);
+                return links_.triangles.data();
             });
         if (cancelled(cancel_))
             return false;
@@ -434,9 +440,28 @@ private:
                     shown.store(false, std::memory_order_relaxed);
                     return;
                 }
+                std::vector<Side> sides;
                 for (std::size_t p = r.begin(); p != r.end(); ++p) {
-                    const Side* first = sides.data() + start[p];
-                    const Side* last = sides.data() + start[p + 1];
+                    vtkIdType* around = links_.triangles.data() + links_.start[p];
+                    vtkIdType* aroundEnd = links_.triangles.data() + links_.start[p + 1];
+                    std::sort(around, aroundEnd);
+                    // The sides of the triangles at p that p is the lower end of.
+                    sides.clear();
+                    const auto lower = static_cast<vtkIdType>(p);
+                    for (const vtkIdType* c = around; c != aroundEnd; ++c) {
+                        const Id* t = conn + 3 * static_cast<std::size_t>(*c);
+                        const int j = static_cast<vtkIdType>(t[0]) == lower ? 0
+                            : static_cast<vtkIdType>(t[1]) == lower         ? 1
+                                                                            : 2;
+                        const auto next = static_cast<vtkIdType>(t[(j + 1) % 3]);
+                        const auto before = static_cast<vtkIdType>(t[(j + 2) % 3]);
+                        if (next > lower)
+                            sides.push_back({next, 2 * *c + 1});
+                        if (before > lower)
+                            sides.push_back({before, 2 * *c});
+                    }
+                    const Side* first = sides.data();
+                    const Side* last = sides.data() + sides.size();
                     for (const Side* s = first; s != last; ++s) {
                         int along = 0;
                         for (const Side* o = first; o != last; ++o)
@@ -454,6 +479,7 @@ private:
                     }
                 }
             });
+        linksSorted_ = !cancelled(cancel_);
         return shown.load() && !cancelled(cancel_);
     }
 
@@ -679,6 +705,8 @@ private:
     vtkPoints* points_;
     bool nonManifold_;
     const std::atomic<bool>* cancel_;
+    PointTriangles links_;
+    bool linksSorted_ = false;
     std::vector<std::uint64_t> forest_;
     std::vector<vtkIdType> piece_;
     std::vector<char> parity_, seeded_, turn_;
@@ -709,7 +737,8 @@ vtkSmartPointer<vtkPolyData> normalsFilter(vtkPolyData* mesh, const OrientPolygo
 /// What normalsFilter gives without its walk, for polygons without strips:
 /// its output assembled the filter's way, with the normals computed in
 /// parallel to the same bits (geom/SurfaceNormals).
-vtkSmartPointer<vtkPolyData> polygonNormalsOf(vtkPolyData* source, const OrientPolygonsParams& params)
+vtkSmartPointer<vtkPolyData> polygonNormalsOf(
+    vtkPolyData* source, const OrientPolygonsParams& params, const PointTriangles& links)
 {
     auto out = vtkSmartPointer<vtkPolyData>::New();
     out->SetPoints(source->GetPoints());
@@ -726,7 +755,9 @@ vtkSmartPointer<vtkPolyData> polygonNormalsOf(vtkPolyData* source, const OrientP
     if (cancelled(params.cancel))
         return nullptr;
     if (params.pointNormals)
-        out->GetPointData()->SetNormals(filterPointNormals(source, cellNormals));
+        out->GetPointData()->SetNormals(links.start.empty()
+                ? filterPointNormals(source, cellNormals)
+                : filterPointNormals(source, cellNormals, links.start.data(), links.triangles.data()));
     if (params.cellNormals)
         out->GetCellData()->SetNormals(cellNormals);
     if (cancelled(params.cancel))
@@ -756,9 +787,9 @@ vtkSmartPointer<vtkCellArray> withCellsReversed(vtkCellArray* polys, const std::
     const vtkTypeInt64* from = polys->GetOffsetsArray64()->GetPointer(0);
     const vtkTypeInt64* conn = polys->GetConnectivityArray64()->GetPointer(0);
     auto offsets = vtkSmartPointer<vtkTypeInt64Array>::New();
-    offsets->SetNumberOfValues(static_cast<vtkIdType>(cells + 1));
+    allocateLargeArray(offsets.Get(), cells + 1);
     auto ids = vtkSmartPointer<vtkTypeInt64Array>::New();
-    ids->SetNumberOfValues(static_cast<vtkIdType>(from[cells]));
+    allocateLargeArray(ids.Get(), static_cast<std::size_t>(from[cells]));
     vtkTypeInt64* o = offsets->GetPointer(0);
     vtkTypeInt64* c = ids->GetPointer(0);
     o[cells] = from[cells];
@@ -786,14 +817,20 @@ OrientPolygonsResult orientChecked(vtkPolyData* mesh, const OrientPolygonsParams
         result.cancelled = result.mesh == nullptr;
         return result;
     }
+    PointTriangles links;
     if (mesh->GetNumberOfPolys() > 0) {
         std::vector<char> reversed;
         TriangleWindings::Shown shown = TriangleWindings::Shown::Unknown;
         polydata_cells::withCellArrays(
             mesh->GetPolys(), [&](const auto* offsets, const auto* conn, vtkIdType count) {
-                if (allTriangles(offsets, count))
-                    shown = TriangleWindings(mesh->GetPoints(), params.nonManifoldTraversal, params.cancel)
-                                .orient(conn, static_cast<std::size_t>(count), params.autoOrient, reversed);
+                if (!allTriangles(offsets, count))
+                    return;
+                TriangleWindings windings(mesh->GetPoints(), params.nonManifoldTraversal, params.cancel);
+                shown = windings.orient(conn, static_cast<std::size_t>(count), params.autoOrient, reversed);
+                // Reversing keeps each triangle's corners: the point normals
+                // sum over the same triangles at each point.
+                if (params.pointNormals)
+                    links = windings.takeLinks();
             });
         if (shown == TriangleWindings::Shown::Cancelled) {
             result.cancelled = true;
@@ -817,7 +854,7 @@ OrientPolygonsResult orientChecked(vtkPolyData* mesh, const OrientPolygonsParams
         if (result.reversedPolygons > 0)
             source->SetPolys(withCellsReversed(mesh->GetPolys(), reversed));
     }
-    result.mesh = mesh->GetNumberOfPolys() > 0 ? polygonNormalsOf(source, params)
+    result.mesh = mesh->GetNumberOfPolys() > 0 ? polygonNormalsOf(source, params, links)
                                                : normalsFilter(source, params, false);
     result.cancelled = result.mesh == nullptr;
     return result;

@@ -212,7 +212,7 @@ vtkSmartPointer<vtkFloatArray> polygonCellNormals(vtkPolyData* surface)
     auto normals = vtkSmartPointer<vtkFloatArray>::New();
     normals->SetName("Normals");
     normals->SetNumberOfComponents(3);
-    normals->SetNumberOfTuples(before + polys);
+    allocateLargeArray(normals.Get(), 3 * static_cast<std::size_t>(before + polys));
     float* out = normals->GetPointer(0);
     for (vtkIdType c = 0; c < before; ++c) {
         out[3 * c] = 1.0F;
@@ -231,24 +231,28 @@ vtkSmartPointer<vtkFloatArray> polygonCellNormals(vtkPolyData* surface)
     return normals;
 }
 
-vtkSmartPointer<vtkFloatArray> filterPointNormals(vtkPolyData* surface, vtkFloatArray* cellNormals)
+namespace {
+
+/// filterPointNormals with the polygons of point i at cells[start[i] .. start[i + 1]).
+template <typename CellId>
+vtkSmartPointer<vtkFloatArray> filterPointNormals(
+    vtkPolyData* surface, vtkFloatArray* cellNormals, const std::size_t* start, const CellId* cells)
 {
     const vtkIdType n = surface->GetNumberOfPoints();
     const std::size_t before = static_cast<std::size_t>(surface->GetNumberOfVerts() + surface->GetNumberOfLines());
     auto normals = vtkSmartPointer<vtkFloatArray>::New();
     normals->SetName("Normals");
     normals->SetNumberOfComponents(3);
-    normals->SetNumberOfTuples(n);
+    allocateLargeArray(normals.Get(), 3 * static_cast<std::size_t>(n));
     float* out = normals->GetPointer(0);
     const float* polyNormals = cellNormals->GetPointer(0) + 3 * before;
-    Groups around = pointPolygons(surface->GetPolys(), n);
     tbb::parallel_for(tbb::blocked_range<std::size_t>(0, static_cast<std::size_t>(n), kGrain),
         [&](const tbb::blocked_range<std::size_t>& r) {
             for (std::size_t i = r.begin(); i < r.end(); ++i) {
                 float s[3] = {0.0F, 0.0F, 0.0F};
-                for (const std::uint64_t* c = around.begin(i); c != around.end(i); ++c)
+                for (const CellId* c = cells + start[i]; c != cells + start[i + 1]; ++c)
                     for (std::size_t k = 0; k < 3; ++k)
-                        s[k] += polyNormals[3 * *c + k];
+                        s[k] += polyNormals[3 * static_cast<std::size_t>(*c) + k];
                 const float squared = s[0] * s[0] + s[1] * s[1] + s[2] * s[2];
                 const double length = std::sqrt(static_cast<double>(squared));
                 if (length != 0.0)
@@ -258,6 +262,20 @@ vtkSmartPointer<vtkFloatArray> filterPointNormals(vtkPolyData* surface, vtkFloat
             }
         });
     return normals;
+}
+
+} // namespace
+
+vtkSmartPointer<vtkFloatArray> filterPointNormals(vtkPolyData* surface, vtkFloatArray* cellNormals)
+{
+    Groups around = pointPolygons(surface->GetPolys(), surface->GetNumberOfPoints());
+    return filterPointNormals(surface, cellNormals, around.start.data(), around.values.data());
+}
+
+vtkSmartPointer<vtkFloatArray> filterPointNormals(
+    vtkPolyData* surface, vtkFloatArray* cellNormals, const std::size_t* start, const vtkIdType* polygons)
+{
+    return filterPointNormals<vtkIdType>(surface, cellNormals, start, polygons);
 }
 
 namespace {

@@ -44,6 +44,11 @@ vtkSmartPointer<vtkFloatArray> polygonCellNormals(vtkPolyData* surface);
 /// array named "Normals" with one tuple per point. `cellNormals` is
 /// polygonCellNormals(surface).
 vtkSmartPointer<vtkFloatArray> filterPointNormals(vtkPolyData* surface, vtkFloatArray* cellNormals);
+/// filterPointNormals with the polygons around each point given: those of
+/// point i are polygons[start[i] .. start[i + 1]) (polygon ids counted from
+/// the first polygon), in ascending order, each once per corner at i.
+vtkSmartPointer<vtkFloatArray> filterPointNormals(
+    vtkPolyData* surface, vtkFloatArray* cellNormals, const std::size_t* start, const vtkIdType* polygons);
 
 /// summedPolygonNormals when isOrientedManifold holds for the polygons of
 /// `surface`, null otherwise; one grouping of the polygons serves both.

@@ -515,9 +515,9 @@ FaceTriangles appendFaces(vtkPolyData* innerFace, vtkPolyData* outerFace, const 
         // Each triangle of the inner face, then its twin of the outer face.
         const auto count = static_cast<vtkIdType>(tris.size());
         auto offsets = vtkSmartPointer<vtkIdTypeArray>::New();
-        offsets->SetNumberOfValues(2 * count + 1);
+        geom::allocateLargeArray(offsets.Get(), static_cast<std::size_t>(2 * count + 1));
         auto ids = vtkSmartPointer<vtkIdTypeArray>::New();
-        ids->SetNumberOfValues(6 * count);
+        geom::allocateLargeArray(ids.Get(), static_cast<std::size_t>(6 * count));
         vtkIdType* o = offsets->GetPointer(0);
         vtkIdType* c = ids->GetPointer(0);
         parallelFor(tris.size(), [&](std::size_t i) {
@@ -560,8 +560,31 @@ FaceTriangles appendFaces(vtkPolyData* innerFace, vtkPolyData* outerFace, const 
 struct CompactShell {
     std::vector<Vec> points;
     std::vector<vtkIdType> from; ///< per point, the assembled id it was
+    /// The polygons in the new numbering that polygonsWithArea keeps (a
+    /// polygon whose corners were joined has none).
     vtkSmartPointer<vtkCellArray> polys;
 };
+
+/// Per cell of `polys`, whether it has at least three corners and, with its
+/// ids i read as map[i] (`map` null: as they are), an area above 1e-8 over `at`.
+std::vector<unsigned char> cellsWithArea(
+    vtkCellArray* polys, const std::vector<Vec>& at, const std::vector<vtkIdType>* map)
+{
+    std::vector<unsigned char> keep(static_cast<std::size_t>(polys->GetNumberOfCells()), 0);
+    if (!at.empty())
+        polydata_cells::withCellArrays(polys, [&](const auto* offsets, const auto* conn, vtkIdType) {
+            const auto point = [&](auto id) -> const Vec& {
+                const auto i = static_cast<std::size_t>(id);
+                return at[static_cast<std::size_t>(map ? (*map)[i] : static_cast<vtkIdType>(i))];
+            };
+            parallelFor(keep.size(), [&](std::size_t c) {
+                const auto* ids = conn + offsets[c];
+                keep[c] = offsets[c + 1] - offsets[c] >= 3
+                    && triangleArea(point(ids[0]), point(ids[1]), point(ids[2])) > 1e-8;
+            });
+        });
+    return keep;
+}
 
 template <class PointAt>
 CompactShell compactShell(vtkCellArray* cells, const geom::UnfilledVector<vtkIdType>& joins, const PointAt& pointAt)
@@ -590,7 +613,11 @@ CompactShell compactShell(vtkCellArray* cells, const geom::UnfilledVector<vtkIdT
         for (std::size_t k = 0; k < 3; ++k)
             out.points[j][k] = static_cast<double>(static_cast<float>(p[k]));
     });
-    out.polys = remappedCells(cells, map);
+    // Joined corners can leave a polygon without area: it goes in the same copy.
+    if (polydata_cells::noCells(cells))
+        out.polys = vtkSmartPointer<vtkCellArray>::New();
+    else
+        out.polys = keptRemappedCells(cells, cellsWithArea(cells, out.points, &map), map);
     return out;
 }
 
@@ -599,7 +626,7 @@ void writeSinglePoints(vtkPolyData* mesh, const std::vector<Vec>& positions)
 {
     auto coordinates = vtkSmartPointer<vtkFloatArray>::New();
     coordinates->SetNumberOfComponents(3);
-    coordinates->SetNumberOfTuples(static_cast<vtkIdType>(positions.size()));
+    geom::allocateLargeArray(coordinates.Get(), 3 * positions.size());
     coordinates->SetName("Points");
     float* xyz = coordinates->GetPointer(0);
     parallelFor(positions.size(), [&](std::size_t i) {
@@ -617,18 +644,7 @@ vtkSmartPointer<vtkCellArray> polygonsWithArea(vtkCellArray* polys, const std::v
 {
     if (polydata_cells::noCells(polys))
         return vtkSmartPointer<vtkCellArray>::New();
-    std::vector<unsigned char> keep(static_cast<std::size_t>(polys->GetNumberOfCells()), 0);
-    if (!at.empty())
-        polydata_cells::withCellArrays(polys, [&](const auto* offsets, const auto* conn, vtkIdType) {
-            parallelFor(keep.size(), [&](std::size_t c) {
-                const auto* ids = conn + offsets[c];
-                keep[c] = offsets[c + 1] - offsets[c] >= 3
-                    && triangleArea(at[static_cast<std::size_t>(ids[0])],
-                           at[static_cast<std::size_t>(ids[1])], at[static_cast<std::size_t>(ids[2])])
-                        > 1e-8;
-            });
-        });
-    return keptCells(polys, keep);
+    return keptCells(polys, cellsWithArea(polys, at, nullptr));
 }
 
 /// Rim mode: the shell's smoothing runs this many windowed-sinc iterations.
@@ -823,8 +839,8 @@ vtkSmartPointer<vtkPolyData> assemble(vtkPolyData* innerFace, vtkPolyData* outer
         rim = rimPointData(compact.from, rimBand, rimRings, innerFace);
     std::vector<vtkIdType>().swap(compact.from);
 
-    // A polygon whose corners were joined has no area and goes here. Each
-    // copy goes as soon as the next phase has what it needs, so the largest
+    // A polygon whose corners were joined has no area and went with the
+    // compaction. Each copy goes as soon as the next phase has what it needs, so the largest
     // phases do not hold every earlier one.
     // Each phase takes a few hundred milliseconds on a densified socket: a
     // cancel is looked at between them.
@@ -832,7 +848,7 @@ vtkSmartPointer<vtkPolyData> assemble(vtkPolyData* innerFace, vtkPolyData* outer
         return vtkSmartPointer<vtkPolyData>::New();
     auto solid = vtkSmartPointer<vtkPolyData>::New();
     writeSinglePoints(solid, compact.points);
-    solid->SetPolys(polygonsWithArea(compact.polys, compact.points));
+    solid->SetPolys(compact.polys);
     compact.polys = nullptr;
     if (geom::cancelled(cancel))
         return vtkSmartPointer<vtkPolyData>::New();

@@ -129,9 +129,9 @@ vtkSmartPointer<vtkCellArray> copiedCells(
             blockIds[b + 1] += blockIds[b];
         }
         auto outOffsets = vtkSmartPointer<vtkIdTypeArray>::New();
-        outOffsets->SetNumberOfValues(static_cast<vtkIdType>(blockCells[blocks] + 1));
+        geom::allocateLargeArray(outOffsets.Get(), blockCells[blocks] + 1);
         auto outConn = vtkSmartPointer<vtkIdTypeArray>::New();
-        outConn->SetNumberOfValues(static_cast<vtkIdType>(blockIds[blocks]));
+        geom::allocateLargeArray(outConn.Get(), blockIds[blocks]);
         vtkIdType* o = outOffsets->GetPointer(0);
         vtkIdType* ids = outConn->GetPointer(0);
         o[0] = 0;
@@ -161,6 +161,12 @@ vtkSmartPointer<vtkCellArray> remappedCells(vtkCellArray* cells, const std::vect
 vtkSmartPointer<vtkCellArray> keptCells(vtkCellArray* cells, const std::vector<unsigned char>& keep)
 {
     return copiedCells(cells, &keep, nullptr);
+}
+
+vtkSmartPointer<vtkCellArray> keptRemappedCells(
+    vtkCellArray* cells, const std::vector<unsigned char>& keep, const std::vector<vtkIdType>& map)
+{
+    return copiedCells(cells, &keep, &map);
 }
 
 namespace {

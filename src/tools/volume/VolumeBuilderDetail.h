@@ -111,6 +111,9 @@ vtkSmartPointer<vtkCellArray> remappedCells(vtkCellArray* cells, const std::vect
 /// A new cell array with the cells of `cells` (may be null) whose entry of
 /// `keep` (one per cell) is set, in their order.
 vtkSmartPointer<vtkCellArray> keptCells(vtkCellArray* cells, const std::vector<unsigned char>& keep);
+/// keptCells and remappedCells in one pass: the kept cells, each id i written as map[i].
+vtkSmartPointer<vtkCellArray> keptRemappedCells(
+    vtkCellArray* cells, const std::vector<unsigned char>& keep, const std::vector<vtkIdType>& map);
 
 /// Taper mode: pulls the two faces together near the accepted rims (changes
 /// `inner` and `outer` in place).
