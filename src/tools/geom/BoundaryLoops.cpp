@@ -20,7 +20,6 @@
 #include <atomic>
 #include <cmath>
 #include <cstdint>
-#include <memory>
 #include <unordered_map>
 
 namespace geom {
@@ -411,7 +410,12 @@ void forEachAcceptedPolygonSide(vtkCellArray* polys, vtkIdType pointCount, Edge&
 /// looked up by point id across the whole surface, which on a scan numbered in
 /// no spatial order is a cache miss per look-up. The sides are those
 /// boundaryFromBuckets gives, in its order.
-std::vector<DirectedEdge> polygonBoundarySides(vtkCellArray* polys, vtkIdType pointCount, bool orientationAware)
+///
+/// An entry holds the smaller id less its range's first point in its top 12
+/// bits, the larger id << 1 | forward below, as the buckets hold it: in 32
+/// bits for fewer than 2^19 points (half the bytes to file), else in 64.
+template <typename Entry>
+std::vector<DirectedEdge> polygonBoundarySidesAs(vtkCellArray* polys, vtkIdType pointCount, bool orientationAware)
 {
     constexpr std::size_t kSpan = kFilingKeySpan;
     constexpr auto kBlock = static_cast<vtkIdType>(kFilingBlock);
@@ -424,41 +428,68 @@ std::vector<DirectedEdge> polygonBoundarySides(vtkCellArray* polys, vtkIdType po
             const auto begin = static_cast<vtkIdType>(b) * kBlock;
             forEachAcceptedSide(offsets, conn, begin, std::min(cells, begin + kBlock), pointCount, ids, edge);
         };
-        // An entry: the smaller id less its range's first point above bit 32,
-        // the larger id << 1 | forward below, as the buckets hold it.
-        const RangeFiling<std::uint64_t> filing = fileByKeyRange<std::uint64_t>(
+        constexpr int kBelow = 8 * sizeof(Entry) - 12;
+        static_assert(kSpan == 4096);
+        const RangeFiling<Entry> filing = fileByKeyRange<Entry>(
             n, static_cast<std::size_t>(cells),
             [&](std::size_t b, auto&& tally) {
                 blockCells(b, [&](vtkIdType a, vtkIdType c) { tally(static_cast<std::size_t>(std::min(a, c))); });
             },
             [&](std::size_t b, auto&& put) {
                 blockCells(b, [&](vtkIdType a, vtkIdType c) {
-                    const auto lo = static_cast<std::uint64_t>(std::min(a, c));
-                    const auto hi = static_cast<std::uint64_t>(std::max(a, c));
-                    put(lo, ((lo % kSpan) << 32) | (hi << 1) | (a < c ? 1u : 0u));
+                    const auto lo = static_cast<Entry>(std::min(a, c));
+                    const auto hi = static_cast<Entry>(std::max(a, c));
+                    put(static_cast<std::size_t>(lo),
+                        static_cast<Entry>(((lo % kSpan) << kBelow) | (hi << 1) | (a < c ? 1u : 0u)));
                 });
             });
-        const std::uint64_t* filed = filing.filed.data();
+        const Entry* filed = filing.filed.data();
+        constexpr Entry kLow = (Entry(1) << kBelow) - 1;
         tbb::parallel_for(std::size_t(0), ranges, [&](std::size_t r) {
             const std::size_t first = filing.first(r);
             const std::size_t last = filing.first(r + 1);
             const std::size_t base = r * kSpan;
             const std::size_t count = std::min(n, base + kSpan) - base;
-            std::vector<std::size_t> start(count + 1, 0);
+            // Each thread groups in tables of its own, kept from one range and
+            // one call to the next: a range's table freed and taken again is
+            // mapped afresh by the allocator, whose page faults then cost
+            // more than the grouping. A table for an uncommonly large range
+            // is not kept.
+            struct Tables {
+                std::vector<std::size_t> start;
+                std::vector<std::size_t> cursor;
+                UnfilledVector<std::uint64_t> bucketed;
+            };
+            thread_local Tables kept;
+            Tables own;
+            constexpr std::size_t kKeptEntries = std::size_t(1) << 16;
+            Tables& mine = last - first <= kKeptEntries ? kept : own;
+            std::vector<std::size_t>& start = mine.start;
+            start.assign(count + 1, 0);
             for (std::size_t i = first; i < last; ++i)
-                ++start[(filed[i] >> 32) + 1];
+                ++start[(filed[i] >> kBelow) + 1];
             for (std::size_t i = 0; i < count; ++i)
                 start[i + 1] += start[i];
-            std::vector<std::size_t> cursor(start.begin(), start.end() - 1);
-            const auto bucketed = std::make_unique_for_overwrite<std::uint64_t[]>(last - first);
+            mine.cursor.assign(start.begin(), start.end() - 1);
+            std::size_t* const cursor = mine.cursor.data();
+            if (mine.bucketed.size() < last - first)
+                mine.bucketed.resize(last - first);
+            std::uint64_t* const bucketed = mine.bucketed.data();
             for (std::size_t i = first; i < last; ++i)
-                bucketed[cursor[filed[i] >> 32]++] = filed[i] & 0xffffffffu;
+                bucketed[cursor[filed[i] >> kBelow]++] = filed[i] & kLow;
             for (std::size_t i = 0; i < count; ++i)
-                emitBucket(static_cast<vtkIdType>(base + i), bucketed.get() + start[i],
-                    bucketed.get() + start[i + 1], orientationAware, parts[r]);
+                emitBucket(static_cast<vtkIdType>(base + i), bucketed + start[i], bucketed + start[i + 1],
+                    orientationAware, parts[r]);
         });
     });
     return joined(parts);
+}
+
+std::vector<DirectedEdge> polygonBoundarySides(vtkCellArray* polys, vtkIdType pointCount, bool orientationAware)
+{
+    if (pointCount <= (vtkIdType(1) << 19))
+        return polygonBoundarySidesAs<std::uint32_t>(polys, pointCount, orientationAware);
+    return polygonBoundarySidesAs<std::uint64_t>(polys, pointCount, orientationAware);
 }
 
 /// boundaryEdges(collectPolygonEdges(mesh)) without materialising the edge list.

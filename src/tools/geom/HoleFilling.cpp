@@ -202,17 +202,29 @@ std::vector<std::vector<std::pair<int, int>>> chordsOfLoops(
     if (loops.empty() || pointCount <= 0 || polydata_cells::noCells(mesh->GetPolys()))
         return chords;
     // The loop points, each with the (loop, position) places it has: loops
-    // may share a point. Chained from a per-point head, so a point of no loop
-    // costs one look-up.
+    // may share a point. Chained from a head per loop point, found by binary
+    // search among the loop points, which are few: no table as long as the
+    // scan's points is filled for them.
     struct Place {
         std::uint32_t loop;
         int position;
         std::int64_t next;
     };
-    std::vector<std::int64_t> head(static_cast<std::size_t>(pointCount), -1);
+    std::vector<vtkIdType> loopPoints;
+    for (const auto& loop : loops)
+        for (const vtkIdType id : loop)
+            if (id >= 0 && id < pointCount)
+                loopPoints.push_back(id);
+    std::sort(loopPoints.begin(), loopPoints.end());
+    loopPoints.erase(std::unique(loopPoints.begin(), loopPoints.end()), loopPoints.end());
+    const auto slotOf = [&loopPoints](vtkIdType id) {
+        return static_cast<std::size_t>(
+            std::lower_bound(loopPoints.begin(), loopPoints.end(), id) - loopPoints.begin());
+    };
+    std::vector<std::int64_t> head(loopPoints.size(), -1);
     // One bit per point says whether it lies on a loop: the bits stay in the
-    // first-level cache where the heads, looked up for every polygon side of
-    // a scan numbered in no spatial order, would miss it.
+    // first-level cache, and only the sides between two loop points search
+    // for their heads.
     std::vector<std::uint64_t> onLoop((static_cast<std::size_t>(pointCount) + 63) / 64, 0);
     std::vector<Place> places;
     for (std::size_t l = 0; l < loops.size(); ++l) {
@@ -221,7 +233,7 @@ std::vector<std::vector<std::pair<int, int>>> chordsOfLoops(
             if (id < 0 || id >= pointCount)
                 continue;
             onLoop[static_cast<std::size_t>(id) / 64] |= std::uint64_t(1) << (id % 64);
-            auto& first = head[static_cast<std::size_t>(id)];
+            auto& first = head[slotOf(id)];
             places.push_back({static_cast<std::uint32_t>(l), static_cast<int>(i), first});
             first = static_cast<std::int64_t>(places.size() - 1);
         }
@@ -248,8 +260,8 @@ std::vector<std::vector<std::pair<int, int>>> chordsOfLoops(
                                 || !(onLoop[static_cast<std::size_t>(a) / 64] >> (a % 64) & 1)
                                 || !(onLoop[static_cast<std::size_t>(b) / 64] >> (b % 64) & 1))
                                 continue;
-                            const std::int64_t pa = head[static_cast<std::size_t>(a)];
-                            const std::int64_t pb = head[static_cast<std::size_t>(b)];
+                            const std::int64_t pa = head[slotOf(a)];
+                            const std::int64_t pb = head[slotOf(b)];
                             if (pa < 0 || pb < 0)
                                 continue;
                             for (std::int64_t x = pa; x >= 0; x = places[std::size_t(x)].next) {
@@ -371,8 +383,9 @@ template <typename Coord> double squaredSideLength(const Coord* xyz, vtkIdType n
 
 /// Calls side(squared length) for every side of the cells [begin, end), NaN
 /// for a side with an invalid id. A scan's points may be numbered in no
-/// spatial order: the corners of a cell a few ahead are fetched now, so the
-/// misses overlap.
+/// spatial order: the corners of a cell a few ahead are fetched now, both
+/// ends of each (a point may straddle two cache lines), so the misses
+/// overlap.
 template <typename Coord, typename Offset, typename Id, typename Side>
 void forEachSquaredSideLength(const Coord* xyz, const Offset* offsets, const Id* conn, vtkIdType n,
     vtkIdType begin, vtkIdType end, Side&& side)
@@ -384,8 +397,10 @@ void forEachSquaredSideLength(const Coord* xyz, const Offset* offsets, const Id*
         if (c + kAhead < end) {
             const auto ahead = offsets[c + kAhead];
             for (auto k = ahead; k < offsets[c + kAhead + 1]; ++k)
-                if (conn[k] >= 0 && conn[k] < n)
+                if (conn[k] >= 0 && conn[k] < n) {
                     __builtin_prefetch(xyz + 3 * static_cast<std::size_t>(conn[k]));
+                    __builtin_prefetch(xyz + 3 * static_cast<std::size_t>(conn[k]) + 2);
+                }
         }
         for (auto i = decltype(size)(1); i <= size; ++i)
             side(squaredSideLength(xyz, n, conn[first + i - 1], conn[first + i % size]));
@@ -428,10 +443,22 @@ bool medianSideLength(const Coord* xyz, const Offset* offsets, const Id* conn, v
     const std::size_t reach = sample.size() / 25;
     const double low = sample[sample.size() / 2 - reach];
     const double high = sample[std::min(sample.size() - 1, sample.size() / 2 + reach)];
+    // The kept lengths are also counted by bins of the bracket: the bin of
+    // a length never decreases as the length grows, so the median lies in
+    // the bin where the counts reach its rank and is selected among the
+    // lengths of that bin alone.
+    constexpr std::size_t kBins = 1024;
+    const double spread = high - low;
+    const double perBin
+        = spread > 0.0 && std::isfinite(static_cast<double>(kBins) / spread) ? static_cast<double>(kBins) / spread : 0.0;
+    const auto binOf = [&](double squared) {
+        return std::min(kBins - 1, static_cast<std::size_t>((squared - low) * perBin));
+    };
     struct Tally {
         std::size_t below = 0;
         std::size_t above = 0;
         std::vector<double> kept;
+        std::array<std::uint32_t, kBins> inBin {};
     };
     tbb::enumerable_thread_specific<Tally> tallies;
     tbb::parallel_for(tbb::blocked_range<vtkIdType>(0, cells, 4096), [&](const tbb::blocked_range<vtkIdType>& r) {
@@ -441,22 +468,44 @@ bool medianSideLength(const Coord* xyz, const Offset* offsets, const Id* conn, v
                 ++mine.below;
             else if (squared > high)
                 ++mine.above;
-            else if (!std::isnan(squared))
+            else if (!std::isnan(squared)) {
                 mine.kept.push_back(squared);
+                ++mine.inBin[binOf(squared)];
+            }
         });
     });
     std::size_t below = 0;
     std::size_t above = 0;
-    std::vector<double> kept;
+    std::size_t keptCount = 0;
+    std::array<std::size_t, kBins> inBin {};
     for (const Tally& mine : tallies) {
         below += mine.below;
         above += mine.above;
-        kept.insert(kept.end(), mine.kept.begin(), mine.kept.end());
+        keptCount += mine.kept.size();
+        for (std::size_t b = 0; b < kBins; ++b)
+            inBin[b] += mine.inBin[b];
     }
-    const std::size_t rank = (below + above + kept.size()) / 2;
-    if (rank < below || rank >= below + kept.size())
+    const std::size_t rank = (below + above + keptCount) / 2;
+    if (rank < below || rank >= below + keptCount)
         return false;
-    const auto at = kept.begin() + static_cast<std::ptrdiff_t>(rank - below);
+    std::size_t bin = 0;
+    std::size_t before = below;
+    while (before + inBin[bin] <= rank)
+        before += inBin[bin++];
+    std::vector<const Tally*> threads;
+    for (const Tally& mine : tallies)
+        threads.push_back(&mine);
+    std::vector<std::vector<double>> inMedianBin(threads.size());
+    tbb::parallel_for(std::size_t(0), threads.size(), [&](std::size_t t) {
+        for (double squared : threads[t]->kept)
+            if (binOf(squared) == bin)
+                inMedianBin[t].push_back(squared);
+    });
+    std::vector<double> kept;
+    kept.reserve(inBin[bin]);
+    for (const auto& part : inMedianBin)
+        kept.insert(kept.end(), part.begin(), part.end());
+    const auto at = kept.begin() + static_cast<std::ptrdiff_t>(rank - before);
     std::nth_element(kept.begin(), at, kept.end());
     median = std::sqrt(*at);
     return true;
@@ -475,7 +524,7 @@ double referenceEdgeLength(vtkPolyData* mesh)
     std::size_t entries = 0;
     for (vtkCellArray* cells : {mesh->GetVerts(), mesh->GetLines(), mesh->GetPolys(), mesh->GetStrips()})
         entries += cells ? static_cast<std::size_t>(cells->GetNumberOfConnectivityIds()) : 0;
-    LargeBuffer<double> lengths(entries);
+    LargeBuffer<double> lengths; // taken only where the lengths are stored
     std::size_t measured = 0;
     if (polydata_cells::noCells(mesh->GetVerts()) && polydata_cells::noCells(mesh->GetLines())
         && polydata_cells::noCells(mesh->GetStrips()) && mesh->GetPolys()) {
@@ -489,6 +538,7 @@ double referenceEdgeLength(vtkPolyData* mesh)
                 mesh->GetPolys(), [&](const auto* offsets, const auto* conn, vtkIdType cells) {
                     if (medianSideLength(xyz, offsets, conn, cells, n, median))
                         return true;
+                    lengths = LargeBuffer<double>(entries);
                     tbb::parallel_for(tbb::blocked_range<vtkIdType>(0, cells, 4096),
                         [&](const tbb::blocked_range<vtkIdType>& r) {
                             double* length = lengths.data() + offsets[r.begin()];
@@ -510,6 +560,7 @@ double referenceEdgeLength(vtkPolyData* mesh)
                   std::remove_if(lengths.begin(), lengths.end(), [](double l) { return std::isnan(l); })
                   - lengths.begin());
     } else {
+        lengths = LargeBuffer<double>(entries);
         forEachCell(mesh, [&](vtkIdType npts, const vtkIdType* pts) {
             for (vtkIdType i = 1; i <= npts; ++i) {
                 const vtkIdType a = pts[i - 1];
