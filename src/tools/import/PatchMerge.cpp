@@ -428,11 +428,16 @@ std::vector<vtkIdType> scanPointsUnderPatch(vtkPoints* scanPoints, vtkPoints* pa
                 for (std::int64_t z = index(q[2] - reach); z <= index(q[2] + reach); ++z)
                     listed.emplace_back(cellKey(x, y, z), i);
     }
-    std::sort(listed.begin(), listed.end());
-    constexpr int kFilterBits = 22;
-    std::vector<std::uint64_t> filter(std::size_t(1) << (kFilterBits - 6), 0);
+    tbb::parallel_sort(listed.begin(), listed.end());
+    // About sixteen filter bits per listed cell, up to 2^22: a small patch's
+    // filter stays in the first-level cache, which the scan points' look-ups
+    // (one each, at random) would otherwise miss.
+    int filterBits = 12;
+    while (filterBits < 22 && (std::size_t(1) << filterBits) < 16 * listed.size())
+        ++filterBits;
+    std::vector<std::uint64_t> filter(std::size_t(1) << (filterBits - 6), 0);
     for (const auto& entry : listed) {
-        const std::uint64_t bit = entry.first >> (64 - kFilterBits);
+        const std::uint64_t bit = entry.first >> (64 - filterBits);
         filter[bit >> 6] |= std::uint64_t(1) << (bit & 63);
     }
     // Best match per patch point: distance (as float bits, which order like
@@ -447,7 +452,7 @@ std::vector<vtkIdType> scanPointsUnderPatch(vtkPoints* scanPoints, vtkPoints* pa
                 double p[3];
                 read(i, p);
                 const std::uint64_t key = cellKey(index(p[0]), index(p[1]), index(p[2]));
-                const std::uint64_t bit = key >> (64 - kFilterBits);
+                const std::uint64_t bit = key >> (64 - filterBits);
                 if (!(filter[bit >> 6] >> (bit & 63) & 1))
                     continue;
                 auto it = std::lower_bound(
