@@ -29,6 +29,7 @@
 #include <cstring>
 #include <functional>
 #include <limits>
+#include <memory>
 #include <new>
 #include <type_traits>
 #include <unordered_map>
@@ -347,7 +348,17 @@ bool hasCoincidentPoints(vtkPoints* points)
             slot[part * blocks + b] = count[part];
     });
     const std::size_t total = geom::exclusiveScan(slot);
-    geom::LargeBuffer<Filed> filed(total);
+    // Up to 32 MB on the heap, whose allocator hands such a block back to a
+    // check made again without page faults (the first write to each 2 MB page
+    // of a fresh mapping holds up every thread filing into it until the kernel
+    // has cleared it); larger blocks keep LargeBuffer's huge pages.
+    std::unique_ptr<Filed[]> onHeap;
+    geom::LargeBuffer<Filed> mapped;
+    if (total * sizeof(Filed) <= (std::size_t(32) << 20))
+        onHeap.reset(new Filed[total]);
+    else
+        mapped = geom::LargeBuffer<Filed>(total);
+    Filed* filed = onHeap ? onHeap.get() : mapped.data();
     tbb::parallel_for(std::size_t(0), blocks, [&](std::size_t b) {
         std::vector<std::size_t> at(parts);
         for (std::size_t part = 0; part < parts; ++part)
@@ -417,11 +428,16 @@ std::vector<vtkIdType> scanPointsUnderPatch(vtkPoints* scanPoints, vtkPoints* pa
                 for (std::int64_t z = index(q[2] - reach); z <= index(q[2] + reach); ++z)
                     listed.emplace_back(cellKey(x, y, z), i);
     }
-    std::sort(listed.begin(), listed.end());
-    constexpr int kFilterBits = 22;
-    std::vector<std::uint64_t> filter(std::size_t(1) << (kFilterBits - 6), 0);
+    tbb::parallel_sort(listed.begin(), listed.end());
+    // About sixteen filter bits per listed cell, up to 2^22: a small patch's
+    // filter stays in the first-level cache, which the scan points' look-ups
+    // (one each, at random) would otherwise miss.
+    int filterBits = 12;
+    while (filterBits < 22 && (std::size_t(1) << filterBits) < 16 * listed.size())
+        ++filterBits;
+    std::vector<std::uint64_t> filter(std::size_t(1) << (filterBits - 6), 0);
     for (const auto& entry : listed) {
-        const std::uint64_t bit = entry.first >> (64 - kFilterBits);
+        const std::uint64_t bit = entry.first >> (64 - filterBits);
         filter[bit >> 6] |= std::uint64_t(1) << (bit & 63);
     }
     // Best match per patch point: distance (as float bits, which order like
@@ -436,7 +452,7 @@ std::vector<vtkIdType> scanPointsUnderPatch(vtkPoints* scanPoints, vtkPoints* pa
                 double p[3];
                 read(i, p);
                 const std::uint64_t key = cellKey(index(p[0]), index(p[1]), index(p[2]));
-                const std::uint64_t bit = key >> (64 - kFilterBits);
+                const std::uint64_t bit = key >> (64 - filterBits);
                 if (!(filter[bit >> 6] >> (bit & 63) & 1))
                     continue;
                 auto it = std::lower_bound(
@@ -500,11 +516,14 @@ bool orientPatchPieces(const ScanTriangles& scanTris, Triangles& patchTris, vtkI
     }
     if (!rimDirection.empty()) {
         // Only triangles with two points on the rim can hold a rim edge.
-        std::vector<std::uint8_t> onRim(static_cast<std::size_t>(scanPointCount), 0);
-        for (const auto& [key, direction] : rimDirection) {
-            onRim[static_cast<std::size_t>(key >> 32)] = 1;
-            onRim[static_cast<std::size_t>(key & 0xffffffffu)] = 1;
-        }
+        // One bit a point, so that the look-ups of every scan corner stay in the cache.
+        std::vector<std::uint64_t> rimBits((static_cast<std::size_t>(scanPointCount) + 63) / 64, 0);
+        for (const auto& [key, direction] : rimDirection)
+            for (const std::uint64_t end : {key >> 32, key & 0xffffffffu})
+                rimBits[end >> 6] |= std::uint64_t(1) << (end & 63);
+        const auto onRim = [&rimBits](vtkIdType v) {
+            return (rimBits[static_cast<std::size_t>(v) >> 6] >> (static_cast<std::size_t>(v) & 63) & 1) != 0;
+        };
         // The few candidate edges are gathered in parallel, then counted.
         tbb::enumerable_thread_specific<std::vector<std::pair<vtkIdType, vtkIdType>>> candidates;
         tbb::parallel_for(tbb::blocked_range<std::size_t>(0, scanTris.size(), 1 << 13),
@@ -514,7 +533,7 @@ bool orientPatchPieces(const ScanTriangles& scanTris, Triangles& patchTris, vtkI
                     const Triangle t = scanTris[i];
                     for (int k = 0; k < 3; ++k) {
                         const vtkIdType a = t[k], b = t[(k + 1) % 3];
-                        if (onRim[static_cast<std::size_t>(a)] && onRim[static_cast<std::size_t>(b)])
+                        if (onRim(a) && onRim(b))
                             mine.emplace_back(a, b);
                     }
                 }
@@ -529,12 +548,24 @@ bool orientPatchPieces(const ScanTriangles& scanTris, Triangles& patchTris, vtkI
     }
     // Pieces: triangles joined by shared patch edges, each made consistent
     // from its first triangle on (as a consistency traversal would).
-    std::unordered_map<std::uint64_t, std::vector<std::size_t>> byEdge;
+    // Every side of every triangle (either way round, as 3 * triangle + side),
+    // sorted: the triangles on a side are a run, in ascending order, and
+    // runStart[3 * t + k] is where the run of side k of triangle t (as it was
+    // given) starts.
+    std::vector<std::pair<std::uint64_t, std::size_t>> bySide;
+    bySide.reserve(3 * patchTris.size());
     for (std::size_t i = 0; i < patchTris.size(); ++i) {
         for (int k = 0; k < 3; ++k) {
             const vtkIdType a = patchTris[i][k], b = patchTris[i][(k + 1) % 3];
-            byEdge[edgeKey(std::min(a, b), std::max(a, b))].push_back(i);
+            bySide.emplace_back(edgeKey(std::min(a, b), std::max(a, b)), 3 * i + static_cast<std::size_t>(k));
         }
+    }
+    tbb::parallel_sort(bySide.begin(), bySide.end());
+    std::vector<std::size_t> runStart(bySide.size());
+    for (std::size_t j = 0, run = 0; j < bySide.size(); ++j) {
+        if (bySide[j].first != bySide[run].first)
+            run = j;
+        runStart[bySide[j].second] = run;
     }
     auto runs = [](const Triangle& t, vtkIdType a, vtkIdType b) {
         for (int k = 0; k < 3; ++k) {
@@ -555,7 +586,13 @@ bool orientPatchPieces(const ScanTriangles& scanTris, Triangles& patchTris, vtkI
             stack.pop_back();
             for (int k = 0; k < 3; ++k) {
                 const vtkIdType a = patchTris[t][k], b = patchTris[t][(k + 1) % 3];
-                for (const std::size_t other : byEdge[edgeKey(std::min(a, b), std::max(a, b))]) {
+                // A turned triangle lists its sides in another order.
+                const std::uint64_t side = edgeKey(std::min(a, b), std::max(a, b));
+                std::size_t first = runStart[3 * t];
+                for (std::size_t j = 1; j < 3 && bySide[first].first != side; ++j)
+                    first = runStart[3 * t + j];
+                for (std::size_t on = first; on < bySide.size() && bySide[on].first == side; ++on) {
+                    const std::size_t other = bySide[on].second / 3;
                     if (piece[other] >= 0)
                         continue;
                     if (runs(patchTris[other], a, b)) // must run b -> a
