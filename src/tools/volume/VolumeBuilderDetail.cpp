@@ -63,7 +63,7 @@ PointCells buildPointCells(vtkPolyData* mesh)
             links.cells.resize(total);
             return links.cells.data();
         });
-    links.start.assign(start.begin(), start.end());
+    links.start = std::move(start);
     parallelFor(n, [&](std::size_t i) {
         std::sort(links.cells.begin() + static_cast<std::ptrdiff_t>(links.start[i]),
             links.cells.begin() + static_cast<std::ptrdiff_t>(links.start[i + 1]));

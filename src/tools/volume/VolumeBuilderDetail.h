@@ -5,6 +5,7 @@
 
 #include "tools/geom/BoundaryLoops.h"
 #include "tools/geom/KeyGroups.h"
+#include "tools/geom/LargeVector.h"
 
 #include <vtkCellArray.h>
 #include <vtkSmartPointer.h>
@@ -85,11 +86,12 @@ vtkSmartPointer<vtkPolyData> mergeCoincidentPoints(
     vtkPolyData* mesh, const std::atomic<bool>* cancel = nullptr);
 
 /// Polygons of a mesh and, per point, the polygons around it (compressed rows).
+/// The lists are written in full by parallel passes: they start unfilled.
 struct PointCells {
-    std::vector<std::size_t> start; ///< point -> range in `cells`
-    std::vector<std::size_t> cells; ///< polygon indices
-    std::vector<std::size_t> cellStart; ///< polygon -> range in `cellIds`
-    std::vector<vtkIdType> cellIds;
+    geom::LargeVector<std::size_t> start; ///< point -> range in `cells`
+    geom::UnfilledVector<std::size_t> cells; ///< polygon indices
+    geom::UnfilledVector<std::size_t> cellStart; ///< polygon -> range in `cellIds`
+    geom::UnfilledVector<vtkIdType> cellIds;
 };
 
 PointCells buildPointCells(vtkPolyData* mesh);
