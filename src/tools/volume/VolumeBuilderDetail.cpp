@@ -186,13 +186,8 @@ bool isWallSliver(const WallTriangle& t, const std::vector<Vec>& inner, const st
 bool splitWallSliversOnce(std::vector<WallTriangle>& tris, const std::vector<Vec>& inner,
     const std::vector<Vec>& outer, bool removeOnOpenEdge)
 {
-    std::vector<unsigned char> isSliver(tris.size(), 0);
-    parallelFor(
-        tris.size(), [&](std::size_t i) { isSliver[i] = isWallSliver(tris[i], inner, outer) ? 1 : 0; });
-    std::vector<std::size_t> slivers;
-    for (std::size_t i = 0; i < tris.size(); ++i)
-        if (isSliver[i])
-            slivers.push_back(i);
+    const std::vector<std::size_t> slivers
+        = indicesWhere(tris.size(), [&](std::size_t i) { return isWallSliver(tris[i], inner, outer); });
     if (slivers.empty())
         return false;
     // Only the slivers' longest edges are looked up, so only they are indexed:
