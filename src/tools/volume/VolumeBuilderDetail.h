@@ -141,6 +141,12 @@ using WallTriangle = std::array<vtkIdType, 3>;
 /// of them is not a triangle.
 bool readWallTriangles(vtkPolyData* face, std::vector<WallTriangle>& tris);
 
+/// Whether splitWallSlivers could change the wall of faces `inner` and
+/// `outer` (the same polygons, their own points): every polygon is a
+/// triangle and one of them has (near) zero area in either face. Reads the
+/// faces in place.
+bool wallSliversToSplit(vtkPolyData* inner, vtkPolyData* outer);
+
 /// Removes the triangles of the wall faces that have (near) no area in either
 /// face (1e-8 mm^2 or less): each is dropped and the one other triangle across
 /// its longest edge is split at its third corner, so the faces stay closed

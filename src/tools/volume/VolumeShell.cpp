@@ -17,8 +17,6 @@
 #include <vtkNew.h>
 #include <vtkPolyData.h>
 
-#include <tbb/parallel_invoke.h>
-
 #include <algorithm>
 #include <array>
 #include <cmath>
@@ -42,15 +40,13 @@ using volume::pipeline::builder_detail::Vec;
 void splitFaceSlivers(volume::pipeline::VolumeBuildResult& wall, const std::atomic<bool>* cancel)
 {
     using namespace volume::pipeline::builder_detail;
-    // The triangles and both faces' points are read side by side; the faces
-    // were made by the build, with their cells and points in place.
-    std::vector<WallTriangle> tris;
-    std::vector<Vec> inner, outer;
-    bool triangles = false;
-    tbb::parallel_invoke([&] { triangles = readWallTriangles(wall.inner, tris); },
-        [&] { inner = readPoints(wall.inner); }, [&] { outer = readPoints(wall.outer); });
-    if (!triangles)
+    // Most walls have none: they are looked for in the faces as they are.
+    if (!wallSliversToSplit(wall.inner, wall.outer))
         return;
+    std::vector<WallTriangle> tris;
+    if (!readWallTriangles(wall.inner, tris))
+        return;
+    const std::vector<Vec> inner = readPoints(wall.inner), outer = readPoints(wall.outer);
     if (!splitWallSlivers(tris, inner, outer, true, cancel) || geom::cancelled(cancel))
         return;
     auto polys = vtkSmartPointer<vtkCellArray>::New();
