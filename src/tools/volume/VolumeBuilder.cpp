@@ -435,16 +435,17 @@ void guardFolds(BuildState& s, const std::atomic<bool>* cancel)
         firstEdges[k] = length(sub(s.positions[i], s.positions[static_cast<std::size_t>(out.ids[out.start[i]])]));
     });
     const double e0 = 0.5 * upperMedian(std::move(firstEdges));
-    // Only the directions change: per entry, half its edge (at least e0;
-    // infinite for an edge of no length, which never diverges) and the wall
-    // the spread is scaled by, the larger of its two ends'.
-    struct EdgeLimit {
-        double halfEdge;
-        double wall;
-    };
-    geom::UnfilledVector<EdgeLimit> limit(out.ids.size());
-    const auto folds = [&](std::size_t e, std::size_t i, std::size_t j) {
-        return length(sub(s.directions[i], s.directions[j])) * limit[e].wall > limit[e].halfEdge;
+    // Only the directions change. The edge from i to j diverges when the
+    // spread of their directions, scaled by the larger of their walls,
+    // exceeds half the edge (at least e0; infinite for an edge of no length,
+    // which never diverges). Both are found anew at every judgement: a list
+    // of them per entry, read at the far end of an edge, cost more than
+    // finding them from the two points.
+    const auto folds = [&](std::size_t, std::size_t i, std::size_t j) {
+        const double edge = std::max(length(sub(s.positions[i], s.positions[j])), e0);
+        const double halfEdge = edge <= 0.0 ? std::numeric_limits<double>::infinity() : 0.5 * edge;
+        const double wall = std::max(s.thickness[i], s.thickness[j]);
+        return length(sub(s.directions[i], s.directions[j])) * wall > halfEdge;
     };
     // folded[e]: the edge from the owner of entry e to out.ids[e] diverges;
     // diverging[p]: how many of p's edges, either way, do.
@@ -453,9 +454,6 @@ void guardFolds(BuildState& s, const std::atomic<bool>* cancel)
     parallelFor(n, [&](std::size_t p) {
         for (std::size_t e = out.start[p]; e < out.start[p + 1]; ++e) {
             const auto q = static_cast<std::size_t>(out.ids[e]);
-            const double edge = std::max(length(sub(s.positions[p], s.positions[q])), e0);
-            limit[e] = {edge <= 0.0 ? std::numeric_limits<double>::infinity() : 0.5 * edge,
-                std::max(s.thickness[p], s.thickness[q])};
             folded[e] = folds(e, p, q) ? 1 : 0;
         }
     });
