@@ -25,6 +25,7 @@
 #include <vtkUnsignedCharArray.h>
 #include <vtkWindowedSincPolyDataFilter.h>
 
+#include <tbb/parallel_invoke.h>
 #include <tbb/parallel_reduce.h>
 
 #include <algorithm>
@@ -927,16 +928,32 @@ vtkSmartPointer<vtkPolyData> closeRimChecked(vtkPolyData* inner, vtkPolyData* ou
 {
     // The faces are only read: their positions are copied out, changed there
     // and written into the new shell.
-    const auto edges = VolumeBuilder::boundaryEdgePairs(inner);
-    const auto loops
-        = geom::selectClosedLoops(geom::chainBoundaryEdges(edges, inner->GetNumberOfPoints()), 3);
-    std::vector<Vec> innerPts = readPoints(inner);
-    std::vector<Vec> outerPts = readPoints(outer);
+    // The rim's edges and loops, both faces' points and the point-cell links
+    // are read side by side (the chaining of the loops runs on one thread).
+    // Their cell arrays are fetched first, so that nothing is made on
+    // first use while they are read.
+    for (vtkPolyData* face : {inner, outer}) {
+        face->GetPoints();
+        face->GetVerts();
+        face->GetLines();
+        face->GetPolys();
+        face->GetStrips();
+    }
+    std::vector<geom::DirectedEdge> edges;
+    std::vector<std::vector<vtkIdType>> loops;
+    std::vector<Vec> innerPts, outerPts;
+    std::unique_ptr<const PointCells> links;
+    tbb::parallel_invoke(
+        [&] {
+            edges = VolumeBuilder::boundaryEdgePairs(inner);
+            loops = geom::selectClosedLoops(geom::chainBoundaryEdges(edges, inner->GetNumberOfPoints()), 3);
+        },
+        [&] { innerPts = readPoints(inner); }, [&] { outerPts = readPoints(outer); },
+        // Only the strips and the taper walk the point-cell links; they go before the assembly.
+        [&] { links = std::make_unique<const PointCells>(buildPointCells(inner)); });
     const std::size_t ref = edges.empty() ? 0 : static_cast<std::size_t>(edges.front().first);
     const double w0 = length(sub(outerPts[ref], innerPts[ref]));
     const double bulge = geom::clampFinite(rimBulge, 0.0, std::numeric_limits<double>::max(), 0.0);
-    // Only the strips and the taper walk the point-cell links; they go before the assembly.
-    auto links = std::make_unique<const PointCells>(buildPointCells(inner));
 
     std::set<std::pair<vtkIdType, vtkIdType>> bridged;
     RimStrips strips;

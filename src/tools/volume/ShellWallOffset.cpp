@@ -15,6 +15,7 @@
 #include <tbb/blocked_range.h>
 #include <tbb/parallel_for.h>
 #include <tbb/parallel_invoke.h>
+#include <tbb/task_arena.h>
 
 #include <algorithm>
 #include <atomic>
@@ -66,30 +67,6 @@ Vec polygonNormal(const PointCells& links, const std::vector<Vec>& at, std::size
         sub(at[static_cast<std::size_t>(links.cellIds[k + 2])], a));
 }
 
-/// Area-weighted point normals of the face (the polygons' first three
-/// corners), not normalised.
-std::vector<Vec> areaNormals(const PointCells& links, const std::vector<Vec>& at)
-{
-    const std::size_t cells = links.cellStart.size() - 1;
-    std::vector<Vec> cellNormal(cells);
-    parallelFor(cells, [&](std::size_t c) {
-        const std::size_t k = links.cellStart[c];
-        if (links.cellStart[c + 1] - k < 3) {
-            cellNormal[c] = {0.0, 0.0, 0.0};
-            return;
-        }
-        cellNormal[c] = polygonNormal(links, at, k);
-    });
-    std::vector<Vec> normal(at.size());
-    parallelFor(at.size(), [&](std::size_t i) {
-        Vec sum {0.0, 0.0, 0.0};
-        for (std::size_t c = links.start[i]; c < links.start[i + 1]; ++c)
-            sum = add(sum, cellNormal[links.cells[c]]);
-        normal[i] = sum;
-    });
-    return normal;
-}
-
 /// Median length of the first edge of about 4096 polygons spread over the
 /// face (0 without polygons).
 double typicalEdge(const PointCells& links, const std::vector<Vec>& at)
@@ -105,34 +82,35 @@ double typicalEdge(const PointCells& links, const std::vector<Vec>& at)
     return upperMedian(std::move(lengths));
 }
 
-/// Length of the shortest edge from each point to the other corners of its
-/// polygons (0 for a point without polygons).
-std::vector<double> shortestEdges(const PointCells& links, const std::vector<Vec>& at)
-{
-    std::vector<double> edge(at.size(), 0.0);
-    parallelFor(at.size(), [&](std::size_t i) {
-        double shortest = std::numeric_limits<double>::infinity();
-        for (std::size_t c = links.start[i]; c < links.start[i + 1]; ++c) {
-            const std::size_t cell = links.cells[c];
-            for (std::size_t k = links.cellStart[cell]; k < links.cellStart[cell + 1]; ++k)
-                if (const auto other = static_cast<std::size_t>(links.cellIds[k]); other != i)
-                    shortest = std::min(shortest, length(sub(at[other], at[i])));
-        }
-        edge[i] = std::isfinite(shortest) ? shortest : 0.0;
-    });
-    return edge;
-}
-
 /// Per point, the corners of the polygons around it (itself among them),
 /// polygon by polygon as the links order them.
 struct CornerRing {
-    std::vector<std::size_t> start; ///< point -> range in `ids`
+    geom::UnfilledVector<std::size_t> start; ///< point -> range in `ids`
     geom::UnfilledVector<std::uint32_t> ids; ///< a face of fewer than 2^32 points
 };
 
-CornerRing cornerRing(const PointCells& links, std::size_t n)
-{
+/// What one walk over the polygons around each point gathers: the corner
+/// ring, the unit area-weighted normal (the sum of the polygons' normals of
+/// their first three corners, a polygon of fewer corners adding a zero
+/// normal, in the links' order) and the length of the shortest edge to the
+/// other corners of its polygons (0 for a point without polygons).
+struct PointRings {
     CornerRing ring;
+    geom::UnfilledVector<Vec> normal;
+    geom::UnfilledVector<double> shortestEdge;
+};
+
+Vec unitOrZero(const Vec& v)
+{
+    const double len = length(v);
+    return len > 1e-300 ? scale(v, 1.0 / len) : Vec {0.0, 0.0, 0.0};
+}
+
+PointRings pointRings(const PointCells& links, const std::vector<Vec>& at)
+{
+    const std::size_t n = at.size();
+    PointRings out;
+    CornerRing& ring = out.ring;
     ring.start.resize(n + 1);
     parallelFor(n, [&](std::size_t i) {
         std::size_t corners = 0;
@@ -140,16 +118,30 @@ CornerRing cornerRing(const PointCells& links, std::size_t n)
             corners += links.cellStart[links.cells[c] + 1] - links.cellStart[links.cells[c]];
         ring.start[i] = corners;
     });
+    ring.start[n] = 0;
     ring.ids.resize(geom::exclusiveScan(ring.start));
+    out.normal.resize(n);
+    out.shortestEdge.resize(n);
     parallelFor(n, [&](std::size_t i) {
-        std::size_t at = ring.start[i];
+        std::size_t next = ring.start[i];
+        Vec sum {0.0, 0.0, 0.0};
+        double shortest = std::numeric_limits<double>::infinity();
         for (std::size_t c = links.start[i]; c < links.start[i + 1]; ++c) {
             const std::size_t cell = links.cells[c];
-            for (std::size_t k = links.cellStart[cell]; k < links.cellStart[cell + 1]; ++k)
-                ring.ids[at++] = static_cast<std::uint32_t>(links.cellIds[k]);
+            const std::size_t first = links.cellStart[cell];
+            const std::size_t last = links.cellStart[cell + 1];
+            sum = add(sum, last - first < 3 ? Vec {0.0, 0.0, 0.0} : polygonNormal(links, at, first));
+            for (std::size_t k = first; k < last; ++k) {
+                const auto other = static_cast<std::size_t>(links.cellIds[k]);
+                ring.ids[next++] = static_cast<std::uint32_t>(other);
+                if (other != i)
+                    shortest = std::min(shortest, length(sub(at[other], at[i])));
+            }
         }
+        out.normal[i] = unitOrZero(sum);
+        out.shortestEdge[i] = std::isfinite(shortest) ? shortest : 0.0;
     });
-    return ring;
+    return out;
 }
 
 /// The passes' second stage for the finer parts of the face: the points with
@@ -162,21 +154,17 @@ CornerRing cornerRing(const PointCells& links, std::size_t n)
 /// a few thousandths of a radian apart, which the wall's lever (3 mm) turns
 /// into a fold of the outer face. Those points take the passes' normals
 /// averaged over kFineRadiusMm instead. False when cancelled.
-bool fineNormalsOverARadius(const PointCells& links, const std::vector<Vec>& at, double fineEdge,
-    std::vector<Vec>& normal, const std::atomic<bool>* cancel)
+bool fineNormalsOverARadius(const std::vector<Vec>& at, const geom::UnfilledVector<double>& edge,
+    double fineEdge, std::vector<Vec>& normal, const std::atomic<bool>* cancel)
 {
-    const std::vector<double> edge = shortestEdges(links, at);
-    std::vector<std::size_t> fine;
-    for (std::size_t i = 0; i < at.size(); ++i)
-        if (edge[i] > 0.0 && edge[i] < fineEdge)
-            fine.push_back(i);
+    const std::vector<std::size_t> fine
+        = indicesWhere(at.size(), [&](std::size_t i) { return edge[i] > 0.0 && edge[i] < fineEdge; });
     if (fine.empty() || geom::cancelled(cancel))
         return !geom::cancelled(cancel);
     const std::vector<Vec> averaged = geom::normalsOverARadius(at, fine, kFineRadiusMm, 0.0, normal, cancel);
     if (geom::cancelled(cancel))
         return false;
-    for (std::size_t k = 0; k < fine.size(); ++k)
-        normal[fine[k]] = averaged[k];
+    parallelFor(fine.size(), [&](std::size_t k) { normal[fine[k]] = averaged[k]; });
     return true;
 }
 
@@ -185,35 +173,46 @@ bool fineNormalsOverARadius(const PointCells& links, const std::vector<Vec>& at,
 /// needs at the face's edge length, 4 to 96), then over kFineRadiusMm in
 /// space where the face is finer than its typical edge. False when
 /// cancelled.
+///
+/// Its parallel loops are isolated: it runs beside the distance tree's
+/// build, and a thread waiting here for its own loop to end would otherwise
+/// take up a long step of the tree and hold up every later pass.
 bool lowPassNormals(const PointCells& links, const std::vector<Vec>& at, std::vector<Vec>& normal,
     const std::atomic<bool>* cancel)
 {
-    normal = areaNormals(links, at);
-    const double edge = typicalEdge(links, at);
-    const double reach = edge > 0.0 ? kLowPassRadiusMm / edge : 0.0;
-    const int passes = std::clamp(static_cast<int>(std::ceil(2.0 * reach * reach)), 4, 96);
-    const auto unit = [](Vec v) {
-        const double len = length(v);
-        return len > 1e-300 ? scale(v, 1.0 / len) : Vec {0.0, 0.0, 0.0};
-    };
-    parallelFor(at.size(), [&](std::size_t i) { normal[i] = unit(normal[i]); });
-    // Each pass sums the corners of the polygons around a point, in the
-    // order the links give them: listed once, a pass reads one list instead
-    // of three levels of links.
-    const CornerRing ring = cornerRing(links, at.size());
-    std::vector<Vec> copy(at.size());
-    for (int pass = 0; pass < passes; ++pass) {
-        if (geom::cancelled(cancel))
-            return false;
-        copy.swap(normal);
-        parallelFor(at.size(), [&](std::size_t i) {
-            Vec sum = copy[i];
-            for (std::size_t k = ring.start[i]; k < ring.start[i + 1]; ++k)
-                sum = add(sum, copy[ring.ids[k]]);
-            normal[i] = unit(sum);
-        });
-    }
-    return fineNormalsOverARadius(links, at, edge, normal, cancel);
+    bool done = false;
+    tbb::this_task_arena::isolate([&] {
+        const double edge = typicalEdge(links, at);
+        const double reach = edge > 0.0 ? kLowPassRadiusMm / edge : 0.0;
+        const int passes = std::clamp(static_cast<int>(std::ceil(2.0 * reach * reach)), 4, 96);
+        // Each pass sums the corners of the polygons around a point, in the
+        // order the links give them: listed once, a pass reads one list
+        // instead of three levels of links.
+        PointRings rings = pointRings(links, at);
+        const CornerRing& ring = rings.ring;
+        // The passes alternate between two lists of their own; the last
+        // writes `normal`.
+        const std::size_t n = at.size();
+        geom::UnfilledVector<Vec> spare(n);
+        normal.resize(n);
+        const Vec* copy = rings.normal.data();
+        for (int pass = 0; pass < passes; ++pass) {
+            if (geom::cancelled(cancel))
+                return;
+            Vec* into = pass + 1 == passes ? normal.data()
+                : copy == rings.normal.data() ? spare.data()
+                                              : rings.normal.data();
+            parallelFor(n, [&](std::size_t i) {
+                Vec sum = copy[i];
+                for (std::size_t k = ring.start[i]; k < ring.start[i + 1]; ++k)
+                    sum = add(sum, copy[ring.ids[k]]);
+                into[i] = unitOrZero(sum);
+            });
+            copy = into;
+        }
+        done = fineNormalsOverARadius(at, rings.shortestEdge, edge, normal, cancel);
+    });
+    return done;
 }
 
 /// How far along `normal` (unit) from `from`, a point of the designed
@@ -261,17 +260,25 @@ std::vector<double> pieceSides(const PointCells& links, const std::vector<Vec>& 
     const std::vector<Vec>& built, const std::vector<Vec>& normal)
 {
     const std::size_t n = inner.size();
-    const std::vector<int> label = componentLabels(links, n);
+    // Each point's cosine is found in parallel; the sums add them in point
+    // order.
+    std::vector<int> label;
+    geom::UnfilledVector<double> cosine(n);
+    constexpr double kNone = std::numeric_limits<double>::quiet_NaN();
+    tbb::parallel_invoke([&] { label = componentLabels(links, n); },
+        [&] {
+            parallelFor(n, [&](std::size_t i) {
+                const Vec offset = sub(built[i], inner[i]);
+                const double wall = length(offset);
+                cosine[i] = wall > 1e-6 && length(normal[i]) >= 0.5 ? dot(normal[i], offset) / wall : kNone;
+            });
+        });
     std::vector<double> sum(n, 0.0);
-    for (std::size_t i = 0; i < n; ++i) {
-        const Vec offset = sub(built[i], inner[i]);
-        const double wall = length(offset);
-        if (wall > 1e-6 && length(normal[i]) >= 0.5)
-            sum[static_cast<std::size_t>(label[i])] += dot(normal[i], offset) / wall;
-    }
-    std::vector<double> side(n);
     for (std::size_t i = 0; i < n; ++i)
-        side[i] = sum[static_cast<std::size_t>(label[i])] < 0.0 ? -1.0 : 1.0;
+        if (!std::isnan(cosine[i]))
+            sum[static_cast<std::size_t>(label[i])] += cosine[i];
+    std::vector<double> side(n);
+    parallelFor(n, [&](std::size_t i) { side[i] = sum[static_cast<std::size_t>(label[i])] < 0.0 ? -1.0 : 1.0; });
     return side;
 }
 

@@ -23,6 +23,10 @@
 #include <vtkPolyDataConnectivityFilter.h>
 #include <vtkStaticPointLocator.h>
 
+#include <tbb/blocked_range.h>
+#include <tbb/parallel_reduce.h>
+#include <tbb/task_group.h>
+
 #include <algorithm>
 #include <array>
 #include <atomic>
@@ -431,16 +435,17 @@ void guardFolds(BuildState& s, const std::atomic<bool>* cancel)
         firstEdges[k] = length(sub(s.positions[i], s.positions[static_cast<std::size_t>(out.ids[out.start[i]])]));
     });
     const double e0 = 0.5 * upperMedian(std::move(firstEdges));
-    // Only the directions change: per entry, half its edge (at least e0;
-    // infinite for an edge of no length, which never diverges) and the wall
-    // the spread is scaled by, the larger of its two ends'.
-    struct EdgeLimit {
-        double halfEdge;
-        double wall;
-    };
-    geom::UnfilledVector<EdgeLimit> limit(out.ids.size());
-    const auto folds = [&](std::size_t e, std::size_t i, std::size_t j) {
-        return length(sub(s.directions[i], s.directions[j])) * limit[e].wall > limit[e].halfEdge;
+    // Only the directions change. The edge from i to j diverges when the
+    // spread of their directions, scaled by the larger of their walls,
+    // exceeds half the edge (at least e0; infinite for an edge of no length,
+    // which never diverges). Both are found anew at every judgement: a list
+    // of them per entry, read at the far end of an edge, cost more than
+    // finding them from the two points.
+    const auto folds = [&](std::size_t, std::size_t i, std::size_t j) {
+        const double edge = std::max(length(sub(s.positions[i], s.positions[j])), e0);
+        const double halfEdge = edge <= 0.0 ? std::numeric_limits<double>::infinity() : 0.5 * edge;
+        const double wall = std::max(s.thickness[i], s.thickness[j]);
+        return length(sub(s.directions[i], s.directions[j])) * wall > halfEdge;
     };
     // folded[e]: the edge from the owner of entry e to out.ids[e] diverges;
     // diverging[p]: how many of p's edges, either way, do.
@@ -449,9 +454,6 @@ void guardFolds(BuildState& s, const std::atomic<bool>* cancel)
     parallelFor(n, [&](std::size_t p) {
         for (std::size_t e = out.start[p]; e < out.start[p + 1]; ++e) {
             const auto q = static_cast<std::size_t>(out.ids[e]);
-            const double edge = std::max(length(sub(s.positions[p], s.positions[q])), e0);
-            limit[e] = {edge <= 0.0 ? std::numeric_limits<double>::infinity() : 0.5 * edge,
-                std::max(s.thickness[p], s.thickness[q])};
             folded[e] = folds(e, p, q) ? 1 : 0;
         }
     });
@@ -514,11 +516,14 @@ void guardFolds(BuildState& s, const std::atomic<bool>* cancel)
 std::vector<Vec> offsetPositions(const BuildState& s)
 {
     const std::size_t n = s.positions.size();
-    geom::UnfilledVector<Vec> displacement(n);
+    // Each pass reads the displacements before it and writes every one anew.
+    geom::UnfilledVector<Vec> displacement(n), before(n);
     parallelFor(n, [&](std::size_t i) { displacement[i] = scale(s.directions[i], s.thickness[i]); });
     for (int pass = 0; pass < 2; ++pass) {
-        const geom::UnfilledVector<Vec> copy = displacement;
+        displacement.swap(before);
+        const geom::UnfilledVector<Vec>& copy = before;
         parallelFor(n, [&](std::size_t i) {
+            displacement[i] = copy[i];
             const std::size_t count = s.neighbours.count(i);
             if (count == 0)
                 return;
@@ -544,25 +549,70 @@ std::vector<Vec> offsetPositions(const BuildState& s)
     return outer;
 }
 
-/// The two faces of the wall: everything of `mesh` but its points (which
-/// may share its polygons with the caller's surface) deep-copied once, held
-/// by both faces, each with new double points (`inner`, `outer`).
-VolumeBuildResult facesAt(vtkPolyData* mesh, const std::vector<Vec>& inner, const std::vector<Vec>& outer)
+/// Everything of `mesh` but its points (which may share its polygons with
+/// the caller's surface), deep-copied once for both faces of the wall.
+vtkSmartPointer<vtkPolyData> faceStructure(vtkPolyData* mesh)
 {
     auto structure = vtkSmartPointer<vtkPolyData>::New();
     structure->ShallowCopy(mesh);
     structure->SetPoints(nullptr);
     auto copy = vtkSmartPointer<vtkPolyData>::New();
     copy->DeepCopy(structure);
+    return copy;
+}
+
+/// The two faces of the wall: `structure` (faceStructure) held by both
+/// faces, each with new double points (`inner`, `outer`).
+VolumeBuildResult facesAt(vtkPolyData* structure, const std::vector<Vec>& inner, const std::vector<Vec>& outer)
+{
     VolumeBuildResult faces;
     faces.inner = vtkSmartPointer<vtkPolyData>::New();
-    faces.inner->ShallowCopy(copy);
+    faces.inner->ShallowCopy(structure);
     writePoints(faces.inner, inner);
     faces.outer = vtkSmartPointer<vtkPolyData>::New();
-    faces.outer->ShallowCopy(copy);
+    faces.outer->ShallowCopy(structure);
     writePoints(faces.outer, outer);
     return faces;
 }
+
+/// faceStructure of a mesh, made on a task of its own beside the build's
+/// passes (a deep copy runs on one thread), which only read the mesh too.
+/// Waited for at the latest when it goes.
+class StructureCopy {
+public:
+    explicit StructureCopy(vtkPolyData* mesh)
+    {
+        // Whatever the mesh makes on first use is made before the copy reads it.
+        mesh->GetPoints();
+        mesh->GetVerts();
+        mesh->GetLines();
+        mesh->GetPolys();
+        mesh->GetStrips();
+        tasks.run([this, mesh] {
+            try {
+                copy = faceStructure(mesh);
+            } catch (const std::bad_alloc&) {
+                outOfMemory = true;
+            }
+        });
+    }
+    ~StructureCopy() { tasks.wait(); }
+    StructureCopy(const StructureCopy&) = delete;
+    StructureCopy& operator=(const StructureCopy&) = delete;
+
+    vtkPolyData* get()
+    {
+        tasks.wait();
+        if (outOfMemory)
+            throw std::bad_alloc();
+        return copy;
+    }
+
+private:
+    tbb::task_group tasks;
+    vtkSmartPointer<vtkPolyData> copy;
+    bool outOfMemory = false;
+};
 
 /// The phases of `build` after its entry checks.
 VolumeBuildResult buildChecked(const VolumeBuildInput& input)
@@ -574,15 +624,28 @@ VolumeBuildResult buildChecked(const VolumeBuildInput& input)
     if (mesh == nullptr)
         return {};
 
+    StructureCopy structure(mesh);
     BuildState s;
     s.positions = readPoints(mesh);
     // The bounds of every point: each is used by a polygon.
-    Vec low = s.positions.front(), high = s.positions.front();
-    for (const Vec& p : s.positions)
-        for (std::size_t k = 0; k < 3; ++k) {
-            low[k] = std::min(low[k], p[k]);
-            high[k] = std::max(high[k], p[k]);
-        }
+    using Box = std::pair<Vec, Vec>;
+    const auto [low, high] = tbb::parallel_reduce(
+        tbb::blocked_range<std::size_t>(0, s.positions.size(), 8192), Box {s.positions.front(), s.positions.front()},
+        [&](const tbb::blocked_range<std::size_t>& range, Box box) {
+            for (std::size_t i = range.begin(); i != range.end(); ++i)
+                for (std::size_t k = 0; k < 3; ++k) {
+                    box.first[k] = std::min(box.first[k], s.positions[i][k]);
+                    box.second[k] = std::max(box.second[k], s.positions[i][k]);
+                }
+            return box;
+        },
+        [](Box a, const Box& b) {
+            for (std::size_t k = 0; k < 3; ++k) {
+                a.first[k] = std::min(a.first[k], b.first[k]);
+                a.second[k] = std::max(a.second[k], b.second[k]);
+            }
+            return a;
+        });
     s.centre = {0.5 * (low[0] + high[0]), 0.5 * (low[1] + high[1]), 0.5 * (low[2] + high[2])};
     accumulate(mesh, s);
     computeDirections(s, input.orientOutward);
@@ -607,7 +670,7 @@ VolumeBuildResult buildChecked(const VolumeBuildInput& input)
     s.directions = {};
     s.fallback = {};
     s.thickness = {};
-    return facesAt(mesh, s.positions, outer);
+    return facesAt(structure.get(), s.positions, outer);
 }
 
 } // namespace

@@ -63,7 +63,7 @@ PointCells buildPointCells(vtkPolyData* mesh)
             links.cells.resize(total);
             return links.cells.data();
         });
-    links.start.assign(start.begin(), start.end());
+    links.start = std::move(start);
     parallelFor(n, [&](std::size_t i) {
         std::sort(links.cells.begin() + static_cast<std::ptrdiff_t>(links.start[i]),
             links.cells.begin() + static_cast<std::ptrdiff_t>(links.start[i + 1]));
@@ -188,17 +188,49 @@ bool isWallSliver(const WallTriangle& t, const std::vector<Vec>& inner, const st
         || triangleArea(at(outer, 0), at(outer, 1), at(outer, 2)) <= kSliverAreaMm2;
 }
 
+} // namespace
+
+bool wallSliversToSplit(vtkPolyData* inner, vtkPolyData* outer)
+{
+    vtkCellArray* polys = inner->GetPolys();
+    if (polydata_cells::noCells(polys) || inner->GetPoints() == nullptr || outer->GetPoints() == nullptr)
+        return false;
+    return polydata_cells::withCellArrays(polys, [&](const auto* offsets, const auto* conn, vtkIdType count) {
+        const auto n = static_cast<std::size_t>(count);
+        return polydata_cells::withPointCoordinates(inner->GetPoints(), [&](const auto* in) {
+            return polydata_cells::withPointCoordinates(outer->GetPoints(), [&](const auto* out) {
+                const auto at = [](const auto* xyz, vtkIdType id) {
+                    const auto i = 3 * static_cast<std::size_t>(id);
+                    return Vec {static_cast<double>(xyz[i]), static_cast<double>(xyz[i + 1]),
+                        static_cast<double>(xyz[i + 2])};
+                };
+                std::atomic<bool> other {false}, sliver {false};
+                parallelFor(n, [&](std::size_t c) {
+                    const auto k = offsets[c];
+                    if (offsets[c + 1] - k != 3) {
+                        other.store(true, std::memory_order_relaxed);
+                        return;
+                    }
+                    const auto a = static_cast<vtkIdType>(conn[k]), b = static_cast<vtkIdType>(conn[k + 1]),
+                               d = static_cast<vtkIdType>(conn[k + 2]);
+                    if (triangleArea(at(in, a), at(in, b), at(in, d)) <= kSliverAreaMm2
+                        || triangleArea(at(out, a), at(out, b), at(out, d)) <= kSliverAreaMm2)
+                        sliver.store(true, std::memory_order_relaxed);
+                });
+                return sliver.load() && !other.load();
+            });
+        });
+    });
+}
+
+namespace {
+
 /// One pass of splitWallSlivers. Returns whether anything changed.
 bool splitWallSliversOnce(std::vector<WallTriangle>& tris, const std::vector<Vec>& inner,
     const std::vector<Vec>& outer, bool removeOnOpenEdge)
 {
-    std::vector<unsigned char> isSliver(tris.size(), 0);
-    parallelFor(
-        tris.size(), [&](std::size_t i) { isSliver[i] = isWallSliver(tris[i], inner, outer) ? 1 : 0; });
-    std::vector<std::size_t> slivers;
-    for (std::size_t i = 0; i < tris.size(); ++i)
-        if (isSliver[i])
-            slivers.push_back(i);
+    const std::vector<std::size_t> slivers
+        = indicesWhere(tris.size(), [&](std::size_t i) { return isWallSliver(tris[i], inner, outer); });
     if (slivers.empty())
         return false;
     // Only the slivers' longest edges are looked up, so only they are indexed:

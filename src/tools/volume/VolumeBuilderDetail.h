@@ -5,6 +5,7 @@
 
 #include "tools/geom/BoundaryLoops.h"
 #include "tools/geom/KeyGroups.h"
+#include "tools/geom/LargeVector.h"
 
 #include <vtkCellArray.h>
 #include <vtkSmartPointer.h>
@@ -85,11 +86,12 @@ vtkSmartPointer<vtkPolyData> mergeCoincidentPoints(
     vtkPolyData* mesh, const std::atomic<bool>* cancel = nullptr);
 
 /// Polygons of a mesh and, per point, the polygons around it (compressed rows).
+/// The lists are written in full by parallel passes: they start unfilled.
 struct PointCells {
-    std::vector<std::size_t> start; ///< point -> range in `cells`
-    std::vector<std::size_t> cells; ///< polygon indices
-    std::vector<std::size_t> cellStart; ///< polygon -> range in `cellIds`
-    std::vector<vtkIdType> cellIds;
+    geom::LargeVector<std::size_t> start; ///< point -> range in `cells`
+    geom::UnfilledVector<std::size_t> cells; ///< polygon indices
+    geom::UnfilledVector<std::size_t> cellStart; ///< polygon -> range in `cellIds`
+    geom::UnfilledVector<vtkIdType> cellIds;
 };
 
 PointCells buildPointCells(vtkPolyData* mesh);
@@ -141,6 +143,12 @@ using WallTriangle = std::array<vtkIdType, 3>;
 /// The polygons of `face` as triangles; false (and `tris` partial) when one
 /// of them is not a triangle.
 bool readWallTriangles(vtkPolyData* face, std::vector<WallTriangle>& tris);
+
+/// Whether splitWallSlivers could change the wall of faces `inner` and
+/// `outer` (the same polygons, their own points): every polygon is a
+/// triangle and one of them has (near) zero area in either face. Reads the
+/// faces in place.
+bool wallSliversToSplit(vtkPolyData* inner, vtkPolyData* outer);
 
 /// Removes the triangles of the wall faces that have (near) no area in either
 /// face (1e-8 mm^2 or less): each is dropped and the one other triangle across

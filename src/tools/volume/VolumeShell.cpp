@@ -40,6 +40,9 @@ using volume::pipeline::builder_detail::Vec;
 void splitFaceSlivers(volume::pipeline::VolumeBuildResult& wall, const std::atomic<bool>* cancel)
 {
     using namespace volume::pipeline::builder_detail;
+    // Most walls have none: they are looked for in the faces as they are.
+    if (!wallSliversToSplit(wall.inner, wall.outer))
+        return;
     std::vector<WallTriangle> tris;
     if (!readWallTriangles(wall.inner, tris))
         return;
