@@ -11,6 +11,7 @@
 #include <cstddef>
 #include <cstdint>
 #include <cstdlib>
+#include <memory>
 #include <new>
 #include <utility>
 #include <vector>
@@ -147,6 +148,54 @@ private:
 
     T* block = nullptr;
     std::size_t count = 0;
+};
+
+/// A fixed-size array of plain values whose contents start undefined, for
+/// the scratch lists a call fills and frees before it returns: up to
+/// kHeapReused bytes on the C library's heap, which hands a freed block of
+/// that size back to the next call without page faults (the first write to
+/// each page of a fresh mapping holds up every thread writing there until
+/// the kernel has cleared it); larger blocks, which the heap would map
+/// afresh each time anyway, in a LargeBuffer's huge pages.
+template <typename T> class ScratchBuffer {
+public:
+    /// The largest block the C library keeps on its heap once freed (its
+    /// largest threshold for mapping a block afresh).
+    static constexpr std::size_t kHeapReused = std::size_t(32) << 20;
+
+    ScratchBuffer() = default;
+    ScratchBuffer(ScratchBuffer&& other) noexcept
+        : heap(std::move(other.heap))
+        , mapped(std::move(other.mapped))
+        , count_(std::exchange(other.count_, 0))
+    {
+    }
+    ScratchBuffer& operator=(ScratchBuffer&& other) noexcept
+    {
+        heap = std::move(other.heap);
+        mapped = std::move(other.mapped);
+        count_ = std::exchange(other.count_, 0);
+        return *this;
+    }
+    explicit ScratchBuffer(std::size_t count)
+    {
+        if (count * sizeof(T) <= kHeapReused)
+            heap.reset(new T[count]);
+        else
+            mapped = LargeBuffer<T>(count);
+        count_ = count;
+    }
+
+    T* data() { return heap ? heap.get() : mapped.data(); }
+    const T* data() const { return heap ? heap.get() : mapped.data(); }
+    T& operator[](std::size_t i) { return data()[i]; }
+    const T& operator[](std::size_t i) const { return data()[i]; }
+    std::size_t size() const { return count_; }
+
+private:
+    std::unique_ptr<T[]> heap;
+    LargeBuffer<T> mapped;
+    std::size_t count_ = 0;
 };
 
 /// Gives a VTK array of plain values (vtkTypeInt64Array, vtkFloatArray, ...)

@@ -98,7 +98,7 @@ template <typename Entry> struct RangeFiling {
     /// slot[r * blocks + b]: where block b's first entry of range r lies;
     /// the last slot is the entry count.
     LargeVector<std::size_t> slot;
-    LargeBuffer<Entry> filed;
+    ScratchBuffer<Entry> filed;
 
     std::size_t first(std::size_t r) const { return slot[r * blocks]; }
     std::size_t total() const { return slot.back(); }
@@ -129,7 +129,7 @@ RangeFiling<Entry> fileByKeyRange(
         for (std::size_t r = 0; r < ranges; ++r)
             f.slot[r * blocks + b] = count[r];
     });
-    f.filed = LargeBuffer<Entry>(exclusiveScan(f.slot));
+    f.filed = ScratchBuffer<Entry>(exclusiveScan(f.slot));
     tbb::parallel_for(std::size_t(0), blocks, [&](std::size_t b) {
         std::vector<std::size_t> at(ranges);
         for (std::size_t r = 0; r < ranges; ++r)

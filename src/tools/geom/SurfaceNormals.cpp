@@ -21,7 +21,6 @@
 #include <atomic>
 #include <cmath>
 #include <cstdint>
-#include <memory>
 #include <type_traits>
 #include <vector>
 
@@ -325,10 +324,6 @@ FeatureEdgePoints classifyWith(vtkPolyData* surface, const LargeBuffer<double>& 
 
 namespace {
 
-/// The largest block the C library's allocator keeps on its heap once a block
-/// of that size has been freed (its largest threshold for mapping a block
-/// afresh).
-constexpr std::size_t kHeapBlock = std::size_t(32) << 20;
 
 /// True when a value occurs twice in [first, last); reorders the range. A
 /// point has a handful of neighbours, compared pairwise.
@@ -364,61 +359,39 @@ vtkSmartPointer<vtkFloatArray> triangleNormalsIfOriented(
         std::uint32_t next;
         double normal[3];
     };
-    const std::size_t ranges = (n + kSpan - 1) / kSpan;
-    const std::size_t blocks = (cells + kBlock - 1) / kBlock;
-    // slot[r * blocks + b]: where block b files its first corner of range r.
-    std::vector<std::size_t> slot(ranges * blocks + 1, 0);
-    tbb::parallel_for(std::size_t(0), blocks, [&](std::size_t b) {
-        std::vector<std::size_t> count(ranges, 0);
-        for (std::size_t c = b * kBlock; c < std::min(cells, (b + 1) * kBlock); ++c)
-            for (int k = 0; k < 3; ++k)
-                ++count[static_cast<std::size_t>(conn[offsets[c] + k]) / kSpan];
-        for (std::size_t r = 0; r < ranges; ++r)
-            slot[r * blocks + b] = count[r];
-    });
-    // Filed as fileByKeyRange files. Up to kHeapBlock bytes the corners go to
-    // the heap rather than to a fresh mapping: the allocator hands a block of
-    // that size back to a call made again without page faults, where the
-    // first write to each 2 MB page of a fresh mapping holds up every thread
-    // filing into it until the kernel has cleared it. Larger blocks, which the
-    // heap would map afresh each time, keep LargeBuffer's huge pages. Every
-    // entry is written below.
-    const std::size_t total = exclusiveScan(slot);
-    std::unique_ptr<Corner[]> onHeap;
-    LargeBuffer<Corner> mapped;
-    if (total * sizeof(Corner) <= kHeapBlock)
-        onHeap.reset(new Corner[total]);
-    else
-        mapped = LargeBuffer<Corner>(total);
-    Corner* filed = onHeap ? onHeap.get() : mapped.data();
-    tbb::parallel_for(std::size_t(0), blocks, [&](std::size_t b) {
-        std::vector<std::size_t> at(ranges);
-        for (std::size_t r = 0; r < ranges; ++r)
-            at[r] = slot[r * blocks + b];
-        const std::size_t end = std::min(cells, (b + 1) * kBlock);
-        for (std::size_t c = b * kBlock; c < end; ++c) {
-            // The corners' points are scattered over the point array:
-            // fetched a few triangles ahead, their misses overlap.
-            constexpr std::size_t kAhead = 8;
-            if (c + kAhead < end)
-                for (int j = 0; j < 3; ++j)
-                    __builtin_prefetch(xyz + 3 * static_cast<std::size_t>(conn[offsets[c + kAhead] + j]));
-            const auto* ids = conn + offsets[c];
-            double v[3][3];
-            for (int j = 0; j < 3; ++j)
+    const RangeFiling<Corner> filing = fileByKeyRange<Corner>(
+        n, cells,
+        [&](std::size_t b, auto&& tally) {
+            for (std::size_t c = b * kBlock; c < std::min(cells, (b + 1) * kBlock); ++c)
                 for (int k = 0; k < 3; ++k)
-                    v[j][k] = static_cast<double>(xyz[3 * static_cast<std::size_t>(ids[j]) + k]);
-            Corner corner {};
-            vtkTriangle::ComputeNormal(v[0], v[1], v[2], corner.normal);
-            for (int k = 0; k < 3; ++k) {
-                const auto id = static_cast<std::size_t>(ids[k]);
-                corner.point = static_cast<std::uint32_t>(id % kSpan);
-                corner.next = static_cast<std::uint32_t>(ids[(k + 1) % 3]);
-                filed[at[id / kSpan]++] = corner;
+                    tally(static_cast<std::size_t>(conn[offsets[c] + k]));
+        },
+        [&](std::size_t b, auto&& put) {
+            const std::size_t end = std::min(cells, (b + 1) * kBlock);
+            for (std::size_t c = b * kBlock; c < end; ++c) {
+                // The corners' points are scattered over the point array:
+                // fetched a few triangles ahead, their misses overlap.
+                constexpr std::size_t kAhead = 8;
+                if (c + kAhead < end)
+                    for (int j = 0; j < 3; ++j)
+                        __builtin_prefetch(xyz + 3 * static_cast<std::size_t>(conn[offsets[c + kAhead] + j]));
+                const auto* ids = conn + offsets[c];
+                double v[3][3];
+                for (int j = 0; j < 3; ++j)
+                    for (int k = 0; k < 3; ++k)
+                        v[j][k] = static_cast<double>(xyz[3 * static_cast<std::size_t>(ids[j]) + k]);
+                Corner corner {};
+                vtkTriangle::ComputeNormal(v[0], v[1], v[2], corner.normal);
+                for (int k = 0; k < 3; ++k) {
+                    const auto id = static_cast<std::size_t>(ids[k]);
+                    corner.point = static_cast<std::uint32_t>(id % kSpan);
+                    corner.next = static_cast<std::uint32_t>(ids[(k + 1) % 3]);
+                    put(id, corner);
+                }
             }
-        }
-    });
-    const Corner* corners = filed;
+        });
+    const std::size_t ranges = filing.ranges;
+    const Corner* corners = filing.filed.data();
 
     auto normals = vtkSmartPointer<vtkFloatArray>::New();
     normals->SetName("Normals");
@@ -427,8 +400,8 @@ vtkSmartPointer<vtkFloatArray> triangleNormalsIfOriented(
     float* out = normals->GetPointer(0);
     std::atomic<bool> ok {true};
     tbb::parallel_for(std::size_t(0), ranges, [&](std::size_t r) {
-        const Corner* first = corners + slot[r * blocks];
-        const Corner* last = corners + slot[(r + 1) * blocks];
+        const Corner* first = corners + filing.first(r);
+        const Corner* last = corners + filing.first(r + 1);
         const std::size_t base = r * kSpan;
         const std::size_t count = std::min(n, base + kSpan) - base;
         std::vector<double> sum(3 * count, 0.0);

@@ -29,7 +29,6 @@
 #include <cstring>
 #include <functional>
 #include <limits>
-#include <memory>
 #include <new>
 #include <type_traits>
 #include <unordered_map>
@@ -348,17 +347,8 @@ bool hasCoincidentPoints(vtkPoints* points)
             slot[part * blocks + b] = count[part];
     });
     const std::size_t total = geom::exclusiveScan(slot);
-    // Up to 32 MB on the heap, whose allocator hands such a block back to a
-    // check made again without page faults (the first write to each 2 MB page
-    // of a fresh mapping holds up every thread filing into it until the kernel
-    // has cleared it); larger blocks keep LargeBuffer's huge pages.
-    std::unique_ptr<Filed[]> onHeap;
-    geom::LargeBuffer<Filed> mapped;
-    if (total * sizeof(Filed) <= (std::size_t(32) << 20))
-        onHeap.reset(new Filed[total]);
-    else
-        mapped = geom::LargeBuffer<Filed>(total);
-    Filed* filed = onHeap ? onHeap.get() : mapped.data();
+    geom::ScratchBuffer<Filed> scratch(total);
+    Filed* filed = scratch.data();
     tbb::parallel_for(std::size_t(0), blocks, [&](std::size_t b) {
         std::vector<std::size_t> at(parts);
         for (std::size_t part = 0; part < parts; ++part)
