@@ -1,6 +1,7 @@
 #include "tools/geom/NormalsOverARadius.h"
 
 #include "tools/geom/FilterCancel.h"
+#include "tools/geom/KeyGroups.h"
 #include "tools/geom/LargeVector.h"
 #include "tools/geom/Vec3Math.h"
 
@@ -22,16 +23,23 @@
 
 namespace geom {
 
-std::vector<std::array<double, 3>> normalsOverARadius(const std::vector<std::array<double, 3>>& at,
-    const std::vector<std::size_t>& points, double radius, double spacing,
-    const std::vector<std::array<double, 3>>& normal, const std::atomic<bool>* cancel)
+NormalsNearby::NormalsNearby(const std::vector<std::array<double, 3>>& at, double spacing,
+    const std::vector<std::array<double, 3>>& normal)
 {
-    using vec3::Vec3;
     std::vector<std::size_t> sample;
     if (spacing > 0.0) {
         // The first point of each cube in point order: the points sorted by
         // cube and then by index, the first of each cube kept, in index order.
-        std::vector<std::pair<std::uint64_t, std::size_t>> cubes(at.size());
+        // The pairs are written in full by the pass that keys them.
+        struct Cube {
+            std::uint64_t key;
+            std::size_t index;
+            bool operator<(const Cube& other) const
+            {
+                return key != other.key ? key < other.key : index < other.index;
+            }
+        };
+        LargeBuffer<Cube> cubes(at.size());
         tbb::parallel_for(tbb::blocked_range<std::size_t>(0, at.size(), 4096),
             [&](const tbb::blocked_range<std::size_t>& range) {
                 for (std::size_t i = range.begin(); i != range.end(); ++i) {
@@ -43,10 +51,14 @@ std::vector<std::array<double, 3>> normalsOverARadius(const std::vector<std::arr
                     cubes[i] = {key, i};
                 }
             });
-        tbb::parallel_sort(cubes.begin(), cubes.end());
-        for (std::size_t k = 0; k < cubes.size(); ++k)
-            if (k == 0 || cubes[k].first != cubes[k - 1].first)
-                sample.push_back(cubes[k].second);
+        tbb::parallel_sort(cubes.data(), cubes.data() + at.size());
+        sample = indicesWhere(
+            at.size(), [&](std::size_t k) { return k == 0 || cubes[k].key != cubes[k - 1].key; });
+        tbb::parallel_for(tbb::blocked_range<std::size_t>(0, sample.size(), 8192),
+            [&](const tbb::blocked_range<std::size_t>& range) {
+                for (std::size_t k = range.begin(); k != range.end(); ++k)
+                    sample[k] = cubes[sample[k]].index;
+            });
         tbb::parallel_sort(sample.begin(), sample.end());
     }
     auto coordinates = vtkSmartPointer<vtkDoubleArray>::New();
@@ -73,16 +85,18 @@ std::vector<std::array<double, 3>> normalsOverARadius(const std::vector<std::arr
     // are walked here over a copy of their points, positions and normals
     // side by side in bin order: the same points in the same order, without
     // an id list per query and a point lookup per candidate.
-    int divisions[3];
-    locator->GetDivisions(divisions);
+    locator->GetDivisions(divisions_);
     const double* binSize = locator->GetSpacing();
     const double* bounds = locator->GetBounds();
-    const double origin[3] = {bounds[0], bounds[2], bounds[4]};
-    const double inverse[3] = {1.0 / binSize[0], 1.0 / binSize[1], 1.0 / binSize[2]};
-    const vtkIdType rowBins = divisions[0];
-    const vtkIdType sliceBins = rowBins * divisions[1];
-    const vtkIdType bins = sliceBins * divisions[2];
-    std::vector<std::size_t> binStart(static_cast<std::size_t>(bins) + 1);
+    for (int axis = 0; axis < 3; ++axis) {
+        origin_[axis] = bounds[2 * axis];
+        inverse_[axis] = 1.0 / binSize[axis];
+    }
+    rowBins_ = divisions_[0];
+    sliceBins_ = rowBins_ * divisions_[1];
+    const vtkIdType bins = sliceBins_ * divisions_[2];
+    std::vector<std::size_t>& binStart = binStart_;
+    binStart.resize(static_cast<std::size_t>(bins) + 1);
     tbb::parallel_for(tbb::blocked_range<vtkIdType>(0, bins, 4096), [&](const tbb::blocked_range<vtkIdType>& range) {
         for (vtkIdType b = range.begin(); b != range.end(); ++b)
             binStart[static_cast<std::size_t>(b)] = static_cast<std::size_t>(locator->GetNumberOfPointsInBucket(b));
@@ -90,11 +104,8 @@ std::vector<std::array<double, 3>> normalsOverARadius(const std::vector<std::arr
     std::size_t total = 0;
     for (std::size_t& start : binStart)
         total += std::exchange(start, total);
-    struct Member {
-        Vec3 position;
-        Vec3 normal;
-    };
-    LargeBuffer<Member> members(total);
+    members_ = LargeBuffer<Member>(total);
+    LargeBuffer<Member>& members = members_;
     tbb::parallel_for(tbb::blocked_range<vtkIdType>(0, bins, 4096), [&](const tbb::blocked_range<vtkIdType>& range) {
         auto ids = vtkSmartPointer<vtkIdList>::New();
         for (vtkIdType b = range.begin(); b != range.end(); ++b) {
@@ -109,6 +120,20 @@ std::vector<std::array<double, 3>> normalsOverARadius(const std::vector<std::arr
             }
         }
     });
+}
+
+std::vector<std::array<double, 3>> NormalsNearby::average(const std::vector<std::array<double, 3>>& at,
+    const std::vector<std::size_t>& points, double radius, const std::vector<std::array<double, 3>>& normal,
+    const std::atomic<bool>* cancel) const
+{
+    using vec3::Vec3;
+    const int* divisions = divisions_;
+    const double* origin = origin_;
+    const double* inverse = inverse_;
+    const auto sliceBins = static_cast<vtkIdType>(sliceBins_);
+    const auto rowBins = static_cast<vtkIdType>(rowBins_);
+    const std::vector<std::size_t>& binStart = binStart_;
+    const LargeBuffer<Member>& members = members_;
     // The locator's bin of a position, clamped to its bins.
     const auto binIndex = [&](double x, int axis) {
         const auto i = static_cast<vtkIdType>((x - origin[axis]) * inverse[axis]);
@@ -155,6 +180,13 @@ std::vector<std::array<double, 3>> normalsOverARadius(const std::vector<std::arr
     if (cancelled(cancel))
         return {};
     return averaged;
+}
+
+std::vector<std::array<double, 3>> normalsOverARadius(const std::vector<std::array<double, 3>>& at,
+    const std::vector<std::size_t>& points, double radius, double spacing,
+    const std::vector<std::array<double, 3>>& normal, const std::atomic<bool>* cancel)
+{
+    return NormalsNearby(at, spacing, normal).average(at, points, radius, normal, cancel);
 }
 
 } // namespace geom

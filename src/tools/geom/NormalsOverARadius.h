@@ -1,5 +1,7 @@
 #pragma once
 
+#include "tools/geom/LargeVector.h"
+
 #include <array>
 #include <atomic>
 #include <cstddef>
@@ -22,5 +24,37 @@ namespace geom {
 std::vector<std::array<double, 3>> normalsOverARadius(const std::vector<std::array<double, 3>>& at,
     const std::vector<std::size_t>& points, double radius, double spacing,
     const std::vector<std::array<double, 3>>& normal, const std::atomic<bool>* cancel = nullptr);
+
+/// normalsOverARadius in two steps: the points and normals it averages over
+/// (`at` and `normal`, one point of each cube of `spacing` with `spacing`
+/// above 0) filed once, then the means over any radius around any points,
+/// bit for bit those normalsOverARadius gives for the same `at`, `spacing`
+/// and `normal`. Filing needs no radius, so it can run beside whatever tells
+/// the points and the radius. Parallel (oneTBB); reads only.
+class NormalsNearby {
+public:
+    NormalsNearby(const std::vector<std::array<double, 3>>& at, double spacing,
+        const std::vector<std::array<double, 3>>& normal);
+
+    /// normalsOverARadius(at, points, radius, spacing, normal, cancel) for
+    /// the `at`, `spacing` and `normal` filed: `at` and `normal` must be
+    /// the same as then.
+    std::vector<std::array<double, 3>> average(const std::vector<std::array<double, 3>>& at,
+        const std::vector<std::size_t>& points, double radius,
+        const std::vector<std::array<double, 3>>& normal, const std::atomic<bool>* cancel = nullptr) const;
+
+private:
+    struct Member {
+        std::array<double, 3> position;
+        std::array<double, 3> normal;
+    };
+    int divisions_[3] = {1, 1, 1};
+    double origin_[3] = {0.0, 0.0, 0.0};
+    double inverse_[3] = {0.0, 0.0, 0.0};
+    long long rowBins_ = 0;
+    long long sliceBins_ = 0;
+    std::vector<std::size_t> binStart_; ///< bin -> range in members_, in the locator's bin order
+    LargeBuffer<Member> members_;
+};
 
 } // namespace geom

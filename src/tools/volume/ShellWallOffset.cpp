@@ -5,6 +5,7 @@
 #include "tools/volume/VolumeBuilderDetail.h"
 
 #include "tools/geom/FilterCancel.h"
+#include "tools/geom/KeyGroups.h"
 #include "tools/geom/LargeVector.h"
 #include "tools/geom/NormalsOverARadius.h"
 #include "tools/geom/TriangleDistanceTree.h"
@@ -15,6 +16,7 @@
 #include <tbb/blocked_range.h>
 #include <tbb/parallel_for.h>
 #include <tbb/parallel_invoke.h>
+#include <tbb/parallel_reduce.h>
 #include <tbb/task_arena.h>
 
 #include <algorithm>
@@ -460,11 +462,13 @@ std::vector<unsigned char> turnedPolygons(
 }
 
 /// turnedOver again for the polygons around `points`, the only ones whose
-/// corners a placement of `points` moved.
-void turnAgain(const PointCells& links, const std::vector<Vec>& expected, const std::vector<std::size_t>& points,
-    const WallOffset& offset, std::vector<unsigned char>& turned)
+/// corners a placement of `points` moved. `done` (one mark per polygon, kept
+/// from round to round) is all 0 on entry and again on return: the marks are
+/// cleared over the same points.
+void turnAgain(const PointCells& links, const std::vector<Vec>& expected,
+    const std::vector<std::size_t>& points, const WallOffset& offset, std::vector<unsigned char>& turned,
+    std::vector<unsigned char>& done)
 {
-    std::vector<unsigned char> done(turned.size(), 0);
     parallelFor(points.size(), [&](std::size_t k) {
         const std::size_t p = points[k];
         for (std::size_t c = links.start[p]; c < links.start[p + 1]; ++c) {
@@ -472,6 +476,11 @@ void turnAgain(const PointCells& links, const std::vector<Vec>& expected, const 
             if (std::atomic_ref<unsigned char>(done[cell]).exchange(1, std::memory_order_relaxed) == 0)
                 turned[cell] = turnedOver(links, expected, cell, offset);
         }
+    });
+    parallelFor(points.size(), [&](std::size_t k) {
+        const std::size_t p = points[k];
+        for (std::size_t c = links.start[p]; c < links.start[p + 1]; ++c)
+            std::atomic_ref<unsigned char>(done[links.cells[c]]).store(0, std::memory_order_relaxed);
     });
 }
 
@@ -510,8 +519,14 @@ BandClusters bandClusters(const PointCells& links, const std::vector<double>& we
     std::vector<unsigned char> inBand(weight.size());
     parallelFor(weight.size(), [&](std::size_t i) { inBand[i] = weight[i] > 0.0; });
     BandClusters clusters {componentLabels(links, weight.size(), inBand), 0};
-    for (const int cluster : clusters.of)
-        clusters.count = std::max(clusters.count, cluster + 1);
+    clusters.count = tbb::parallel_reduce(
+        tbb::blocked_range<std::size_t>(0, clusters.of.size(), 16384), 0,
+        [&](const tbb::blocked_range<std::size_t>& range, int count) {
+            for (std::size_t i = range.begin(); i != range.end(); ++i)
+                count = std::max(count, clusters.of[i] + 1);
+            return count;
+        },
+        [](int a, int b) { return std::max(a, b); });
     return clusters;
 }
 
@@ -625,25 +640,31 @@ bool offsetAlongLowPassNormals(const PointCells& links, vtkPolyData* designed, c
     std::vector<unsigned char>& folded = folds.folded;
     std::vector<unsigned char> foldedBefore = folded;
     std::vector<unsigned char> settled(inner.size(), 0);
+    std::vector<unsigned char> turnedAgain(turned.size(), 0);
     for (int round = 0; round < kFoldRounds && !geom::cancelled(cancel); ++round) {
-        std::vector<vtkIdType> seeds;
+        const std::vector<vtkIdType> seeds = geom::indicesWhere<vtkIdType>(
+            folded.size(), [&](std::size_t i) { return folds.seeds[i] && !settled[i]; });
         double wall = 0.0;
-        for (std::size_t i = 0; i < folded.size(); ++i)
-            if (folds.seeds[i] && !settled[i]) {
-                seeds.push_back(static_cast<vtkIdType>(i));
-                wall = std::max(wall, length(sub(built[i], inner[i])));
-            }
+        for (const vtkIdType seed : seeds)
+            wall = std::max(wall,
+                length(sub(built[static_cast<std::size_t>(seed)], inner[static_cast<std::size_t>(seed)])));
         if (seeds.empty())
             break;
         const double radius = wall * kFoldRadiusWalls * std::pow(1.5, round);
-        const std::vector<double> weight = rimBandWeights(links, {seeds}, inner, 2.0 * radius);
+        // The band is walked out from the seeds while the normals its
+        // points are averaged over are filed: the filing needs the radius
+        // only. The band's clusters and their folds so far are counted while
+        // the band is placed anew: the placement needs neither, and they
+        // read none of what it writes. The first round judges no cluster.
+        std::vector<double> weight;
         std::vector<std::size_t> band;
-        for (std::size_t i = 0; i < weight.size(); ++i)
-            if (weight[i] > 0.0)
-                band.push_back(i);
-        // The band's clusters and their folds so far are counted while the
-        // band is placed anew: the placement needs neither, and they read
-        // none of what it writes. The first round judges no cluster.
+        std::optional<geom::NormalsNearby> nearby;
+        tbb::parallel_invoke(
+            [&] {
+                weight = rimBandWeights(links, {seeds}, inner, 2.0 * radius);
+                band = geom::indicesWhere(weight.size(), [&](std::size_t i) { return weight[i] > 0.0; });
+            },
+            [&] { nearby.emplace(inner, radius / 4.0, normal); });
         BandClusters clusters;
         std::vector<std::size_t> before;
         std::vector<std::size_t> twoAgo;
@@ -656,8 +677,7 @@ bool offsetAlongLowPassNormals(const PointCells& links, vtkPolyData* designed, c
                 twoAgo = foldsPerCluster(links, clusters, foldedBefore);
             },
             [&] {
-                const std::vector<Vec> averaged
-                    = geom::normalsOverARadius(inner, band, radius, radius / 4.0, normal, cancel);
+                const std::vector<Vec> averaged = nearby->average(inner, band, radius, normal, cancel);
                 if (geom::cancelled(cancel))
                     return;
                 for (std::size_t k = 0; k < band.size(); ++k) {
@@ -671,7 +691,7 @@ bool offsetAlongLowPassNormals(const PointCells& links, vtkPolyData* designed, c
         if (geom::cancelled(cancel))
             return false;
         foldedBefore.swap(folded);
-        turnAgain(links, expected, band, offset, turned);
+        turnAgain(links, expected, band, offset, turned, turnedAgain);
         folds = foldedPoints(links, turned, reachesRim, offset);
         if (round == 0)
             continue;
