@@ -399,42 +399,6 @@ void appendSideWalls(const std::vector<geom::DirectedEdge>& edges,
     }
 }
 
-/// A bounding box: its lowest and its highest corner.
-using Box = std::pair<Vec, Vec>;
-
-/// The bounding box of the points of all `parts` selected by `use(part, i)`
-/// (lowest corner at +infinity when there are none). Minima and maxima are
-/// exact, so the blocks may be combined in any order.
-template <class Use>
-Box boundsOf(std::initializer_list<const std::vector<Vec>*> parts, const Use& use)
-{
-    constexpr double kInf = std::numeric_limits<double>::infinity();
-    const auto merged = [](Box a, const Box& b) {
-        for (std::size_t k = 0; k < 3; ++k) {
-            a.first[k] = std::min(a.first[k], b.first[k]);
-            a.second[k] = std::max(a.second[k], b.second[k]);
-        }
-        return a;
-    };
-    const Box none {{kInf, kInf, kInf}, {-kInf, -kInf, -kInf}};
-    Box box = none;
-    std::size_t part = 0;
-    for (const std::vector<Vec>* points : parts) {
-        box = merged(box,
-            tbb::parallel_reduce(
-                tbb::blocked_range<std::size_t>(0, points->size(), 1 << 14), none,
-                [&](const tbb::blocked_range<std::size_t>& r, Box b) {
-                    for (std::size_t i = r.begin(); i != r.end(); ++i)
-                        if (use(part, i))
-                            b = merged(b, {(*points)[i], (*points)[i]});
-                    return b;
-                },
-                merged));
-        ++part;
-    }
-    return box;
-}
-
 /// Bounding-box diagonal of the points of all `parts` (0 when there are none).
 double diagonalOf(std::initializer_list<const std::vector<Vec>*> parts)
 {

@@ -23,8 +23,6 @@
 #include <vtkPolyDataConnectivityFilter.h>
 #include <vtkStaticPointLocator.h>
 
-#include <tbb/blocked_range.h>
-#include <tbb/parallel_reduce.h>
 #include <tbb/task_group.h>
 
 #include <algorithm>
@@ -628,24 +626,7 @@ VolumeBuildResult buildChecked(const VolumeBuildInput& input)
     BuildState s;
     s.positions = readPoints(mesh);
     // The bounds of every point: each is used by a polygon.
-    using Box = std::pair<Vec, Vec>;
-    const auto [low, high] = tbb::parallel_reduce(
-        tbb::blocked_range<std::size_t>(0, s.positions.size(), 8192), Box {s.positions.front(), s.positions.front()},
-        [&](const tbb::blocked_range<std::size_t>& range, Box box) {
-            for (std::size_t i = range.begin(); i != range.end(); ++i)
-                for (std::size_t k = 0; k < 3; ++k) {
-                    box.first[k] = std::min(box.first[k], s.positions[i][k]);
-                    box.second[k] = std::max(box.second[k], s.positions[i][k]);
-                }
-            return box;
-        },
-        [](Box a, const Box& b) {
-            for (std::size_t k = 0; k < 3; ++k) {
-                a.first[k] = std::min(a.first[k], b.first[k]);
-                a.second[k] = std::max(a.second[k], b.second[k]);
-            }
-            return a;
-        });
+    const auto [low, high] = boundsOf({&s.positions}, [](std::size_t, std::size_t) { return true; });
     s.centre = {0.5 * (low[0] + high[0]), 0.5 * (low[1] + high[1]), 0.5 * (low[2] + high[2])};
     accumulate(mesh, s);
     computeDirections(s, input.orientOutward);

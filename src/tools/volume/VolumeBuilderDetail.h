@@ -12,6 +12,7 @@
 
 #include <tbb/blocked_range.h>
 #include <tbb/parallel_for.h>
+#include <tbb/parallel_reduce.h>
 
 #include <algorithm>
 #include <array>
@@ -19,6 +20,8 @@
 #include <cmath>
 #include <cstddef>
 #include <functional>
+#include <initializer_list>
+#include <limits>
 #include <utility>
 #include <vector>
 
@@ -27,6 +30,43 @@ class vtkPolyData;
 namespace volume::pipeline::builder_detail {
 
 using Vec = std::array<double, 3>;
+
+/// A bounding box: its lowest and its highest corner.
+using Box = std::pair<Vec, Vec>;
+
+/// The bounding box of the points of all `parts` selected by `use(part, i)`
+/// (lowest corner at +infinity when there are none). Minima and maxima are
+/// exact, so the blocks may be combined in any order.
+template <class Use>
+Box boundsOf(std::initializer_list<const std::vector<Vec>*> parts, const Use& use)
+{
+    constexpr double kInf = std::numeric_limits<double>::infinity();
+    const auto merged = [](Box a, const Box& b) {
+        for (std::size_t k = 0; k < 3; ++k) {
+            a.first[k] = std::min(a.first[k], b.first[k]);
+            a.second[k] = std::max(a.second[k], b.second[k]);
+        }
+        return a;
+    };
+    const Box none {{kInf, kInf, kInf}, {-kInf, -kInf, -kInf}};
+    Box box = none;
+    std::size_t part = 0;
+    for (const std::vector<Vec>* points : parts) {
+        box = merged(box,
+            tbb::parallel_reduce(
+                tbb::blocked_range<std::size_t>(0, points->size(), 1 << 14), none,
+                [&](const tbb::blocked_range<std::size_t>& r, Box b) {
+                    for (std::size_t i = r.begin(); i != r.end(); ++i)
+                        if (use(part, i))
+                            b = merged(b, {(*points)[i], (*points)[i]});
+                    return b;
+                },
+                merged));
+        ++part;
+    }
+    return box;
+}
+
 
 inline Vec sub(const Vec& a, const Vec& b)
 {
