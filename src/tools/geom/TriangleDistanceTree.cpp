@@ -237,19 +237,33 @@ void TriangleDistanceTree::flatten()
     const Node& root = nodes_[0];
     std::memcpy(rootLo_, root.lo, sizeof rootLo_);
     std::memcpy(rootHi_, root.hi, sizeof rootHi_);
+    // Leaves get their first block in the same walk, as it meets them: per
+    // node its branch or its first block.
     std::vector<std::int32_t> branchOf(nodes_.size(), -1);
     std::vector<std::int32_t> pending;
+    std::vector<std::int32_t> leaves;
     std::int32_t branches = 0;
+    std::int32_t blocks = 0;
+    const auto leaf = [&](std::int32_t node) {
+        branchOf[static_cast<std::size_t>(node)] = blocks;
+        blocks += (nodes_[static_cast<std::size_t>(node)].count + 3) / 4;
+        leaves.push_back(node);
+    };
     if (root.count == 0)
         pending.push_back(0);
+    else
+        leaf(0);
     while (!pending.empty()) {
         const std::int32_t node = pending.back();
         pending.pop_back();
         branchOf[static_cast<std::size_t>(node)] = branches++;
         const Node& n = nodes_[static_cast<std::size_t>(node)];
-        for (const std::int32_t child : {n.first + 1, n.first})
+        for (const std::int32_t child : {n.first + 1, n.first}) {
             if (nodes_[static_cast<std::size_t>(child)].count == 0)
                 pending.push_back(child);
+            else
+                leaf(child);
+        }
     }
     branches_ = LargeBuffer<Branch>(static_cast<std::size_t>(branches));
     branchBoxes_ = LargeBuffer<BranchBoxes>(static_cast<std::size_t>(branches));
@@ -257,7 +271,7 @@ void TriangleDistanceTree::flatten()
         [&](const tbb::blocked_range<std::size_t>& range) {
             for (std::size_t node = range.begin(); node != range.end(); ++node) {
                 const std::int32_t b = branchOf[node];
-                if (b < 0)
+                if (b < 0 || nodes_[node].count > 0)
                     continue;
                 Branch& out = branches_[static_cast<std::size_t>(b)];
                 BranchBoxes& exact = branchBoxes_[static_cast<std::size_t>(b)];
@@ -268,15 +282,15 @@ void TriangleDistanceTree::flatten()
                         exact.hi[k][side] = child.hi[k];
                         outwardFloats(child.lo[k], child.hi[k], out.lo[k][side], out.hi[k][side]);
                     }
-                    const bool leaf = child.count > 0;
-                    out.first[side] = leaf ? child.first : branchOf[static_cast<std::size_t>(nodes_[node].first + side)];
+                    out.first[side] = branchOf[static_cast<std::size_t>(nodes_[node].first + side)];
                     out.count[side] = child.count;
                 }
             }
         });
-    nodes_ = LargeBuffer<Node>();
-    // The triangles in leaf order (a leaf's triangles lie side by side), and their boxes.
+    // The triangles in leaf order (a leaf's triangles lie side by side), and
+    // their boxes and planes by leaf.
     slots_ = LargeBuffer<Slot>(unsorted_.size());
+    leafBlocks_ = LargeBuffer<LeafBlock>(static_cast<std::size_t>(blocks));
     struct Extent {
         double largest = 0.0;
         bool finite = true;
@@ -286,19 +300,37 @@ void TriangleDistanceTree::flatten()
         [&](const tbb::blocked_range<std::size_t>& range, Extent e) {
             for (std::size_t slot = range.begin(); slot != range.end(); ++slot) {
                 const auto& tri = slots_[slot].corners = unsorted_[static_cast<std::size_t>(order_[slot])];
-                std::array<float, 6>& box = slots_[slot].box;
                 for (int k = 0; k < 3; ++k) {
                     const double lo = std::min({tri[0][k], tri[1][k], tri[2][k]});
                     const double hi = std::max({tri[0][k], tri[1][k], tri[2][k]});
-                    outwardFloats(lo, hi, box[static_cast<std::size_t>(k)], box[static_cast<std::size_t>(k) + 3]);
                     e.largest = std::max({e.largest, std::abs(lo), std::abs(hi)});
                     e.finite = e.finite && std::isfinite(lo) && std::isfinite(hi);
                 }
-                slots_[slot].plane = planeOf(tri);
             }
             return e;
         },
         [](Extent a, const Extent& b) { return Extent {std::max(a.largest, b.largest), a.finite && b.finite}; });
+    tbb::parallel_for(tbb::blocked_range<std::size_t>(0, leaves.size(), 2048),
+        [&](const tbb::blocked_range<std::size_t>& range) {
+            for (std::size_t k = range.begin(); k != range.end(); ++k) {
+                const Node& n = nodes_[static_cast<std::size_t>(leaves[k])];
+                LeafBlock* block = &leafBlocks_[static_cast<std::size_t>(branchOf[static_cast<std::size_t>(leaves[k])])];
+                for (std::int32_t i = 0; i < n.count; i += 4, ++block) {
+                    *block = LeafBlock {};
+                    block->slot = n.first + i;
+                    for (std::int32_t lane = 0; lane < 4 && i + lane < n.count; ++lane) {
+                        const auto& tri = slots_[static_cast<std::size_t>(n.first + i + lane)].corners;
+                        for (int a = 0; a < 3; ++a)
+                            outwardFloats(std::min({tri[0][a], tri[1][a], tri[2][a]}),
+                                std::max({tri[0][a], tri[1][a], tri[2][a]}), block->lo[a][lane], block->hi[a][lane]);
+                        const std::array<double, 4> plane = planeOf(tri);
+                        for (int a = 0; a < 4; ++a)
+                            block->plane[a][lane] = plane[static_cast<std::size_t>(a)];
+                    }
+                }
+            }
+        });
+    nodes_ = LargeBuffer<Node>();
     largestCoordinate_ = extent.largest;
     // A float box's bound lies within one float spacing of the exact one;
     // four spacings at the largest coordinate cover every box (the branches'
@@ -592,28 +624,81 @@ inline void childDistanceBounds2(
 #endif
 }
 
-/// Squared distance from `p` to a triangle's float box (lo x y z, hi x y z):
-/// per axis the gap beyond the box, squared and summed in axis order.
-inline double slotBoxGap2(const std::array<float, 6>& box, const TreePoint& p)
+/// What a leaf block screens its four triangles by (squared, lane by lane):
+/// the gap from the query point to the triangle's float box, the point's
+/// height over its plane, and that height with the gap from the point's foot
+/// on the plane to the box. Per axis a gap is the distance beyond the box,
+/// the squares summed in axis order; the height is the plane's normal dotted
+/// with the point in axis order, less its offset.
+struct LeafScreen {
+    double boxGap2[4];
+    double height2[4];
+    double footGap2[4];
+};
+
+#if defined(__SSE2__)
+/// Per lane of two triangles, the gap beyond [lo, hi] along one axis:
+/// max(lo - at, at - hi, 0), the nearer side first.
+inline __m128d axisGap(__m128d lo, __m128d hi, __m128d at)
+{
+    return _mm_max_pd(_mm_max_pd(_mm_sub_pd(lo, at), _mm_sub_pd(at, hi)), _mm_setzero_pd());
+}
+#endif
+
+/// The screens of a leaf block's four triangles (LeafScreen), two lanes at
+/// a time: the operations, and their order, of one triangle's screen.
+template <typename Block>
+inline void screenLeafBlock(const Block& block, const TreePoint& p, LeafScreen& out)
 {
 #if defined(__SSE2__)
-    const __m128d zero = _mm_setzero_pd();
-    const __m128d at = _mm_loadu_pd(p.data());
-    const __m128d lo = floatPair(box.data());
-    const __m128d hi = floatPair(box.data() + 3);
-    const __m128d gap = _mm_max_pd(_mm_max_pd(_mm_sub_pd(lo, at), _mm_sub_pd(at, hi)), zero);
-    const __m128d square = _mm_mul_pd(gap, gap);
-    const double z = std::max({static_cast<double>(box[2]) - p[2], p[2] - static_cast<double>(box[5]), 0.0});
-    return (_mm_cvtsd_f64(square) + _mm_cvtsd_f64(_mm_unpackhi_pd(square, square))) + z * z;
-#else
-    double gap2 = 0.0;
-    for (int k = 0; k < 3; ++k) {
-        const double below = static_cast<double>(box[static_cast<std::size_t>(k)]) - p[k];
-        const double above = p[k] - static_cast<double>(box[static_cast<std::size_t>(k) + 3]);
-        const double gap = std::max({below, above, 0.0});
-        gap2 += gap * gap;
+    const __m128d at[3] = {_mm_set1_pd(p[0]), _mm_set1_pd(p[1]), _mm_set1_pd(p[2])};
+    for (int lane = 0; lane < 4; lane += 2) {
+        __m128d lo[3];
+        __m128d hi[3];
+        for (int k = 0; k < 3; ++k) {
+            lo[k] = floatPair(&block.lo[k][lane]);
+            hi[k] = floatPair(&block.hi[k][lane]);
+        }
+        const auto gap2 = [&](const __m128d* q) {
+            const __m128d x = axisGap(lo[0], hi[0], q[0]);
+            const __m128d y = axisGap(lo[1], hi[1], q[1]);
+            const __m128d z = axisGap(lo[2], hi[2], q[2]);
+            return _mm_add_pd(_mm_add_pd(_mm_mul_pd(x, x), _mm_mul_pd(y, y)), _mm_mul_pd(z, z));
+        };
+        _mm_storeu_pd(out.boxGap2 + lane, gap2(at));
+        __m128d normal[3];
+        for (int k = 0; k < 3; ++k)
+            normal[k] = _mm_loadu_pd(&block.plane[k][lane]);
+        const __m128d height = _mm_sub_pd(
+            _mm_add_pd(_mm_add_pd(_mm_mul_pd(normal[0], at[0]), _mm_mul_pd(normal[1], at[1])),
+                _mm_mul_pd(normal[2], at[2])),
+            _mm_loadu_pd(&block.plane[3][lane]));
+        const __m128d height2 = _mm_mul_pd(height, height);
+        _mm_storeu_pd(out.height2 + lane, height2);
+        const __m128d foot[3] = {_mm_sub_pd(at[0], _mm_mul_pd(height, normal[0])),
+            _mm_sub_pd(at[1], _mm_mul_pd(height, normal[1])), _mm_sub_pd(at[2], _mm_mul_pd(height, normal[2]))};
+        _mm_storeu_pd(out.footGap2 + lane, _mm_add_pd(height2, gap2(foot)));
     }
-    return gap2;
+#else
+    for (int lane = 0; lane < 4; ++lane) {
+        const auto gap2 = [&](const TreePoint& q) {
+            double sum = 0.0;
+            for (int k = 0; k < 3; ++k) {
+                const double below = static_cast<double>(block.lo[k][lane]) - q[k];
+                const double above = q[k] - static_cast<double>(block.hi[k][lane]);
+                const double gap = std::max(std::max(below, above), 0.0);
+                sum = k == 0 ? gap * gap : sum + gap * gap;
+            }
+            return sum;
+        };
+        out.boxGap2[lane] = gap2(p);
+        const double height = block.plane[0][lane] * p[0] + block.plane[1][lane] * p[1]
+            + block.plane[2][lane] * p[2] - block.plane[3][lane];
+        out.height2[lane] = height * height;
+        const TreePoint foot {p[0] - height * block.plane[0][lane], p[1] - height * block.plane[1][lane],
+            p[2] - height * block.plane[2][lane]};
+        out.footGap2[lane] = out.height2[lane] + gap2(foot);
+    }
 #endif
 }
 
@@ -687,29 +772,29 @@ double TriangleDistanceTree::search(const Point& p, std::int64_t& hint, Point* c
         // Down the nearer child, the farther one left on the stack.
         while (nearerThanBest(next)) {
             if (next.count > 0) {
-                for (std::int32_t t = next.first; t < next.first + next.count; ++t) {
-                    const Slot& slot = slots_[static_cast<std::size_t>(t)];
-                    if (slotBoxGap2(slot.box, p) > pass)
-                        continue;
-                    const std::array<double, 4>& plane = slot.plane;
-                    const double height = plane[0] * p[0] + plane[1] * p[1] + plane[2] * p[2] - plane[3];
-                    const double height2 = height * height;
-                    if (height2 > pass)
-                        continue;
-                    // The nearest point lies on the plane and in the box: it
-                    // is at least as far as the height and the gap from p's
-                    // foot on the plane to the box together (the foot is p
-                    // itself for a zero plane).
-                    const Point foot {p[0] - height * plane[0], p[1] - height * plane[1], p[2] - height * plane[2]};
-                    if (height2 + slotBoxGap2(slot.box, foot) > pass)
-                        continue;
-                    const Point q = triangleClosest(t, p);
-                    const double d2 = treeLength2(treeSub(q, p));
-                    if (d2 < best) {
-                        best = d2;
-                        bestTriangle = t;
-                        bestPoint = q;
-                        pass = passBound(best);
+                // The leaf's triangles four at a time: all screens at once,
+                // then in the leaf's order each against the bound so far.
+                const LeafBlock* block = &leafBlocks_[static_cast<std::size_t>(next.first)];
+                for (std::int32_t left = next.count; left > 0; left -= 4, ++block) {
+                    LeafScreen screen;
+                    screenLeafBlock(*block, p, screen);
+                    const int lanes = std::min<std::int32_t>(left, 4);
+                    for (int lane = 0; lane < lanes; ++lane) {
+                        // The nearest point lies on the plane and in the box:
+                        // it is at least as far as the height and the gap
+                        // from p's foot on the plane to the box together (the
+                        // foot is p itself for a zero plane).
+                        if (screen.boxGap2[lane] > pass || screen.height2[lane] > pass || screen.footGap2[lane] > pass)
+                            continue;
+                        const std::int64_t t = block->slot + lane;
+                        const Point q = triangleClosest(t, p);
+                        const double d2 = treeLength2(treeSub(q, p));
+                        if (d2 < best) {
+                            best = d2;
+                            bestTriangle = t;
+                            bestPoint = q;
+                            pass = passBound(best);
+                        }
                     }
                 }
                 break;

@@ -96,11 +96,11 @@ private:
     /// An inner node as the search reads it, in one cache line (64 bytes,
     /// the mapped buffers of large trees aligned to them): the boxes of both
     /// children side by side (axis by axis, child 0 then 1) widened to
-    /// floats, and per child either a leaf (`count` triangles from slot
-    /// `first`) or an inner node (`count` 0, `first` its index among the
-    /// branches). The float boxes bound each child's distance from below and
-    /// above; where those bounds cannot decide a step of the search, the
-    /// branch's exact boxes (BranchBoxes, same index) do.
+    /// floats, and per child either a leaf (`count` triangles, screened from
+    /// leaf block `first` on) or an inner node (`count` 0, `first` its index
+    /// among the branches). The float boxes bound each child's distance from
+    /// below and above; where those bounds cannot decide a step of the
+    /// search, the branch's exact boxes (BranchBoxes, same index) do.
     struct Branch {
         float lo[3][2];
         float hi[3][2];
@@ -115,19 +115,28 @@ private:
 
     /// During the build: the triangles as the cells give them.
     UnfilledVector<std::array<Point, 3>> unsorted_;
-    /// A triangle as the search reads it: its box widened to floats (lo x y
-    /// z, hi x y z: a triangle whose box lies clearly beyond the best distance
-    /// so far is not measured), its plane (unit normal x y z, offset: nor is
-    /// one whose plane lies clearly beyond it, or whose plane and box
-    /// together do; zero for a triangle too thin to tell its plane) and its
-    /// corners, side by side in two cache lines.
+    /// A triangle as the search measures it: its corners.
     struct Slot {
-        std::array<float, 6> box;
-        std::array<double, 4> plane;
         std::array<Point, 3> corners;
     };
     /// The triangles, grouped by leaf (a hint is a slot here).
     LargeBuffer<Slot> slots_;
+    /// What a leaf's search screens its triangles by, four triangles side by
+    /// side (lane by lane, as the leaf orders them): their boxes widened to
+    /// floats (a triangle whose box lies clearly beyond the best distance so
+    /// far is not measured) and their planes (unit normal x y z and offset:
+    /// nor is one whose plane lies clearly beyond it, or whose plane and box
+    /// together do; zero for a triangle too thin to tell its plane). A leaf
+    /// of more than four triangles takes the blocks after its first one
+    /// too; `slot` is the slot of the block's first triangle. Lanes past a
+    /// leaf's end are zero, and their screens go unread.
+    struct LeafBlock {
+        float lo[3][4];
+        float hi[3][4];
+        double plane[4][4];
+        std::int64_t slot;
+    };
+    LargeBuffer<LeafBlock> leafBlocks_;
     /// The largest coordinate magnitude of the triangles, for the margin
     /// of both tests.
     double largestCoordinate_ = 0.0;
