@@ -16,6 +16,7 @@
 #endif
 
 #include <algorithm>
+#include <bit>
 #include <cmath>
 #include <cstring>
 #include <limits>
@@ -646,11 +647,15 @@ inline __m128d axisGap(__m128d lo, __m128d hi, __m128d at)
 #endif
 
 /// The screens of a leaf block's four triangles (LeafScreen), two lanes at
-/// a time: the operations, and their order, of one triangle's screen.
+/// a time: the operations, and their order, of one triangle's screen. Bit k
+/// of the answer is set where lane k's screens pass its triangle over at
+/// `pass` (one of them beyond it).
 template <typename Block>
-inline void screenLeafBlock(const Block& block, const TreePoint& p, LeafScreen& out)
+inline unsigned screenLeafBlock(const Block& block, const TreePoint& p, double pass, LeafScreen& out)
 {
+    unsigned passed = 0;
 #if defined(__SSE2__)
+    const __m128d bound = _mm_set1_pd(pass);
     const __m128d at[3] = {_mm_set1_pd(p[0]), _mm_set1_pd(p[1]), _mm_set1_pd(p[2])};
     for (int lane = 0; lane < 4; lane += 2) {
         __m128d lo[3];
@@ -665,7 +670,8 @@ inline void screenLeafBlock(const Block& block, const TreePoint& p, LeafScreen& 
             const __m128d z = axisGap(lo[2], hi[2], q[2]);
             return _mm_add_pd(_mm_add_pd(_mm_mul_pd(x, x), _mm_mul_pd(y, y)), _mm_mul_pd(z, z));
         };
-        _mm_storeu_pd(out.boxGap2 + lane, gap2(at));
+        const __m128d boxGap2 = gap2(at);
+        _mm_storeu_pd(out.boxGap2 + lane, boxGap2);
         __m128d normal[3];
         for (int k = 0; k < 3; ++k)
             normal[k] = _mm_loadu_pd(&block.plane[k][lane]);
@@ -677,7 +683,11 @@ inline void screenLeafBlock(const Block& block, const TreePoint& p, LeafScreen& 
         _mm_storeu_pd(out.height2 + lane, height2);
         const __m128d foot[3] = {_mm_sub_pd(at[0], _mm_mul_pd(height, normal[0])),
             _mm_sub_pd(at[1], _mm_mul_pd(height, normal[1])), _mm_sub_pd(at[2], _mm_mul_pd(height, normal[2]))};
-        _mm_storeu_pd(out.footGap2 + lane, _mm_add_pd(height2, gap2(foot)));
+        const __m128d footGap2 = _mm_add_pd(height2, gap2(foot));
+        _mm_storeu_pd(out.footGap2 + lane, footGap2);
+        const __m128d over = _mm_or_pd(_mm_or_pd(_mm_cmpgt_pd(boxGap2, bound), _mm_cmpgt_pd(height2, bound)),
+            _mm_cmpgt_pd(footGap2, bound));
+        passed |= static_cast<unsigned>(_mm_movemask_pd(over)) << lane;
     }
 #else
     for (int lane = 0; lane < 4; ++lane) {
@@ -698,8 +708,11 @@ inline void screenLeafBlock(const Block& block, const TreePoint& p, LeafScreen& 
         const TreePoint foot {p[0] - height * block.plane[0][lane], p[1] - height * block.plane[1][lane],
             p[2] - height * block.plane[2][lane]};
         out.footGap2[lane] = out.height2[lane] + gap2(foot);
+        if (out.boxGap2[lane] > pass || out.height2[lane] > pass || out.footGap2[lane] > pass)
+            passed |= 1u << lane;
     }
 #endif
+    return passed;
 }
 
 } // namespace
@@ -777,14 +790,21 @@ double TriangleDistanceTree::search(const Point& p, std::int64_t& hint, Point* c
                 const LeafBlock* block = &leafBlocks_[static_cast<std::size_t>(next.first)];
                 for (std::int32_t left = next.count; left > 0; left -= 4, ++block) {
                     LeafScreen screen;
-                    screenLeafBlock(*block, p, screen);
-                    const int lanes = std::min<std::int32_t>(left, 4);
-                    for (int lane = 0; lane < lanes; ++lane) {
+                    // The lanes the bound so far passes over; a nearer bound
+                    // found within the block passes over at least as many.
+                    unsigned passed = screenLeafBlock(*block, p, pass, screen);
+                    if (left < 4)
+                        passed |= 0xfu << left;
+                    const double blockPass = pass;
+                    for (unsigned lanes = ~passed & 0xfu; lanes != 0; lanes &= lanes - 1) {
+                        const int lane = std::countr_zero(lanes);
                         // The nearest point lies on the plane and in the box:
                         // it is at least as far as the height and the gap
                         // from p's foot on the plane to the box together (the
                         // foot is p itself for a zero plane).
-                        if (screen.boxGap2[lane] > pass || screen.height2[lane] > pass || screen.footGap2[lane] > pass)
+                        if (pass != blockPass
+                            && (screen.boxGap2[lane] > pass || screen.height2[lane] > pass
+                                || screen.footGap2[lane] > pass))
                             continue;
                         const std::int64_t t = block->slot + lane;
                         const Point q = triangleClosest(t, p);

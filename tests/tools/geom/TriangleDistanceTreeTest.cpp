@@ -180,3 +180,49 @@ TEST(TriangleDistanceTree, QuadsStripsAndEmptyInput)
     const geom::TriangleDistanceTree null(nullptr);
     EXPECT_TRUE(null.empty());
 }
+
+// Triangles that share their centroid cannot be split: they make one leaf,
+// here the whole tree, of more triangles than the search screens at once
+// (eleven: blocks of four, four and three). Each turns about the vertical
+// through the centroid, its own size, so each is the nearest from some
+// points around them.
+TEST(TriangleDistanceTree, ALeafOfManyTrianglesAroundOneCentroid)
+{
+    constexpr int kTriangles = 11;
+    auto points = vtkSmartPointer<vtkPoints>::New();
+    auto polys = vtkSmartPointer<vtkCellArray>::New();
+    for (int i = 0; i < kTriangles; ++i) {
+        const double angle = 3.14159265358979 * i / kTriangles;
+        const double r = 1.0 + 0.3 * i;
+        const double u[2] = {std::cos(angle), std::sin(angle)};
+        const vtkIdType a = points->InsertNextPoint(r * u[0], r * u[1], 0.0);
+        const vtkIdType b = points->InsertNextPoint(-0.5 * r * u[0], -0.5 * r * u[1], 0.8 * r);
+        const vtkIdType c = points->InsertNextPoint(-0.5 * r * u[0], -0.5 * r * u[1], -0.8 * r);
+        const vtkIdType corners[3] = {a, b, c};
+        polys->InsertNextCell(3, corners);
+    }
+    auto fan = vtkSmartPointer<vtkPolyData>::New();
+    fan->SetPoints(points);
+    fan->SetPolys(polys);
+    auto locator = vtkSmartPointer<vtkStaticCellLocator>::New();
+    locator->SetDataSet(fan);
+    locator->BuildLocator();
+    const geom::TriangleDistanceTree tree(fan);
+    auto random = vtkSmartPointer<vtkMinimalStandardRandomSequence>::New();
+    random->SetSeed(11);
+    std::vector<int> nearest(kTriangles, 0);
+    std::int64_t hint = -1;
+    for (int i = 0; i < 600; ++i) {
+        geom::TriangleDistanceTree::Point p;
+        for (double& x : p)
+            x = -6.0 + 12.0 * random->GetNextValue();
+        if (i % 5 == 0)
+            hint = i % kTriangles;
+        expectLocatorAnswerAt(tree, locator, p, hint);
+        ASSERT_GE(hint, 0);
+        ASSERT_LT(hint, kTriangles);
+        ++nearest[static_cast<std::size_t>(hint)];
+    }
+    // The last block's triangles were nearest too.
+    EXPECT_GT(nearest[8] + nearest[9] + nearest[10], 0);
+}
