@@ -180,27 +180,39 @@ constexpr int kRelaxPatience = 4;
 constexpr double kRelaxStep = 0.5;
 
 /// Per point of the band, its neighbours over the band's triangles
-/// (compressed rows): every triangle around a point of positive weight is in
-/// the band, so these are all its neighbours in the shell.
+/// (compressed rows, one per corner of the band, numbered in order of first
+/// use): every triangle around a point of positive weight is in the band,
+/// so these are all its neighbours in the shell.
 struct BandNeighbours {
+    std::vector<std::uint32_t> row; ///< per point of the shell: its row, or kNoRow
     std::vector<std::size_t> start;
     std::vector<vtkIdType> ids;
+    static constexpr std::uint32_t kNoRow = std::numeric_limits<std::uint32_t>::max();
 };
 
 BandNeighbours bandNeighbours(const std::vector<mesh::CornerIds>& band, std::size_t n)
 {
+    BandNeighbours out;
+    out.row.assign(n, BandNeighbours::kNoRow);
+    std::uint32_t rows = 0;
+    for (const mesh::CornerIds& t : band)
+        for (const std::int64_t id : t)
+            if (out.row[static_cast<std::size_t>(id)] == BandNeighbours::kNoRow)
+                out.row[static_cast<std::size_t>(id)] = rows++;
     // Both other corners of each triangle at each of its corners, grouped by
-    // point, then sorted and made unique point by point.
+    // row, then sorted and made unique row by row.
+    const std::size_t m = rows;
     geom::LargeVector<std::size_t> slot;
     std::vector<vtkIdType> all;
     geom::groupByKey<vtkIdType>(
-        n,
+        m,
         [&](auto&& emit) {
             parallelFor(band.size(), [&](std::size_t b) {
                 const mesh::CornerIds& t = band[b];
                 for (int k = 0; k < 3; ++k) {
-                    emit(static_cast<std::size_t>(t[k]), static_cast<vtkIdType>(t[(k + 1) % 3]));
-                    emit(static_cast<std::size_t>(t[k]), static_cast<vtkIdType>(t[(k + 2) % 3]));
+                    const std::size_t r = out.row[static_cast<std::size_t>(t[k])];
+                    emit(r, static_cast<vtkIdType>(t[(k + 1) % 3]));
+                    emit(r, static_cast<vtkIdType>(t[(k + 2) % 3]));
                 }
             });
         },
@@ -209,29 +221,28 @@ BandNeighbours bandNeighbours(const std::vector<mesh::CornerIds>& band, std::siz
             all.resize(total);
             return all.data();
         });
-    std::vector<std::size_t> kept(n + 1, 0);
-    parallelFor(n, [&](std::size_t i) {
+    std::vector<std::size_t> kept(m + 1, 0);
+    parallelFor(m, [&](std::size_t i) {
         const auto first = all.begin() + static_cast<std::ptrdiff_t>(slot[i]);
         const auto last = all.begin() + static_cast<std::ptrdiff_t>(slot[i + 1]);
         std::sort(first, last);
         kept[i + 1] = static_cast<std::size_t>(std::unique(first, last) - first);
     });
-    BandNeighbours out;
-    out.start.assign(n + 1, 0);
-    for (std::size_t i = 0; i < n; ++i)
+    out.start.assign(m + 1, 0);
+    for (std::size_t i = 0; i < m; ++i)
         out.start[i + 1] = out.start[i] + kept[i + 1];
-    out.ids.resize(out.start[n]);
-    parallelFor(n, [&](std::size_t i) {
+    out.ids.resize(out.start[m]);
+    parallelFor(m, [&](std::size_t i) {
         std::copy_n(all.begin() + static_cast<std::ptrdiff_t>(slot[i]), kept[i + 1],
             out.ids.begin() + static_cast<std::ptrdiff_t>(out.start[i]));
     });
     return out;
 }
 
-/// The triangles of `band` whose boxes come within twice the longest edge of
+/// Marks the triangles of `band` whose boxes come within twice the longest edge of
 /// the crossing pairs' triangles of one of those: all that the relaxation of
 /// their corners can bring to cross.
-std::vector<mesh::CornerIds> trianglesNear(const std::vector<mesh::CornerIds>& band,
+std::vector<char> trianglesNear(const std::vector<mesh::CornerIds>& band,
     const std::vector<std::pair<std::uint32_t, std::uint32_t>>& pairs, const std::vector<Vec>& at)
 {
     const auto boxOf = [&](const mesh::CornerIds& t) {
@@ -269,11 +280,7 @@ std::vector<mesh::CornerIds> trianglesNear(const std::vector<mesh::CornerIds>& b
         for (std::size_t t = range.begin(); t != range.end(); ++t)
             keep[t] = tree.overlapsAny(boxOf(band[t]));
     });
-    std::vector<mesh::CornerIds> near;
-    for (std::size_t t = 0; t < band.size(); ++t)
-        if (keep[t])
-            near.push_back(band[t]);
-    return near;
+    return keep;
 }
 
 /// Rim mode, after the smoothing: where triangles of the strips and of the
@@ -312,6 +319,9 @@ bool relaxCrossingsBesideRims(std::vector<Vec>& at, const RimPointData& rim, con
     std::vector<char> asked, crossing(n, 0);
     std::vector<std::size_t> moving;
     std::vector<Vec> next;
+    // The first round searches the whole band; the later ones only the
+    // triangles near its crossings, and there only from those whose corners moved.
+    mesh::MovingTrianglePairs search(at, band);
     bool moved = false;
     // The places of the round with the fewest crossings: every point moved
     // since then, with its place in that round.
@@ -320,7 +330,7 @@ bool relaxCrossingsBesideRims(std::vector<Vec>& at, const RimPointData& rim, con
     std::size_t fewest = std::numeric_limits<std::size_t>::max();
     int roundsSinceFewest = 0;
     for (int round = 0; round < kRelaxRounds && !geom::cancelled(cancel); ++round) {
-        const auto pairs = mesh::meetingTrianglePairs(at, band, asked);
+        const auto pairs = search.pairs(at, asked);
         if (pairs.size() < fewest) {
             fewest = pairs.size();
             for (const auto& [p, place] : sinceBest)
@@ -342,9 +352,9 @@ bool relaxCrossingsBesideRims(std::vector<Vec>& at, const RimPointData& rim, con
                 }
         if (moving.empty())
             break;
-        if (around.start.empty()) {
+        if (around.row.empty()) {
             around = bandNeighbours(band, n);
-            band = trianglesNear(band, pairs, at);
+            search.keepOnly(trianglesNear(band, pairs, at));
         }
         // Every point from the places before any of them moved.
         next.resize(moving.size());
@@ -355,9 +365,10 @@ bool relaxCrossingsBesideRims(std::vector<Vec>& at, const RimPointData& rim, con
                 continue;
             }
             Vec mean {0.0, 0.0, 0.0};
-            for (std::size_t e = around.start[p]; e < around.start[p + 1]; ++e)
+            const std::size_t r = around.row[p];
+            for (std::size_t e = around.start[r]; e < around.start[r + 1]; ++e)
                 mean = add(mean, at[static_cast<std::size_t>(around.ids[e])]);
-            const std::size_t k = around.start[p + 1] - around.start[p];
+            const std::size_t k = around.start[r + 1] - around.start[r];
             next[m] = k == 0
                 ? at[p]
                 : add(at[p], scale(sub(scale(mean, 1.0 / static_cast<double>(k)), at[p]), kRelaxStep));
