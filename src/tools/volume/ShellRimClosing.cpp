@@ -54,17 +54,17 @@ constexpr double kSmoothBandWalls = 2.0;
 /// the shell it belongs to and, for an inner-face point, its place on the
 /// designed surface before the loop smoothing (0 elsewhere).
 struct RimPointData {
-    std::vector<double> weight;
-    std::vector<PointKind> kind;
-    std::vector<Vec> designed;
+    geom::UnfilledVector<double> weight;
+    geom::UnfilledVector<PointKind> kind;
+    geom::UnfilledVector<Vec> designed;
     /// Edges of its face point from the nearest face point of positive weight
     /// (0 on the strips' rows), as bandRings counts them.
-    std::vector<unsigned char> ring;
+    geom::UnfilledVector<unsigned char> ring;
 };
 
 /// RimPointData of the compacted shell, whose point j was assembled point
 /// `from[j]` (inner face 0..n-1, outer face n..2n-1, strip rows from 2n on).
-RimPointData rimPointData(const std::vector<vtkIdType>& from, const std::vector<double>& band,
+RimPointData rimPointData(const geom::UnfilledVector<vtkIdType>& from, const std::vector<double>& band,
     const std::vector<unsigned char>& rings, vtkPolyData* designed)
 {
     const std::size_t n = band.size();
@@ -94,7 +94,7 @@ struct BandPolygons {
     std::vector<vtkIdType> ids;
 };
 
-BandPolygons bandPolygons(vtkCellArray* polys, const std::vector<double>& weight)
+BandPolygons bandPolygons(vtkCellArray* polys, const geom::UnfilledVector<double>& weight)
 {
     BandPolygons out;
     if (polydata_cells::noCells(polys))
@@ -123,9 +123,10 @@ constexpr double kSmoothStepEdges = 0.3;
 
 /// Per point of `at`, the length of its shortest edge among the polygons of
 /// `band` (infinite for a point without one).
-std::vector<double> shortestEdgeAt(const BandPolygons& band, const std::vector<Vec>& at)
+geom::UnfilledVector<double> shortestEdgeAt(const BandPolygons& band, const std::vector<Vec>& at)
 {
-    std::vector<double> shortest(at.size(), std::numeric_limits<double>::infinity());
+    geom::UnfilledVector<double> shortest(at.size());
+    parallelFor(shortest.size(), [&](std::size_t i) { shortest[i] = std::numeric_limits<double>::infinity(); });
     for (std::size_t c = 0; c + 1 < band.start.size(); ++c) {
         const vtkIdType* ids = band.ids.data() + band.start[c];
         const auto k = static_cast<vtkIdType>(band.start[c + 1] - band.start[c]);
@@ -148,15 +149,15 @@ std::vector<double> shortestEdgeAt(const BandPolygons& band, const std::vector<V
 /// pulled a rim vertex towards its far neighbours past the strip's second
 /// and third rows, and the strip folded over itself beside both faces.
 /// Both have the same points in the same order; `band` holds every polygon
-/// around a point of positive weight.
-std::vector<Vec> blendSmoothing(const std::vector<Vec>& smoothed, const std::vector<Vec>& original,
-    const std::vector<double>& weight, const BandPolygons& band)
+/// around a point of positive weight. The blend is written over `smoothed`.
+std::vector<Vec> blendSmoothing(std::vector<Vec> smoothed, const std::vector<Vec>& original,
+    const geom::UnfilledVector<double>& weight, const BandPolygons& band)
 {
-    const std::vector<double> shortest = shortestEdgeAt(band, original);
-    std::vector<Vec> out(original.size());
+    const geom::UnfilledVector<double> shortest = shortestEdgeAt(band, original);
+    std::vector<Vec>& out = smoothed;
     parallelFor(out.size(), [&](std::size_t i) {
-        const Vec& a = original[i];
-        const Vec& b = smoothed[i];
+        const Vec a = original[i];
+        const Vec b = smoothed[i];
         const double moved = std::sqrt(vtkMath::Distance2BetweenPoints(a.data(), b.data()));
         const double step = kSmoothStepEdges * shortest[i];
         double w = weight[i];
@@ -164,7 +165,7 @@ std::vector<Vec> blendSmoothing(const std::vector<Vec>& smoothed, const std::vec
             w = step / moved;
         out[i] = {a[0] + w * (b[0] - a[0]), a[1] + w * (b[1] - a[1]), a[2] + w * (b[2] - a[2])};
     });
-    return out;
+    return smoothed;
 }
 
 /// Rim mode: at most this many rounds of relaxing the triangles that cross.
@@ -304,9 +305,9 @@ bool relaxCrossingsBesideRims(std::vector<Vec>& at, const RimPointData& rim, con
     const std::size_t n = at.size();
     if (rim.weight.size() != n)
         return false;
-    const std::vector<double>& weight = rim.weight;
-    const std::vector<PointKind>& kind = rim.kind;
-    const std::vector<Vec>& designed = rim.designed;
+    const auto& weight = rim.weight;
+    const auto& kind = rim.kind;
+    const auto& designed = rim.designed;
     std::vector<mesh::CornerIds> band;
     for (std::size_t c = 0; c + 1 < polygons.start.size(); ++c)
         if (polygons.start[c + 1] - polygons.start[c] == 3) {
@@ -473,13 +474,14 @@ geom::UnfilledVector<vtkIdType> constructionJoins(
 enum class FaceTriangles { Kept, Split, Other };
 
 /// The polygons of both faces in the shell's numbering (the outer face's ids
-/// shifted by `n`), into `cells`, which is empty. Where both faces are the same triangles, as the volume
+/// shifted by `n`), then those of `strips` (may be null) as they are, into
+/// `cells`, which is empty. Where both faces are the same triangles, as the volume
 /// builder makes them, the triangles that the rim smoothing has left without
 /// area (an ear of two rim edges on a rim it straightened) are split away
 /// first across their inner edge: dropped, they would open the shell there.
 /// Returns which of FaceTriangles the faces are.
 FaceTriangles appendFaces(vtkPolyData* innerFace, vtkPolyData* outerFace, const std::vector<Vec>& inner,
-    const std::vector<Vec>& outer, const std::atomic<bool>* cancel, vtkCellArray* cells)
+    const std::vector<Vec>& outer, vtkCellArray* strips, const std::atomic<bool>* cancel, vtkCellArray* cells)
 {
     const auto n = static_cast<vtkIdType>(inner.size());
     std::vector<WallTriangle> tris, outerTris;
@@ -488,12 +490,16 @@ FaceTriangles appendFaces(vtkPolyData* innerFace, vtkPolyData* outerFace, const 
     if (readWallTriangles(innerFace, tris)
         && (shared || (readWallTriangles(outerFace, outerTris) && tris == outerTris))) {
         const bool split = splitWallSlivers(tris, inner, outer, false, cancel);
-        // Each triangle of the inner face, then its twin of the outer face.
+        // Each triangle of the inner face, then its twin of the outer face,
+        // then the strips' cells: written in place, where appending them
+        // would grow and copy the faces' arrays cell by cell.
         const auto count = static_cast<vtkIdType>(tris.size());
+        const vtkIdType stripCells = strips != nullptr ? strips->GetNumberOfCells() : 0;
+        const vtkIdType stripIds = stripCells > 0 ? strips->GetNumberOfConnectivityIds() : 0;
         auto offsets = vtkSmartPointer<vtkIdTypeArray>::New();
-        geom::allocateLargeArray(offsets.Get(), static_cast<std::size_t>(2 * count + 1));
+        geom::allocateLargeArray(offsets.Get(), static_cast<std::size_t>(2 * count + stripCells + 1));
         auto ids = vtkSmartPointer<vtkIdTypeArray>::New();
-        geom::allocateLargeArray(ids.Get(), static_cast<std::size_t>(6 * count));
+        geom::allocateLargeArray(ids.Get(), static_cast<std::size_t>(6 * count + stripIds));
         vtkIdType* o = offsets->GetPointer(0);
         vtkIdType* c = ids->GetPointer(0);
         parallelFor(tris.size(), [&](std::size_t i) {
@@ -507,6 +513,14 @@ FaceTriangles appendFaces(vtkPolyData* innerFace, vtkPolyData* outerFace, const 
             o[2 * i + 1] = static_cast<vtkIdType>(6 * i + 3);
         });
         o[2 * count] = 6 * count;
+        if (stripCells > 0)
+            polydata_cells::withCellArrays(strips, [&](const auto* from, const auto* conn, vtkIdType) {
+                parallelFor(static_cast<std::size_t>(stripCells), [&](std::size_t k) {
+                    o[2 * count + 1 + static_cast<vtkIdType>(k)] = 6 * count + static_cast<vtkIdType>(from[k + 1]);
+                });
+                parallelFor(static_cast<std::size_t>(stripIds),
+                    [&](std::size_t k) { c[6 * count + static_cast<vtkIdType>(k)] = static_cast<vtkIdType>(conn[k]); });
+            });
         cells->SetData(offsets, ids);
         return split ? FaceTriangles::Split : FaceTriangles::Kept;
     }
@@ -525,6 +539,8 @@ FaceTriangles appendFaces(vtkPolyData* innerFace, vtkPolyData* outerFace, const 
             cells->InsertNextCell(k, shifted.data());
         }
     }
+    if (strips != nullptr)
+        cells->Append(strips);
     return FaceTriangles::Other;
 }
 
@@ -535,7 +551,7 @@ FaceTriangles appendFaces(vtkPolyData* innerFace, vtkPolyData* outerFace, const 
 /// floats.
 struct CompactShell {
     std::vector<Vec> points;
-    std::vector<vtkIdType> from; ///< per point, the assembled id it was
+    geom::UnfilledVector<vtkIdType> from; ///< per point, the assembled id it was
     /// The polygons in the new numbering that polygonsWithArea keeps (a
     /// polygon whose corners were joined has none).
     vtkSmartPointer<vtkCellArray> polys;
@@ -797,9 +813,7 @@ vtkSmartPointer<vtkPolyData> assemble(vtkPolyData* innerFace, vtkPolyData* outer
         return i < faces ? inner[i] : i < 2 * faces ? outer[i - faces] : strips.points[i - 2 * faces];
     };
     auto cells = vtkSmartPointer<vtkCellArray>::New();
-    const FaceTriangles faces = appendFaces(innerFace, outerFace, inner, outer, cancel, cells);
-    if (strips.triangles != nullptr)
-        cells->Append(strips.triangles);
+    const FaceTriangles faces = appendFaces(innerFace, outerFace, inner, outer, strips.triangles, cancel, cells);
     appendSideWalls(edges, bridged, n, cells);
     if (geom::cancelled(cancel))
         return vtkSmartPointer<vtkPolyData>::New();
@@ -813,7 +827,7 @@ vtkSmartPointer<vtkPolyData> assemble(vtkPolyData* innerFace, vtkPolyData* outer
     RimPointData rim;
     if (!taper)
         rim = rimPointData(compact.from, rimBand, rimRings, innerFace);
-    std::vector<vtkIdType>().swap(compact.from);
+    geom::UnfilledVector<vtkIdType>().swap(compact.from);
 
     // A polygon whose corners were joined has no area and went with the
     // compaction. Each copy goes as soon as the next phase has what it needs, so the largest
@@ -880,8 +894,7 @@ vtkSmartPointer<vtkPolyData> assemble(vtkPolyData* innerFace, vtkPolyData* outer
         smoothing.single = result->GetPoints()->GetDataType() == VTK_FLOAT;
     }
     const BandPolygons band = bandPolygons(result->GetPolys(), rim.weight);
-    std::vector<Vec> at = blendSmoothing(smoothing.points, compact.points, rim.weight, band);
-    std::vector<Vec>().swap(smoothing.points);
+    std::vector<Vec> at = blendSmoothing(std::move(smoothing.points), compact.points, rim.weight, band);
     std::vector<Vec>().swap(compact.points);
     // The blend keeps the filter's point type: floats, as the shell's own.
     const bool single = smoothing.single;
