@@ -148,24 +148,33 @@ geom::UnfilledVector<double> shortestEdgeAt(const BandPolygons& band, const std:
 /// (on a sweep's fan of needle triangles, tens of millimetres): the filter
 /// pulled a rim vertex towards its far neighbours past the strip's second
 /// and third rows, and the strip folded over itself beside both faces.
-/// Both have the same points in the same order; `band` holds every polygon
-/// around a point of positive weight. The blend is written over `smoothed`.
-std::vector<Vec> blendSmoothing(std::vector<Vec> smoothed, const std::vector<Vec>& original,
-    const geom::UnfilledVector<double>& weight, const BandPolygons& band)
+/// The blend is written over `original`. `smoothed` holds every point in
+/// the same order or, with `patch`, only the points patch[k], in that order:
+/// the others are blended with their own places, as the filter left them.
+/// `band` holds every polygon around a point of positive weight.
+void blendSmoothing(std::vector<Vec>& original, const std::vector<Vec>& smoothed,
+    const std::vector<std::size_t>* patch, const geom::UnfilledVector<double>& weight, const BandPolygons& band)
 {
     const geom::UnfilledVector<double> shortest = shortestEdgeAt(band, original);
-    std::vector<Vec>& out = smoothed;
-    parallelFor(out.size(), [&](std::size_t i) {
-        const Vec a = original[i];
-        const Vec b = smoothed[i];
+    const auto blend = [&](std::size_t i, const Vec a, const Vec b) -> Vec {
         const double moved = std::sqrt(vtkMath::Distance2BetweenPoints(a.data(), b.data()));
         const double step = kSmoothStepEdges * shortest[i];
         double w = weight[i];
         if (w * moved > step)
             w = step / moved;
-        out[i] = {a[0] + w * (b[0] - a[0]), a[1] + w * (b[1] - a[1]), a[2] + w * (b[2] - a[2])};
+        return {a[0] + w * (b[0] - a[0]), a[1] + w * (b[1] - a[1]), a[2] + w * (b[2] - a[2])};
+    };
+    if (patch == nullptr) {
+        parallelFor(original.size(), [&](std::size_t i) { original[i] = blend(i, original[i], smoothed[i]); });
+        return;
+    }
+    std::vector<Vec> patchBlend(patch->size());
+    parallelFor(patch->size(), [&](std::size_t k) {
+        const std::size_t i = (*patch)[k];
+        patchBlend[k] = blend(i, original[i], smoothed[k]);
     });
-    return smoothed;
+    parallelFor(original.size(), [&](std::size_t i) { original[i] = blend(i, original[i], original[i]); });
+    parallelFor(patch->size(), [&](std::size_t k) { original[(*patch)[k]] = patchBlend[k]; });
 }
 
 /// Rim mode: at most this many rounds of relaxing the triangles that cross.
@@ -664,7 +673,12 @@ vtkSmartPointer<vtkPolyData> windowedSinc(vtkPolyData* mesh, const std::atomic<b
 /// Rim mode: per point of `shell`, where the smoothing takes it, and whether
 /// the filter kept single precision.
 struct RimSmoothing {
-    std::vector<Vec> points; ///< empty when the filter could not run on a patch
+    bool done = false; ///< false when the filter could not run on a patch
+    /// With `onPatch`, the patch's points; else empty.
+    std::vector<std::size_t> patch;
+    /// Where the filter takes the patch's points (in `patch` order) or, without `onPatch`, every point.
+    std::vector<Vec> points;
+    bool onPatch = false;
     bool single = false;
 };
 
@@ -743,7 +757,7 @@ RimSmoothing smoothedNearRims(vtkPolyData* shell, const RimPointData& rim, int r
     const Box all = boundsOf({&at}, [](std::size_t, std::size_t) { return true; });
     if (all != boundsOf({&at}, [&](std::size_t, std::size_t i) { return used[i] != 0; }) || geom::cancelled(cancel))
         return out;
-    const std::vector<std::size_t> patchPoints = indicesWhere(n, [&](std::size_t i) { return inPatch[i] != 0; });
+    std::vector<std::size_t> patchPoints = indicesWhere(n, [&](std::size_t i) { return inPatch[i] != 0; });
     geom::UnfilledVector<vtkIdType> patchId(n);
     parallelFor(patchPoints.size(), [&](std::size_t k) { patchId[patchPoints[k]] = static_cast<vtkIdType>(k); });
 
@@ -789,10 +803,12 @@ RimSmoothing smoothedNearRims(vtkPolyData* shell, const RimPointData& rim, int r
     vtkSmartPointer<vtkPolyData> smoothed = windowedSinc(patch, cancel);
     if (geom::cancelled(cancel) || smoothed->GetNumberOfPoints() != static_cast<vtkIdType>(m + 2))
         return out;
-    const std::vector<Vec> moved = readPoints(smoothed);
+    out.points = readPoints(smoothed);
+    out.points.resize(m);
     out.single = smoothed->GetPoints()->GetDataType() == VTK_FLOAT;
-    out.points = at;
-    parallelFor(m, [&](std::size_t k) { out.points[patchPoints[k]] = moved[k]; });
+    out.patch = std::move(patchPoints);
+    out.onPatch = true;
+    out.done = true;
     return out;
 }
 
@@ -882,7 +898,7 @@ vtkSmartPointer<vtkPolyData> assemble(vtkPolyData* innerFace, vtkPolyData* outer
     // exact offset). The oriented shell has the
     // points of `solid`, in its order: the normals filter moves none.
     auto result = vtkSmartPointer<vtkPolyData>::New();
-    if (!smoothing.points.empty()) {
+    if (smoothing.done) {
         result->ShallowCopy(oriented);
     } else {
         result = windowedSinc(oriented, cancel);
@@ -894,8 +910,10 @@ vtkSmartPointer<vtkPolyData> assemble(vtkPolyData* innerFace, vtkPolyData* outer
         smoothing.single = result->GetPoints()->GetDataType() == VTK_FLOAT;
     }
     const BandPolygons band = bandPolygons(result->GetPolys(), rim.weight);
-    std::vector<Vec> at = blendSmoothing(std::move(smoothing.points), compact.points, rim.weight, band);
-    std::vector<Vec>().swap(compact.points);
+    std::vector<Vec> at = std::move(compact.points);
+    blendSmoothing(at, smoothing.points, smoothing.onPatch ? &smoothing.patch : nullptr, rim.weight, band);
+    std::vector<Vec>().swap(smoothing.points);
+    std::vector<std::size_t>().swap(smoothing.patch);
     // The blend keeps the filter's point type: floats, as the shell's own.
     const bool single = smoothing.single;
     if (single) {
