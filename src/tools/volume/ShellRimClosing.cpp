@@ -29,6 +29,7 @@
 #include <tbb/parallel_reduce.h>
 
 #include <algorithm>
+#include <atomic>
 #include <cmath>
 #include <exception>
 #include <initializer_list>
@@ -108,11 +109,17 @@ BandPolygons bandPolygons(vtkCellArray* polys, const geom::UnfilledVector<double
                     break;
                 }
         });
-        for (std::size_t c = 0; c < in.size(); ++c)
-            if (in[c]) {
-                out.ids.insert(out.ids.end(), conn + offsets[c], conn + offsets[c + 1]);
-                out.start.push_back(out.ids.size());
-            }
+        // Gathered in cell order: the band's cells found in parallel, their
+        // places counted, then their ids copied in parallel.
+        const std::vector<std::size_t> cells = indicesWhere(in.size(), [&](std::size_t c) { return in[c] != 0; });
+        out.start.resize(cells.size() + 1);
+        for (std::size_t k = 0; k < cells.size(); ++k)
+            out.start[k + 1] = out.start[k] + static_cast<std::size_t>(offsets[cells[k] + 1] - offsets[cells[k]]);
+        out.ids.resize(out.start.back());
+        parallelFor(cells.size(), [&](std::size_t k) {
+            std::copy(conn + offsets[cells[k]], conn + offsets[cells[k] + 1],
+                out.ids.begin() + static_cast<std::ptrdiff_t>(out.start[k]));
+        });
     });
     return out;
 }
@@ -127,17 +134,25 @@ geom::UnfilledVector<double> shortestEdgeAt(const BandPolygons& band, const std:
 {
     geom::UnfilledVector<double> shortest(at.size());
     parallelFor(shortest.size(), [&](std::size_t i) { shortest[i] = std::numeric_limits<double>::infinity(); });
-    for (std::size_t c = 0; c + 1 < band.start.size(); ++c) {
+    // The polygons in parallel: the least of a point's edges is the same
+    // whichever edge comes first (a length that is not a number is never
+    // taken, as std::min never takes it).
+    const auto lower = [&](std::size_t p, double edge) {
+        std::atomic_ref<double> slot(shortest[p]);
+        double now = slot.load(std::memory_order_relaxed);
+        while (edge < now && !slot.compare_exchange_weak(now, edge, std::memory_order_relaxed)) { }
+    };
+    parallelFor(band.start.size() - 1, [&](std::size_t c) {
         const vtkIdType* ids = band.ids.data() + band.start[c];
         const auto k = static_cast<vtkIdType>(band.start[c + 1] - band.start[c]);
         for (vtkIdType m = 0; m < k; ++m) {
             const auto a = static_cast<std::size_t>(ids[m]);
             const auto b = static_cast<std::size_t>(ids[(m + 1) % k]);
             const double edge = length(sub(at[a], at[b]));
-            shortest[a] = std::min(shortest[a], edge);
-            shortest[b] = std::min(shortest[b], edge);
+            lower(a, edge);
+            lower(b, edge);
         }
-    }
+    });
     return shortest;
 }
 
