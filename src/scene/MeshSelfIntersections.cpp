@@ -420,6 +420,32 @@ TriangleBox boxOfTriangle(const std::vector<std::array<double, 3>>& points, std:
                                                                    : TriangleBox::Searched;
 }
 
+/// Whether two triangles that share exactly one corner keep apart by their
+/// boxes alone: the box of each one's edge opposite that corner misses the
+/// other's box, so neither edge meets the other triangle and the exact test
+/// could only answer no.
+bool apartBesideSharedCorner(const CornerIds& own, const double* const a[3], const TriangleBoxTree::Box& ownBox,
+    const CornerIds& other, const double* const b[3], const TriangleBoxTree::Box& otherBox)
+{
+    int k = -1, l = -1, shared = 0;
+    for (int p = 0; p < 3; ++p)
+        for (int q = 0; q < 3; ++q)
+            if (own[std::size_t(p)] == other[std::size_t(q)]) {
+                k = p;
+                l = q;
+                ++shared;
+            }
+    if (shared != 1)
+        return false;
+    const auto edgeMisses = [](const double* u, const double* w, const TriangleBoxTree::Box& box) {
+        for (std::size_t x = 0; x < 3; ++x)
+            if (std::max(u[x], w[x]) < box[2 * x] || std::min(u[x], w[x]) > box[2 * x + 1])
+                return true;
+        return false;
+    };
+    return edgeMisses(a[(k + 1) % 3], a[(k + 2) % 3], otherBox) && edgeMisses(b[(l + 1) % 3], b[(l + 2) % 3], ownBox);
+}
+
 bool finiteBox(const TriangleBoxTree::Box& box)
 {
     return std::all_of(box.begin(), box.end(), [](double v) { return std::isfinite(v); });
@@ -595,7 +621,8 @@ std::vector<std::pair<std::uint32_t, std::uint32_t>> MovingTrianglePairs::pairs(
     const auto test = [&](std::uint32_t i, const double* const (&a)[3], std::uint32_t j, std::vector<Pair>& into) {
         const double* b[3];
         cornersOf(points, s.triangles[j], b);
-        if (neighboursOrTrianglesMeet(s.triangles[i], a, s.triangles[j], b))
+        if (!apartBesideSharedCorner(s.triangles[i], a, s.boxes[i], s.triangles[j], b, s.boxes[j])
+            && neighboursOrTrianglesMeet(s.triangles[i], a, s.triangles[j], b))
             into.emplace_back(std::min(i, j), std::max(i, j));
     };
     if (asked.empty()) {
