@@ -2,6 +2,7 @@
 
 #include <array>
 #include <cstdint>
+#include <memory>
 #include <utility>
 #include <vector>
 
@@ -22,5 +23,38 @@ using CornerIds = std::array<std::int64_t, 3>;
 std::vector<std::pair<std::uint32_t, std::uint32_t>> meetingTrianglePairs(
     const std::vector<std::array<double, 3>>& points, const std::vector<CornerIds>& triangles,
     const std::vector<char>& asked = {});
+
+/// meetingTrianglePairs over one list of triangles whose corners move
+/// between searches, as a relaxation moves a few points a round. The boxes
+/// and the tree over them are made once; each search then updates only the
+/// triangles it is asked about and looks from them alone, so a round costs
+/// its asked triangles, not the whole list.
+class MovingTrianglePairs {
+public:
+    /// The triangles at `points` as they are now; both are copied or read
+    /// only here.
+    MovingTrianglePairs(const std::vector<std::array<double, 3>>& points, std::vector<CornerIds> triangles);
+    ~MovingTrianglePairs();
+    MovingTrianglePairs(const MovingTrianglePairs&) = delete;
+    MovingTrianglePairs& operator=(const MovingTrianglePairs&) = delete;
+
+    const std::vector<CornerIds>& triangles() const;
+
+    /// meetingTrianglePairs(points, triangles(), asked) over the triangles
+    /// still kept, the same pairs in the same order, where `asked` (one
+    /// entry per triangle) marks at least every kept triangle with a corner
+    /// that moved since the construction or the last search; an empty
+    /// `asked`, while nothing moved, asks for every pair.
+    std::vector<std::pair<std::uint32_t, std::uint32_t>> pairs(
+        const std::vector<std::array<double, 3>>& points, const std::vector<char>& asked);
+
+    /// Leaves the triangles without a mark in `keep` out of every later
+    /// search (their corners may then move unasked). Their ids stay.
+    void keepOnly(const std::vector<char>& keep);
+
+private:
+    struct State;
+    std::unique_ptr<State> m_state;
+};
 
 } // namespace mesh

@@ -389,6 +389,68 @@ vtkSmartPointer<vtkPolyData> trianglesOf(vtkPolyData* input)
     return triangles->GetOutput();
 }
 
+/// The corners of `t` in `points`.
+void cornersOf(const std::vector<std::array<double, 3>>& points, const CornerIds& t, const double* (&corner)[3])
+{
+    for (std::size_t k = 0; k < 3; ++k)
+        corner[k] = points[std::size_t(t[k])].data();
+}
+
+/// What the pair search makes of a triangle: left out for a corner out of
+/// range (its box is not set), boxed but left out for a box that is not
+/// finite or corners on one line, or searched.
+enum class TriangleBox { OutOfRange, NotSearched, Searched };
+
+TriangleBox boxOfTriangle(const std::vector<std::array<double, 3>>& points, std::int64_t pointCount,
+    const CornerIds& tri, TriangleBoxTree::Box& box)
+{
+    if (std::any_of(tri.begin(), tri.end(), [pointCount](std::int64_t id) { return id < 0 || id >= pointCount; }))
+        return TriangleBox::OutOfRange;
+    const double* corner[3];
+    cornersOf(points, tri, corner);
+    bool finite = true;
+    for (std::size_t a = 0; a < 3; ++a) {
+        box[2 * a] = std::min({corner[0][a], corner[1][a], corner[2][a]});
+        box[2 * a + 1] = std::max({corner[0][a], corner[1][a], corner[2][a]});
+        finite = finite && std::isfinite(box[2 * a]) && std::isfinite(box[2 * a + 1]);
+    }
+    if (!finite)
+        return TriangleBox::NotSearched;
+    return geom::exact::collinear(corner[0], corner[1], corner[2]) ? TriangleBox::NotSearched
+                                                                   : TriangleBox::Searched;
+}
+
+/// Whether two triangles that share exactly one corner keep apart by their
+/// boxes alone: the box of each one's edge opposite that corner misses the
+/// other's box, so neither edge meets the other triangle and the exact test
+/// could only answer no.
+bool apartBesideSharedCorner(const CornerIds& own, const double* const a[3], const TriangleBoxTree::Box& ownBox,
+    const CornerIds& other, const double* const b[3], const TriangleBoxTree::Box& otherBox)
+{
+    int k = -1, l = -1, shared = 0;
+    for (int p = 0; p < 3; ++p)
+        for (int q = 0; q < 3; ++q)
+            if (own[std::size_t(p)] == other[std::size_t(q)]) {
+                k = p;
+                l = q;
+                ++shared;
+            }
+    if (shared != 1)
+        return false;
+    const auto edgeMisses = [](const double* u, const double* w, const TriangleBoxTree::Box& box) {
+        for (std::size_t x = 0; x < 3; ++x)
+            if (std::max(u[x], w[x]) < box[2 * x] || std::min(u[x], w[x]) > box[2 * x + 1])
+                return true;
+        return false;
+    };
+    return edgeMisses(a[(k + 1) % 3], a[(k + 2) % 3], otherBox) && edgeMisses(b[(l + 1) % 3], b[(l + 2) % 3], ownBox);
+}
+
+bool finiteBox(const TriangleBoxTree::Box& box)
+{
+    return std::all_of(box.begin(), box.end(), [](double v) { return std::isfinite(v); });
+}
+
 } // namespace
 
 std::vector<std::pair<std::uint32_t, std::uint32_t>> meetingTrianglePairs(
@@ -400,33 +462,16 @@ std::vector<std::pair<std::uint32_t, std::uint32_t>> meetingTrianglePairs(
     const auto pointCount = static_cast<std::int64_t>(points.size());
     std::vector<TriangleBoxTree::Box> boxes(n);
     std::vector<char> searched(n, 0);
-    const auto cornersOf = [&points](const CornerIds& t, const double* (&corner)[3]) {
-        for (std::size_t k = 0; k < 3; ++k)
-            corner[k] = points[std::size_t(t[k])].data();
-    };
-    const auto outOfRange = [pointCount](std::int64_t id) { return id < 0 || id >= pointCount; };
     tbb::parallel_for(tbb::blocked_range<std::size_t>(0, n, 1 << 12), [&](const auto& range) {
-        for (std::size_t c = range.begin(); c != range.end(); ++c) {
-            const CornerIds& tri = triangles[c];
-            if (std::any_of(tri.begin(), tri.end(), outOfRange))
-                continue;
-            const double* corner[3];
-            cornersOf(tri, corner);
-            bool finite = true;
-            for (std::size_t a = 0; a < 3; ++a) {
-                boxes[c][2 * a] = std::min({corner[0][a], corner[1][a], corner[2][a]});
-                boxes[c][2 * a + 1] = std::max({corner[0][a], corner[1][a], corner[2][a]});
-                finite = finite && std::isfinite(boxes[c][2 * a]) && std::isfinite(boxes[c][2 * a + 1]);
-            }
-            searched[c] = finite && !geom::exact::collinear(corner[0], corner[1], corner[2]);
-        }
+        for (std::size_t c = range.begin(); c != range.end(); ++c)
+            searched[c] = boxOfTriangle(points, pointCount, triangles[c], boxes[c]) == TriangleBox::Searched;
     });
     tbb::enumerable_thread_specific<std::vector<Pair>> found;
     const auto testPair = [&](std::uint32_t own, std::uint32_t other, std::vector<Pair>& into) {
         const double* a[3];
         const double* b[3];
-        cornersOf(triangles[own], a);
-        cornersOf(triangles[other], b);
+        cornersOf(points, triangles[own], a);
+        cornersOf(points, triangles[other], b);
         if (neighboursOrTrianglesMeet(triangles[own], a, triangles[other], b))
             into.emplace_back(std::min(own, other), std::max(own, other));
     };
@@ -478,6 +523,170 @@ std::vector<std::pair<std::uint32_t, std::uint32_t>> meetingTrianglePairs(
         pairs.insert(pairs.end(), part.begin(), part.end());
     std::sort(pairs.begin(), pairs.end());
     return pairs;
+}
+
+/// The boxes, verdicts and tree of MovingTrianglePairs. The tree holds every
+/// triangle with a finite box, searched or not, so that a triangle a move
+/// left on one line, or took off it, keeps its place; a box that stops or
+/// starts being finite plants the tree again.
+struct MovingTrianglePairs::State {
+    std::vector<CornerIds> triangles;
+    std::vector<TriangleBoxTree::Box> boxes;
+    std::vector<char> searched;
+    std::vector<char> inTree;
+    std::unique_ptr<TriangleBoxTree> tree;
+    std::vector<std::uint32_t> slotOf; ///< tree slot of each triangle in it
+    std::vector<char> kept; ///< 0 for a triangle left out of the searches for good
+
+    void plant()
+    {
+        tree = std::make_unique<TriangleBoxTree>(boxes.data(), inTree.data(), triangles.size());
+        for (std::uint32_t slot = 0; slot < tree->itemCount(); ++slot)
+            slotOf[tree->item(slot)] = slot;
+    }
+};
+
+MovingTrianglePairs::MovingTrianglePairs(
+    const std::vector<std::array<double, 3>>& points, std::vector<CornerIds> triangles)
+    : m_state(std::make_unique<State>())
+{
+    State& s = *m_state;
+    const std::size_t n = triangles.size();
+    s.triangles = std::move(triangles);
+    s.boxes.resize(n);
+    s.searched.assign(n, 0);
+    s.inTree.assign(n, 0);
+    s.slotOf.assign(n, 0);
+    s.kept.assign(n, 1);
+    const auto pointCount = static_cast<std::int64_t>(points.size());
+    tbb::parallel_for(tbb::blocked_range<std::size_t>(0, n, 1 << 12), [&](const auto& range) {
+        for (std::size_t c = range.begin(); c != range.end(); ++c) {
+            const TriangleBox kind = boxOfTriangle(points, pointCount, s.triangles[c], s.boxes[c]);
+            s.searched[c] = kind == TriangleBox::Searched;
+            s.inTree[c] = kind != TriangleBox::OutOfRange && finiteBox(s.boxes[c]);
+        }
+    });
+    s.plant();
+}
+
+MovingTrianglePairs::~MovingTrianglePairs() = default;
+
+const std::vector<CornerIds>& MovingTrianglePairs::triangles() const { return m_state->triangles; }
+
+void MovingTrianglePairs::keepOnly(const std::vector<char>& keep)
+{
+    State& s = *m_state;
+    for (std::size_t t = 0; t < s.triangles.size(); ++t)
+        if (t >= keep.size() || !keep[t])
+            s.kept[t] = s.searched[t] = 0;
+}
+
+std::vector<std::pair<std::uint32_t, std::uint32_t>> MovingTrianglePairs::pairs(
+    const std::vector<std::array<double, 3>>& points, const std::vector<char>& asked)
+{
+    using Pair = std::pair<std::uint32_t, std::uint32_t>;
+    State& s = *m_state;
+    const std::size_t n = std::min(s.triangles.size(), asked.size());
+    const auto pointCount = static_cast<std::int64_t>(points.size());
+    std::vector<std::uint32_t> ask;
+    for (std::size_t t = 0; t < n; ++t)
+        if (asked[t] && s.kept[t])
+            ask.push_back(std::uint32_t(t));
+    // The asked triangles' boxes and verdicts as their corners are now.
+    std::vector<char> inTreeNow(ask.size(), 0);
+    tbb::parallel_for(tbb::blocked_range<std::size_t>(0, ask.size(), 1 << 10), [&](const auto& range) {
+        for (std::size_t k = range.begin(); k != range.end(); ++k) {
+            const std::uint32_t t = ask[k];
+            const TriangleBox kind = boxOfTriangle(points, pointCount, s.triangles[t], s.boxes[t]);
+            s.searched[t] = kind == TriangleBox::Searched;
+            inTreeNow[k] = kind != TriangleBox::OutOfRange && finiteBox(s.boxes[t]);
+        }
+    });
+    bool replant = false;
+    std::vector<std::uint32_t> changed;
+    for (std::size_t k = 0; k < ask.size(); ++k) {
+        const std::uint32_t t = ask[k];
+        if (inTreeNow[k] != s.inTree[t]) {
+            s.inTree[t] = inTreeNow[k];
+            replant = true;
+        } else if (s.inTree[t]) {
+            changed.push_back(s.slotOf[t]);
+        }
+    }
+    if (replant)
+        s.plant();
+    else if (!changed.empty())
+        s.tree->refit(s.boxes.data(), changed);
+    tbb::enumerable_thread_specific<std::vector<Pair>> found;
+    const auto test = [&](std::uint32_t i, const double* const (&a)[3], std::uint32_t j, std::vector<Pair>& into) {
+        const double* b[3];
+        cornersOf(points, s.triangles[j], b);
+        if (!apartBesideSharedCorner(s.triangles[i], a, s.boxes[i], s.triangles[j], b, s.boxes[j])
+            && neighboursOrTrianglesMeet(s.triangles[i], a, s.triangles[j], b))
+            into.emplace_back(std::min(i, j), std::max(i, j));
+    };
+    if (asked.empty()) {
+        // Every pair once, from its lower id. Each leaf asks the tree once,
+        // with the box around its triangles' widened boxes, and each of its
+        // triangles keeps the candidates its own widened box overlaps: the
+        // same pairs as one query per triangle.
+        tbb::parallel_for(tbb::blocked_range<std::size_t>(0, s.tree->leafCount(), 16), [&](const auto& range) {
+            std::vector<std::uint32_t> candidates;
+            std::vector<Pair>& mine = found.local();
+            for (std::size_t leaf = range.begin(); leaf != range.end(); ++leaf) {
+                const auto [first, count] = s.tree->leafSlots(leaf);
+                TriangleBoxTree::Box widened[4];
+                TriangleBoxTree::Box around = widenedBox(s.tree->itemBox(first));
+                for (std::uint32_t k = 0; k < count; ++k) {
+                    widened[k] = widenedBox(s.tree->itemBox(first + k));
+                    for (std::size_t e = 0; e < 6; e += 2) {
+                        around[e] = std::min(around[e], widened[k][e]);
+                        around[e + 1] = std::max(around[e + 1], widened[k][e + 1]);
+                    }
+                }
+                s.tree->querySlots(around, candidates);
+                for (std::uint32_t k = 0; k < count; ++k) {
+                    const std::uint32_t i = s.tree->item(first + k);
+                    if (!s.searched[i])
+                        continue;
+                    const double* a[3];
+                    cornersOf(points, s.triangles[i], a);
+                    for (const std::uint32_t slot : candidates) {
+                        const std::uint32_t j = s.tree->item(slot);
+                        if (j > i && s.searched[j] && TriangleBoxTree::overlap(s.tree->itemBox(slot), widened[k]))
+                            test(i, a, j, mine);
+                    }
+                }
+            }
+        });
+    }
+    // From each asked triangle to the triangles around it: each pair once,
+    // with its asked triangle (the lower one where both are) as `own`, as
+    // meetingTrianglePairs tests it. Boxes that do not overlap hold
+    // triangles without a common point, so looking from the asked side
+    // finds the same pairs.
+    tbb::parallel_for(tbb::blocked_range<std::size_t>(0, ask.size(), 64), [&](const auto& range) {
+        std::vector<std::uint32_t> candidates;
+        std::vector<Pair>& mine = found.local();
+        for (std::size_t k = range.begin(); k != range.end(); ++k) {
+            const std::uint32_t i = ask[k];
+            if (!s.searched[i])
+                continue;
+            s.tree->querySlots(widenedBox(s.boxes[i]), candidates);
+            const double* a[3];
+            cornersOf(points, s.triangles[i], a);
+            for (const std::uint32_t slot : candidates) {
+                const std::uint32_t j = s.tree->item(slot);
+                if (j != i && s.searched[j] && !(j < i && asked[j]))
+                    test(i, a, j, mine);
+            }
+        }
+    });
+    std::vector<Pair> out;
+    for (const std::vector<Pair>& part : found)
+        out.insert(out.end(), part.begin(), part.end());
+    std::sort(out.begin(), out.end());
+    return out;
 }
 
 SelfIntersectionReport MeshLoadService::detectSelfIntersections(vtkPolyData* polyData,

@@ -227,6 +227,41 @@ TriangleBoxTree::TriangleBoxTree(const Box* boxes, const char* included, std::si
             m_leaves.push_back(node);
 }
 
+void TriangleBoxTree::refit(const Box* boxes, const std::vector<std::uint32_t>& changed)
+{
+    for (const std::uint32_t slot : changed)
+        m_itemBoxes[slot] = boxes[m_items[slot]];
+    if (!m_nodes.empty())
+        refitNode(0, 0);
+}
+
+void TriangleBoxTree::refitNode(std::uint32_t node, int depth)
+{
+    Node& n = m_nodes[node];
+    if (n.count > 0) {
+        Box box = kEmptyBox;
+        for (std::uint32_t k = n.first; k < n.first + n.count; ++k)
+            include(box, m_itemBoxes[k]);
+        setNode(node, box, n.first, n.count);
+        return;
+    }
+    // The top levels' halves on their own threads: the halves write only
+    // their own nodes.
+    if (depth < 6)
+        tbb::parallel_invoke(
+            [&] { refitNode(n.first, depth + 1); }, [&] { refitNode(n.first + 1, depth + 1); });
+    else {
+        refitNode(n.first, depth + 1);
+        refitNode(n.first + 1, depth + 1);
+    }
+    const Node& left = m_nodes[n.first];
+    const Node& right = m_nodes[n.first + 1];
+    for (std::size_t k = 0; k < 6; k += 2) {
+        n.box[k] = std::min(left.box[k], right.box[k]);
+        n.box[k + 1] = std::max(left.box[k + 1], right.box[k + 1]);
+    }
+}
+
 template <class Hit> bool TriangleBoxTree::walk(const Box& box, const Hit& hit) const
 {
     if (m_nodes.empty() || !overlaps(m_nodes[0], box))

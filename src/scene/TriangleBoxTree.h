@@ -62,6 +62,12 @@ public:
     /// gathering it.
     bool overlapsAny(const Box& box) const;
 
+    /// Gives the items in the slots `changed` their new boxes `boxes[item(slot)]` and
+    /// widens or narrows every node around its items again. The tree keeps
+    /// its shape, so it stays tight while items move a little; the answers
+    /// are those of the new boxes.
+    void refit(const Box* boxes, const std::vector<std::uint32_t>& changed);
+
 private:
     /// 32 bytes, two to a cache line: the box is held in floats rounded
     /// outward, which only ever widens it; items are then tested on their
@@ -83,6 +89,7 @@ private:
     Box build(const Box* boxes, geom::LargeBuffer<Entry>& entries, std::uint32_t node, std::uint32_t begin,
         std::uint32_t end, std::uint32_t free);
     void setNode(std::uint32_t node, const Box& box, std::uint32_t first, std::uint32_t count);
+    void refitNode(std::uint32_t node, int depth);
     /// Calls `hit(slot)` for each slot whose box overlaps `box`, until one
     /// returns true; returns whether one did.
     template <class Hit> bool walk(const Box& box, const Hit& hit) const;

@@ -18,6 +18,7 @@
 #include <array>
 #include <cmath>
 #include <cstdint>
+#include <utility>
 #include <vector>
 
 using testsupport::MeshFactory;
@@ -226,12 +227,11 @@ TEST(SelfIntersectionExactTest, DegenerateAndRepeatedTrianglesAreSetAsideAndCoun
 
 } // namespace
 
-TEST(MeetingTrianglePairsTest, AskedTrianglesFindExactlyTheirShareOfAllPairs)
+namespace {
+
+/// The folded flap's points, snapped to the grid of step 1/8 mm, and its triangles.
+std::pair<std::vector<std::array<double, 3>>, std::vector<mesh::CornerIds>> flapOnGrid()
 {
-    // The folded flap on a coarse grid: crossings, exact touches and the
-    // neighbours around each triangle. A few asked triangles are searched
-    // from the few, many from the whole list; both give every pair with an
-    // asked triangle once, and no other.
     auto flap = MeshFactory::foldedFlapHead({.targetTriangles = 3000});
     snapToGrid(flap, 3);
     std::vector<std::array<double, 3>> points(static_cast<std::size_t>(flap->GetNumberOfPoints()));
@@ -242,6 +242,18 @@ TEST(MeetingTrianglePairsTest, AskedTrianglesFindExactlyTheirShareOfAllPairs)
     vtkIdType k = 0;
     for (flap->GetPolys()->InitTraversal(); flap->GetPolys()->GetNextCell(k, cell);)
         triangles.push_back({cell[0], cell[1], cell[2]});
+    return {std::move(points), std::move(triangles)};
+}
+
+} // namespace
+
+TEST(MeetingTrianglePairsTest, AskedTrianglesFindExactlyTheirShareOfAllPairs)
+{
+    // The folded flap on a coarse grid: crossings, exact touches and the
+    // neighbours around each triangle. A few asked triangles are searched
+    // from the few, many from the whole list; both give every pair with an
+    // asked triangle once, and no other.
+    auto [points, triangles] = flapOnGrid();
     const auto all = mesh::meetingTrianglePairs(points, triangles);
     ASSERT_GT(all.size(), 10u);
 
@@ -274,5 +286,56 @@ TEST(MeetingTrianglePairsTest, AskedTrianglesFindExactlyTheirShareOfAllPairs)
             if (c.asked[pair.first] || c.asked[pair.second])
                 expected.push_back(pair);
         EXPECT_EQ(mesh::meetingTrianglePairs(points, triangles, c.asked), expected);
+    }
+}
+
+TEST(MeetingTrianglePairsTest, MovingSearchFollowsTheMovedCorners)
+{
+    // Rounds of moves on the folded flap: a few points pulled towards their
+    // neighbours, one triangle pressed onto a line and taken off it again,
+    // and half the triangles left out after the first search. Each search
+    // gives the pairs of meetingTrianglePairs over the kept triangles, with
+    // the triangles around the moved points asked.
+    auto [points, triangles] = flapOnGrid();
+    mesh::MovingTrianglePairs search(points, triangles);
+    const auto all = mesh::meetingTrianglePairs(points, triangles);
+    ASSERT_GT(all.size(), 10u);
+    EXPECT_EQ(search.pairs(points, {}), all);
+
+    std::vector<char> keep(triangles.size(), 0);
+    for (std::size_t t = 0; t < keep.size(); t += 2)
+        keep[t] = 1;
+    for (const auto& [a, b] : all)
+        keep[a] = keep[b] = 1;
+    search.keepOnly(keep);
+    const mesh::CornerIds pressed = triangles[all.front().first];
+    for (int round = 0; round < 4; ++round) {
+        SCOPED_TRACE(round);
+        std::vector<char> moved(points.size(), 0);
+        const auto move = [&](std::size_t p, const std::array<double, 3>& to) {
+            points[p] = to;
+            moved[p] = 1;
+        };
+        for (std::size_t t = std::size_t(round); t < triangles.size(); t += 37) {
+            const auto p = std::size_t(triangles[t][0]), q = std::size_t(triangles[t][1]);
+            move(p, {0.5 * (points[p][0] + points[q][0]), 0.5 * (points[p][1] + points[q][1]),
+                        0.5 * (points[p][2] + points[q][2])});
+        }
+        // Round 1 presses a triangle's first corner onto the middle of its other two; round 2 lifts it off.
+        const auto p0 = std::size_t(pressed[0]), p1 = std::size_t(pressed[1]), p2 = std::size_t(pressed[2]);
+        if (round == 1)
+            move(p0, {0.5 * (points[p1][0] + points[p2][0]), 0.5 * (points[p1][1] + points[p2][1]),
+                         0.5 * (points[p1][2] + points[p2][2])});
+        if (round == 2)
+            move(p0, {points[p0][0] + 0.125, points[p0][1] + 0.25, points[p0][2] - 0.125});
+        std::vector<char> asked(triangles.size(), 0);
+        for (std::size_t t = 0; t < triangles.size(); ++t)
+            asked[t] = std::any_of(triangles[t].begin(), triangles[t].end(),
+                [&](std::int64_t id) { return moved[std::size_t(id)] != 0; });
+        std::vector<std::pair<std::uint32_t, std::uint32_t>> expected;
+        for (const auto& pair : mesh::meetingTrianglePairs(points, triangles, asked))
+            if (keep[pair.first] && keep[pair.second])
+                expected.push_back(pair);
+        EXPECT_EQ(search.pairs(points, asked), expected);
     }
 }

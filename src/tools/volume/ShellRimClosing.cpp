@@ -29,6 +29,7 @@
 #include <tbb/parallel_reduce.h>
 
 #include <algorithm>
+#include <atomic>
 #include <cmath>
 #include <exception>
 #include <initializer_list>
@@ -54,17 +55,17 @@ constexpr double kSmoothBandWalls = 2.0;
 /// the shell it belongs to and, for an inner-face point, its place on the
 /// designed surface before the loop smoothing (0 elsewhere).
 struct RimPointData {
-    std::vector<double> weight;
-    std::vector<PointKind> kind;
-    std::vector<Vec> designed;
+    geom::UnfilledVector<double> weight;
+    geom::UnfilledVector<PointKind> kind;
+    geom::UnfilledVector<Vec> designed;
     /// Edges of its face point from the nearest face point of positive weight
     /// (0 on the strips' rows), as bandRings counts them.
-    std::vector<unsigned char> ring;
+    geom::UnfilledVector<unsigned char> ring;
 };
 
 /// RimPointData of the compacted shell, whose point j was assembled point
 /// `from[j]` (inner face 0..n-1, outer face n..2n-1, strip rows from 2n on).
-RimPointData rimPointData(const std::vector<vtkIdType>& from, const std::vector<double>& band,
+RimPointData rimPointData(const geom::UnfilledVector<vtkIdType>& from, const std::vector<double>& band,
     const std::vector<unsigned char>& rings, vtkPolyData* designed)
 {
     const std::size_t n = band.size();
@@ -94,7 +95,7 @@ struct BandPolygons {
     std::vector<vtkIdType> ids;
 };
 
-BandPolygons bandPolygons(vtkCellArray* polys, const std::vector<double>& weight)
+BandPolygons bandPolygons(vtkCellArray* polys, const geom::UnfilledVector<double>& weight)
 {
     BandPolygons out;
     if (polydata_cells::noCells(polys))
@@ -108,11 +109,17 @@ BandPolygons bandPolygons(vtkCellArray* polys, const std::vector<double>& weight
                     break;
                 }
         });
-        for (std::size_t c = 0; c < in.size(); ++c)
-            if (in[c]) {
-                out.ids.insert(out.ids.end(), conn + offsets[c], conn + offsets[c + 1]);
-                out.start.push_back(out.ids.size());
-            }
+        // Gathered in cell order: the band's cells found in parallel, their
+        // places counted, then their ids copied in parallel.
+        const std::vector<std::size_t> cells = indicesWhere(in.size(), [&](std::size_t c) { return in[c] != 0; });
+        out.start.resize(cells.size() + 1);
+        for (std::size_t k = 0; k < cells.size(); ++k)
+            out.start[k + 1] = out.start[k] + static_cast<std::size_t>(offsets[cells[k] + 1] - offsets[cells[k]]);
+        out.ids.resize(out.start.back());
+        parallelFor(cells.size(), [&](std::size_t k) {
+            std::copy(conn + offsets[cells[k]], conn + offsets[cells[k] + 1],
+                out.ids.begin() + static_cast<std::ptrdiff_t>(out.start[k]));
+        });
     });
     return out;
 }
@@ -123,20 +130,29 @@ constexpr double kSmoothStepEdges = 0.3;
 
 /// Per point of `at`, the length of its shortest edge among the polygons of
 /// `band` (infinite for a point without one).
-std::vector<double> shortestEdgeAt(const BandPolygons& band, const std::vector<Vec>& at)
+geom::UnfilledVector<double> shortestEdgeAt(const BandPolygons& band, const std::vector<Vec>& at)
 {
-    std::vector<double> shortest(at.size(), std::numeric_limits<double>::infinity());
-    for (std::size_t c = 0; c + 1 < band.start.size(); ++c) {
+    geom::UnfilledVector<double> shortest(at.size());
+    parallelFor(shortest.size(), [&](std::size_t i) { shortest[i] = std::numeric_limits<double>::infinity(); });
+    // The polygons in parallel: the least of a point's edges is the same
+    // whichever edge comes first (a length that is not a number is never
+    // taken, as std::min never takes it).
+    const auto lower = [&](std::size_t p, double edge) {
+        std::atomic_ref<double> slot(shortest[p]);
+        double now = slot.load(std::memory_order_relaxed);
+        while (edge < now && !slot.compare_exchange_weak(now, edge, std::memory_order_relaxed)) { }
+    };
+    parallelFor(band.start.size() - 1, [&](std::size_t c) {
         const vtkIdType* ids = band.ids.data() + band.start[c];
         const auto k = static_cast<vtkIdType>(band.start[c + 1] - band.start[c]);
         for (vtkIdType m = 0; m < k; ++m) {
             const auto a = static_cast<std::size_t>(ids[m]);
             const auto b = static_cast<std::size_t>(ids[(m + 1) % k]);
             const double edge = length(sub(at[a], at[b]));
-            shortest[a] = std::min(shortest[a], edge);
-            shortest[b] = std::min(shortest[b], edge);
+            lower(a, edge);
+            lower(b, edge);
         }
-    }
+    });
     return shortest;
 }
 
@@ -147,24 +163,33 @@ std::vector<double> shortestEdgeAt(const BandPolygons& band, const std::vector<V
 /// (on a sweep's fan of needle triangles, tens of millimetres): the filter
 /// pulled a rim vertex towards its far neighbours past the strip's second
 /// and third rows, and the strip folded over itself beside both faces.
-/// Both have the same points in the same order; `band` holds every polygon
-/// around a point of positive weight.
-std::vector<Vec> blendSmoothing(const std::vector<Vec>& smoothed, const std::vector<Vec>& original,
-    const std::vector<double>& weight, const BandPolygons& band)
+/// The blend is written over `original`. `smoothed` holds every point in
+/// the same order or, with `patch`, only the points patch[k], in that order:
+/// the others are blended with their own places, as the filter left them.
+/// `band` holds every polygon around a point of positive weight.
+void blendSmoothing(std::vector<Vec>& original, const std::vector<Vec>& smoothed,
+    const std::vector<std::size_t>* patch, const geom::UnfilledVector<double>& weight, const BandPolygons& band)
 {
-    const std::vector<double> shortest = shortestEdgeAt(band, original);
-    std::vector<Vec> out(original.size());
-    parallelFor(out.size(), [&](std::size_t i) {
-        const Vec& a = original[i];
-        const Vec& b = smoothed[i];
+    const geom::UnfilledVector<double> shortest = shortestEdgeAt(band, original);
+    const auto blend = [&](std::size_t i, const Vec a, const Vec b) -> Vec {
         const double moved = std::sqrt(vtkMath::Distance2BetweenPoints(a.data(), b.data()));
         const double step = kSmoothStepEdges * shortest[i];
         double w = weight[i];
         if (w * moved > step)
             w = step / moved;
-        out[i] = {a[0] + w * (b[0] - a[0]), a[1] + w * (b[1] - a[1]), a[2] + w * (b[2] - a[2])};
+        return {a[0] + w * (b[0] - a[0]), a[1] + w * (b[1] - a[1]), a[2] + w * (b[2] - a[2])};
+    };
+    if (patch == nullptr) {
+        parallelFor(original.size(), [&](std::size_t i) { original[i] = blend(i, original[i], smoothed[i]); });
+        return;
+    }
+    std::vector<Vec> patchBlend(patch->size());
+    parallelFor(patch->size(), [&](std::size_t k) {
+        const std::size_t i = (*patch)[k];
+        patchBlend[k] = blend(i, original[i], smoothed[k]);
     });
-    return out;
+    parallelFor(original.size(), [&](std::size_t i) { original[i] = blend(i, original[i], original[i]); });
+    parallelFor(patch->size(), [&](std::size_t k) { original[(*patch)[k]] = patchBlend[k]; });
 }
 
 /// Rim mode: at most this many rounds of relaxing the triangles that cross.
@@ -180,27 +205,39 @@ constexpr int kRelaxPatience = 4;
 constexpr double kRelaxStep = 0.5;
 
 /// Per point of the band, its neighbours over the band's triangles
-/// (compressed rows): every triangle around a point of positive weight is in
-/// the band, so these are all its neighbours in the shell.
+/// (compressed rows, one per corner of the band, numbered in order of first
+/// use): every triangle around a point of positive weight is in the band,
+/// so these are all its neighbours in the shell.
 struct BandNeighbours {
+    std::vector<std::uint32_t> row; ///< per point of the shell: its row, or kNoRow
     std::vector<std::size_t> start;
     std::vector<vtkIdType> ids;
+    static constexpr std::uint32_t kNoRow = std::numeric_limits<std::uint32_t>::max();
 };
 
 BandNeighbours bandNeighbours(const std::vector<mesh::CornerIds>& band, std::size_t n)
 {
+    BandNeighbours out;
+    out.row.assign(n, BandNeighbours::kNoRow);
+    std::uint32_t rows = 0;
+    for (const mesh::CornerIds& t : band)
+        for (const std::int64_t id : t)
+            if (out.row[static_cast<std::size_t>(id)] == BandNeighbours::kNoRow)
+                out.row[static_cast<std::size_t>(id)] = rows++;
     // Both other corners of each triangle at each of its corners, grouped by
-    // point, then sorted and made unique point by point.
+    // row, then sorted and made unique row by row.
+    const std::size_t m = rows;
     geom::LargeVector<std::size_t> slot;
     std::vector<vtkIdType> all;
     geom::groupByKey<vtkIdType>(
-        n,
+        m,
         [&](auto&& emit) {
             parallelFor(band.size(), [&](std::size_t b) {
                 const mesh::CornerIds& t = band[b];
                 for (int k = 0; k < 3; ++k) {
-                    emit(static_cast<std::size_t>(t[k]), static_cast<vtkIdType>(t[(k + 1) % 3]));
-                    emit(static_cast<std::size_t>(t[k]), static_cast<vtkIdType>(t[(k + 2) % 3]));
+                    const std::size_t r = out.row[static_cast<std::size_t>(t[k])];
+                    emit(r, static_cast<vtkIdType>(t[(k + 1) % 3]));
+                    emit(r, static_cast<vtkIdType>(t[(k + 2) % 3]));
                 }
             });
         },
@@ -209,29 +246,28 @@ BandNeighbours bandNeighbours(const std::vector<mesh::CornerIds>& band, std::siz
             all.resize(total);
             return all.data();
         });
-    std::vector<std::size_t> kept(n + 1, 0);
-    parallelFor(n, [&](std::size_t i) {
+    std::vector<std::size_t> kept(m + 1, 0);
+    parallelFor(m, [&](std::size_t i) {
         const auto first = all.begin() + static_cast<std::ptrdiff_t>(slot[i]);
         const auto last = all.begin() + static_cast<std::ptrdiff_t>(slot[i + 1]);
         std::sort(first, last);
         kept[i + 1] = static_cast<std::size_t>(std::unique(first, last) - first);
     });
-    BandNeighbours out;
-    out.start.assign(n + 1, 0);
-    for (std::size_t i = 0; i < n; ++i)
+    out.start.assign(m + 1, 0);
+    for (std::size_t i = 0; i < m; ++i)
         out.start[i + 1] = out.start[i] + kept[i + 1];
-    out.ids.resize(out.start[n]);
-    parallelFor(n, [&](std::size_t i) {
+    out.ids.resize(out.start[m]);
+    parallelFor(m, [&](std::size_t i) {
         std::copy_n(all.begin() + static_cast<std::ptrdiff_t>(slot[i]), kept[i + 1],
             out.ids.begin() + static_cast<std::ptrdiff_t>(out.start[i]));
     });
     return out;
 }
 
-/// The triangles of `band` whose boxes come within twice the longest edge of
+/// Marks the triangles of `band` whose boxes come within twice the longest edge of
 /// the crossing pairs' triangles of one of those: all that the relaxation of
 /// their corners can bring to cross.
-std::vector<mesh::CornerIds> trianglesNear(const std::vector<mesh::CornerIds>& band,
+std::vector<char> trianglesNear(const std::vector<mesh::CornerIds>& band,
     const std::vector<std::pair<std::uint32_t, std::uint32_t>>& pairs, const std::vector<Vec>& at)
 {
     const auto boxOf = [&](const mesh::CornerIds& t) {
@@ -269,11 +305,7 @@ std::vector<mesh::CornerIds> trianglesNear(const std::vector<mesh::CornerIds>& b
         for (std::size_t t = range.begin(); t != range.end(); ++t)
             keep[t] = tree.overlapsAny(boxOf(band[t]));
     });
-    std::vector<mesh::CornerIds> near;
-    for (std::size_t t = 0; t < band.size(); ++t)
-        if (keep[t])
-            near.push_back(band[t]);
-    return near;
+    return keep;
 }
 
 /// Rim mode, after the smoothing: where triangles of the strips and of the
@@ -297,9 +329,9 @@ bool relaxCrossingsBesideRims(std::vector<Vec>& at, const RimPointData& rim, con
     const std::size_t n = at.size();
     if (rim.weight.size() != n)
         return false;
-    const std::vector<double>& weight = rim.weight;
-    const std::vector<PointKind>& kind = rim.kind;
-    const std::vector<Vec>& designed = rim.designed;
+    const auto& weight = rim.weight;
+    const auto& kind = rim.kind;
+    const auto& designed = rim.designed;
     std::vector<mesh::CornerIds> band;
     for (std::size_t c = 0; c + 1 < polygons.start.size(); ++c)
         if (polygons.start[c + 1] - polygons.start[c] == 3) {
@@ -312,6 +344,9 @@ bool relaxCrossingsBesideRims(std::vector<Vec>& at, const RimPointData& rim, con
     std::vector<char> asked, crossing(n, 0);
     std::vector<std::size_t> moving;
     std::vector<Vec> next;
+    // The first round searches the whole band; the later ones only the
+    // triangles near its crossings, and there only from those whose corners moved.
+    mesh::MovingTrianglePairs search(at, band);
     bool moved = false;
     // The places of the round with the fewest crossings: every point moved
     // since then, with its place in that round.
@@ -320,7 +355,7 @@ bool relaxCrossingsBesideRims(std::vector<Vec>& at, const RimPointData& rim, con
     std::size_t fewest = std::numeric_limits<std::size_t>::max();
     int roundsSinceFewest = 0;
     for (int round = 0; round < kRelaxRounds && !geom::cancelled(cancel); ++round) {
-        const auto pairs = mesh::meetingTrianglePairs(at, band, asked);
+        const auto pairs = search.pairs(at, asked);
         if (pairs.size() < fewest) {
             fewest = pairs.size();
             for (const auto& [p, place] : sinceBest)
@@ -342,9 +377,9 @@ bool relaxCrossingsBesideRims(std::vector<Vec>& at, const RimPointData& rim, con
                 }
         if (moving.empty())
             break;
-        if (around.start.empty()) {
+        if (around.row.empty()) {
             around = bandNeighbours(band, n);
-            band = trianglesNear(band, pairs, at);
+            search.keepOnly(trianglesNear(band, pairs, at));
         }
         // Every point from the places before any of them moved.
         next.resize(moving.size());
@@ -355,9 +390,10 @@ bool relaxCrossingsBesideRims(std::vector<Vec>& at, const RimPointData& rim, con
                 continue;
             }
             Vec mean {0.0, 0.0, 0.0};
-            for (std::size_t e = around.start[p]; e < around.start[p + 1]; ++e)
+            const std::size_t r = around.row[p];
+            for (std::size_t e = around.start[r]; e < around.start[r + 1]; ++e)
                 mean = add(mean, at[static_cast<std::size_t>(around.ids[e])]);
-            const std::size_t k = around.start[p + 1] - around.start[p];
+            const std::size_t k = around.start[r + 1] - around.start[r];
             next[m] = k == 0
                 ? at[p]
                 : add(at[p], scale(sub(scale(mean, 1.0 / static_cast<double>(k)), at[p]), kRelaxStep));
@@ -462,13 +498,14 @@ geom::UnfilledVector<vtkIdType> constructionJoins(
 enum class FaceTriangles { Kept, Split, Other };
 
 /// The polygons of both faces in the shell's numbering (the outer face's ids
-/// shifted by `n`), into `cells`, which is empty. Where both faces are the same triangles, as the volume
+/// shifted by `n`), then those of `strips` (may be null) as they are, into
+/// `cells`, which is empty. Where both faces are the same triangles, as the volume
 /// builder makes them, the triangles that the rim smoothing has left without
 /// area (an ear of two rim edges on a rim it straightened) are split away
 /// first across their inner edge: dropped, they would open the shell there.
 /// Returns which of FaceTriangles the faces are.
 FaceTriangles appendFaces(vtkPolyData* innerFace, vtkPolyData* outerFace, const std::vector<Vec>& inner,
-    const std::vector<Vec>& outer, const std::atomic<bool>* cancel, vtkCellArray* cells)
+    const std::vector<Vec>& outer, vtkCellArray* strips, const std::atomic<bool>* cancel, vtkCellArray* cells)
 {
     const auto n = static_cast<vtkIdType>(inner.size());
     std::vector<WallTriangle> tris, outerTris;
@@ -477,12 +514,16 @@ FaceTriangles appendFaces(vtkPolyData* innerFace, vtkPolyData* outerFace, const 
     if (readWallTriangles(innerFace, tris)
         && (shared || (readWallTriangles(outerFace, outerTris) && tris == outerTris))) {
         const bool split = splitWallSlivers(tris, inner, outer, false, cancel);
-        // Each triangle of the inner face, then its twin of the outer face.
+        // Each triangle of the inner face, then its twin of the outer face,
+        // then the strips' cells: written in place, where appending them
+        // would grow and copy the faces' arrays cell by cell.
         const auto count = static_cast<vtkIdType>(tris.size());
+        const vtkIdType stripCells = strips != nullptr ? strips->GetNumberOfCells() : 0;
+        const vtkIdType stripIds = stripCells > 0 ? strips->GetNumberOfConnectivityIds() : 0;
         auto offsets = vtkSmartPointer<vtkIdTypeArray>::New();
-        geom::allocateLargeArray(offsets.Get(), static_cast<std::size_t>(2 * count + 1));
+        geom::allocateLargeArray(offsets.Get(), static_cast<std::size_t>(2 * count + stripCells + 1));
         auto ids = vtkSmartPointer<vtkIdTypeArray>::New();
-        geom::allocateLargeArray(ids.Get(), static_cast<std::size_t>(6 * count));
+        geom::allocateLargeArray(ids.Get(), static_cast<std::size_t>(6 * count + stripIds));
         vtkIdType* o = offsets->GetPointer(0);
         vtkIdType* c = ids->GetPointer(0);
         parallelFor(tris.size(), [&](std::size_t i) {
@@ -496,6 +537,14 @@ FaceTriangles appendFaces(vtkPolyData* innerFace, vtkPolyData* outerFace, const 
             o[2 * i + 1] = static_cast<vtkIdType>(6 * i + 3);
         });
         o[2 * count] = 6 * count;
+        if (stripCells > 0)
+            polydata_cells::withCellArrays(strips, [&](const auto* from, const auto* conn, vtkIdType) {
+                parallelFor(static_cast<std::size_t>(stripCells), [&](std::size_t k) {
+                    o[2 * count + 1 + static_cast<vtkIdType>(k)] = 6 * count + static_cast<vtkIdType>(from[k + 1]);
+                });
+                parallelFor(static_cast<std::size_t>(stripIds),
+                    [&](std::size_t k) { c[6 * count + static_cast<vtkIdType>(k)] = static_cast<vtkIdType>(conn[k]); });
+            });
         cells->SetData(offsets, ids);
         return split ? FaceTriangles::Split : FaceTriangles::Kept;
     }
@@ -514,6 +563,8 @@ FaceTriangles appendFaces(vtkPolyData* innerFace, vtkPolyData* outerFace, const 
             cells->InsertNextCell(k, shifted.data());
         }
     }
+    if (strips != nullptr)
+        cells->Append(strips);
     return FaceTriangles::Other;
 }
 
@@ -524,7 +575,7 @@ FaceTriangles appendFaces(vtkPolyData* innerFace, vtkPolyData* outerFace, const 
 /// floats.
 struct CompactShell {
     std::vector<Vec> points;
-    std::vector<vtkIdType> from; ///< per point, the assembled id it was
+    geom::UnfilledVector<vtkIdType> from; ///< per point, the assembled id it was
     /// The polygons in the new numbering that polygonsWithArea keeps (a
     /// polygon whose corners were joined has none).
     vtkSmartPointer<vtkCellArray> polys;
@@ -637,7 +688,12 @@ vtkSmartPointer<vtkPolyData> windowedSinc(vtkPolyData* mesh, const std::atomic<b
 /// Rim mode: per point of `shell`, where the smoothing takes it, and whether
 /// the filter kept single precision.
 struct RimSmoothing {
-    std::vector<Vec> points; ///< empty when the filter could not run on a patch
+    bool done = false; ///< false when the filter could not run on a patch
+    /// With `onPatch`, the patch's points; else empty.
+    std::vector<std::size_t> patch;
+    /// Where the filter takes the patch's points (in `patch` order) or, without `onPatch`, every point.
+    std::vector<Vec> points;
+    bool onPatch = false;
     bool single = false;
 };
 
@@ -716,7 +772,7 @@ RimSmoothing smoothedNearRims(vtkPolyData* shell, const RimPointData& rim, int r
     const Box all = boundsOf({&at}, [](std::size_t, std::size_t) { return true; });
     if (all != boundsOf({&at}, [&](std::size_t, std::size_t i) { return used[i] != 0; }) || geom::cancelled(cancel))
         return out;
-    const std::vector<std::size_t> patchPoints = indicesWhere(n, [&](std::size_t i) { return inPatch[i] != 0; });
+    std::vector<std::size_t> patchPoints = indicesWhere(n, [&](std::size_t i) { return inPatch[i] != 0; });
     geom::UnfilledVector<vtkIdType> patchId(n);
     parallelFor(patchPoints.size(), [&](std::size_t k) { patchId[patchPoints[k]] = static_cast<vtkIdType>(k); });
 
@@ -762,10 +818,12 @@ RimSmoothing smoothedNearRims(vtkPolyData* shell, const RimPointData& rim, int r
     vtkSmartPointer<vtkPolyData> smoothed = windowedSinc(patch, cancel);
     if (geom::cancelled(cancel) || smoothed->GetNumberOfPoints() != static_cast<vtkIdType>(m + 2))
         return out;
-    const std::vector<Vec> moved = readPoints(smoothed);
+    out.points = readPoints(smoothed);
+    out.points.resize(m);
     out.single = smoothed->GetPoints()->GetDataType() == VTK_FLOAT;
-    out.points = at;
-    parallelFor(m, [&](std::size_t k) { out.points[patchPoints[k]] = moved[k]; });
+    out.patch = std::move(patchPoints);
+    out.onPatch = true;
+    out.done = true;
     return out;
 }
 
@@ -786,9 +844,7 @@ vtkSmartPointer<vtkPolyData> assemble(vtkPolyData* innerFace, vtkPolyData* outer
         return i < faces ? inner[i] : i < 2 * faces ? outer[i - faces] : strips.points[i - 2 * faces];
     };
     auto cells = vtkSmartPointer<vtkCellArray>::New();
-    const FaceTriangles faces = appendFaces(innerFace, outerFace, inner, outer, cancel, cells);
-    if (strips.triangles != nullptr)
-        cells->Append(strips.triangles);
+    const FaceTriangles faces = appendFaces(innerFace, outerFace, inner, outer, strips.triangles, cancel, cells);
     appendSideWalls(edges, bridged, n, cells);
     if (geom::cancelled(cancel))
         return vtkSmartPointer<vtkPolyData>::New();
@@ -802,7 +858,7 @@ vtkSmartPointer<vtkPolyData> assemble(vtkPolyData* innerFace, vtkPolyData* outer
     RimPointData rim;
     if (!taper)
         rim = rimPointData(compact.from, rimBand, rimRings, innerFace);
-    std::vector<vtkIdType>().swap(compact.from);
+    geom::UnfilledVector<vtkIdType>().swap(compact.from);
 
     // A polygon whose corners were joined has no area and went with the
     // compaction. Each copy goes as soon as the next phase has what it needs, so the largest
@@ -857,7 +913,7 @@ vtkSmartPointer<vtkPolyData> assemble(vtkPolyData* innerFace, vtkPolyData* outer
     // exact offset). The oriented shell has the
     // points of `solid`, in its order: the normals filter moves none.
     auto result = vtkSmartPointer<vtkPolyData>::New();
-    if (!smoothing.points.empty()) {
+    if (smoothing.done) {
         result->ShallowCopy(oriented);
     } else {
         result = windowedSinc(oriented, cancel);
@@ -869,9 +925,10 @@ vtkSmartPointer<vtkPolyData> assemble(vtkPolyData* innerFace, vtkPolyData* outer
         smoothing.single = result->GetPoints()->GetDataType() == VTK_FLOAT;
     }
     const BandPolygons band = bandPolygons(result->GetPolys(), rim.weight);
-    std::vector<Vec> at = blendSmoothing(smoothing.points, compact.points, rim.weight, band);
+    std::vector<Vec> at = std::move(compact.points);
+    blendSmoothing(at, smoothing.points, smoothing.onPatch ? &smoothing.patch : nullptr, rim.weight, band);
     std::vector<Vec>().swap(smoothing.points);
-    std::vector<Vec>().swap(compact.points);
+    std::vector<std::size_t>().swap(smoothing.patch);
     // The blend keeps the filter's point type: floats, as the shell's own.
     const bool single = smoothing.single;
     if (single) {
