@@ -14,6 +14,7 @@
 #include <vtkCellData.h>
 #include <vtkCleanPolyData.h>
 #include <vtkDataArray.h>
+#include <vtkDoubleArray.h>
 #include <vtkFeatureEdges.h>
 #include <vtkFloatArray.h>
 #include <vtkIdList.h>
@@ -134,23 +135,15 @@ bool differentMultisets(std::span<const vtkIdType> a, std::span<const vtkIdType>
     return !std::equal(first, first + a.size(), second);
 }
 
-/// Per point, whether it ends an open edge: one walked more often one way
-/// than the other, as boundaryEdgePairs finds them. An edge p -> q is an
-/// entry q of p's successors, q -> p one of p's predecessors, so p ends one
-/// exactly when the two differ as multisets.
-std::vector<unsigned char> openEdgeEnds(const BuildState& s)
+/// Whether point p ends an open edge: one walked more often one way than
+/// the other, as boundaryEdgePairs finds them. An edge p -> q is an entry q
+/// of p's successors, q -> p one of p's predecessors, so p ends one exactly
+/// when the two differ as multisets.
+bool endsOpenEdge(const BuildState& s, std::size_t p)
 {
-    const std::size_t n = s.positions.size();
-    std::vector<unsigned char> ends(n, 0);
-    parallelFor(n, [&](std::size_t p) {
-        const std::size_t first = s.neighbours.start[p];
-        const std::size_t count = s.neighbours.count(p);
-        ends[p] = differentMultisets({s.neighbours.ids.data() + first, count},
-                      {s.predecessors.data() + first, count})
-            ? 1
-            : 0;
-    });
-    return ends;
+    const std::size_t first = s.neighbours.start[p];
+    const std::size_t count = s.neighbours.count(p);
+    return differentMultisets({s.neighbours.ids.data() + first, count}, {s.predecessors.data() + first, count});
 }
 
 /// Steps 4-5: neighbour lists and area-weighted normal sums. Each point's
@@ -181,10 +174,11 @@ void accumulate(vtkPolyData* mesh, BuildState& s)
         const auto corner = [&](std::size_t c, std::size_t m) {
             return static_cast<vtkIdType>(conn[static_cast<std::size_t>(offsets[c]) + m]);
         };
-        std::vector<double> areas(cells, 0.0);
+        geom::UnfilledVector<double> areas(cells);
         std::atomic<bool> repeats {false};
         parallelFor(cells, [&](std::size_t c) {
             const std::size_t k = corners(c);
+            areas[c] = 0.0;
             if (k < 3)
                 return;
             for (std::size_t a = 1; a < k; ++a)
@@ -237,6 +231,9 @@ void accumulate(vtkPolyData* mesh, BuildState& s)
         s.incomingEntry.resize(entries);
         s.normalSum.resize(n);
         s.areaSum.resize(n);
+        // A point's open edges are found while its lists are at hand.
+        const bool openEdges = !repeats.load() && mesh->GetNumberOfStrips() == 0;
+        s.onOpenEdge.assign(openEdges ? n : 0, 0);
         parallelFor(n, [&](std::size_t p) {
             const auto first = around.begin() + static_cast<std::ptrdiff_t>(s.neighbours.start[p]);
             const auto last = around.begin() + static_cast<std::ptrdiff_t>(s.neighbours.start[p + 1]);
@@ -257,6 +254,8 @@ void accumulate(vtkPolyData* mesh, BuildState& s)
             }
             s.normalSum[p] = sum;
             s.areaSum[p] = area;
+            if (openEdges)
+                s.onOpenEdge[p] = endsOpenEdge(s, p) ? 1 : 0;
         });
         parallelFor(n, [&](std::size_t p) {
             for (std::size_t e = s.neighbours.start[p]; e < s.neighbours.start[p + 1]; ++e) {
@@ -270,9 +269,6 @@ void accumulate(vtkPolyData* mesh, BuildState& s)
                 s.incomingEntry[e] = f;
             }
         });
-        s.onOpenEdge.clear();
-        if (!repeats.load() && mesh->GetNumberOfStrips() == 0)
-            s.onOpenEdge = openEdgeEnds(s);
     });
 }
 
@@ -950,6 +946,28 @@ private:
     bool outOfMemory = false;
 };
 
+/// Point j of `target` set to point from[j] of `source` (j below `count`), in
+/// parallel, where both hold float or both double coordinates; false, with
+/// nothing written, for other arrays.
+bool gatheredPoints(vtkDataArray* source, vtkDataArray* target, const vtkIdType* from, vtkIdType count)
+{
+    const auto gather = [&](auto* in, auto* out) {
+        if (in == nullptr || out == nullptr || in->GetNumberOfComponents() != 3 || out->GetNumberOfComponents() != 3)
+            return false;
+        const auto* src = in->GetPointer(0);
+        auto* dst = out->GetPointer(0);
+        parallelFor(static_cast<std::size_t>(count), [&](std::size_t j) {
+            const auto i = static_cast<std::size_t>(from[j]);
+            for (std::size_t k = 0; k < 3; ++k)
+                dst[3 * j + k] = src[3 * i + k];
+        });
+        out->Modified();
+        return true;
+    };
+    return gather(vtkFloatArray::FastDownCast(source), vtkFloatArray::FastDownCast(target))
+        || gather(vtkDoubleArray::FastDownCast(source), vtkDoubleArray::FastDownCast(target));
+}
+
 /// The phases of `build` after its entry checks.
 VolumeBuildResult buildChecked(const VolumeBuildInput& input)
 {
@@ -1068,15 +1086,17 @@ vtkSmartPointer<vtkPolyData> VolumeBuilder::compactPoints(vtkPolyData* mesh)
     auto to = vtkSmartPointer<vtkIdList>::New();
     from->SetNumberOfIds(next);
     to->SetNumberOfIds(next);
-    for (vtkIdType i = 0; i < n; ++i)
-        if (const vtkIdType j = map[static_cast<std::size_t>(i)]; j >= 0)
-            from->SetId(j, i);
-    for (vtkIdType j = 0; j < next; ++j)
-        to->SetId(j, j);
+    vtkIdType* fromIds = from->GetPointer(0);
+    vtkIdType* toIds = to->GetPointer(0);
+    parallelFor(map.size(), [&](std::size_t i) {
+        if (const vtkIdType j = map[i]; j >= 0)
+            fromIds[j] = static_cast<vtkIdType>(i);
+    });
+    parallelFor(static_cast<std::size_t>(next), [&](std::size_t j) { toIds[j] = static_cast<vtkIdType>(j); });
     auto points = vtkSmartPointer<vtkPoints>::New();
     points->SetDataType(mesh->GetPoints() ? mesh->GetPoints()->GetDataType() : VTK_FLOAT);
     points->SetNumberOfPoints(next);
-    if (next > 0)
+    if (next > 0 && !gatheredPoints(mesh->GetPoints()->GetData(), points->GetData(), fromIds, next))
         points->GetData()->InsertTuples(to, from, mesh->GetPoints()->GetData());
     vtkPointData* inPd = mesh->GetPointData();
     vtkPointData* outPd = out->GetPointData();
