@@ -29,6 +29,7 @@
 #include <algorithm>
 #include <array>
 #include <atomic>
+#include <bit>
 #include <cmath>
 #include <cstdint>
 #include <exception>
@@ -407,6 +408,56 @@ void computeThickness(const VolumeBuildInput& input, BuildState& s)
             s.thickness[i] = std::max(field(s.positions[i].data()), 0.0);
 }
 
+/// upperMedian of `values`, found in parallel where all of them are
+/// non-negative (not -0): their bit patterns then sort as they do, so the
+/// median lies in the bucket of top bits where the counts below reach half,
+/// among the values of that bucket only.
+double upperMedianOfLengths(std::vector<double> values)
+{
+    constexpr std::size_t kBuckets = std::size_t {1} << 16;
+    constexpr int kShift = 48;
+    const std::size_t count = values.size();
+    const auto bucket = [](double v) { return static_cast<std::size_t>(std::bit_cast<std::uint64_t>(v) >> kShift); };
+    using Counts = std::vector<std::size_t>;
+    const auto merged = [](Counts a, const Counts& b) {
+        if (a.empty())
+            return b;
+        for (std::size_t i = 0; i < b.size(); ++i)
+            a[i] += b[i];
+        return a;
+    };
+    std::atomic<bool> plain {count >= kBuckets};
+    const Counts counts = !plain.load() ? Counts {}
+                                        : tbb::parallel_reduce(
+                                              tbb::blocked_range<std::size_t>(0, count, 1 << 15), Counts {},
+                                              [&](const tbb::blocked_range<std::size_t>& r, Counts c) {
+                                                  if (c.empty())
+                                                      c.assign(kBuckets, 0);
+                                                  for (std::size_t i = r.begin(); i != r.end(); ++i) {
+                                                      const double v = values[i];
+                                                      if (!(v >= 0.0) || std::signbit(v))
+                                                          plain.store(false, std::memory_order_relaxed);
+                                                      ++c[bucket(v)];
+                                                  }
+                                                  return c;
+                                              },
+                                              merged);
+    if (!plain.load())
+        return upperMedian(std::move(values));
+    const std::size_t k = count / 2;
+    std::size_t below = 0, b = 0;
+    while (below + counts[b] <= k)
+        below += counts[b++];
+    std::vector<double> inBucket;
+    inBucket.reserve(counts[b]);
+    for (const double v : values)
+        if (bucket(v) == b)
+            inBucket.push_back(v);
+    const auto mid = inBucket.begin() + static_cast<std::ptrdiff_t>(k - below);
+    std::nth_element(inBucket.begin(), mid, inBucket.end());
+    return *mid;
+}
+
 /// Half the edge from a to b, at least e0 (infinite for an edge of no length).
 double halfEdgeBetween(const Vec& a, const Vec& b, double e0)
 {
@@ -758,7 +809,7 @@ void guardFolds(BuildState& s, const std::atomic<bool>* cancel)
         const std::size_t i = linked[k];
         firstEdges[k] = length(sub(s.positions[i], s.positions[static_cast<std::size_t>(out.ids[out.start[i]])]));
     });
-    const double e0 = 0.5 * upperMedian(std::move(firstEdges));
+    const double e0 = 0.5 * upperMedianOfLengths(std::move(firstEdges));
     // Only the directions change. On the whole mesh, whether an edge
     // diverges is found anew at every judgement: a list of the edges'
     // lengths and walls per entry, read at the far end of an edge, cost more
