@@ -833,8 +833,7 @@ void guardFolds(BuildState& s, const std::atomic<bool>* cancel)
             count += folded[e] + folded[s.incomingEntry[e]];
         diverging[p] = count;
     });
-    const auto judgeAgain = [&](std::size_t e, std::size_t i, std::size_t j) {
-        const unsigned char now = folds(i, j) ? 1 : 0;
+    const auto judged = [&](std::size_t e, std::size_t i, std::size_t j, unsigned char now) {
         if (now == folded[e])
             return;
         folded[e] = now;
@@ -872,14 +871,31 @@ void guardFolds(BuildState& s, const std::atomic<bool>* cancel)
         if (iteration + 1 == kIterations)
             break;
         // The edges at the moved points; one between two of them is judged
-        // from the point it leaves.
+        // from the point it leaves. An edge into p from a point p also
+        // leads to diverges as that one does (the judgement is the same
+        // both ways).
         parallelFor(folding.size(), [&](std::size_t k) {
             const std::size_t p = folding[k];
-            for (std::size_t e = out.start[p]; e < out.start[p + 1]; ++e) {
-                judgeAgain(e, p, static_cast<std::size_t>(out.ids[e]));
-                const auto from = static_cast<std::size_t>(s.predecessors[e]);
-                if (!moved[from])
-                    judgeAgain(s.incomingEntry[e], from, p);
+            const std::size_t first = out.start[p];
+            const std::size_t count = out.count(p);
+            constexpr std::size_t kInPlace = 32;
+            std::array<unsigned char, kInPlace> leaving;
+            for (std::size_t m = 0; m < count; ++m) {
+                const auto q = static_cast<std::size_t>(out.ids[first + m]);
+                const unsigned char now = folds(p, q) ? 1 : 0;
+                if (m < kInPlace)
+                    leaving[m] = now;
+                judged(first + m, p, q, now);
+            }
+            for (std::size_t m = 0; m < count; ++m) {
+                const auto from = static_cast<std::size_t>(s.predecessors[first + m]);
+                if (moved[from])
+                    continue;
+                std::size_t back = 0;
+                while (back < count && static_cast<std::size_t>(out.ids[first + back]) != from)
+                    ++back;
+                const unsigned char now = back < std::min(count, kInPlace) ? leaving[back] : folds(from, p) ? 1 : 0;
+                judged(s.incomingEntry[first + m], from, p, now);
             }
         });
         parallelFor(folding.size(), [&](std::size_t k) { moved[folding[k]] = 0; });
