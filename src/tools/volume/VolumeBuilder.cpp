@@ -915,36 +915,47 @@ void guardFolds(BuildState& s, const std::atomic<bool>* cancel)
 std::vector<Vec> offsetPositions(const BuildState& s)
 {
     const std::size_t n = s.positions.size();
-    // Each pass reads the displacements before it and writes every one anew.
+    // Each pass reads the displacements before it, with their lengths, and
+    // writes every one anew; the last writes the outer positions.
     geom::UnfilledVector<Vec> displacement(n), before(n);
-    parallelFor(n, [&](std::size_t i) { displacement[i] = scale(s.directions[i], s.thickness[i]); });
+    geom::UnfilledVector<double> reach(n), reachBefore(n);
+    parallelFor(n, [&](std::size_t i) {
+        displacement[i] = scale(s.directions[i], s.thickness[i]);
+        reach[i] = length(displacement[i]);
+    });
+    const auto repaired = [&](std::size_t i) {
+        const geom::UnfilledVector<Vec>& copy = before;
+        const std::size_t count = s.neighbours.count(i);
+        if (count == 0)
+            return copy[i];
+        Vec mean {0.0, 0.0, 0.0};
+        double shortest = std::numeric_limits<double>::infinity();
+        double longest = 0.0;
+        for (std::size_t e = s.neighbours.start[i]; e < s.neighbours.start[i + 1]; ++e) {
+            const auto j = static_cast<std::size_t>(s.neighbours.ids[e]);
+            mean = add(mean, copy[j]);
+            shortest = std::min(shortest, reachBefore[j]);
+            longest = std::max(longest, reachBefore[j]);
+        }
+        mean = scale(mean, 1.0 / static_cast<double>(count));
+        if (length(sub(copy[i], mean)) <= std::max(0.12 * length(mean), 0.3))
+            return copy[i];
+        const double len = length(mean);
+        const double wall = std::clamp(reachBefore[i], shortest, longest);
+        return len > 1e-12 ? scale(mean, wall / len) : mean;
+    };
+    std::vector<Vec> outer(n);
     for (int pass = 0; pass < 2; ++pass) {
         displacement.swap(before);
-        const geom::UnfilledVector<Vec>& copy = before;
-        parallelFor(n, [&](std::size_t i) {
-            displacement[i] = copy[i];
-            const std::size_t count = s.neighbours.count(i);
-            if (count == 0)
-                return;
-            Vec mean {0.0, 0.0, 0.0};
-            double shortest = std::numeric_limits<double>::infinity();
-            double longest = 0.0;
-            for (std::size_t e = s.neighbours.start[i]; e < s.neighbours.start[i + 1]; ++e) {
-                const Vec& d = copy[static_cast<std::size_t>(s.neighbours.ids[e])];
-                mean = add(mean, d);
-                shortest = std::min(shortest, length(d));
-                longest = std::max(longest, length(d));
-            }
-            mean = scale(mean, 1.0 / static_cast<double>(count));
-            if (length(sub(copy[i], mean)) <= std::max(0.12 * length(mean), 0.3))
-                return;
-            const double len = length(mean);
-            const double wall = std::clamp(length(copy[i]), shortest, longest);
-            displacement[i] = len > 1e-12 ? scale(mean, wall / len) : mean;
-        });
+        reach.swap(reachBefore);
+        if (pass == 0)
+            parallelFor(n, [&](std::size_t i) {
+                displacement[i] = repaired(i);
+                reach[i] = length(displacement[i]);
+            });
+        else
+            parallelFor(n, [&](std::size_t i) { outer[i] = add(s.positions[i], repaired(i)); });
     }
-    std::vector<Vec> outer(n);
-    parallelFor(n, [&](std::size_t i) { outer[i] = add(s.positions[i], displacement[i]); });
     return outer;
 }
 
