@@ -14,6 +14,7 @@
 #include <vtkCellData.h>
 #include <vtkCleanPolyData.h>
 #include <vtkDataArray.h>
+#include <vtkDoubleArray.h>
 #include <vtkFeatureEdges.h>
 #include <vtkFloatArray.h>
 #include <vtkIdList.h>
@@ -28,7 +29,9 @@
 #include <algorithm>
 #include <array>
 #include <atomic>
+#include <bit>
 #include <cmath>
+#include <cstdint>
 #include <exception>
 #include <limits>
 #include <memory>
@@ -133,23 +136,15 @@ bool differentMultisets(std::span<const vtkIdType> a, std::span<const vtkIdType>
     return !std::equal(first, first + a.size(), second);
 }
 
-/// Per point, whether it ends an open edge: one walked more often one way
-/// than the other, as boundaryEdgePairs finds them. An edge p -> q is an
-/// entry q of p's successors, q -> p one of p's predecessors, so p ends one
-/// exactly when the two differ as multisets.
-std::vector<unsigned char> openEdgeEnds(const BuildState& s)
+/// Whether point p ends an open edge: one walked more often one way than
+/// the other, as boundaryEdgePairs finds them. An edge p -> q is an entry q
+/// of p's successors, q -> p one of p's predecessors, so p ends one exactly
+/// when the two differ as multisets.
+bool endsOpenEdge(const BuildState& s, std::size_t p)
 {
-    const std::size_t n = s.positions.size();
-    std::vector<unsigned char> ends(n, 0);
-    parallelFor(n, [&](std::size_t p) {
-        const std::size_t first = s.neighbours.start[p];
-        const std::size_t count = s.neighbours.count(p);
-        ends[p] = differentMultisets({s.neighbours.ids.data() + first, count},
-                      {s.predecessors.data() + first, count})
-            ? 1
-            : 0;
-    });
-    return ends;
+    const std::size_t first = s.neighbours.start[p];
+    const std::size_t count = s.neighbours.count(p);
+    return differentMultisets({s.neighbours.ids.data() + first, count}, {s.predecessors.data() + first, count});
 }
 
 /// Steps 4-5: neighbour lists and area-weighted normal sums. Each point's
@@ -180,10 +175,11 @@ void accumulate(vtkPolyData* mesh, BuildState& s)
         const auto corner = [&](std::size_t c, std::size_t m) {
             return static_cast<vtkIdType>(conn[static_cast<std::size_t>(offsets[c]) + m]);
         };
-        std::vector<double> areas(cells, 0.0);
+        geom::UnfilledVector<double> areas(cells);
         std::atomic<bool> repeats {false};
         parallelFor(cells, [&](std::size_t c) {
             const std::size_t k = corners(c);
+            areas[c] = 0.0;
             if (k < 3)
                 return;
             for (std::size_t a = 1; a < k; ++a)
@@ -236,6 +232,9 @@ void accumulate(vtkPolyData* mesh, BuildState& s)
         s.incomingEntry.resize(entries);
         s.normalSum.resize(n);
         s.areaSum.resize(n);
+        // A point's open edges are found while its lists are at hand.
+        const bool openEdges = !repeats.load() && mesh->GetNumberOfStrips() == 0;
+        s.onOpenEdge.assign(openEdges ? n : 0, 0);
         parallelFor(n, [&](std::size_t p) {
             const auto first = around.begin() + static_cast<std::ptrdiff_t>(s.neighbours.start[p]);
             const auto last = around.begin() + static_cast<std::ptrdiff_t>(s.neighbours.start[p + 1]);
@@ -256,6 +255,8 @@ void accumulate(vtkPolyData* mesh, BuildState& s)
             }
             s.normalSum[p] = sum;
             s.areaSum[p] = area;
+            if (openEdges)
+                s.onOpenEdge[p] = endsOpenEdge(s, p) ? 1 : 0;
         });
         parallelFor(n, [&](std::size_t p) {
             for (std::size_t e = s.neighbours.start[p]; e < s.neighbours.start[p + 1]; ++e) {
@@ -269,9 +270,6 @@ void accumulate(vtkPolyData* mesh, BuildState& s)
                 s.incomingEntry[e] = f;
             }
         });
-        s.onOpenEdge.clear();
-        if (!repeats.load() && mesh->GetNumberOfStrips() == 0)
-            s.onOpenEdge = openEdgeEnds(s);
     });
 }
 
@@ -410,6 +408,379 @@ void computeThickness(const VolumeBuildInput& input, BuildState& s)
             s.thickness[i] = std::max(field(s.positions[i].data()), 0.0);
 }
 
+/// upperMedian of `values`, found in parallel where all of them are
+/// non-negative (not -0): their bit patterns then sort as they do, so the
+/// median lies in the bucket of top bits where the counts below reach half,
+/// among the values of that bucket only.
+double upperMedianOfLengths(std::vector<double> values)
+{
+    constexpr std::size_t kBuckets = std::size_t {1} << 16;
+    constexpr int kShift = 48;
+    const std::size_t count = values.size();
+    const auto bucket = [](double v) { return static_cast<std::size_t>(std::bit_cast<std::uint64_t>(v) >> kShift); };
+    using Counts = std::vector<std::size_t>;
+    const auto merged = [](Counts a, const Counts& b) {
+        if (a.empty())
+            return b;
+        for (std::size_t i = 0; i < b.size(); ++i)
+            a[i] += b[i];
+        return a;
+    };
+    std::atomic<bool> plain {count >= kBuckets};
+    const Counts counts = !plain.load() ? Counts {}
+                                        : tbb::parallel_reduce(
+                                              tbb::blocked_range<std::size_t>(0, count, 1 << 15), Counts {},
+                                              [&](const tbb::blocked_range<std::size_t>& r, Counts c) {
+                                                  if (c.empty())
+                                                      c.assign(kBuckets, 0);
+                                                  for (std::size_t i = r.begin(); i != r.end(); ++i) {
+                                                      const double v = values[i];
+                                                      if (!(v >= 0.0) || std::signbit(v))
+                                                          plain.store(false, std::memory_order_relaxed);
+                                                      ++c[bucket(v)];
+                                                  }
+                                                  return c;
+                                              },
+                                              merged);
+    if (!plain.load())
+        return upperMedian(std::move(values));
+    const std::size_t k = count / 2;
+    std::size_t below = 0, b = 0;
+    while (below + counts[b] <= k)
+        below += counts[b++];
+    std::vector<double> inBucket;
+    inBucket.reserve(counts[b]);
+    for (const double v : values)
+        if (bucket(v) == b)
+            inBucket.push_back(v);
+    const auto mid = inBucket.begin() + static_cast<std::ptrdiff_t>(k - below);
+    std::nth_element(inBucket.begin(), mid, inBucket.end());
+    return *mid;
+}
+
+/// Half the edge from a to b, at least e0 (infinite for an edge of no length).
+double halfEdgeBetween(const Vec& a, const Vec& b, double e0)
+{
+    const double edge = std::max(length(sub(a, b)), e0);
+    return edge <= 0.0 ? std::numeric_limits<double>::infinity() : 0.5 * edge;
+}
+
+/// Whether the spread of two directions, scaled by `wall`, exceeds `halfEdge`.
+bool directionsDiverge(const Vec& a, const Vec& b, double wall, double halfEdge)
+{
+    return length(sub(a, b)) * wall > halfEdge;
+}
+
+/// Whether the offsets along the edge from i to j diverge: the spread of
+/// their directions, scaled by the larger of their walls, exceeds half the
+/// edge (at least e0; infinite for an edge of no length, which never
+/// diverges). The same both ways along an edge.
+template <class Points, class Walls, class Directions>
+bool offsetsDiverge(const Points& at, const Walls& wall, const Directions& direction, double e0, std::size_t i,
+    std::size_t j)
+{
+    return directionsDiverge(direction[i], direction[j], std::max(wall[i], wall[j]), halfEdgeBetween(at[i], at[j], e0));
+}
+
+/// The fold guard's state once few points still fold: the points that fold
+/// (the core) and the points next to them, numbered anew in id order, their
+/// directions and counts of diverging edges side by side, and per core point
+/// its neighbour entries (32-bit ids) and the edges to the points it shares
+/// a polygon with, each edge once with its length and wall and whether it
+/// diverges, so that an iteration reads a few megabytes in place of the
+/// whole mesh's lists. Every entry of the neighbour lists between two points
+/// is judged when either of them moves, all from the same directions, so
+/// they agree: an edge stands for all of them, its count of entries for
+/// their marks. A point that comes to fold outside the core joins it, its
+/// neighbours join the region. Only core points' directions change.
+class FoldRegion {
+public:
+    static constexpr std::uint32_t kNone = std::numeric_limits<std::uint32_t>::max();
+
+    /// Whether the region can number every point and entry of `s`.
+    static bool fits(const BuildState& s)
+    {
+        return s.positions.size() < kNone / 2 && s.neighbours.ids.size() < kNone / 2;
+    }
+
+    /// The region of the points `folding` (ascending) and their neighbours,
+    /// with the marks of the entries (`foldedAt`) and the counts of the
+    /// points (`divergingAt`) as they are; e0 the guard's shortest edge.
+    FoldRegion(const BuildState& s, double e0, const std::vector<std::size_t>& folding,
+        const std::vector<unsigned char>& foldedAt, const std::vector<int>& divergingAt)
+        : state(s), shortest(e0), foldedGlobal(foldedAt), divergingGlobal(divergingAt)
+    {
+        const std::size_t n = s.positions.size();
+        const Neighbours& out = s.neighbours;
+        // 2: a core point, 1: a neighbour of one.
+        std::vector<unsigned char> mark(n, 0);
+        parallelFor(folding.size(), [&](std::size_t k) { mark[folding[k]] = 2; });
+        parallelFor(folding.size(), [&](std::size_t k) {
+            const std::size_t p = folding[k];
+            for (std::size_t e = out.start[p]; e < out.start[p + 1]; ++e)
+                for (const auto q :
+                    {static_cast<std::size_t>(out.ids[e]), static_cast<std::size_t>(s.predecessors[e])})
+                    if (std::atomic_ref(mark[q]).load(std::memory_order_relaxed) == 0)
+                        std::atomic_ref(mark[q]).store(1, std::memory_order_relaxed);
+        });
+        global = indicesWhere(n, [&](std::size_t i) { return mark[i] != 0; });
+        const std::size_t count = global.size();
+        local.assign(n, kNone);
+        core.resize(count);
+        moved.assign(count, 0);
+        direction.resize(count);
+        diverging.resize(count);
+        // Per point: its entries, its partners and the edges it adds (those
+        // to a point outside the core or to a core point of higher id).
+        std::vector<std::uint32_t> entryAt(count + 1), pairAt(count + 1), edgeAt(count + 1);
+        parallelFor(count, [&](std::size_t l) {
+            const std::size_t g = global[l];
+            local[g] = static_cast<std::uint32_t>(l);
+            core[l] = mark[g] == 2 ? 1 : 0;
+            direction[l] = s.directions[g];
+            diverging[l] = divergingGlobal[g];
+            entryAt[l] = pairAt[l] = edgeAt[l] = 0;
+            if (!core[l])
+                return;
+            entryAt[l] = static_cast<std::uint32_t>(out.count(g));
+            forEachPartner(g, [&](std::size_t q, int, std::size_t) {
+                ++pairAt[l];
+                if (mark[q] != 2 || g <= q)
+                    ++edgeAt[l];
+            });
+        });
+        entryAt[count] = pairAt[count] = edgeAt[count] = 0;
+        geom::exclusiveScan(entryAt);
+        geom::exclusiveScan(pairAt);
+        geom::exclusiveScan(edgeAt);
+        const auto room = [](std::size_t size) { return size + size / 4 + 1024; };
+        to.reserve(room(entryAt[count]));
+        to.resize(entryAt[count]);
+        pairs.reserve(room(pairAt[count]));
+        pairs.resize(pairAt[count]);
+        edges.reserve(room(edgeAt[count]));
+        edges.resize(edgeAt[count]);
+        firstEntry.resize(count, kNone);
+        lastEntry.resize(count, kNone);
+        firstPair.resize(count, kNone);
+        lastPair.resize(count, kNone);
+        parallelFor(count, [&](std::size_t l) {
+            if (!core[l])
+                return;
+            const std::size_t g = global[l];
+            firstEntry[l] = entryAt[l];
+            lastEntry[l] = entryAt[l + 1];
+            firstPair[l] = pairAt[l];
+            lastPair[l] = pairAt[l + 1];
+            std::uint32_t e = entryAt[l];
+            for (std::size_t ge = out.start[g]; ge < out.start[g + 1]; ++ge)
+                to[e++] = local[static_cast<std::size_t>(out.ids[ge])];
+            std::uint32_t k = pairAt[l];
+            std::uint32_t made = edgeAt[l];
+            forEachPartner(g, [&](std::size_t q, int entries, std::size_t entry) {
+                Pair& pair = pairs[k++];
+                pair.other = local[q];
+                pair.edge = kNone;
+                if (mark[q] != 2 || g <= q) {
+                    edges[made] = edgeBetween(g, q, entries, entry);
+                    pair.edge = made++;
+                }
+            });
+        });
+        // An edge between two core points is the lower one's.
+        parallelFor(count, [&](std::size_t l) {
+            if (!core[l])
+                return;
+            for (std::uint32_t k = firstPair[l]; k < lastPair[l]; ++k)
+                if (pairs[k].edge == kNone)
+                    pairs[k].edge = edgeOf(pairs[k].other, static_cast<std::uint32_t>(l));
+        });
+    }
+
+    /// The local ids of the points that fold, ascending.
+    std::vector<std::uint32_t> folding() const
+    {
+        return indicesWhere<std::uint32_t>(diverging.size(), [&](std::size_t l) { return diverging[l] > 0; });
+    }
+
+    /// One iteration's smoothing and judgement of the points `fold` (local
+    /// ids), as guardFolds makes them on the whole mesh; the judgement only
+    /// when `judge`.
+    void iterate(const std::vector<std::uint32_t>& fold, bool judge)
+    {
+        for (const std::uint32_t l : fold)
+            if (!core[l])
+                join(l);
+        smoothed.resize(fold.size());
+        parallelFor(fold.size(), [&](std::size_t k) {
+            const std::uint32_t l = fold[k];
+            Vec sum = direction[l];
+            for (std::uint32_t e = firstEntry[l]; e < lastEntry[l]; ++e)
+                sum = add(sum, direction[to[e]]);
+            const double len = length(sum);
+            smoothed[k] = len > 1e-10 ? scale(sum, 1.0 / len) : direction[l];
+        });
+        parallelFor(fold.size(), [&](std::size_t k) {
+            direction[fold[k]] = smoothed[k];
+            moved[fold[k]] = 1;
+        });
+        if (!judge)
+            return;
+        // An edge between two moved points is judged from the lower one.
+        parallelFor(fold.size(), [&](std::size_t k) {
+            const std::uint32_t p = fold[k];
+            for (std::uint32_t at = firstPair[p]; at < lastPair[p]; ++at) {
+                const std::uint32_t j = pairs[at].other;
+                if (moved[j] && j < p)
+                    continue;
+                Edge& edge = edges[pairs[at].edge];
+                const unsigned char now = directionsDiverge(direction[p], direction[j], edge.wall, edge.halfEdge) ? 1 : 0;
+                if (now == edge.folded)
+                    continue;
+                edge.folded = now;
+                const int change = now ? edge.entries : -edge.entries;
+                std::atomic_ref(diverging[p]).fetch_add(change, std::memory_order_relaxed);
+                std::atomic_ref(diverging[j]).fetch_add(change, std::memory_order_relaxed);
+            }
+        });
+        parallelFor(fold.size(), [&](std::size_t k) { moved[fold[k]] = 0; });
+    }
+
+    /// The core points' directions written back into `directions`.
+    template <class Directions> void writeDirections(Directions& directions) const
+    {
+        parallelFor(global.size(), [&](std::size_t l) {
+            if (core[l])
+                directions[global[l]] = direction[l];
+        });
+    }
+
+private:
+    struct Pair {
+        std::uint32_t other; ///< local id of the partner
+        std::uint32_t edge;
+    };
+    /// offsetsDiverge's half edge and wall of an edge, its count of entries
+    /// (either way) and their mark.
+    struct Edge {
+        double halfEdge;
+        double wall;
+        int entries;
+        unsigned char folded;
+    };
+
+    /// `visit(q, entries, entry)` for every point q that shares a polygon
+    /// side with mesh point g, once each (in no set order): how many
+    /// entries lead from g to q or from q to g, and one of them.
+    template <class Visit> void forEachPartner(std::size_t g, const Visit& visit) const
+    {
+        const Neighbours& out = state.neighbours;
+        struct Partner {
+            std::size_t q;
+            std::size_t entry;
+        };
+        const std::size_t first = out.start[g];
+        const std::size_t count = out.count(g);
+        constexpr std::size_t kInPlace = 64;
+        std::array<Partner, kInPlace> inPlace;
+        std::vector<Partner> many;
+        Partner* partners = inPlace.data();
+        if (2 * count > kInPlace) {
+            many.resize(2 * count);
+            partners = many.data();
+        }
+        for (std::size_t k = 0; k < count; ++k) {
+            partners[2 * k] = {static_cast<std::size_t>(out.ids[first + k]), first + k};
+            partners[2 * k + 1] = {static_cast<std::size_t>(state.predecessors[first + k]), state.incomingEntry[first + k]};
+        }
+        std::sort(partners, partners + 2 * count, [](const Partner& a, const Partner& b) { return a.q < b.q; });
+        for (std::size_t k = 0; k < 2 * count;) {
+            std::size_t m = k + 1;
+            while (m < 2 * count && partners[m].q == partners[k].q)
+                ++m;
+            visit(partners[k].q, static_cast<int>(m - k), partners[k].entry);
+            k = m;
+        }
+    }
+
+    Edge edgeBetween(std::size_t g, std::size_t q, int entries, std::size_t entry) const
+    {
+        return {halfEdgeBetween(state.positions[g], state.positions[q], shortest),
+            std::max(state.thickness[g], state.thickness[q]), entries, foldedGlobal[entry]};
+    }
+
+    /// The edge core point l keeps to its partner `other`.
+    std::uint32_t edgeOf(std::uint32_t l, std::uint32_t other) const
+    {
+        for (std::uint32_t k = firstPair[l]; k < lastPair[l]; ++k)
+            if (pairs[k].other == other)
+                return pairs[k].edge;
+        return kNone;
+    }
+
+    /// Local point l joins the core, its neighbours the region. What the
+    /// region takes of a point or an edge no core point touched is as the
+    /// mesh's lists hold it: only edges at core points are judged.
+    void join(std::uint32_t l)
+    {
+        const std::size_t g = global[l];
+        const Neighbours& out = state.neighbours;
+        forEachPartner(g, [&](std::size_t q, int, std::size_t) {
+            if (local[q] == kNone)
+                admit(q);
+        });
+        firstEntry[l] = static_cast<std::uint32_t>(to.size());
+        for (std::size_t ge = out.start[g]; ge < out.start[g + 1]; ++ge)
+            to.push_back(local[static_cast<std::size_t>(out.ids[ge])]);
+        lastEntry[l] = static_cast<std::uint32_t>(to.size());
+        firstPair[l] = static_cast<std::uint32_t>(pairs.size());
+        forEachPartner(g, [&](std::size_t q, int entries, std::size_t entry) {
+            const std::uint32_t lq = local[q];
+            std::uint32_t edge = core[lq] && lq != l ? edgeOf(lq, l) : kNone;
+            if (edge == kNone) {
+                edge = static_cast<std::uint32_t>(edges.size());
+                edges.push_back(edgeBetween(g, q, entries, entry));
+            }
+            pairs.push_back({lq, edge});
+        });
+        lastPair[l] = static_cast<std::uint32_t>(pairs.size());
+        core[l] = 1;
+    }
+
+    /// Mesh point g joins the region (beside the core).
+    void admit(std::size_t g)
+    {
+        local[g] = static_cast<std::uint32_t>(global.size());
+        global.push_back(g);
+        core.push_back(0);
+        moved.push_back(0);
+        direction.push_back(state.directions[g]);
+        diverging.push_back(divergingGlobal[g]);
+        firstEntry.push_back(kNone);
+        lastEntry.push_back(kNone);
+        firstPair.push_back(kNone);
+        lastPair.push_back(kNone);
+    }
+
+    const BuildState& state;
+    double shortest;
+    const std::vector<unsigned char>& foldedGlobal;
+    const std::vector<int>& divergingGlobal;
+    std::vector<std::uint32_t> local; ///< per mesh point, its local id or kNone
+    std::vector<std::size_t> global; ///< per local point, its mesh id
+    std::vector<unsigned char> core;
+    std::vector<unsigned char> moved;
+    std::vector<Vec> direction;
+    std::vector<int> diverging;
+    /// Per core point: its neighbour entries to[firstEntry .. lastEntry), in
+    /// the mesh's order, and its partners pairs[firstPair .. lastPair).
+    std::vector<std::uint32_t> firstEntry, lastEntry, firstPair, lastPair;
+    geom::UnfilledVector<std::uint32_t> to;
+    geom::UnfilledVector<Pair> pairs;
+    geom::UnfilledVector<Edge> edges;
+    std::vector<Vec> smoothed;
+};
+
 /// Step 10: where neighbouring offsets diverge by more than half an edge, the
 /// outer face would fold; such directions are smoothed until none does.
 /// Stops between iterations when cancelled.
@@ -420,10 +791,16 @@ void computeThickness(const VolumeBuildInput& input, BuildState& s)
 /// Whether an edge diverges is kept per entry of the neighbour lists, with
 /// each point's count of diverging edges, and after each iteration only the
 /// edges at the moved points are judged again: on a noisy scan all 40
-/// iterations run, most of them with a few hundred of the points flagged
-/// (tens of thousands on a million triangles).
+/// iterations run, nearly every point flagged in the first few, then some
+/// percent of them (tens of thousands on a million triangles), which carry
+/// on in a FoldRegion of their own. Neither the order of the flagged points
+/// nor that of the judgements changes a result: each edge is judged at most
+/// once per iteration and the counts only add.
 void guardFolds(BuildState& s, const std::atomic<bool>* cancel)
 {
+    constexpr int kIterations = 40;
+    // The iterations go on in a FoldRegion once at most this share of the points folds.
+    constexpr std::size_t kRegionShare = 12;
     const std::size_t n = s.positions.size();
     const Neighbours& out = s.neighbours;
     const std::vector<std::size_t> linked = indicesWhere(n, [&](std::size_t i) { return out.count(i) > 0; });
@@ -432,18 +809,13 @@ void guardFolds(BuildState& s, const std::atomic<bool>* cancel)
         const std::size_t i = linked[k];
         firstEdges[k] = length(sub(s.positions[i], s.positions[static_cast<std::size_t>(out.ids[out.start[i]])]));
     });
-    const double e0 = 0.5 * upperMedian(std::move(firstEdges));
-    // Only the directions change. The edge from i to j diverges when the
-    // spread of their directions, scaled by the larger of their walls,
-    // exceeds half the edge (at least e0; infinite for an edge of no length,
-    // which never diverges). Both are found anew at every judgement: a list
-    // of them per entry, read at the far end of an edge, cost more than
-    // finding them from the two points.
-    const auto folds = [&](std::size_t, std::size_t i, std::size_t j) {
-        const double edge = std::max(length(sub(s.positions[i], s.positions[j])), e0);
-        const double halfEdge = edge <= 0.0 ? std::numeric_limits<double>::infinity() : 0.5 * edge;
-        const double wall = std::max(s.thickness[i], s.thickness[j]);
-        return length(sub(s.directions[i], s.directions[j])) * wall > halfEdge;
+    const double e0 = 0.5 * upperMedianOfLengths(std::move(firstEdges));
+    // Only the directions change. On the whole mesh, whether an edge
+    // diverges is found anew at every judgement: a list of the edges'
+    // lengths and walls per entry, read at the far end of an edge, cost more
+    // than finding them from the two points.
+    const auto folds = [&](std::size_t i, std::size_t j) {
+        return offsetsDiverge(s.positions, s.thickness, s.directions, e0, i, j);
     };
     // folded[e]: the edge from the owner of entry e to out.ids[e] diverges;
     // diverging[p]: how many of p's edges, either way, do.
@@ -452,7 +824,7 @@ void guardFolds(BuildState& s, const std::atomic<bool>* cancel)
     parallelFor(n, [&](std::size_t p) {
         for (std::size_t e = out.start[p]; e < out.start[p + 1]; ++e) {
             const auto q = static_cast<std::size_t>(out.ids[e]);
-            folded[e] = folds(e, p, q) ? 1 : 0;
+            folded[e] = folds(p, q) ? 1 : 0;
         }
     });
     parallelFor(n, [&](std::size_t p) {
@@ -461,8 +833,7 @@ void guardFolds(BuildState& s, const std::atomic<bool>* cancel)
             count += folded[e] + folded[s.incomingEntry[e]];
         diverging[p] = count;
     });
-    const auto judgeAgain = [&](std::size_t e, std::size_t i, std::size_t j) {
-        const unsigned char now = folds(e, i, j) ? 1 : 0;
+    const auto judged = [&](std::size_t e, std::size_t i, std::size_t j, unsigned char now) {
         if (now == folded[e])
             return;
         folded[e] = now;
@@ -474,9 +845,22 @@ void guardFolds(BuildState& s, const std::atomic<bool>* cancel)
     std::vector<unsigned char> moved(n, 0);
     std::vector<Vec> smoothed;
     std::vector<std::size_t> folding = indicesWhere(n, [&](std::size_t p) { return diverging[p] > 0; });
-    for (int iteration = 0; iteration < 40 && !geom::cancelled(cancel); ++iteration) {
+    for (int iteration = 0; iteration < kIterations && !geom::cancelled(cancel); ++iteration) {
         if (folding.empty())
             break;
+        if (folding.size() <= n / kRegionShare && FoldRegion::fits(s)) {
+            FoldRegion region(s, e0, folding, folded, diverging);
+            std::vector<std::uint32_t> fold = region.folding();
+            for (; iteration < kIterations && !geom::cancelled(cancel); ++iteration) {
+                if (fold.empty())
+                    break;
+                region.iterate(fold, iteration + 1 < kIterations);
+                if (iteration + 1 < kIterations)
+                    fold = region.folding();
+            }
+            region.writeDirections(s.directions);
+            return;
+        }
         smoothed.resize(folding.size());
         parallelFor(folding.size(),
             [&](std::size_t k) { smoothed[k] = smoothedDirection(s, s.directions, folding[k]); });
@@ -484,17 +868,34 @@ void guardFolds(BuildState& s, const std::atomic<bool>* cancel)
             s.directions[folding[k]] = smoothed[k];
             moved[folding[k]] = 1;
         });
-        if (iteration + 1 == 40)
+        if (iteration + 1 == kIterations)
             break;
         // The edges at the moved points; one between two of them is judged
-        // from the point it leaves.
+        // from the point it leaves. An edge into p from a point p also
+        // leads to diverges as that one does (the judgement is the same
+        // both ways).
         parallelFor(folding.size(), [&](std::size_t k) {
             const std::size_t p = folding[k];
-            for (std::size_t e = out.start[p]; e < out.start[p + 1]; ++e) {
-                judgeAgain(e, p, static_cast<std::size_t>(out.ids[e]));
-                const auto from = static_cast<std::size_t>(s.predecessors[e]);
-                if (!moved[from])
-                    judgeAgain(s.incomingEntry[e], from, p);
+            const std::size_t first = out.start[p];
+            const std::size_t count = out.count(p);
+            constexpr std::size_t kInPlace = 32;
+            std::array<unsigned char, kInPlace> leaving;
+            for (std::size_t m = 0; m < count; ++m) {
+                const auto q = static_cast<std::size_t>(out.ids[first + m]);
+                const unsigned char now = folds(p, q) ? 1 : 0;
+                if (m < kInPlace)
+                    leaving[m] = now;
+                judged(first + m, p, q, now);
+            }
+            for (std::size_t m = 0; m < count; ++m) {
+                const auto from = static_cast<std::size_t>(s.predecessors[first + m]);
+                if (moved[from])
+                    continue;
+                std::size_t back = 0;
+                while (back < count && static_cast<std::size_t>(out.ids[first + back]) != from)
+                    ++back;
+                const unsigned char now = back < std::min(count, kInPlace) ? leaving[back] : folds(from, p) ? 1 : 0;
+                judged(s.incomingEntry[first + m], from, p, now);
             }
         });
         parallelFor(folding.size(), [&](std::size_t k) { moved[folding[k]] = 0; });
@@ -514,36 +915,47 @@ void guardFolds(BuildState& s, const std::atomic<bool>* cancel)
 std::vector<Vec> offsetPositions(const BuildState& s)
 {
     const std::size_t n = s.positions.size();
-    // Each pass reads the displacements before it and writes every one anew.
+    // Each pass reads the displacements before it, with their lengths, and
+    // writes every one anew; the last writes the outer positions.
     geom::UnfilledVector<Vec> displacement(n), before(n);
-    parallelFor(n, [&](std::size_t i) { displacement[i] = scale(s.directions[i], s.thickness[i]); });
+    geom::UnfilledVector<double> reach(n), reachBefore(n);
+    parallelFor(n, [&](std::size_t i) {
+        displacement[i] = scale(s.directions[i], s.thickness[i]);
+        reach[i] = length(displacement[i]);
+    });
+    const auto repaired = [&](std::size_t i) {
+        const geom::UnfilledVector<Vec>& copy = before;
+        const std::size_t count = s.neighbours.count(i);
+        if (count == 0)
+            return copy[i];
+        Vec mean {0.0, 0.0, 0.0};
+        double shortest = std::numeric_limits<double>::infinity();
+        double longest = 0.0;
+        for (std::size_t e = s.neighbours.start[i]; e < s.neighbours.start[i + 1]; ++e) {
+            const auto j = static_cast<std::size_t>(s.neighbours.ids[e]);
+            mean = add(mean, copy[j]);
+            shortest = std::min(shortest, reachBefore[j]);
+            longest = std::max(longest, reachBefore[j]);
+        }
+        mean = scale(mean, 1.0 / static_cast<double>(count));
+        if (length(sub(copy[i], mean)) <= std::max(0.12 * length(mean), 0.3))
+            return copy[i];
+        const double len = length(mean);
+        const double wall = std::clamp(reachBefore[i], shortest, longest);
+        return len > 1e-12 ? scale(mean, wall / len) : mean;
+    };
+    std::vector<Vec> outer(n);
     for (int pass = 0; pass < 2; ++pass) {
         displacement.swap(before);
-        const geom::UnfilledVector<Vec>& copy = before;
-        parallelFor(n, [&](std::size_t i) {
-            displacement[i] = copy[i];
-            const std::size_t count = s.neighbours.count(i);
-            if (count == 0)
-                return;
-            Vec mean {0.0, 0.0, 0.0};
-            double shortest = std::numeric_limits<double>::infinity();
-            double longest = 0.0;
-            for (std::size_t e = s.neighbours.start[i]; e < s.neighbours.start[i + 1]; ++e) {
-                const Vec& d = copy[static_cast<std::size_t>(s.neighbours.ids[e])];
-                mean = add(mean, d);
-                shortest = std::min(shortest, length(d));
-                longest = std::max(longest, length(d));
-            }
-            mean = scale(mean, 1.0 / static_cast<double>(count));
-            if (length(sub(copy[i], mean)) <= std::max(0.12 * length(mean), 0.3))
-                return;
-            const double len = length(mean);
-            const double wall = std::clamp(length(copy[i]), shortest, longest);
-            displacement[i] = len > 1e-12 ? scale(mean, wall / len) : mean;
-        });
+        reach.swap(reachBefore);
+        if (pass == 0)
+            parallelFor(n, [&](std::size_t i) {
+                displacement[i] = repaired(i);
+                reach[i] = length(displacement[i]);
+            });
+        else
+            parallelFor(n, [&](std::size_t i) { outer[i] = add(s.positions[i], repaired(i)); });
     }
-    std::vector<Vec> outer(n);
-    parallelFor(n, [&](std::size_t i) { outer[i] = add(s.positions[i], displacement[i]); });
     return outer;
 }
 
@@ -611,6 +1023,28 @@ private:
     vtkSmartPointer<vtkPolyData> copy;
     bool outOfMemory = false;
 };
+
+/// Point j of `target` set to point from[j] of `source` (j below `count`), in
+/// parallel, where both hold float or both double coordinates; false, with
+/// nothing written, for other arrays.
+bool gatheredPoints(vtkDataArray* source, vtkDataArray* target, const vtkIdType* from, vtkIdType count)
+{
+    const auto gather = [&](auto* in, auto* out) {
+        if (in == nullptr || out == nullptr || in->GetNumberOfComponents() != 3 || out->GetNumberOfComponents() != 3)
+            return false;
+        const auto* src = in->GetPointer(0);
+        auto* dst = out->GetPointer(0);
+        parallelFor(static_cast<std::size_t>(count), [&](std::size_t j) {
+            const auto i = static_cast<std::size_t>(from[j]);
+            for (std::size_t k = 0; k < 3; ++k)
+                dst[3 * j + k] = src[3 * i + k];
+        });
+        out->Modified();
+        return true;
+    };
+    return gather(vtkFloatArray::FastDownCast(source), vtkFloatArray::FastDownCast(target))
+        || gather(vtkDoubleArray::FastDownCast(source), vtkDoubleArray::FastDownCast(target));
+}
 
 /// The phases of `build` after its entry checks.
 VolumeBuildResult buildChecked(const VolumeBuildInput& input)
@@ -730,15 +1164,17 @@ vtkSmartPointer<vtkPolyData> VolumeBuilder::compactPoints(vtkPolyData* mesh)
     auto to = vtkSmartPointer<vtkIdList>::New();
     from->SetNumberOfIds(next);
     to->SetNumberOfIds(next);
-    for (vtkIdType i = 0; i < n; ++i)
-        if (const vtkIdType j = map[static_cast<std::size_t>(i)]; j >= 0)
-            from->SetId(j, i);
-    for (vtkIdType j = 0; j < next; ++j)
-        to->SetId(j, j);
+    vtkIdType* fromIds = from->GetPointer(0);
+    vtkIdType* toIds = to->GetPointer(0);
+    parallelFor(map.size(), [&](std::size_t i) {
+        if (const vtkIdType j = map[i]; j >= 0)
+            fromIds[j] = static_cast<vtkIdType>(i);
+    });
+    parallelFor(static_cast<std::size_t>(next), [&](std::size_t j) { toIds[j] = static_cast<vtkIdType>(j); });
     auto points = vtkSmartPointer<vtkPoints>::New();
     points->SetDataType(mesh->GetPoints() ? mesh->GetPoints()->GetDataType() : VTK_FLOAT);
     points->SetNumberOfPoints(next);
-    if (next > 0)
+    if (next > 0 && !gatheredPoints(mesh->GetPoints()->GetData(), points->GetData(), fromIds, next))
         points->GetData()->InsertTuples(to, from, mesh->GetPoints()->GetData());
     vtkPointData* inPd = mesh->GetPointData();
     vtkPointData* outPd = out->GetPointData();
