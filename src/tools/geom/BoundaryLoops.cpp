@@ -286,6 +286,55 @@ void emitBucket(vtkIdType v, const std::uint64_t* first, const std::uint64_t* la
     }
 }
 
+/// The unmatched sides of a bucket of at most kLanes sides (kLanes a
+/// multiple of 4): each larger id is compared with all kLanes slots at once
+/// (the empty ones hold no id), four to a vector, so the count of its sides
+/// takes no branch. Needs larger ids below 2^32 - 1.
+template <std::size_t kLanes>
+std::size_t unmatchedSides(const std::uint64_t* first, std::size_t m, std::uint64_t* unmatched)
+{
+    using Lanes = std::uint32_t __attribute__((vector_size(16)));
+    constexpr std::size_t kVectors = kLanes / 4;
+    static_assert(kLanes % 4 == 0);
+    Lanes larger[kVectors];
+    for (std::size_t j = 0; j < kLanes; ++j)
+        larger[j / 4][j % 4] = j < m ? static_cast<std::uint32_t>(first[j] >> 1) : ~std::uint32_t(0);
+    std::size_t found = 0;
+    for (std::size_t i = 0; i < m; ++i) {
+        const auto mine = static_cast<std::uint32_t>(first[i] >> 1);
+        Lanes same {};
+        for (std::size_t v = 0; v < kVectors; ++v)
+            same -= reinterpret_cast<Lanes>(larger[v] == mine);
+        unmatched[found] = first[i];
+        found += same[0] + same[1] + same[2] + same[3] == 1 ? 1 : 0;
+    }
+    return found;
+}
+
+/// What emitBucket appends for orientationAware = false: the sides of bucket
+/// v whose larger id no other side of the bucket has, in ascending order of
+/// it. A bucket of a few sides is not sorted for them: on a scan numbered in
+/// no spatial order the sort's branches are mispredicted, where comparing
+/// each side with every other one of its bucket takes none, and a bucket
+/// mostly has no unmatched side at all. Needs ids below 2^31.
+void emitUnmatched(vtkIdType v, const std::uint64_t* first, const std::uint64_t* last, std::vector<DirectedEdge>& result)
+{
+    const auto m = static_cast<std::size_t>(last - first);
+    std::uint64_t unmatched[16];
+    std::size_t found = 0;
+    if (m <= 8)
+        found = unmatchedSides<8>(first, m, unmatched);
+    else if (m <= 16)
+        found = unmatchedSides<16>(first, m, unmatched);
+    else
+        return emitBucket(v, first, last, false, result);
+    std::sort(unmatched, unmatched + found);
+    for (std::size_t i = 0; i < found; ++i) {
+        const auto hi = static_cast<vtkIdType>(unmatched[i] >> 1);
+        result.push_back((unmatched[i] & 1u) != 0 ? DirectedEdge {v, hi} : DirectedEdge {hi, v});
+    }
+}
+
 std::vector<DirectedEdge> boundaryFromBuckets(const EdgeBuckets& buckets, bool orientationAware)
 {
     // Blocks of buckets in parallel, each into its own list; the lists are
@@ -477,9 +526,13 @@ std::vector<DirectedEdge> polygonBoundarySidesAs(vtkCellArray* polys, vtkIdType 
             std::uint64_t* const bucketed = mine.bucketed.data();
             for (std::size_t i = first; i < last; ++i)
                 bucketed[cursor[filed[i] >> kBelow]++] = filed[i] & kLow;
-            for (std::size_t i = 0; i < count; ++i)
-                emitBucket(static_cast<vtkIdType>(base + i), bucketed + start[i], bucketed + start[i + 1],
-                    orientationAware, parts[r]);
+            for (std::size_t i = 0; i < count; ++i) {
+                const auto v = static_cast<vtkIdType>(base + i);
+                if (orientationAware)
+                    emitBucket(v, bucketed + start[i], bucketed + start[i + 1], true, parts[r]);
+                else
+                    emitUnmatched(v, bucketed + start[i], bucketed + start[i + 1], parts[r]);
+            }
         });
     });
     return joined(parts);
