@@ -286,6 +286,55 @@ void emitBucket(vtkIdType v, const std::uint64_t* first, const std::uint64_t* la
     }
 }
 
+/// The unmatched sides of a bucket of at most kLanes sides (kLanes a
+/// multiple of 4): each larger id is compared with all kLanes slots at once
+/// (the empty ones hold no id), four to a vector, so the count of its sides
+/// takes no branch. Needs larger ids below 2^32 - 1.
+template <std::size_t kLanes>
+std::size_t unmatchedSides(const std::uint64_t* first, std::size_t m, std::uint64_t* unmatched)
+{
+    using Lanes = std::uint32_t __attribute__((vector_size(16)));
+    constexpr std::size_t kVectors = kLanes / 4;
+    static_assert(kLanes % 4 == 0);
+    Lanes larger[kVectors];
+    for (std::size_t j = 0; j < kLanes; ++j)
+        larger[j / 4][j % 4] = j < m ? static_cast<std::uint32_t>(first[j] >> 1) : ~std::uint32_t(0);
+    std::size_t found = 0;
+    for (std::size_t i = 0; i < m; ++i) {
+        const auto mine = static_cast<std::uint32_t>(first[i] >> 1);
+        Lanes same {};
+        for (std::size_t v = 0; v < kVectors; ++v)
+            same -= reinterpret_cast<Lanes>(larger[v] == mine);
+        unmatched[found] = first[i];
+        found += same[0] + same[1] + same[2] + same[3] == 1 ? 1 : 0;
+    }
+    return found;
+}
+
+/// What emitBucket appends for orientationAware = false: the sides of bucket
+/// v whose larger id no other side of the bucket has, in ascending order of
+/// it. A bucket of a few sides is not sorted for them: on a scan numbered in
+/// no spatial order the sort's branches are mispredicted, where comparing
+/// each side with every other one of its bucket takes none, and a bucket
+/// mostly has no unmatched side at all. Needs ids below 2^31.
+void emitUnmatched(vtkIdType v, const std::uint64_t* first, const std::uint64_t* last, std::vector<DirectedEdge>& result)
+{
+    const auto m = static_cast<std::size_t>(last - first);
+    std::uint64_t unmatched[16];
+    std::size_t found = 0;
+    if (m <= 8)
+        found = unmatchedSides<8>(first, m, unmatched);
+    else if (m <= 16)
+        found = unmatchedSides<16>(first, m, unmatched);
+    else
+        return emitBucket(v, first, last, false, result);
+    std::sort(unmatched, unmatched + found);
+    for (std::size_t i = 0; i < found; ++i) {
+        const auto hi = static_cast<vtkIdType>(unmatched[i] >> 1);
+        result.push_back((unmatched[i] & 1u) != 0 ? DirectedEdge {v, hi} : DirectedEdge {hi, v});
+    }
+}
+
 std::vector<DirectedEdge> boundaryFromBuckets(const EdgeBuckets& buckets, bool orientationAware)
 {
     // Blocks of buckets in parallel, each into its own list; the lists are
@@ -404,8 +453,9 @@ void forEachAcceptedPolygonSide(vtkCellArray* polys, vtkIdType pointCount, Edge&
 
 /// boundaryFromBuckets over the accepted sides of a polys array, for fewer
 /// than 2^31 points. The sides are first filed by ranges of kSpan points,
-/// each block of cells writing its own stretch of every range (counted per
-/// block, so no counter is shared); each range is then grouped by point within
+/// each block of cells writing them range by range into a stretch of its own
+/// (counted per block, so no counter is shared, and the block's cells read
+/// from memory once); each range is then grouped by point within
 /// its own cache-sized table and gives its boundary sides at once. Nothing is
 /// looked up by point id across the whole surface, which on a scan numbered in
 /// no spatial order is a cache miss per look-up. The sides are those
@@ -430,24 +480,44 @@ std::vector<DirectedEdge> polygonBoundarySidesAs(vtkCellArray* polys, vtkIdType 
         };
         constexpr int kBelow = 8 * sizeof(Entry) - 12;
         static_assert(kSpan == 4096);
-        const RangeFiling<Entry> filing = fileByKeyRange<Entry>(
-            n, static_cast<std::size_t>(cells),
-            [&](std::size_t b, auto&& tally) {
-                blockCells(b, [&](vtkIdType a, vtkIdType c) { tally(static_cast<std::size_t>(std::min(a, c))); });
-            },
-            [&](std::size_t b, auto&& put) {
-                blockCells(b, [&](vtkIdType a, vtkIdType c) {
-                    const auto lo = static_cast<Entry>(std::min(a, c));
-                    const auto hi = static_cast<Entry>(std::max(a, c));
-                    put(static_cast<std::size_t>(lo),
-                        static_cast<Entry>(((lo % kSpan) << kBelow) | (hi << 1) | (a < c ? 1u : 0u)));
-                });
+        // Each block of cells counts its sides per range, then files them
+        // range by range into its own stretch of the connectivity's length
+        // (an accepted side per connectivity entry at most), reading its
+        // cells a second time while they are still in the cache: the cells
+        // are read from memory once. segment[b * (ranges + 1) + r] is where
+        // block b's sides of range r start; the one after range r, where
+        // they end.
+        const auto blocks = static_cast<std::size_t>((cells + kBlock - 1) / kBlock);
+        std::vector<std::size_t> segment(blocks * (ranges + 1));
+        ScratchBuffer<Entry> filing(static_cast<std::size_t>(offsets[cells] - offsets[0]));
+        Entry* const filedAt = filing.data();
+        tbb::parallel_for(std::size_t(0), blocks, [&](std::size_t b) {
+            std::vector<std::size_t> at(ranges + 1, 0);
+            blockCells(b, [&](vtkIdType a, vtkIdType c) { ++at[static_cast<std::size_t>(std::min(a, c)) / kSpan]; });
+            std::size_t next = static_cast<std::size_t>(offsets[static_cast<vtkIdType>(b) * kBlock] - offsets[0]);
+            for (std::size_t r = 0; r <= ranges; ++r) {
+                const std::size_t here = at[r];
+                segment[b * (ranges + 1) + r] = at[r] = next;
+                next += here;
+            }
+            blockCells(b, [&](vtkIdType a, vtkIdType c) {
+                const auto lo = static_cast<Entry>(std::min(a, c));
+                const auto hi = static_cast<Entry>(std::max(a, c));
+                filedAt[at[lo / kSpan]++] = static_cast<Entry>(((lo % kSpan) << kBelow) | (hi << 1) | (a < c ? 1u : 0u));
             });
-        const Entry* filed = filing.filed.data();
+        });
+        const Entry* filed = filedAt;
         constexpr Entry kLow = (Entry(1) << kBelow) - 1;
         tbb::parallel_for(std::size_t(0), ranges, [&](std::size_t r) {
-            const std::size_t first = filing.first(r);
-            const std::size_t last = filing.first(r + 1);
+            // Range r's sides, block by block in the order each block filed them.
+            const auto forEachFiled = [&](auto&& visit) {
+                for (std::size_t b = 0; b < blocks; ++b)
+                    for (std::size_t i = segment[b * (ranges + 1) + r]; i < segment[b * (ranges + 1) + r + 1]; ++i)
+                        visit(filed[i]);
+            };
+            std::size_t sides = 0;
+            for (std::size_t b = 0; b < blocks; ++b)
+                sides += segment[b * (ranges + 1) + r + 1] - segment[b * (ranges + 1) + r];
             const std::size_t base = r * kSpan;
             const std::size_t count = std::min(n, base + kSpan) - base;
             // Each thread groups in tables of its own, kept from one range and
@@ -463,23 +533,25 @@ std::vector<DirectedEdge> polygonBoundarySidesAs(vtkCellArray* polys, vtkIdType 
             thread_local Tables kept;
             Tables own;
             constexpr std::size_t kKeptEntries = std::size_t(1) << 16;
-            Tables& mine = last - first <= kKeptEntries ? kept : own;
+            Tables& mine = sides <= kKeptEntries ? kept : own;
             std::vector<std::size_t>& start = mine.start;
             start.assign(count + 1, 0);
-            for (std::size_t i = first; i < last; ++i)
-                ++start[(filed[i] >> kBelow) + 1];
+            forEachFiled([&](Entry e) { ++start[(e >> kBelow) + 1]; });
             for (std::size_t i = 0; i < count; ++i)
                 start[i + 1] += start[i];
             mine.cursor.assign(start.begin(), start.end() - 1);
             std::size_t* const cursor = mine.cursor.data();
-            if (mine.bucketed.size() < last - first)
-                mine.bucketed.resize(last - first);
+            if (mine.bucketed.size() < sides)
+                mine.bucketed.resize(sides);
             std::uint64_t* const bucketed = mine.bucketed.data();
-            for (std::size_t i = first; i < last; ++i)
-                bucketed[cursor[filed[i] >> kBelow]++] = filed[i] & kLow;
-            for (std::size_t i = 0; i < count; ++i)
-                emitBucket(static_cast<vtkIdType>(base + i), bucketed + start[i], bucketed + start[i + 1],
-                    orientationAware, parts[r]);
+            forEachFiled([&](Entry e) { bucketed[cursor[e >> kBelow]++] = e & kLow; });
+            for (std::size_t i = 0; i < count; ++i) {
+                const auto v = static_cast<vtkIdType>(base + i);
+                if (orientationAware)
+                    emitBucket(v, bucketed + start[i], bucketed + start[i + 1], true, parts[r]);
+                else
+                    emitUnmatched(v, bucketed + start[i], bucketed + start[i + 1], parts[r]);
+            }
         });
     });
     return joined(parts);

@@ -457,21 +457,27 @@ bool medianSideLength(const Coord* xyz, const Offset* offsets, const Id* conn, v
     struct Tally {
         std::size_t below = 0;
         std::size_t above = 0;
-        std::vector<double> kept;
+        std::size_t keptCount = 0;
+        std::vector<double> kept; ///< the first keptCount are kept, the rest is room
         std::array<std::uint32_t, kBins> inBin {};
     };
+    // A length falls below or above the bracket about as often, which no
+    // branch predictor foresees: each length is counted without a branch on
+    // it, written to the kept room whether it is kept or not.
     tbb::enumerable_thread_specific<Tally> tallies;
     tbb::parallel_for(tbb::blocked_range<vtkIdType>(0, cells, 4096), [&](const tbb::blocked_range<vtkIdType>& r) {
         Tally& mine = tallies.local();
         forEachSquaredSideLength(xyz, offsets, conn, n, r.begin(), r.end(), [&](double squared) {
-            if (squared < low)
-                ++mine.below;
-            else if (squared > high)
-                ++mine.above;
-            else if (!std::isnan(squared)) {
-                mine.kept.push_back(squared);
-                ++mine.inBin[binOf(squared)];
-            }
+            const bool isBelow = squared < low;
+            const bool isAbove = squared > high;
+            const bool inside = !isBelow && !isAbove && !std::isnan(squared);
+            mine.below += isBelow ? 1 : 0;
+            mine.above += isAbove ? 1 : 0;
+            if (mine.keptCount == mine.kept.size())
+                mine.kept.resize(std::max<std::size_t>(4096, 2 * mine.kept.size()));
+            mine.kept[mine.keptCount] = squared;
+            mine.keptCount += inside ? 1 : 0;
+            mine.inBin[binOf(inside ? squared : low)] += inside ? 1 : 0;
         });
     });
     std::size_t below = 0;
@@ -481,7 +487,7 @@ bool medianSideLength(const Coord* xyz, const Offset* offsets, const Id* conn, v
     for (const Tally& mine : tallies) {
         below += mine.below;
         above += mine.above;
-        keptCount += mine.kept.size();
+        keptCount += mine.keptCount;
         for (std::size_t b = 0; b < kBins; ++b)
             inBin[b] += mine.inBin[b];
     }
@@ -497,9 +503,10 @@ bool medianSideLength(const Coord* xyz, const Offset* offsets, const Id* conn, v
         threads.push_back(&mine);
     std::vector<std::vector<double>> inMedianBin(threads.size());
     tbb::parallel_for(std::size_t(0), threads.size(), [&](std::size_t t) {
-        for (double squared : threads[t]->kept)
-            if (binOf(squared) == bin)
-                inMedianBin[t].push_back(squared);
+        const Tally& mine = *threads[t];
+        for (std::size_t i = 0; i < mine.keptCount; ++i)
+            if (binOf(mine.kept[i]) == bin)
+                inMedianBin[t].push_back(mine.kept[i]);
     });
     std::vector<double> kept;
     kept.reserve(inBin[bin]);

@@ -19,39 +19,45 @@ namespace geom {
 /// element i, any range of vtkIdType) meet the points in id order and use
 /// them all, as a renumbering by first use would leave them: each id is at
 /// most one above every id before it, none is negative, and the largest is
-/// the last point. Two streaming passes in parallel (block maxima, then each
-/// block against the maxima before it); no per-point table.
+/// the last point. One streaming pass in parallel blocks, no per-point table:
+/// an id more than one above the ids before it in its own block needs the
+/// blocks before to reach one below it, which the blocks' maxima then show.
 template <typename IdsAt> bool usesPointsInIdOrder(std::size_t count, vtkIdType pointCount, const IdsAt& idsAt)
 {
     constexpr std::size_t kGrain = 1 << 15;
     const std::size_t blocks = (count + kGrain - 1) / kGrain;
     const auto blockEnd = [count](std::size_t b) { return std::min(count, (b + 1) * kGrain); };
-    std::vector<vtkIdType> blockMax(blocks + 1, -1); // blockMax[b + 1]: largest id of block b
+    struct Block {
+        vtkIdType largest = -1; ///< the largest id of the block
+        vtkIdType needs = -1; ///< what the largest id before the block must reach
+    };
+    std::vector<Block> block(blocks);
+    std::atomic<bool> negative {false};
     tbb::parallel_for(std::size_t(0), blocks, [&](std::size_t b) {
         vtkIdType largest = -1;
-        for (std::size_t i = b * kGrain; i < blockEnd(b); ++i)
-            for (const vtkIdType id : idsAt(i))
-                largest = std::max(largest, id);
-        blockMax[b + 1] = largest;
-    });
-    for (std::size_t b = 0; b < blocks; ++b)
-        blockMax[b + 1] = std::max(blockMax[b + 1], blockMax[b]);
-    if (blockMax[blocks] != pointCount - 1)
-        return false;
-    std::atomic<bool> ordered {true};
-    tbb::parallel_for(std::size_t(0), blocks, [&](std::size_t b) {
-        vtkIdType largest = blockMax[b];
+        vtkIdType needs = -1;
+        bool below = false;
         for (std::size_t i = b * kGrain; i < blockEnd(b); ++i) {
             for (const vtkIdType id : idsAt(i)) {
-                if (id < 0 || id > largest + 1) {
-                    ordered.store(false, std::memory_order_relaxed);
-                    return;
-                }
+                below = below || id < 0;
+                if (id > largest + 1)
+                    needs = std::max(needs, id - 1);
                 largest = std::max(largest, id);
             }
         }
+        block[b] = {largest, needs};
+        if (below)
+            negative.store(true, std::memory_order_relaxed);
     });
-    return ordered.load();
+    if (negative.load())
+        return false;
+    vtkIdType before = -1;
+    for (const Block& mine : block) {
+        if (mine.needs > before)
+            return false;
+        before = std::max(before, mine.largest);
+    }
+    return before == pointCount - 1;
 }
 
 /// Numbers the keys below `keyCount` in the order the sequence keyAt(0) …

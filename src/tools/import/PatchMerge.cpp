@@ -305,10 +305,11 @@ bool hasCoincidentPoints(vtkPoints* points)
     auto* asDouble = vtkDoubleArray::SafeDownCast(points->GetData());
     if (n >= (vtkIdType(1) << 32) - 1 || (!asFloat && !asDouble))
         return true; // let the cleaning pass decide
-    auto point = [&](std::uint32_t i, double p[3]) {
+    const float* floats = asFloat ? asFloat->GetPointer(0) : nullptr;
+    const double* doubles = asDouble ? asDouble->GetPointer(0) : nullptr;
+    auto point = [floats, doubles](std::uint32_t i, double p[3]) {
         for (int k = 0; k < 3; ++k)
-            p[k] = (asFloat ? static_cast<double>(asFloat->GetPointer(0)[3 * std::size_t(i) + k])
-                            : asDouble->GetPointer(0)[3 * std::size_t(i) + k])
+            p[k] = (floats ? static_cast<double>(floats[3 * std::size_t(i) + k]) : doubles[3 * std::size_t(i) + k])
                 + 0.0;
     };
     // The points are first filed by the top bits of their coordinates' hash

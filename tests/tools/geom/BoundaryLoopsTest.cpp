@@ -21,7 +21,7 @@ using Ids = std::vector<vtkIdType>;
 using Edges = std::vector<geom::DirectedEdge>;
 
 /// `pointCount` points on a circle (positions only matter for loopLength) and the given polygons.
-vtkSmartPointer<vtkPolyData> polygons(vtkIdType pointCount, std::initializer_list<Ids> polys, Ids strip = {})
+vtkSmartPointer<vtkPolyData> polygons(vtkIdType pointCount, const std::vector<Ids>& polys, Ids strip = {})
 {
     auto points = vtkSmartPointer<vtkPoints>::New();
     for (vtkIdType i = 0; i < pointCount; ++i)
@@ -38,6 +38,16 @@ vtkSmartPointer<vtkPolyData> polygons(vtkIdType pointCount, std::initializer_lis
         mesh->SetStrips(strips);
     }
     return mesh;
+}
+
+/// An open fan of `count` triangles (0, i, i + 1) around point 0: its first
+/// and last spokes are boundary sides among the 2 * count sides of point 0.
+vtkSmartPointer<vtkPolyData> fan(vtkIdType count)
+{
+    std::vector<Ids> triangles;
+    for (vtkIdType i = 1; i <= count; ++i)
+        triangles.push_back({0, i, i + 1});
+    return polygons(count + 2, triangles);
 }
 
 std::string describe(const std::vector<geom::BoundaryLoop>& loops)
@@ -69,6 +79,11 @@ TEST(BoundaryLoopsTest, MeshesGiveTheirBoundaryLoops)
         {"invalid polygons add nothing",
          polygons(4, {{0, 1, 1}, {0, 1, 7}, {0, 1}, {0, -1, 2}}, {0, 1}), ""},
         {"strip triangles alternate their winding", polygons(4, {}, {0, 1, 2, 3}), "C[0,1,3,2]"},
+        // A point's sides are matched up in groups of up to 8 or 16, or
+        // sorted beyond.
+        {"fan of 3 around its smallest id", fan(3), "C[0,1,2,3,4]"},
+        {"fan of 7 around its smallest id", fan(7), "C[0,1,2,3,4,5,6,7,8]"},
+        {"fan of 9 around its smallest id", fan(9), "C[0,1,2,3,4,5,6,7,8,9,10]"},
     };
     for (const Case& c : cases) {
         EXPECT_EQ(describe(geom::extractBoundaryLoops(c.mesh, false)), c.loops) << c.name;
