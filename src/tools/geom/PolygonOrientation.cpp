@@ -411,24 +411,23 @@ private:
     /// side of no other triangle, or, with non-manifold traversal, every two
     /// along a side. False where a loop of steps changes the winding an odd
     /// number of times, or on cancel. The sides of each point are read off
-    /// the triangles around it (links_, put in ascending order here).
+    /// the triangles around it (links_, grouped here in ascending order).
     template <typename Id> bool joinPieces(const Id* conn, std::size_t triangles)
     {
         const auto pointCount = static_cast<std::size_t>(points_->GetNumberOfPoints());
-        groupByKey<vtkIdType>(
-            pointCount,
-            [&](auto&& emit) {
-                parallelRange(triangles, [&](std::size_t c) {
+        // Grouped in the order of the triangles: each point's come ascending.
+        links_.triangles = LargeBuffer<vtkIdType>(3 * triangles);
+        vtkIdType* around = links_.triangles.data();
+        groupByKeyInOrder<vtkIdType>(
+            pointCount, triangles,
+            [&](std::size_t begin, std::size_t end, auto&& emit) {
+                for (std::size_t c = begin; c != end; ++c) {
                     const Id* t = conn + 3 * c;
                     for (int j = 0; j < 3; ++j)
                         emit(static_cast<std::size_t>(t[j]), static_cast<vtkIdType>(c));
-                });
+                }
             },
-            links_.start,
-            [&](std::size_t total) {
-                links_.triangles = LargeBuffer<vtkIdType>(total);
-                return links_.triangles.data();
-            });
+            links_.start, [around](std::size_t at, vtkIdType c) { around[at] = c; });
         if (cancelled(cancel_))
             return false;
         forest_.resize(triangles);
@@ -442,9 +441,8 @@ private:
                 }
                 std::vector<Side> sides;
                 for (std::size_t p = r.begin(); p != r.end(); ++p) {
-                    vtkIdType* around = links_.triangles.data() + links_.start[p];
-                    vtkIdType* aroundEnd = links_.triangles.data() + links_.start[p + 1];
-                    std::sort(around, aroundEnd);
+                    const vtkIdType* around = links_.triangles.data() + links_.start[p];
+                    const vtkIdType* aroundEnd = links_.triangles.data() + links_.start[p + 1];
                     // The sides of the triangles at p that p is the lower end of.
                     sides.clear();
                     const auto lower = static_cast<vtkIdType>(p);
@@ -460,27 +458,45 @@ private:
                         if (before > lower)
                             sides.push_back({before, 2 * *c});
                     }
-                    const Side* first = sides.data();
+                    // The sides along each edge lie together once sorted by
+                    // their other end (the joins' order does not change the
+                    // pieces: a root is its piece's first triangle).
+                    insertionSortByHigh(sides.data(), sides.data() + sides.size());
                     const Side* last = sides.data() + sides.size();
-                    for (const Side* s = first; s != last; ++s) {
-                        int along = 0;
-                        for (const Side* o = first; o != last; ++o)
-                            along += o->high == s->high ? 1 : 0;
-                        if (along < 2 || (along > 2 && !nonManifold_))
-                            continue;
-                        for (const Side* o = s + 1; o != last; ++o) {
-                            if (o->high != s->high)
-                                continue;
-                            // The same run along the side: opposite windings.
-                            const unsigned odd = ((s->triangleAndRun ^ o->triangleAndRun) & 1) == 0 ? 1u : 0u;
-                            if (!joinPiece(s->triangleAndRun >> 1, o->triangleAndRun >> 1, odd))
-                                shown.store(false, std::memory_order_relaxed);
+                    for (const Side* s = sides.data(); s != last;) {
+                        const Side* runEnd = s + 1;
+                        while (runEnd != last && runEnd->high == s->high)
+                            ++runEnd;
+                        const auto along = runEnd - s;
+                        if (along == 2 || (along > 2 && nonManifold_)) {
+                            for (const Side* a = s; a != runEnd; ++a)
+                                for (const Side* o = a + 1; o != runEnd; ++o) {
+                                    // The same run along the side: opposite windings.
+                                    const unsigned odd
+                                        = ((a->triangleAndRun ^ o->triangleAndRun) & 1) == 0 ? 1u : 0u;
+                                    if (!joinPiece(a->triangleAndRun >> 1, o->triangleAndRun >> 1, odd))
+                                        shown.store(false, std::memory_order_relaxed);
+                                }
                         }
+                        s = runEnd;
                     }
                 }
             });
         linksSorted_ = !cancelled(cancel_);
         return shown.load() && !cancelled(cancel_);
+    }
+
+    static void insertionSortByHigh(Side* first, Side* last)
+    {
+        if (last - first < 2)
+            return;
+        for (Side* i = first + 1; i < last; ++i) {
+            const Side moving = *i;
+            Side* j = i;
+            for (; j != first && (j - 1)->high > moving.high; --j)
+                *j = *(j - 1);
+            *j = moving;
+        }
     }
 
     /// A tree's entry: parent, and in the lowest bit whether the winding
@@ -583,7 +599,7 @@ private:
                 if (run.size() > kMaxRun)
                     return false;
                 after = x;
-                if (!seedRun(conn, triangles, run, nx))
+                if (!seedRun(conn, run, nx))
                     return false;
                 if (first) {
                     first = false;
@@ -615,28 +631,24 @@ private:
     /// Seeds what the run of points would seed; false where the order within
     /// the run would matter. `nx` holds every triangle's normal x, or nothing.
     template <typename Id>
-    bool seedRun(const Id* conn, std::size_t triangles, const std::vector<vtkIdType>& run,
-        const std::vector<double>& nx)
+    bool seedRun(const Id* conn, const std::vector<vtkIdType>& run, const std::vector<double>& nx)
     {
         seededNow_ = false;
-        // The triangles at each point of the run in cell order, as the walk's links.
+        // The triangles at each point of the run in cell order, as the walk's
+        // links: read off links_ (ascending per point once the pieces are
+        // joined; each triangle once, its corners being distinct), the run's
+        // points taken in ascending order.
         using At = std::pair<vtkIdType, vtkIdType>; // (point, triangle)
-        std::vector<At> at = tbb::parallel_reduce(
-            tbb::blocked_range<std::size_t>(0, triangles, 1 << 14), std::vector<At> {},
-            [&](const tbb::blocked_range<std::size_t>& r, std::vector<At> found) {
-                for (std::size_t c = r.begin(); c != r.end(); ++c)
-                    for (int j = 0; j < 3; ++j)
-                        if (std::find(run.begin(), run.end(), static_cast<vtkIdType>(conn[3 * c + j]))
-                            != run.end())
-                            found.emplace_back(
-                                static_cast<vtkIdType>(conn[3 * c + j]), static_cast<vtkIdType>(c));
-                return found;
-            },
-            [](std::vector<At> a, const std::vector<At>& b) {
-                a.insert(a.end(), b.begin(), b.end());
-                return a;
-            });
-        std::sort(at.begin(), at.end());
+        std::vector<vtkIdType> points(run.begin(), run.end());
+        std::sort(points.begin(), points.end());
+        std::vector<At> at;
+        for (std::size_t r = 0; r < points.size(); ++r) {
+            if (r > 0 && points[r] == points[r - 1])
+                continue;
+            const auto p = static_cast<std::size_t>(points[r]);
+            for (std::size_t k = links_.start[p]; k < links_.start[p + 1]; ++k)
+                at.emplace_back(points[r], links_.triangles[k]);
+        }
         vtkIdType runPiece = -1;
         int runTurn = -1;
         for (std::size_t k = 0; k < at.size();) {
@@ -849,8 +861,13 @@ OrientPolygonsResult orientChecked(vtkPolyData* mesh, const OrientPolygonsParams
             result.cancelled = true;
             return result;
         }
-        result.reversedPolygons
-            = static_cast<vtkIdType>(std::count(reversed.begin(), reversed.end(), char {1}));
+        result.reversedPolygons = tbb::parallel_reduce(
+            tbb::blocked_range<std::size_t>(0, reversed.size(), 1 << 16), vtkIdType {0},
+            [&](const tbb::blocked_range<std::size_t>& r, vtkIdType n) {
+                return n + static_cast<vtkIdType>(std::count(reversed.begin() + static_cast<std::ptrdiff_t>(r.begin()),
+                               reversed.begin() + static_cast<std::ptrdiff_t>(r.end()), char {1}));
+            },
+            [](vtkIdType a, vtkIdType b) { return a + b; });
         if (result.reversedPolygons > 0)
             source->SetPolys(withCellsReversed(mesh->GetPolys(), reversed));
     }

@@ -67,24 +67,28 @@ template <typename Visit> void forEachPolygon(vtkCellArray* polys, Visit&& visit
 }
 
 /// Unit normal of every polygon as vtkPolygon computes it (zero when
-/// degenerate); triangles over float or double points are read directly.
-LargeBuffer<double> polygonNormals(vtkPolyData* surface)
+/// degenerate), found in double and stored as Out at normals[3 * c ..];
+/// triangles over float or double points are read directly.
+template <typename Out> void writePolygonNormals(vtkPolyData* surface, Out* normals)
 {
     vtkPoints* points = surface->GetPoints();
     vtkCellArray* polys = surface->GetPolys();
-    // Every entry is written below (those of a polygon VTK finds no normal for stay zero).
-    LargeBuffer<double> normals(static_cast<std::size_t>(polys->GetNumberOfCells()) * 3);
+    auto store = [normals](vtkIdType c, const double* n) {
+        for (int k = 0; k < 3; ++k)
+            normals[3 * c + k] = static_cast<Out>(n[k]);
+    };
     auto direct = [&](const auto* xyz) {
         polydata_cells::withCellArrays(polys, [&](const auto* offsets, const auto* conn, vtkIdType cells) {
             tbb::parallel_for(
                 tbb::blocked_range<vtkIdType>(0, cells, 8192), [&](const tbb::blocked_range<vtkIdType>& r) {
                     for (vtkIdType c = r.begin(); c < r.end(); ++c) {
                         const auto o = offsets[c];
+                        double normal[3] = {0.0, 0.0, 0.0};
                         if (offsets[c + 1] - o != 3) {
                             const std::vector<vtkIdType> polygon(conn + o, conn + offsets[c + 1]);
-                            std::fill_n(normals.data() + 3 * c, 3, 0.0);
-                            vtkPolygon::ComputeNormal(points, static_cast<int>(polygon.size()),
-                                polygon.data(), normals.data() + 3 * c);
+                            vtkPolygon::ComputeNormal(
+                                points, static_cast<int>(polygon.size()), polygon.data(), normal);
+                            store(c, normal);
                             continue;
                         }
                         double v[3][3];
@@ -92,7 +96,8 @@ LargeBuffer<double> polygonNormals(vtkPolyData* surface)
                             for (int k = 0; k < 3; ++k)
                                 v[j][k]
                                     = static_cast<double>(xyz[3 * static_cast<std::size_t>(conn[o + j]) + k]);
-                        vtkTriangle::ComputeNormal(v[0], v[1], v[2], normals.data() + 3 * c);
+                        vtkTriangle::ComputeNormal(v[0], v[1], v[2], normal);
+                        store(c, normal);
                     }
                 });
         });
@@ -103,9 +108,18 @@ LargeBuffer<double> polygonNormals(vtkPolyData* surface)
         direct(d->GetPointer(0));
     else
         forEachPolygon(polys, [&](vtkIdType c, vtkIdType npts, const vtkIdType* ids) {
-            std::fill_n(normals.data() + 3 * c, 3, 0.0);
-            vtkPolygon::ComputeNormal(points, static_cast<int>(npts), ids, normals.data() + 3 * c);
+            double normal[3] = {0.0, 0.0, 0.0};
+            vtkPolygon::ComputeNormal(points, static_cast<int>(npts), ids, normal);
+            store(c, normal);
         });
+}
+
+/// writePolygonNormals in double.
+LargeBuffer<double> polygonNormals(vtkPolyData* surface)
+{
+    // Every entry is written (those of a polygon VTK finds no normal for stay zero).
+    LargeBuffer<double> normals(static_cast<std::size_t>(surface->GetPolys()->GetNumberOfCells()) * 3);
+    writePolygonNormals(surface, normals.data());
     return normals;
 }
 
@@ -221,13 +235,8 @@ vtkSmartPointer<vtkFloatArray> polygonCellNormals(vtkPolyData* surface)
     }
     if (polys == 0)
         return normals;
-    const LargeBuffer<double> cellNormals = polygonNormals(surface);
-    float* polyNormals = out + 3 * before;
-    tbb::parallel_for(tbb::blocked_range<std::size_t>(0, 3 * static_cast<std::size_t>(polys), kGrain),
-        [&](const tbb::blocked_range<std::size_t>& r) {
-            for (std::size_t k = r.begin(); k < r.end(); ++k)
-                polyNormals[k] = static_cast<float>(cellNormals[k]);
-        });
+    // Straight to floats: the same bits as the double normals cast.
+    writePolygonNormals(surface, out + 3 * before);
     return normals;
 }
 
