@@ -416,18 +416,25 @@ private:
     {
         const auto pointCount = static_cast<std::size_t>(points_->GetNumberOfPoints());
         // Grouped in the order of the triangles: each point's come ascending.
+        // The ids travel as 32 bits where they fit, halving what is filed.
         links_.triangles = LargeBuffer<vtkIdType>(3 * triangles);
         vtkIdType* around = links_.triangles.data();
-        groupByKeyInOrder<vtkIdType>(
-            pointCount, triangles,
-            [&](std::size_t begin, std::size_t end, auto&& emit) {
-                for (std::size_t c = begin; c != end; ++c) {
-                    const Id* t = conn + 3 * c;
-                    for (int j = 0; j < 3; ++j)
-                        emit(static_cast<std::size_t>(t[j]), static_cast<vtkIdType>(c));
-                }
-            },
-            links_.start, [around](std::size_t at, vtkIdType c) { around[at] = c; });
+        auto group = [&]<typename Value>(Value) {
+            groupByKeyInOrder<Value>(
+                pointCount, triangles,
+                [&](std::size_t begin, std::size_t end, auto&& emit) {
+                    for (std::size_t c = begin; c != end; ++c) {
+                        const Id* t = conn + 3 * c;
+                        for (int j = 0; j < 3; ++j)
+                            emit(static_cast<std::size_t>(t[j]), static_cast<Value>(c));
+                    }
+                },
+                links_.start, [around](std::size_t at, Value c) { around[at] = static_cast<vtkIdType>(c); });
+        };
+        if (triangles <= std::numeric_limits<std::uint32_t>::max())
+            group(std::uint32_t {});
+        else
+            group(vtkIdType {});
         if (cancelled(cancel_))
             return false;
         forest_.resize(triangles);
