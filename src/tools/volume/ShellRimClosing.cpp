@@ -25,6 +25,7 @@
 #include <vtkUnsignedCharArray.h>
 #include <vtkWindowedSincPolyDataFilter.h>
 
+#include <tbb/enumerable_thread_specific.h>
 #include <tbb/parallel_invoke.h>
 #include <tbb/parallel_reduce.h>
 
@@ -736,20 +737,32 @@ std::vector<unsigned char> bandRings(const PointCells& links, const std::vector<
     std::vector<unsigned char> ring(n);
     parallelFor(n, [&](std::size_t i) { ring[i] = weight[i] > 0.0 ? 0 : kFar; });
     std::vector<std::size_t> front = indicesWhere(n, [&](std::size_t i) { return ring[i] == 0; });
+    // Each ring's points are those its front reached first: whoever takes a
+    // point from kFar lists it for the next front, so no ring scans the face.
+    // A front's order changes no ring (every point it reaches gets the same one).
+    tbb::enumerable_thread_specific<std::vector<std::size_t>> reached;
     for (int r = 1; r <= reach && !front.empty(); ++r) {
         const auto here = static_cast<unsigned char>(r);
+        for (std::vector<std::size_t>& mine : reached)
+            mine.clear();
         parallelFor(front.size(), [&](std::size_t k) {
             const std::size_t p = front[k];
+            std::vector<std::size_t>& mine = reached.local();
             for (std::size_t e = links.start[p]; e < links.start[p + 1]; ++e) {
                 const std::size_t c = links.cells[e];
                 for (std::size_t m = links.cellStart[c]; m < links.cellStart[c + 1]; ++m) {
-                    std::atomic_ref slot(ring[static_cast<std::size_t>(links.cellIds[m])]);
-                    if (slot.load(std::memory_order_relaxed) == kFar)
-                        slot.store(here, std::memory_order_relaxed);
+                    const auto q = static_cast<std::size_t>(links.cellIds[m]);
+                    std::atomic_ref slot(ring[q]);
+                    unsigned char far = kFar;
+                    if (slot.load(std::memory_order_relaxed) == kFar
+                        && slot.compare_exchange_strong(far, here, std::memory_order_relaxed))
+                        mine.push_back(q);
                 }
             }
         });
-        front = indicesWhere(n, [&](std::size_t i) { return ring[i] == here; });
+        front.clear();
+        for (const std::vector<std::size_t>& mine : reached)
+            front.insert(front.end(), mine.begin(), mine.end());
     }
     return ring;
 }
