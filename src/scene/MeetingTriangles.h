@@ -3,6 +3,7 @@
 #include <array>
 #include <cstdint>
 #include <memory>
+#include <span>
 #include <utility>
 #include <vector>
 
@@ -33,7 +34,7 @@ class MovingTrianglePairs {
 public:
     /// The triangles at `points` as they are now; both are copied or read
     /// only here.
-    MovingTrianglePairs(const std::vector<std::array<double, 3>>& points, std::vector<CornerIds> triangles);
+    MovingTrianglePairs(std::span<const std::array<double, 3>> points, std::vector<CornerIds> triangles);
     ~MovingTrianglePairs();
     MovingTrianglePairs(const MovingTrianglePairs&) = delete;
     MovingTrianglePairs& operator=(const MovingTrianglePairs&) = delete;
@@ -46,7 +47,7 @@ public:
     /// that moved since the construction or the last search; an empty
     /// `asked`, while nothing moved, asks for every pair.
     std::vector<std::pair<std::uint32_t, std::uint32_t>> pairs(
-        const std::vector<std::array<double, 3>>& points, const std::vector<char>& asked);
+        std::span<const std::array<double, 3>> points, const std::vector<char>& asked);
 
     /// Leaves the triangles without a mark in `keep` out of every later
     /// search (their corners may then move unasked). Their ids stay.

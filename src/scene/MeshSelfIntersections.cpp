@@ -27,6 +27,7 @@
 #include <chrono>
 #include <cmath>
 #include <mutex>
+#include <span>
 #include <vector>
 
 namespace mesh {
@@ -390,7 +391,7 @@ vtkSmartPointer<vtkPolyData> trianglesOf(vtkPolyData* input)
 }
 
 /// The corners of `t` in `points`.
-void cornersOf(const std::vector<std::array<double, 3>>& points, const CornerIds& t, const double* (&corner)[3])
+void cornersOf(std::span<const std::array<double, 3>> points, const CornerIds& t, const double* (&corner)[3])
 {
     for (std::size_t k = 0; k < 3; ++k)
         corner[k] = points[std::size_t(t[k])].data();
@@ -401,7 +402,7 @@ void cornersOf(const std::vector<std::array<double, 3>>& points, const CornerIds
 /// finite or corners on one line, or searched.
 enum class TriangleBox { OutOfRange, NotSearched, Searched };
 
-TriangleBox boxOfTriangle(const std::vector<std::array<double, 3>>& points, std::int64_t pointCount,
+TriangleBox boxOfTriangle(std::span<const std::array<double, 3>> points, std::int64_t pointCount,
     const CornerIds& tri, TriangleBoxTree::Box& box)
 {
     if (std::any_of(tri.begin(), tri.end(), [pointCount](std::int64_t id) { return id < 0 || id >= pointCount; }))
@@ -547,7 +548,7 @@ struct MovingTrianglePairs::State {
 };
 
 MovingTrianglePairs::MovingTrianglePairs(
-    const std::vector<std::array<double, 3>>& points, std::vector<CornerIds> triangles)
+    std::span<const std::array<double, 3>> points, std::vector<CornerIds> triangles)
     : m_state(std::make_unique<State>())
 {
     State& s = *m_state;
@@ -582,7 +583,7 @@ void MovingTrianglePairs::keepOnly(const std::vector<char>& keep)
 }
 
 std::vector<std::pair<std::uint32_t, std::uint32_t>> MovingTrianglePairs::pairs(
-    const std::vector<std::array<double, 3>>& points, const std::vector<char>& asked)
+    std::span<const std::array<double, 3>> points, const std::vector<char>& asked)
 {
     using Pair = std::pair<std::uint32_t, std::uint32_t>;
     State& s = *m_state;

@@ -25,6 +25,7 @@
 #include <vtkUnsignedCharArray.h>
 #include <vtkWindowedSincPolyDataFilter.h>
 
+#include <tbb/enumerable_thread_specific.h>
 #include <tbb/parallel_invoke.h>
 #include <tbb/parallel_reduce.h>
 
@@ -36,6 +37,7 @@
 #include <limits>
 #include <memory>
 #include <set>
+#include <span>
 #include <utility>
 #include <vector>
 
@@ -45,6 +47,10 @@ namespace {
 using namespace builder_detail;
 
 enum class PointKind : unsigned char { Inner = 0, Outer = 1, Strip = 2 };
+
+/// The compacted shell's points: written in full by parallel passes, so they
+/// start unfilled (a zero fill would be one thread's pass over fresh pages).
+using ShellPoints = geom::UnfilledVector<Vec>;
 
 /// Rim mode: the smoothing may move a point of a face within this many walls
 /// of a rim, at most (the weight eases to 0 there).
@@ -130,7 +136,7 @@ constexpr double kSmoothStepEdges = 0.3;
 
 /// Per point of `at`, the length of its shortest edge among the polygons of
 /// `band` (infinite for a point without one).
-geom::UnfilledVector<double> shortestEdgeAt(const BandPolygons& band, const std::vector<Vec>& at)
+geom::UnfilledVector<double> shortestEdgeAt(const BandPolygons& band, std::span<const Vec> at)
 {
     geom::UnfilledVector<double> shortest(at.size());
     parallelFor(shortest.size(), [&](std::size_t i) { shortest[i] = std::numeric_limits<double>::infinity(); });
@@ -167,7 +173,7 @@ geom::UnfilledVector<double> shortestEdgeAt(const BandPolygons& band, const std:
 /// the same order or, with `patch`, only the points patch[k], in that order:
 /// the others are blended with their own places, as the filter left them.
 /// `band` holds every polygon around a point of positive weight.
-void blendSmoothing(std::vector<Vec>& original, const std::vector<Vec>& smoothed,
+void blendSmoothing(ShellPoints& original, const std::vector<Vec>& smoothed,
     const std::vector<std::size_t>* patch, const geom::UnfilledVector<double>& weight, const BandPolygons& band)
 {
     const geom::UnfilledVector<double> shortest = shortestEdgeAt(band, original);
@@ -268,7 +274,7 @@ BandNeighbours bandNeighbours(const std::vector<mesh::CornerIds>& band, std::siz
 /// the crossing pairs' triangles of one of those: all that the relaxation of
 /// their corners can bring to cross.
 std::vector<char> trianglesNear(const std::vector<mesh::CornerIds>& band,
-    const std::vector<std::pair<std::uint32_t, std::uint32_t>>& pairs, const std::vector<Vec>& at)
+    const std::vector<std::pair<std::uint32_t, std::uint32_t>>& pairs, std::span<const Vec> at)
 {
     const auto boxOf = [&](const mesh::CornerIds& t) {
         mesh::TriangleBoxTree::Box box;
@@ -323,7 +329,7 @@ std::vector<char> trianglesNear(const std::vector<mesh::CornerIds>& band,
 /// neighbours (an ear of two rim edges almost on their chord, the refined
 /// triangles of a strap slot) or the offset left the outer face folded
 /// beside a rim, the faces and the strip rows beside them crossed.
-bool relaxCrossingsBesideRims(std::vector<Vec>& at, const RimPointData& rim, const BandPolygons& polygons,
+bool relaxCrossingsBesideRims(ShellPoints& at, const RimPointData& rim, const BandPolygons& polygons,
     const std::atomic<bool>* cancel)
 {
     const std::size_t n = at.size();
@@ -509,15 +515,12 @@ FaceTriangles appendFaces(vtkPolyData* innerFace, vtkPolyData* outerFace, const 
 {
     const auto n = static_cast<vtkIdType>(inner.size());
     std::vector<WallTriangle> tris, outerTris;
-    // Faces that hold one cell array (as the volume builder makes them) are the same triangles.
-    const bool shared = innerFace->GetPolys() != nullptr && innerFace->GetPolys() == outerFace->GetPolys();
-    if (readWallTriangles(innerFace, tris)
-        && (shared || (readWallTriangles(outerFace, outerTris) && tris == outerTris))) {
-        const bool split = splitWallSlivers(tris, inner, outer, false, cancel);
-        // Each triangle of the inner face, then its twin of the outer face,
-        // then the strips' cells: written in place, where appending them
-        // would grow and copy the faces' arrays cell by cell.
-        const auto count = static_cast<vtkIdType>(tris.size());
+    // Each triangle of the inner face, then its twin of the outer face, then
+    // the strips' cells: written in place, where appending them would grow
+    // and copy the faces' arrays cell by cell. `corner(i, k)` is corner k of
+    // triangle i.
+    const auto writeTwins = [&](std::size_t triangles, const auto& corner) {
+        const auto count = static_cast<vtkIdType>(triangles);
         const vtkIdType stripCells = strips != nullptr ? strips->GetNumberOfCells() : 0;
         const vtkIdType stripIds = stripCells > 0 ? strips->GetNumberOfConnectivityIds() : 0;
         auto offsets = vtkSmartPointer<vtkIdTypeArray>::New();
@@ -526,12 +529,11 @@ FaceTriangles appendFaces(vtkPolyData* innerFace, vtkPolyData* outerFace, const 
         geom::allocateLargeArray(ids.Get(), static_cast<std::size_t>(6 * count + stripIds));
         vtkIdType* o = offsets->GetPointer(0);
         vtkIdType* c = ids->GetPointer(0);
-        parallelFor(tris.size(), [&](std::size_t i) {
-            const WallTriangle& t = tris[i];
+        parallelFor(triangles, [&](std::size_t i) {
             vtkIdType* twin = c + 6 * i;
             for (int k = 0; k < 3; ++k) {
-                twin[k] = t[static_cast<std::size_t>(k)];
-                twin[3 + k] = t[static_cast<std::size_t>(k)] + n;
+                twin[k] = corner(i, k);
+                twin[3 + k] = twin[k] + n;
             }
             o[2 * i] = static_cast<vtkIdType>(6 * i);
             o[2 * i + 1] = static_cast<vtkIdType>(6 * i + 3);
@@ -546,6 +548,34 @@ FaceTriangles appendFaces(vtkPolyData* innerFace, vtkPolyData* outerFace, const 
                     [&](std::size_t k) { c[6 * count + static_cast<vtkIdType>(k)] = static_cast<vtkIdType>(conn[k]); });
             });
         cells->SetData(offsets, ids);
+    };
+    // Faces that hold one cell array (as the volume builder makes them) are the same triangles.
+    vtkCellArray* polys = innerFace->GetPolys();
+    const bool shared = polys != nullptr && polys == outerFace->GetPolys();
+    // Most walls are triangles without a sliver: their cells are read where
+    // they are, without a list of triangles to split.
+    if (shared && !polydata_cells::noCells(polys)
+        && polydata_cells::withCellArrays(polys, [&](const auto* offsets, const auto* conn, vtkIdType count) {
+               std::atomic<bool> other {false};
+               parallelFor(static_cast<std::size_t>(count), [&](std::size_t t) {
+                   const auto k = offsets[t];
+                   if (offsets[t + 1] - k != 3
+                       || isWallSliver({static_cast<vtkIdType>(conn[k]), static_cast<vtkIdType>(conn[k + 1]),
+                                           static_cast<vtkIdType>(conn[k + 2])},
+                           inner, outer))
+                       other.store(true, std::memory_order_relaxed);
+               });
+               if (other.load())
+                   return false;
+               writeTwins(static_cast<std::size_t>(count),
+                   [&](std::size_t i, int k) { return static_cast<vtkIdType>(conn[offsets[i] + k]); });
+               return true;
+           }))
+        return FaceTriangles::Kept;
+    if (readWallTriangles(innerFace, tris)
+        && (shared || (readWallTriangles(outerFace, outerTris) && tris == outerTris))) {
+        const bool split = splitWallSlivers(tris, inner, outer, false, cancel);
+        writeTwins(tris.size(), [&](std::size_t i, int k) { return tris[i][static_cast<std::size_t>(k)]; });
         return split ? FaceTriangles::Split : FaceTriangles::Kept;
     }
     std::vector<vtkIdType> shifted;
@@ -574,7 +604,7 @@ FaceTriangles appendFaces(vtkPolyData* innerFace, vtkPolyData* outerFace, const 
 /// kept in single precision from here on, so its points are rounded to
 /// floats.
 struct CompactShell {
-    std::vector<Vec> points;
+    ShellPoints points;
     geom::UnfilledVector<vtkIdType> from; ///< per point, the assembled id it was
     /// The polygons in the new numbering that polygonsWithArea keeps (a
     /// polygon whose corners were joined has none).
@@ -584,14 +614,14 @@ struct CompactShell {
 /// Per cell of `polys`, whether it has at least three corners and, with its
 /// ids i read as map[i] (`map` null: as they are), an area above 1e-8 over `at`.
 std::vector<unsigned char> cellsWithArea(
-    vtkCellArray* polys, const std::vector<Vec>& at, const std::vector<vtkIdType>* map)
+    vtkCellArray* polys, std::span<const Vec> at, const vtkIdType* map)
 {
     std::vector<unsigned char> keep(static_cast<std::size_t>(polys->GetNumberOfCells()), 0);
     if (!at.empty())
         polydata_cells::withCellArrays(polys, [&](const auto* offsets, const auto* conn, vtkIdType) {
             const auto point = [&](auto id) -> const Vec& {
                 const auto i = static_cast<std::size_t>(id);
-                return at[static_cast<std::size_t>(map ? (*map)[i] : static_cast<vtkIdType>(i))];
+                return at[static_cast<std::size_t>(map ? map[i] : static_cast<vtkIdType>(i))];
             };
             parallelFor(keep.size(), [&](std::size_t c) {
                 const auto* ids = conn + offsets[c];
@@ -617,7 +647,7 @@ CompactShell compactShell(vtkCellArray* cells, const geom::UnfilledVector<vtkIdT
         });
     CompactShell out;
     out.from.resize(static_cast<std::size_t>(next));
-    std::vector<vtkIdType> map(joins.size());
+    geom::UnfilledVector<vtkIdType> map(joins.size());
     parallelFor(joins.size(), [&](std::size_t i) {
         map[i] = number[static_cast<std::size_t>(joins[i])];
         if (number[i] >= 0)
@@ -633,12 +663,12 @@ CompactShell compactShell(vtkCellArray* cells, const geom::UnfilledVector<vtkIdT
     if (polydata_cells::noCells(cells))
         out.polys = vtkSmartPointer<vtkCellArray>::New();
     else
-        out.polys = keptRemappedCells(cells, cellsWithArea(cells, out.points, &map), map);
+        out.polys = keptRemappedCells(cells, cellsWithArea(cells, out.points, map.data()), map);
     return out;
 }
 
 /// Sets new single-precision points at `positions` (floats already) on `mesh`.
-void writeSinglePoints(vtkPolyData* mesh, const std::vector<Vec>& positions)
+void writeSinglePoints(vtkPolyData* mesh, std::span<const Vec> positions)
 {
     auto coordinates = vtkSmartPointer<vtkFloatArray>::New();
     coordinates->SetNumberOfComponents(3);
@@ -707,22 +737,55 @@ std::vector<unsigned char> bandRings(const PointCells& links, const std::vector<
     std::vector<unsigned char> ring(n);
     parallelFor(n, [&](std::size_t i) { ring[i] = weight[i] > 0.0 ? 0 : kFar; });
     std::vector<std::size_t> front = indicesWhere(n, [&](std::size_t i) { return ring[i] == 0; });
+    // Each ring's points are those its front reached first: whoever takes a
+    // point from kFar lists it for the next front, so no ring scans the face.
+    // A front's order changes no ring (every point it reaches gets the same one).
+    tbb::enumerable_thread_specific<std::vector<std::size_t>> reached;
     for (int r = 1; r <= reach && !front.empty(); ++r) {
         const auto here = static_cast<unsigned char>(r);
+        for (std::vector<std::size_t>& mine : reached)
+            mine.clear();
         parallelFor(front.size(), [&](std::size_t k) {
             const std::size_t p = front[k];
+            std::vector<std::size_t>& mine = reached.local();
             for (std::size_t e = links.start[p]; e < links.start[p + 1]; ++e) {
                 const std::size_t c = links.cells[e];
                 for (std::size_t m = links.cellStart[c]; m < links.cellStart[c + 1]; ++m) {
-                    std::atomic_ref slot(ring[static_cast<std::size_t>(links.cellIds[m])]);
-                    if (slot.load(std::memory_order_relaxed) == kFar)
-                        slot.store(here, std::memory_order_relaxed);
+                    const auto q = static_cast<std::size_t>(links.cellIds[m]);
+                    std::atomic_ref slot(ring[q]);
+                    unsigned char far = kFar;
+                    if (slot.load(std::memory_order_relaxed) == kFar
+                        && slot.compare_exchange_strong(far, here, std::memory_order_relaxed))
+                        mine.push_back(q);
                 }
             }
         });
-        front = indicesWhere(n, [&](std::size_t i) { return ring[i] == here; });
+        front.clear();
+        for (const std::vector<std::size_t>& mine : reached)
+            front.insert(front.end(), mine.begin(), mine.end());
     }
     return ring;
+}
+
+/// The bounding boxes of all of `at` and of its points marked in `used`, in
+/// one pass (as boundsOf takes them: minima and maxima are exact, so the
+/// blocks may be combined in any order).
+std::pair<Box, Box> boundsOfAllAndUsed(std::span<const Vec> at, const std::vector<unsigned char>& used)
+{
+    const auto merged = mergedBoxes;
+    using Boxes = std::pair<Box, Box>;
+    return tbb::parallel_reduce(
+        tbb::blocked_range<std::size_t>(0, at.size(), 1 << 14), Boxes {noBox(), noBox()},
+        [&](const tbb::blocked_range<std::size_t>& r, Boxes b) {
+            for (std::size_t i = r.begin(); i != r.end(); ++i) {
+                const Box point {at[i], at[i]};
+                b.first = merged(b.first, point);
+                if (used[i] != 0)
+                    b.second = merged(b.second, point);
+            }
+            return b;
+        },
+        [&](const Boxes& a, const Boxes& b) { return Boxes {merged(a.first, b.first), merged(a.second, b.second)}; });
 }
 
 /// The rim smoothing of `shell` (whose points are `at`), run on the patch
@@ -741,7 +804,7 @@ std::vector<unsigned char> bandRings(const PointCells& links, const std::vector<
 /// where a sliver was split, two. Empty points when the shell's points are
 /// not single precision or its box is not that of the points its polygons
 /// use.
-RimSmoothing smoothedNearRims(vtkPolyData* shell, const RimPointData& rim, int reach, const std::vector<Vec>& at,
+RimSmoothing smoothedNearRims(vtkPolyData* shell, const RimPointData& rim, int reach, std::span<const Vec> at,
     const std::atomic<bool>* cancel)
 {
     RimSmoothing out;
@@ -769,8 +832,8 @@ RimSmoothing smoothedNearRims(vtkPolyData* shell, const RimPointData& rim, int r
                 std::atomic_ref(inPatch[static_cast<std::size_t>(conn[e])]).store(1, std::memory_order_relaxed);
         });
     });
-    const Box all = boundsOf({&at}, [](std::size_t, std::size_t) { return true; });
-    if (all != boundsOf({&at}, [&](std::size_t, std::size_t i) { return used[i] != 0; }) || geom::cancelled(cancel))
+    const auto [all, usedBox] = boundsOfAllAndUsed(at, used);
+    if (all != usedBox || geom::cancelled(cancel))
         return out;
     std::vector<std::size_t> patchPoints = indicesWhere(n, [&](std::size_t i) { return inPatch[i] != 0; });
     geom::UnfilledVector<vtkIdType> patchId(n);
@@ -925,7 +988,7 @@ vtkSmartPointer<vtkPolyData> assemble(vtkPolyData* innerFace, vtkPolyData* outer
         smoothing.single = result->GetPoints()->GetDataType() == VTK_FLOAT;
     }
     const BandPolygons band = bandPolygons(result->GetPolys(), rim.weight);
-    std::vector<Vec> at = std::move(compact.points);
+    ShellPoints at = std::move(compact.points);
     blendSmoothing(at, smoothing.points, smoothing.onPatch ? &smoothing.patch : nullptr, rim.weight, band);
     std::vector<Vec>().swap(smoothing.points);
     std::vector<std::size_t>().swap(smoothing.patch);

@@ -86,7 +86,7 @@ std::vector<Vec> readPoints(vtkPolyData* mesh)
     return out;
 }
 
-void writePoints(vtkPolyData* mesh, const std::vector<Vec>& positions)
+void writePoints(vtkPolyData* mesh, std::span<const Vec> positions)
 {
     auto coordinates = vtkSmartPointer<vtkDoubleArray>::New();
     coordinates->SetNumberOfComponents(3);
@@ -106,7 +106,7 @@ namespace {
 /// each id i written as map[i] (`map` null: as it is), into a new cell array
 /// of vtkIdType ids, as InsertNextCell builds one.
 vtkSmartPointer<vtkCellArray> copiedCells(
-    vtkCellArray* cells, const std::vector<unsigned char>* keep, const std::vector<vtkIdType>* map)
+    vtkCellArray* cells, const std::vector<unsigned char>* keep, const vtkIdType* map)
 {
     auto out = vtkSmartPointer<vtkCellArray>::New();
     if (cells == nullptr || cells->GetNumberOfCells() == 0)
@@ -142,7 +142,7 @@ vtkSmartPointer<vtkCellArray> copiedCells(
                     continue;
                 for (auto k = offsets[c]; k < offsets[c + 1]; ++k, ++at)
                     ids[at]
-                        = map ? (*map)[static_cast<std::size_t>(conn[k])] : static_cast<vtkIdType>(conn[k]);
+                        = map ? map[static_cast<std::size_t>(conn[k])] : static_cast<vtkIdType>(conn[k]);
                 o[++cell] = static_cast<vtkIdType>(at);
             }
         });
@@ -155,7 +155,7 @@ vtkSmartPointer<vtkCellArray> copiedCells(
 
 vtkSmartPointer<vtkCellArray> remappedCells(vtkCellArray* cells, const std::vector<vtkIdType>& map)
 {
-    return copiedCells(cells, nullptr, &map);
+    return copiedCells(cells, nullptr, map.data());
 }
 
 vtkSmartPointer<vtkCellArray> keptCells(vtkCellArray* cells, const std::vector<unsigned char>& keep)
@@ -164,9 +164,9 @@ vtkSmartPointer<vtkCellArray> keptCells(vtkCellArray* cells, const std::vector<u
 }
 
 vtkSmartPointer<vtkCellArray> keptRemappedCells(
-    vtkCellArray* cells, const std::vector<unsigned char>& keep, const std::vector<vtkIdType>& map)
+    vtkCellArray* cells, const std::vector<unsigned char>& keep, std::span<const vtkIdType> map)
 {
-    return copiedCells(cells, &keep, &map);
+    return copiedCells(cells, &keep, map.data());
 }
 
 namespace {
@@ -181,14 +181,14 @@ std::uint64_t wallEdgeKey(vtkIdType a, vtkIdType b)
     return (hi << 32) | lo;
 }
 
+} // namespace
+
 bool isWallSliver(const WallTriangle& t, const std::vector<Vec>& inner, const std::vector<Vec>& outer)
 {
     const auto at = [&](const std::vector<Vec>& p, int k) { return p[static_cast<std::size_t>(t[k])]; };
     return triangleArea(at(inner, 0), at(inner, 1), at(inner, 2)) <= kSliverAreaMm2
         || triangleArea(at(outer, 0), at(outer, 1), at(outer, 2)) <= kSliverAreaMm2;
 }
-
-} // namespace
 
 bool wallSliversToSplit(vtkPolyData* inner, vtkPolyData* outer)
 {

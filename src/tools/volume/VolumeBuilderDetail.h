@@ -22,6 +22,7 @@
 #include <functional>
 #include <initializer_list>
 #include <limits>
+#include <span>
 #include <utility>
 #include <vector>
 
@@ -34,21 +35,31 @@ using Vec = std::array<double, 3>;
 /// A bounding box: its lowest and its highest corner.
 using Box = std::pair<Vec, Vec>;
 
+/// The box around both `a` and `b`.
+inline Box mergedBoxes(Box a, const Box& b)
+{
+    for (std::size_t k = 0; k < 3; ++k) {
+        a.first[k] = std::min(a.first[k], b.first[k]);
+        a.second[k] = std::max(a.second[k], b.second[k]);
+    }
+    return a;
+}
+
+/// The box around no point: lowest corner at +infinity, highest at -infinity.
+inline Box noBox()
+{
+    constexpr double kInf = std::numeric_limits<double>::infinity();
+    return {{kInf, kInf, kInf}, {-kInf, -kInf, -kInf}};
+}
+
 /// The bounding box of the points of all `parts` selected by `use(part, i)`
 /// (lowest corner at +infinity when there are none). Minima and maxima are
 /// exact, so the blocks may be combined in any order.
 template <class Use>
 Box boundsOf(std::initializer_list<const std::vector<Vec>*> parts, const Use& use)
 {
-    constexpr double kInf = std::numeric_limits<double>::infinity();
-    const auto merged = [](Box a, const Box& b) {
-        for (std::size_t k = 0; k < 3; ++k) {
-            a.first[k] = std::min(a.first[k], b.first[k]);
-            a.second[k] = std::max(a.second[k], b.second[k]);
-        }
-        return a;
-    };
-    const Box none {{kInf, kInf, kInf}, {-kInf, -kInf, -kInf}};
+    const auto merged = mergedBoxes;
+    const Box none = noBox();
     Box box = none;
     std::size_t part = 0;
     for (const std::vector<Vec>* points : parts) {
@@ -146,7 +157,7 @@ std::vector<int> componentLabels(
 /// The mesh's points as doubles (none for a mesh without points).
 std::vector<Vec> readPoints(vtkPolyData* mesh);
 /// Sets new double points at `positions` on `mesh`.
-void writePoints(vtkPolyData* mesh, const std::vector<Vec>& positions);
+void writePoints(vtkPolyData* mesh, std::span<const Vec> positions);
 /// A new cell array with the cells of `cells` (may be null) in their order,
 /// each id i written as map[i].
 vtkSmartPointer<vtkCellArray> remappedCells(vtkCellArray* cells, const std::vector<vtkIdType>& map);
@@ -155,7 +166,7 @@ vtkSmartPointer<vtkCellArray> remappedCells(vtkCellArray* cells, const std::vect
 vtkSmartPointer<vtkCellArray> keptCells(vtkCellArray* cells, const std::vector<unsigned char>& keep);
 /// keptCells and remappedCells in one pass: the kept cells, each id i written as map[i].
 vtkSmartPointer<vtkCellArray> keptRemappedCells(
-    vtkCellArray* cells, const std::vector<unsigned char>& keep, const std::vector<vtkIdType>& map);
+    vtkCellArray* cells, const std::vector<unsigned char>& keep, std::span<const vtkIdType> map);
 
 /// Taper mode: pulls the two faces together near the accepted rims (changes
 /// `inner` and `outer` in place).
@@ -183,6 +194,10 @@ using WallTriangle = std::array<vtkIdType, 3>;
 /// The polygons of `face` as triangles; false (and `tris` partial) when one
 /// of them is not a triangle.
 bool readWallTriangles(vtkPolyData* face, std::vector<WallTriangle>& tris);
+
+/// Whether triangle `t` of the wall has (near) zero area in either face
+/// (1e-8 mm^2 or less): a sliver splitWallSlivers removes.
+bool isWallSliver(const WallTriangle& t, const std::vector<Vec>& inner, const std::vector<Vec>& outer);
 
 /// Whether splitWallSlivers could change the wall of faces `inner` and
 /// `outer` (the same polygons, their own points): every polygon is a
