@@ -842,8 +842,16 @@ void guardFolds(BuildState& s, const std::atomic<bool>* cancel)
         std::atomic_ref(diverging[j]).fetch_add(change, std::memory_order_relaxed);
     };
 
+    // moved[p]: the iteration (from 1) in which p last moved.
     std::vector<unsigned char> moved(n, 0);
-    std::vector<Vec> smoothed;
+    static_assert(kIterations < 255);
+    // Each iteration smooths from s.directions into `spare`, which takes
+    // the others' directions where it lacks them (everywhere at first, then
+    // where the iteration before moved points that no longer fold), and the
+    // two then trade places: no pass copies the smoothed directions back.
+    geom::UnfilledVector<Vec> spare(n);
+    std::vector<std::size_t> stale;
+    bool allStale = true;
     std::vector<std::size_t> folding = indicesWhere(n, [&](std::size_t p) { return diverging[p] > 0; });
     for (int iteration = 0; iteration < kIterations && !geom::cancelled(cancel); ++iteration) {
         if (folding.empty())
@@ -861,19 +869,35 @@ void guardFolds(BuildState& s, const std::atomic<bool>* cancel)
             region.writeDirections(s.directions);
             return;
         }
-        smoothed.resize(folding.size());
-        parallelFor(folding.size(),
-            [&](std::size_t k) { smoothed[k] = smoothedDirection(s, s.directions, folding[k]); });
-        parallelFor(folding.size(), [&](std::size_t k) {
-            s.directions[folding[k]] = smoothed[k];
-            moved[folding[k]] = 1;
-        });
+        const auto stamp = static_cast<unsigned char>(iteration + 1);
+        const auto smoothAt = [&](std::size_t p) {
+            spare[p] = smoothedDirection(s, s.directions, p);
+            moved[p] = stamp;
+        };
+        if (allStale) {
+            parallelFor(n, [&](std::size_t p) {
+                if (diverging[p] > 0)
+                    smoothAt(p);
+                else
+                    spare[p] = s.directions[p];
+            });
+            allStale = false;
+        } else {
+            parallelFor(stale.size() + folding.size(), [&](std::size_t k) {
+                if (k >= stale.size()) {
+                    smoothAt(folding[k - stale.size()]);
+                } else if (const std::size_t p = stale[k]; diverging[p] == 0) {
+                    spare[p] = s.directions[p];
+                }
+            });
+        }
+        s.directions.swap(spare);
         if (iteration + 1 == kIterations)
             break;
         // The edges at the moved points; one between two of them is judged
-        // from the point it leaves. An edge into p from a point p also
-        // leads to diverges as that one does (the judgement is the same
-        // both ways).
+        // from the lower one, both ways at once. An edge into p from a point
+        // p also leads to diverges as that one does (the judgement is the
+        // same both ways).
         parallelFor(folding.size(), [&](std::size_t k) {
             const std::size_t p = folding[k];
             const std::size_t first = out.start[p];
@@ -882,6 +906,8 @@ void guardFolds(BuildState& s, const std::atomic<bool>* cancel)
             std::array<unsigned char, kInPlace> leaving;
             for (std::size_t m = 0; m < count; ++m) {
                 const auto q = static_cast<std::size_t>(out.ids[first + m]);
+                if (moved[q] == stamp && q < p)
+                    continue;
                 const unsigned char now = folds(p, q) ? 1 : 0;
                 if (m < kInPlace)
                     leaving[m] = now;
@@ -889,7 +915,7 @@ void guardFolds(BuildState& s, const std::atomic<bool>* cancel)
             }
             for (std::size_t m = 0; m < count; ++m) {
                 const auto from = static_cast<std::size_t>(s.predecessors[first + m]);
-                if (moved[from])
+                if (moved[from] == stamp && from <= p)
                     continue;
                 std::size_t back = 0;
                 while (back < count && static_cast<std::size_t>(out.ids[first + back]) != from)
@@ -898,7 +924,7 @@ void guardFolds(BuildState& s, const std::atomic<bool>* cancel)
                 judged(s.incomingEntry[first + m], from, p, now);
             }
         });
-        parallelFor(folding.size(), [&](std::size_t k) { moved[folding[k]] = 0; });
+        stale.swap(folding);
         folding = indicesWhere(n, [&](std::size_t p) { return diverging[p] > 0; });
     }
 }
