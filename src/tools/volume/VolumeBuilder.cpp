@@ -119,16 +119,22 @@ vtkSmartPointer<vtkPolyData> orientedSurface(vtkPolyData* surface, const std::at
 bool differentMultisets(std::span<const vtkIdType> a, std::span<const vtkIdType> b)
 {
     constexpr std::size_t kInPlace = 32;
-    std::array<vtkIdType, kInPlace> x {}, y {};
-    std::vector<vtkIdType> xs, ys;
-    vtkIdType* first = x.data();
-    vtkIdType* second = y.data();
-    if (a.size() > kInPlace) {
-        xs.resize(a.size());
-        ys.resize(a.size());
-        first = xs.data();
-        second = ys.data();
+    if (a.size() <= kInPlace) {
+        // Each entry of a matched to an equal one of b not matched before.
+        std::uint32_t matched = 0;
+        for (const vtkIdType v : a) {
+            std::size_t j = 0;
+            while (j < b.size() && (b[j] != v || (matched >> j & 1U) != 0))
+                ++j;
+            if (j == b.size())
+                return true;
+            matched |= std::uint32_t {1} << j;
+        }
+        return false;
     }
+    std::vector<vtkIdType> xs(a.size()), ys(a.size());
+    vtkIdType* first = xs.data();
+    vtkIdType* second = ys.data();
     std::copy(a.begin(), a.end(), first);
     std::copy(b.begin(), b.end(), second);
     std::sort(first, first + a.size());
@@ -193,15 +199,20 @@ void accumulate(vtkPolyData* mesh, BuildState& s)
                 e1[1] * e2[2] - e1[2] * e2[1], e1[2] * e2[0] - e1[0] * e2[2], e1[0] * e2[1] - e1[1] * e2[0]};
             areas[c] = 0.5 * length(x);
         });
-        double areaTotal = 0.0;
-        std::size_t positiveAreas = 0;
-        for (const double a : areas)
-            if (a > 0.0) {
-                areaTotal += a;
-                ++positiveAreas;
-            }
-        const double threshold
-            = positiveAreas > 0 ? 1e-4 * areaTotal / static_cast<double>(positiveAreas) : 1e-4;
+        // The mean area, summed in cell order on a task of its own while the
+        // corners are grouped.
+        double threshold = 0.0;
+        tbb::task_group meanArea;
+        meanArea.run([&] {
+            double areaTotal = 0.0;
+            std::size_t positiveAreas = 0;
+            for (const double a : areas)
+                if (a > 0.0) {
+                    areaTotal += a;
+                    ++positiveAreas;
+                }
+            threshold = positiveAreas > 0 ? 1e-4 * areaTotal / static_cast<double>(positiveAreas) : 1e-4;
+        });
 
         // Each corner as its position in the connectivity, which follows cell order.
         struct Corner {
@@ -225,6 +236,7 @@ void accumulate(vtkPolyData* mesh, BuildState& s)
                 around.resize(total);
                 return around.data();
             });
+        meanArea.wait();
         s.neighbours.start = std::move(start);
         const std::size_t entries = s.neighbours.start[n];
         s.neighbours.ids.resize(entries);
@@ -235,6 +247,9 @@ void accumulate(vtkPolyData* mesh, BuildState& s)
         // A point's open edges are found while its lists are at hand.
         const bool openEdges = !repeats.load() && mesh->GetNumberOfStrips() == 0;
         s.onOpenEdge.assign(openEdges ? n : 0, 0);
+        // Per corner (by its place in the connectivity), its entry; each
+        // entry first holds the corner before its own in the polygon.
+        geom::UnfilledVector<std::size_t> entryOfCorner(static_cast<std::size_t>(offsets[cells]));
         parallelFor(n, [&](std::size_t p) {
             const auto first = around.begin() + static_cast<std::ptrdiff_t>(s.neighbours.start[p]);
             const auto last = around.begin() + static_cast<std::ptrdiff_t>(s.neighbours.start[p + 1]);
@@ -247,6 +262,8 @@ void accumulate(vtkPolyData* mesh, BuildState& s)
                 const auto e = static_cast<std::size_t>(it - around.begin());
                 s.neighbours.ids[e] = corner(it->cell, (m + 1) % k);
                 s.predecessors[e] = corner(it->cell, (m + k - 1) % k);
+                entryOfCorner[it->at] = e;
+                s.incomingEntry[e] = it->at - m + (m + k - 1) % k;
                 const double a = areas[it->cell];
                 if (a >= threshold) {
                     sum = add(sum, scale(normalOf(it->cell), a));
@@ -258,18 +275,7 @@ void accumulate(vtkPolyData* mesh, BuildState& s)
             if (openEdges)
                 s.onOpenEdge[p] = endsOpenEdge(s, p) ? 1 : 0;
         });
-        parallelFor(n, [&](std::size_t p) {
-            for (std::size_t e = s.neighbours.start[p]; e < s.neighbours.start[p + 1]; ++e) {
-                const auto q = static_cast<std::size_t>(s.predecessors[e]);
-                const std::size_t k = corners(around[e].cell);
-                const std::size_t m = around[e].at - static_cast<std::size_t>(offsets[around[e].cell]);
-                const std::size_t from = around[e].at - m + (m + k - 1) % k;
-                std::size_t f = s.neighbours.start[q];
-                while (around[f].at != from)
-                    ++f;
-                s.incomingEntry[e] = f;
-            }
-        });
+        parallelFor(entries, [&](std::size_t e) { s.incomingEntry[e] = entryOfCorner[s.incomingEntry[e]]; });
     });
 }
 
@@ -817,15 +823,43 @@ void guardFolds(BuildState& s, const std::atomic<bool>* cancel)
     const auto folds = [&](std::size_t i, std::size_t j) {
         return offsetsDiverge(s.positions, s.thickness, s.directions, e0, i, j);
     };
+    // `record(e, i, j, now)` for the entries at p that p judges: the edge
+    // between p and a point q that `both(q)` judges too is p's where p is
+    // the lower one, and p then records both its entries (an edge into p
+    // from a point p also leads to diverges as that one does: the judgement
+    // is the same both ways).
+    const auto judgeAt = [&](std::size_t p, const auto& both, const auto& record) {
+        const std::size_t first = out.start[p];
+        const std::size_t count = out.count(p);
+        constexpr std::size_t kInPlace = 32;
+        std::array<unsigned char, kInPlace> leaving;
+        for (std::size_t m = 0; m < count; ++m) {
+            const auto q = static_cast<std::size_t>(out.ids[first + m]);
+            if (q < p && both(q))
+                continue;
+            const unsigned char now = folds(p, q) ? 1 : 0;
+            if (m < kInPlace)
+                leaving[m] = now;
+            record(first + m, p, q, now);
+        }
+        for (std::size_t m = 0; m < count; ++m) {
+            const auto from = static_cast<std::size_t>(s.predecessors[first + m]);
+            if (from <= p && both(from))
+                continue;
+            std::size_t back = 0;
+            while (back < count && static_cast<std::size_t>(out.ids[first + back]) != from)
+                ++back;
+            const unsigned char now = back < std::min(count, kInPlace) ? leaving[back] : folds(from, p) ? 1 : 0;
+            record(s.incomingEntry[first + m], from, p, now);
+        }
+    };
     // folded[e]: the edge from the owner of entry e to out.ids[e] diverges;
     // diverging[p]: how many of p's edges, either way, do.
     std::vector<unsigned char> folded(out.ids.size());
     std::vector<int> diverging(n, 0);
     parallelFor(n, [&](std::size_t p) {
-        for (std::size_t e = out.start[p]; e < out.start[p + 1]; ++e) {
-            const auto q = static_cast<std::size_t>(out.ids[e]);
-            folded[e] = folds(p, q) ? 1 : 0;
-        }
+        judgeAt(p, [](std::size_t) { return true; },
+            [&](std::size_t e, std::size_t, std::size_t, unsigned char now) { folded[e] = now; });
     });
     parallelFor(n, [&](std::size_t p) {
         int count = 0;
@@ -842,8 +876,16 @@ void guardFolds(BuildState& s, const std::atomic<bool>* cancel)
         std::atomic_ref(diverging[j]).fetch_add(change, std::memory_order_relaxed);
     };
 
+    // moved[p]: the iteration (from 1) in which p last moved.
     std::vector<unsigned char> moved(n, 0);
-    std::vector<Vec> smoothed;
+    static_assert(kIterations < 255);
+    // Each iteration smooths from s.directions into `spare`, which takes
+    // the others' directions where it lacks them (everywhere at first, then
+    // where the iteration before moved points that no longer fold), and the
+    // two then trade places: no pass copies the smoothed directions back.
+    geom::UnfilledVector<Vec> spare(n);
+    std::vector<std::size_t> stale;
+    bool allStale = true;
     std::vector<std::size_t> folding = indicesWhere(n, [&](std::size_t p) { return diverging[p] > 0; });
     for (int iteration = 0; iteration < kIterations && !geom::cancelled(cancel); ++iteration) {
         if (folding.empty())
@@ -861,44 +903,36 @@ void guardFolds(BuildState& s, const std::atomic<bool>* cancel)
             region.writeDirections(s.directions);
             return;
         }
-        smoothed.resize(folding.size());
-        parallelFor(folding.size(),
-            [&](std::size_t k) { smoothed[k] = smoothedDirection(s, s.directions, folding[k]); });
-        parallelFor(folding.size(), [&](std::size_t k) {
-            s.directions[folding[k]] = smoothed[k];
-            moved[folding[k]] = 1;
-        });
+        const auto stamp = static_cast<unsigned char>(iteration + 1);
+        const auto smoothAt = [&](std::size_t p) {
+            spare[p] = smoothedDirection(s, s.directions, p);
+            moved[p] = stamp;
+        };
+        if (allStale) {
+            parallelFor(n, [&](std::size_t p) {
+                if (diverging[p] > 0)
+                    smoothAt(p);
+                else
+                    spare[p] = s.directions[p];
+            });
+            allStale = false;
+        } else {
+            parallelFor(stale.size() + folding.size(), [&](std::size_t k) {
+                if (k >= stale.size()) {
+                    smoothAt(folding[k - stale.size()]);
+                } else if (const std::size_t p = stale[k]; diverging[p] == 0) {
+                    spare[p] = s.directions[p];
+                }
+            });
+        }
+        s.directions.swap(spare);
         if (iteration + 1 == kIterations)
             break;
-        // The edges at the moved points; one between two of them is judged
-        // from the point it leaves. An edge into p from a point p also
-        // leads to diverges as that one does (the judgement is the same
-        // both ways).
+        // The edges at the moved points.
         parallelFor(folding.size(), [&](std::size_t k) {
-            const std::size_t p = folding[k];
-            const std::size_t first = out.start[p];
-            const std::size_t count = out.count(p);
-            constexpr std::size_t kInPlace = 32;
-            std::array<unsigned char, kInPlace> leaving;
-            for (std::size_t m = 0; m < count; ++m) {
-                const auto q = static_cast<std::size_t>(out.ids[first + m]);
-                const unsigned char now = folds(p, q) ? 1 : 0;
-                if (m < kInPlace)
-                    leaving[m] = now;
-                judged(first + m, p, q, now);
-            }
-            for (std::size_t m = 0; m < count; ++m) {
-                const auto from = static_cast<std::size_t>(s.predecessors[first + m]);
-                if (moved[from])
-                    continue;
-                std::size_t back = 0;
-                while (back < count && static_cast<std::size_t>(out.ids[first + back]) != from)
-                    ++back;
-                const unsigned char now = back < std::min(count, kInPlace) ? leaving[back] : folds(from, p) ? 1 : 0;
-                judged(s.incomingEntry[first + m], from, p, now);
-            }
+            judgeAt(folding[k], [&](std::size_t q) { return moved[q] == stamp; }, judged);
         });
-        parallelFor(folding.size(), [&](std::size_t k) { moved[folding[k]] = 0; });
+        stale.swap(folding);
         folding = indicesWhere(n, [&](std::size_t p) { return diverging[p] > 0; });
     }
 }
