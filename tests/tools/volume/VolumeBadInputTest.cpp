@@ -15,6 +15,7 @@
 
 #include <vtkPoints.h>
 
+#include <algorithm>
 #include <atomic>
 #include <chrono>
 #include <cmath>
@@ -171,14 +172,24 @@ TEST(VolumeBadInputTest, ACancelAlreadySetStopsEveryPhaseWithNothingMade)
 
 TEST(VolumeBadInputTest, ACancelFromAnotherThreadStopsTheJobSoon)
 {
-    // Densified to the volume tool's 0.6 mm the limb takes several seconds.
+    // Densified to the volume tool's 0.6 mm the limb takes about a second
+    // or more. The cancel comes early, midway and late in a whole run as
+    // this machine takes it, so that it always lands while the job works.
     const auto limb = smallLimb();
-    for (const int delayMs : {50, 400, 1500}) {
+    const auto start = std::chrono::steady_clock::now();
+    const VolumeJobOutcome whole = job(limb, {.finishChain = false}, 0.6);
+    const auto wholeMs = std::chrono::duration_cast<std::chrono::milliseconds>(std::chrono::steady_clock::now() - start);
+    ASSERT_FALSE(whole.cancelled);
+    ASSERT_TRUE(whole.shell);
+    for (const double share : {0.05, 0.3, 0.6}) {
+        const auto delay = std::max(std::chrono::milliseconds(1),
+            std::chrono::milliseconds(static_cast<long long>(share * static_cast<double>(wholeMs.count()))));
+        const int delayMs = static_cast<int>(delay.count());
         SCOPED_TRACE(delayMs);
         std::atomic<bool> cancel {false};
         std::chrono::steady_clock::time_point setAt;
         std::thread canceller([&] {
-            std::this_thread::sleep_for(std::chrono::milliseconds(delayMs));
+            std::this_thread::sleep_for(delay);
             setAt = std::chrono::steady_clock::now();
             cancel.store(true);
         });
