@@ -24,6 +24,7 @@
 #include <vtkPolyDataConnectivityFilter.h>
 #include <vtkStaticPointLocator.h>
 
+#include <tbb/parallel_invoke.h>
 #include <tbb/task_group.h>
 
 #include <algorithm>
@@ -199,21 +200,6 @@ void accumulate(vtkPolyData* mesh, BuildState& s)
                 e1[1] * e2[2] - e1[2] * e2[1], e1[2] * e2[0] - e1[0] * e2[2], e1[0] * e2[1] - e1[1] * e2[0]};
             areas[c] = 0.5 * length(x);
         });
-        // The mean area, summed in cell order on a task of its own while the
-        // corners are grouped.
-        double threshold = 0.0;
-        tbb::task_group meanArea;
-        meanArea.run([&] {
-            double areaTotal = 0.0;
-            std::size_t positiveAreas = 0;
-            for (const double a : areas)
-                if (a > 0.0) {
-                    areaTotal += a;
-                    ++positiveAreas;
-                }
-            threshold = positiveAreas > 0 ? 1e-4 * areaTotal / static_cast<double>(positiveAreas) : 1e-4;
-        });
-
         // Each corner as its position in the connectivity, which follows cell order.
         struct Corner {
             std::size_t at;
@@ -221,22 +207,36 @@ void accumulate(vtkPolyData* mesh, BuildState& s)
         };
         geom::LargeVector<std::size_t> start;
         geom::UnfilledVector<Corner> around;
-        geom::groupByKey<Corner>(
-            n,
-            [&](auto&& emit) {
-                parallelFor(cells, [&](std::size_t c) {
-                    if (corners(c) >= 3)
-                        for (std::size_t m = 0; m < corners(c); ++m)
-                            emit(static_cast<std::size_t>(corner(c, m)),
-                                Corner {static_cast<std::size_t>(offsets[c]) + m, c});
-                });
+        // The mean area is summed in cell order beside the grouping of the corners.
+        double threshold = 0.0;
+        tbb::parallel_invoke(
+            [&] {
+                double areaTotal = 0.0;
+                std::size_t positiveAreas = 0;
+                for (const double a : areas)
+                    if (a > 0.0) {
+                        areaTotal += a;
+                        ++positiveAreas;
+                    }
+                threshold = positiveAreas > 0 ? 1e-4 * areaTotal / static_cast<double>(positiveAreas) : 1e-4;
             },
-            start,
-            [&](std::size_t total) {
-                around.resize(total);
-                return around.data();
+            [&] {
+                geom::groupByKey<Corner>(
+                    n,
+                    [&](auto&& emit) {
+                        parallelFor(cells, [&](std::size_t c) {
+                            if (corners(c) >= 3)
+                                for (std::size_t m = 0; m < corners(c); ++m)
+                                    emit(static_cast<std::size_t>(corner(c, m)),
+                                        Corner {static_cast<std::size_t>(offsets[c]) + m, c});
+                        });
+                    },
+                    start,
+                    [&](std::size_t total) {
+                        around.resize(total);
+                        return around.data();
+                    });
             });
-        meanArea.wait();
         s.neighbours.start = std::move(start);
         const std::size_t entries = s.neighbours.start[n];
         s.neighbours.ids.resize(entries);
