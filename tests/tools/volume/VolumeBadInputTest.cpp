@@ -174,7 +174,9 @@ TEST(VolumeBadInputTest, ACancelFromAnotherThreadStopsTheJobSoon)
 {
     // Densified to the volume tool's 0.6 mm the limb takes about a second
     // or more. The cancel comes early, midway and late in a whole run as
-    // this machine takes it, so that it always lands while the job works.
+    // this machine takes it. A run that ends before its cancel is even set
+    // (a loaded machine's first run was slow) says nothing of the cancel: it
+    // is run again with the cancel sent sooner.
     const auto limb = smallLimb();
     const auto start = std::chrono::steady_clock::now();
     const VolumeJobOutcome whole = job(limb, {.finishChain = false}, 0.6);
@@ -182,25 +184,31 @@ TEST(VolumeBadInputTest, ACancelFromAnotherThreadStopsTheJobSoon)
     ASSERT_FALSE(whole.cancelled);
     ASSERT_TRUE(whole.shell);
     for (const double share : {0.05, 0.3, 0.6}) {
-        const auto delay = std::max(std::chrono::milliseconds(1),
+        auto delay = std::max(std::chrono::milliseconds(1),
             std::chrono::milliseconds(static_cast<long long>(share * static_cast<double>(wholeMs.count()))));
-        const int delayMs = static_cast<int>(delay.count());
-        SCOPED_TRACE(delayMs);
-        std::atomic<bool> cancel {false};
-        std::chrono::steady_clock::time_point setAt;
-        std::thread canceller([&] {
-            std::this_thread::sleep_for(delay);
-            setAt = std::chrono::steady_clock::now();
-            cancel.store(true);
-        });
-        const VolumeJobOutcome out = job(limb, {.finishChain = false}, 0.6, &cancel);
-        const auto done = std::chrono::steady_clock::now();
-        canceller.join();
-        EXPECT_TRUE(out.cancelled);
-        EXPECT_FALSE(out.shell);
-        const double latency = std::chrono::duration<double>(done - setAt).count();
-        std::printf("volume job cancel after %d ms answered in %.3f s\n", delayMs, latency);
-        EXPECT_LT(latency, 5.0); // generous: a loaded machine, not a speed goal
+        for (int attempt = 0; attempt < 6; ++attempt, delay = std::max(std::chrono::milliseconds(1), delay / 2)) {
+            const int delayMs = static_cast<int>(delay.count());
+            SCOPED_TRACE(delayMs);
+            std::atomic<bool> cancel {false};
+            std::chrono::steady_clock::time_point setAt;
+            std::thread canceller([&] {
+                std::this_thread::sleep_for(delay);
+                setAt = std::chrono::steady_clock::now();
+                cancel.store(true);
+            });
+            const VolumeJobOutcome out = job(limb, {.finishChain = false}, 0.6, &cancel);
+            const auto done = std::chrono::steady_clock::now();
+            const bool cancelSent = cancel.load();
+            canceller.join();
+            if (!cancelSent && attempt + 1 < 6)
+                continue; // the job outran the cancel
+            EXPECT_TRUE(out.cancelled);
+            EXPECT_FALSE(out.shell);
+            const double latency = std::chrono::duration<double>(done - setAt).count();
+            std::printf("volume job cancel after %d ms answered in %.3f s\n", delayMs, latency);
+            EXPECT_LT(latency, 5.0); // generous: a loaded machine, not a speed goal
+            break;
+        }
     }
 }
 
