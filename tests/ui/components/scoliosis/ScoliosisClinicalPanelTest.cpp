@@ -102,12 +102,24 @@ TEST_F(ScoliosisClinicalPanelEditTest, BurstOfSpinStepsSendsOnePreviewThenOneCom
         GTEST_SKIP() << "the machine stalled " << longestGap << " ms between two steps";
     ASSERT_TRUE(spy.isEmpty());
 
-    ASSERT_TRUE(spy.wait(2000));
-    EXPECT_GE(sinceLast.elapsed(), 140 * 0.95);
-    ASSERT_TRUE(spy.wait(2000));
-    EXPECT_GE(sinceLast.elapsed(), 800 * 0.95);
+    // Each emission's time is taken as it is sent: a loaded machine may hold
+    // the event loop long enough for both timers to fall due in one pass.
+    std::vector<qint64> sentAt;
+    QObject listening;
+    QObject::connect(&panel, &ScoliosisClinicalPanel::designEdited, &listening,
+        [&sentAt, &sinceLast] { sentAt.push_back(sinceLast.elapsed()); });
+    QElapsedTimer waited;
+    waited.start();
+    while (sentAt.size() < 2 && waited.elapsed() < 5000)
+        QTest::qWait(10);
     QTest::qWait(100);
 
+    // A coarse timer may fire up to 5 % early, and the two clocks round their
+    // milliseconds apart.
+    const auto earliest = [](double delayMs) { return delayMs * 0.95 - 2.0; };
+    ASSERT_EQ(sentAt.size(), 2u);
+    EXPECT_GE(sentAt[0], earliest(140));
+    EXPECT_GE(sentAt[1], earliest(800));
     const auto got = emissions(spy);
     ASSERT_EQ(got.size(), 2u);
     EXPECT_FALSE(got[0].commit);
@@ -144,7 +156,9 @@ TEST_F(ScoliosisClinicalPanelEditTest, FlushEmitsAPendingCommitOnlyOnce)
     EXPECT_FALSE(panel.commitTimer_.isActive());
 
     // A design that became invalid after the preview went out: the pending
-    // commit is dropped, not sent.
+    // commit is dropped, not sent. The commit's delay is lengthened so that a
+    // loaded machine cannot let it fall due in the same pass as the preview.
+    panel.commitTimer_.setInterval(60000);
     spin->setValue(15.0);
     ASSERT_TRUE(spy.wait(2000));
     panel.deliver(15.0, false);
@@ -197,6 +211,7 @@ TEST(ScoliosisClinicalPanelTest, EditsAreDroppedWithoutValidDesignDuringShellBui
 
 TEST_F(ScoliosisClinicalPanelEditTest, IncomingDesignIsIgnoredWhileAPreviewIsPending)
 {
+    panel.commitTimer_.setInterval(60000); // only the preview falls due here
     spin->setValue(18.0);
     panel.deliver(11.0); // computed from the older value
     EXPECT_DOUBLE_EQ(panel.design_.correction.thoracicShift, 18.0);
