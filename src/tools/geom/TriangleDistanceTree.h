@@ -42,6 +42,13 @@ public:
     /// closestDistance2; `p` itself for an empty tree.
     Point closestPoint(const Point& p, std::int64_t& hint) const;
 
+    /// The corners of the triangle a query wrote to `hint` (a valid hint,
+    /// not -1), in the order its polygon gave them.
+    const std::array<Point, 3>& triangleCorners(std::int64_t hint) const
+    {
+        return slots_[static_cast<std::size_t>(hint)].corners;
+    }
+
 private:
     /// A node of the build: its box and its children or triangles.
     struct Node {

@@ -217,18 +217,194 @@ bool lowPassNormals(const PointCells& links, const std::vector<Vec>& at, std::ve
     return done;
 }
 
-/// How far along `normal` (unit) from `from`, a point of the designed
-/// surface, the surface is `wall` away: Newton steps on the distance along
-/// that line, from `wall` on (at most 8). None when the line runs nearly
-/// along the surface or the answer strays more than two walls from it
-/// (another part of the surface is nearer than the wall: a gap narrower than
-/// two walls, the inside of a bend tighter than the wall). Inside a bend the
-/// answer lies beyond the wall: three walls reach the crease of the bend's
-/// offset from a right angle's bisector (1.4 walls) and from a 53-degree V's.
-std::optional<double> heightOfWall(const geom::TriangleDistanceTree& designed, const Vec& from,
-    const Vec& normal, double wall, std::int64_t& hint)
+/// The part of a triangle nearest a point: its face (its plane), one of its
+/// edges (that edge's line) or one of its corners.
+struct NearestFeature {
+    enum Kind : unsigned char { Face, Edge, Corner, None };
+    Kind kind = None;
+    Vec at {0.0, 0.0, 0.0}; ///< the nearest point
+    Vec a {0.0, 0.0, 0.0}; ///< a corner: the corner; an edge: one end; the face: a corner
+    Vec b {0.0, 0.0, 0.0}; ///< an edge: the other end; the face: its unit normal
+};
+
+NearestFeature onEdge(const Vec& p, const Vec& a, const Vec& b)
 {
+    const Vec ab = sub(b, a);
+    const double t = dot(sub(p, a), ab) / dot(ab, ab);
+    return {NearestFeature::Edge, add(a, scale(ab, t)), a, b};
+}
+
+/// The point of triangle abc nearest `p` and the part of the triangle it lies
+/// on, by the regions of the triangle's plane its corners and edges bound (as
+/// the distance tree measures a triangle). None for a triangle without area.
+NearestFeature nearestFeature(const Vec& p, const Vec& a, const Vec& b, const Vec& c)
+{
+    const Vec ab = sub(b, a);
+    const Vec ac = sub(c, a);
+    const Vec ap = sub(p, a);
+    const double d1 = dot(ab, ap);
+    const double d2 = dot(ac, ap);
+    if (d1 <= 0.0 && d2 <= 0.0)
+        return {NearestFeature::Corner, a, a, a};
+    const Vec bp = sub(p, b);
+    const double d3 = dot(ab, bp);
+    const double d4 = dot(ac, bp);
+    if (d3 >= 0.0 && d4 <= d3)
+        return {NearestFeature::Corner, b, b, b};
+    const double vc = d1 * d4 - d3 * d2;
+    if (vc <= 0.0 && d1 >= 0.0 && d3 <= 0.0)
+        return onEdge(p, a, b);
+    const Vec cp = sub(p, c);
+    const double d5 = dot(ab, cp);
+    const double d6 = dot(ac, cp);
+    if (d6 >= 0.0 && d5 <= d6)
+        return {NearestFeature::Corner, c, c, c};
+    const double vb = d5 * d2 - d1 * d6;
+    if (vb <= 0.0 && d2 >= 0.0 && d6 <= 0.0)
+        return onEdge(p, a, c);
+    const double va = d3 * d6 - d5 * d4;
+    if (va <= 0.0 && (d4 - d3) >= 0.0 && (d5 - d6) >= 0.0)
+        return onEdge(p, b, c);
+    const double sum = va + vb + vc;
+    const Vec normal = cross(ab, ac);
+    const double area = length(normal);
+    if (!(sum > 0.0) || !(area > 0.0))
+        return {};
+    const double v = vb / sum;
+    const double w = vc / sum;
+    return {NearestFeature::Face, add(a, add(scale(ab, v), scale(ac, w))), a, scale(normal, 1.0 / area)};
+}
+
+/// The largest s at which the point `from` + s `normal` (unit) lies `wall`
+/// from the whole of `feature` (its plane, its edge's line, its corner):
+/// there the distance to it grows along the line. None where the line never
+/// comes that far from it (a line along the plane or the edge, or within the
+/// wall of it throughout).
+std::optional<double> heightOverFeature(const NearestFeature& feature, const Vec& from, const Vec& normal, double wall)
+{
+    const Vec r = sub(from, feature.a);
+    switch (feature.kind) {
+    case NearestFeature::Face: {
+        const double along = dot(normal, feature.b);
+        if (std::abs(along) < 1e-9)
+            return std::nullopt;
+        return (std::copysign(wall, along) - dot(r, feature.b)) / along;
+    }
+    case NearestFeature::Edge:
+    case NearestFeature::Corner: {
+        // |r + s m| = wall, with r and m seen across the edge for an edge.
+        Vec m = normal;
+        Vec q = r;
+        if (feature.kind == NearestFeature::Edge) {
+            const Vec e = sub(feature.b, feature.a);
+            const double e2 = dot(e, e);
+            if (!(e2 > 0.0))
+                return std::nullopt;
+            m = sub(m, scale(e, dot(m, e) / e2));
+            q = sub(q, scale(e, dot(q, e) / e2));
+        }
+        const double a = dot(m, m);
+        if (a < 1e-12)
+            return std::nullopt;
+        const double b = dot(m, q);
+        const double disc = b * b - a * (dot(q, q) - wall * wall);
+        if (disc < 0.0)
+            return std::nullopt;
+        return (-b + std::sqrt(disc)) / a;
+    }
+    case NearestFeature::None:
+        break;
+    }
+    return std::nullopt;
+}
+
+/// The part of the polygons around a point nearest another point, and its
+/// distance.
+struct RingNearest {
+    NearestFeature feature;
+    double distance = std::numeric_limits<double>::infinity();
+};
+
+/// The part of the polygons around `point` of the designed surface (as fan
+/// triangles from each polygon's first corner, as the distance tree takes
+/// them) nearest `x`.
+RingNearest ringNearest(const PointCells& links, const std::vector<Vec>& at, std::size_t point, const Vec& x)
+{
+    RingNearest best;
+    for (std::size_t c = links.start[point]; c < links.start[point + 1]; ++c) {
+        const std::size_t cell = links.cells[c];
+        const std::size_t first = links.cellStart[cell];
+        const std::size_t last = links.cellStart[cell + 1];
+        const Vec& a = at[static_cast<std::size_t>(links.cellIds[first])];
+        for (std::size_t k = first + 1; k + 1 < last; ++k) {
+            const NearestFeature f = nearestFeature(x, a, at[static_cast<std::size_t>(links.cellIds[k])],
+                at[static_cast<std::size_t>(links.cellIds[k + 1])]);
+            if (f.kind == NearestFeature::None)
+                continue;
+            const double d = length(sub(x, f.at));
+            if (d < best.distance)
+                best = {f, d};
+        }
+    }
+    return best;
+}
+
+/// Refusals of the wall's height along a line (heightOfWall): the distance
+/// must grow along it by at least this share of the way moved.
+constexpr double kLeastSlope = 0.3;
+
+/// Where along `normal` (unit) from point `point` of the designed surface the
+/// polygons around it alone lie `wall` away: the largest such s (beyond it
+/// the line leaves them for good, the distance from a line leaving one of a
+/// triangle's corners being convex along it). From `wall` on (no further than
+/// the point itself, so within the wall of them), each step solves exactly
+/// for the plane, edge or corner nearest its point: the distance to the
+/// polygons there is at most the wall, and where another part is nearer, its
+/// own answer lies further on, so that the steps climb to the polygons'
+/// answer part by part. `wall` where the point has no polygons, or where that
+/// s is one heightOfWall would refuse (the line nearly along the polygons, or
+/// more than two walls from the wall). The surface's distance there is at
+/// most the wall: where nothing else of it comes nearer, heightOfWall's first
+/// measure there meets it.
+double ringHeightOfWall(
+    const PointCells& links, const std::vector<Vec>& at, std::size_t point, const Vec& normal, double wall)
+{
+    const Vec& from = at[point];
     double s = wall;
+    for (int step = 0; step < 16; ++step) {
+        const Vec x = add(from, scale(normal, s));
+        const RingNearest near = ringNearest(links, at, point, x);
+        if (near.feature.kind == NearestFeature::None)
+            return wall;
+        if (near.distance >= wall - 1e-3 * kWallToleranceMm) {
+            const double slope = near.distance > 1e-9 ? dot(normal, sub(x, near.feature.at)) / near.distance : 0.0;
+            return slope >= kLeastSlope && std::abs(s - wall) <= 2.0 * wall ? s : wall;
+        }
+        const std::optional<double> next = heightOverFeature(near.feature, from, normal, wall);
+        if (!next || !(*next > s) || std::abs(*next - wall) > 2.0 * wall)
+            return wall;
+        s = *next;
+    }
+    return wall;
+}
+
+/// How far along `normal` (unit) from `from`, a point of the designed
+/// surface, the surface is `wall` away: steps on the distance along that
+/// line from `start` on, each measuring the distance to the surface (at most
+/// 8). A step where the nearest point lies inside a triangle follows the
+/// distance's slope (there the distance grows along the line as the plane's
+/// does); where it lies on an edge or a corner it solves for that edge's line
+/// or that corner, along which a slope's step falls short. None when the line
+/// runs nearly along the surface or the answer strays more than two walls
+/// from it (another part of the surface is nearer than the wall: a gap
+/// narrower than two walls, the inside of a bend tighter than the wall).
+/// Inside a bend the answer lies beyond the wall: three walls reach the
+/// crease of the bend's offset from a right angle's bisector (1.4 walls) and
+/// from a 53-degree V's.
+std::optional<double> heightOfWall(const geom::TriangleDistanceTree& designed, const Vec& from,
+    const Vec& normal, double wall, double start, std::int64_t& hint)
+{
+    double s = start;
     for (int step = 0; step < 8; ++step) {
         const Vec x = add(from, scale(normal, s));
         const Vec away = sub(x, designed.closestPoint(x, hint));
@@ -239,9 +415,16 @@ std::optional<double> heightOfWall(const geom::TriangleDistanceTree& designed, c
         // Along the line the distance grows by the cosine between the line
         // and the way away from the surface.
         const double slope = d > 1e-9 ? dot(normal, away) / d : 0.0;
-        if (slope < 0.3)
+        if (slope < kLeastSlope)
             return std::nullopt;
-        s -= miss / slope;
+        std::optional<double> next;
+        if (hint >= 0) {
+            const auto& t = designed.triangleCorners(hint);
+            const NearestFeature f = nearestFeature(x, t[0], t[1], t[2]);
+            if (f.kind == NearestFeature::Edge || f.kind == NearestFeature::Corner)
+                next = heightOverFeature(f, from, normal, wall);
+        }
+        s = next ? *next : s - miss / slope;
         if (std::abs(s - wall) > 2.0 * wall)
             return std::nullopt;
     }
@@ -287,6 +470,7 @@ std::vector<double> pieceSides(const PointCells& links, const std::vector<Vec>& 
 /// The wall's offset of the designed surface, point by point.
 struct WallOffset {
     const geom::TriangleDistanceTree& surface;
+    const PointCells& links; ///< the polygons of the designed surface around each point
     const std::vector<Vec>& inner;
     const std::vector<Vec>& built; ///< the build's outer points: each point's wall and its side
     const std::vector<double>& side; ///< per point, the side of its piece (pieceSides)
@@ -297,7 +481,8 @@ struct WallOffset {
     /// normal[i], turned to the build's side (its piece's side where the
     /// build's offset leans too far from the normal to tell); where that distance is not met,
     /// the wall's length along it. Points without wall or with cancelling
-    /// normals keep the build's offset.
+    /// normals keep the build's offset. Each point's search starts where the
+    /// polygons around it lie the wall away (ringHeightOfWall).
     void place(const std::vector<std::size_t>& points, const std::vector<Vec>& normal,
         const std::atomic<bool>* cancel)
     {
@@ -320,7 +505,8 @@ struct WallOffset {
                     const double cosine = dot(n, offset) / wall;
                     if (std::abs(cosine) >= kSideCosine ? cosine < 0.0 : side[i] < 0.0)
                         n = scale(n, -1.0);
-                    const std::optional<double> height = heightOfWall(surface, inner[i], n, wall, hint);
+                    const double start = ringHeightOfWall(links, inner, i, n, wall);
+                    const std::optional<double> height = heightOfWall(surface, inner[i], n, wall, start, hint);
                     unmet[i] = !height;
                     outer[i] = add(inner[i], scale(n, height.value_or(wall)));
                 }
@@ -595,7 +781,7 @@ bool offsetAlongLowPassNormals(const PointCells& links, vtkPolyData* designed, c
         return !geom::cancelled(cancel);
     const std::vector<Vec> built = outer;
     const std::vector<double> side = pieceSides(links, inner, built, normal);
-    WallOffset offset {surface, inner, built, side, outer, std::vector<unsigned char>(inner.size(), 0)};
+    WallOffset offset {surface, links, inner, built, side, outer, std::vector<unsigned char>(inner.size(), 0)};
     std::vector<std::size_t> all(inner.size());
     for (std::size_t i = 0; i < all.size(); ++i)
         all[i] = i;

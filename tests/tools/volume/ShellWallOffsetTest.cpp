@@ -245,3 +245,30 @@ TEST(ShellWallOffsetTest, TrianglesTurnedOverInTheScanLeaveTheOuterFaceAwayFromT
     std::printf("noisy needles: %d outer points away from them moved, at most %.6f mm\n", moved, worst);
     EXPECT_EQ(moved, 0);
 }
+
+// On the outside of a convex surface of few, large triangles the point of the
+// surface nearest an outer point lies on an edge or a corner more often than
+// inside a triangle: around a coarse cube's edges and corners, where the
+// low-pass normals lean across them, and on a coarse tube between its flat
+// strips. The distance along the normal grows there as from a line or a
+// point, not as from a plane. Every outer point still lies the wall off the
+// surface within the placement's tolerance (1e-4 mm).
+TEST(ShellWallOffsetTest, TheWallIsMetWhereTheNearestPointIsAnEdgeOrACorner)
+{
+    struct Case {
+        const char* name;
+        vtkSmartPointer<vtkPolyData> surface;
+    };
+    for (const Case& c : {Case {"coarse cube", MeshFactory::cube(40.0, 4)},
+             Case {"coarse tube", MeshFactory::openCylinder(20.0, 60.0, 12, 6)}}) {
+        SCOPED_TRACE(c.name);
+        const testsupport::OffsetFaces faces = testsupport::offsetOuterFace(c.surface, 3.0);
+        ASSERT_NE(faces.outer, nullptr);
+        const geom::TriangleDistanceTree tree(faces.inner);
+        std::int64_t hint = -1;
+        double worst = 0.0;
+        for (const auto& p : faces.outerPoints)
+            worst = std::max(worst, std::abs(std::sqrt(tree.closestDistance2(p, hint)) - 3.0));
+        EXPECT_LE(worst, 1e-4 + 1e-9);
+    }
+}
