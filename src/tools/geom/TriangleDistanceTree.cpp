@@ -1,6 +1,7 @@
 #include "tools/geom/TriangleDistanceTree.h"
 
 #include "tools/geom/PolyDataCells.h"
+#include "tools/geom/TriangleClosest.h"
 
 #include <vtkCellArray.h>
 #include <vtkPoints.h>
@@ -47,57 +48,6 @@ TreePoint treeSub(const TreePoint& a, const TreePoint& b)
 double treeLength2(const TreePoint& a)
 {
     return treeDot(a, a);
-}
-
-TreePoint segmentClosest(const TreePoint& p, const TreePoint& a, const TreePoint& b)
-{
-    const TreePoint ab = treeSub(b, a);
-    const double len2 = treeLength2(ab);
-    double t = len2 > 0.0 ? std::clamp(treeDot(treeSub(p, a), ab) / len2, 0.0, 1.0) : 0.0;
-    return {a[0] + t * ab[0], a[1] + t * ab[1], a[2] + t * ab[2]};
-}
-
-/// Closest point of triangle abc to p by its Voronoi regions (Ericson,
-/// Real-Time Collision Detection, 5.1.5).
-TreePoint pointTriangleClosest(const TreePoint& p, const TreePoint& a, const TreePoint& b, const TreePoint& c)
-{
-    const TreePoint ab = treeSub(b, a);
-    const TreePoint ac = treeSub(c, a);
-    const TreePoint ap = treeSub(p, a);
-    const double d1 = treeDot(ab, ap);
-    const double d2 = treeDot(ac, ap);
-    if (d1 <= 0.0 && d2 <= 0.0)
-        return a;
-    const TreePoint bp = treeSub(p, b);
-    const double d3 = treeDot(ab, bp);
-    const double d4 = treeDot(ac, bp);
-    if (d3 >= 0.0 && d4 <= d3)
-        return b;
-    const double vc = d1 * d4 - d3 * d2;
-    if (vc <= 0.0 && d1 >= 0.0 && d3 <= 0.0)
-        return segmentClosest(p, a, b);
-    const TreePoint cp = treeSub(p, c);
-    const double d5 = treeDot(ab, cp);
-    const double d6 = treeDot(ac, cp);
-    if (d6 >= 0.0 && d5 <= d6)
-        return c;
-    const double vb = d5 * d2 - d1 * d6;
-    if (vb <= 0.0 && d2 >= 0.0 && d6 <= 0.0)
-        return segmentClosest(p, a, c);
-    const double va = d3 * d6 - d5 * d4;
-    if (va <= 0.0 && (d4 - d3) >= 0.0 && (d5 - d6) >= 0.0)
-        return segmentClosest(p, b, c);
-    const double sum = va + vb + vc;
-    if (!(sum > 0.0)) { // degenerate triangle: the nearest of its edges
-        TreePoint best = segmentClosest(p, a, b);
-        for (const TreePoint& q : {segmentClosest(p, b, c), segmentClosest(p, a, c)})
-            if (treeLength2(treeSub(q, p)) < treeLength2(treeSub(best, p)))
-                best = q;
-        return best;
-    }
-    const double v = vb / sum;
-    const double w = vc / sum;
-    return {a[0] + ab[0] * v + ac[0] * w, a[1] + ab[1] * v + ac[1] * w, a[2] + ab[2] * v + ac[2] * w};
 }
 
 /// The plane of a triangle: its unit normal and offset (normal . corner).
@@ -497,7 +447,7 @@ double TriangleDistanceTree::boxDistance2(const double* lo, const double* hi, co
 TriangleDistanceTree::Point TriangleDistanceTree::triangleClosest(std::int64_t t, const Point& p) const
 {
     const auto& tri = slots_[static_cast<size_t>(t)].corners;
-    return pointTriangleClosest(p, tri[0], tri[1], tri[2]);
+    return closestOnTriangle(p, tri[0], tri[1], tri[2]).at;
 }
 
 TriangleDistanceTree::Point TriangleDistanceTree::closestPoint(const Point& p, std::int64_t& hint) const

@@ -8,6 +8,7 @@
 #include "tools/geom/KeyGroups.h"
 #include "tools/geom/LargeVector.h"
 #include "tools/geom/NormalsOverARadius.h"
+#include "tools/geom/TriangleClosest.h"
 #include "tools/geom/TriangleDistanceTree.h"
 
 #include <vtkPolyData.h>
@@ -227,52 +228,25 @@ struct NearestFeature {
     Vec b {0.0, 0.0, 0.0}; ///< an edge: the other end; the face: its unit normal
 };
 
-NearestFeature onEdge(const Vec& p, const Vec& a, const Vec& b)
-{
-    const Vec ab = sub(b, a);
-    const double t = dot(sub(p, a), ab) / dot(ab, ab);
-    return {NearestFeature::Edge, add(a, scale(ab, t)), a, b};
-}
-
 /// The point of triangle abc nearest `p` and the part of the triangle it lies
-/// on, by the regions of the triangle's plane its corners and edges bound (as
-/// the distance tree measures a triangle). None for a triangle without area.
+/// on, as the distance tree measures a triangle. None for a face without area.
 NearestFeature nearestFeature(const Vec& p, const Vec& a, const Vec& b, const Vec& c)
 {
-    const Vec ab = sub(b, a);
-    const Vec ac = sub(c, a);
-    const Vec ap = sub(p, a);
-    const double d1 = dot(ab, ap);
-    const double d2 = dot(ac, ap);
-    if (d1 <= 0.0 && d2 <= 0.0)
-        return {NearestFeature::Corner, a, a, a};
-    const Vec bp = sub(p, b);
-    const double d3 = dot(ab, bp);
-    const double d4 = dot(ac, bp);
-    if (d3 >= 0.0 && d4 <= d3)
-        return {NearestFeature::Corner, b, b, b};
-    const double vc = d1 * d4 - d3 * d2;
-    if (vc <= 0.0 && d1 >= 0.0 && d3 <= 0.0)
-        return onEdge(p, a, b);
-    const Vec cp = sub(p, c);
-    const double d5 = dot(ab, cp);
-    const double d6 = dot(ac, cp);
-    if (d6 >= 0.0 && d5 <= d6)
-        return {NearestFeature::Corner, c, c, c};
-    const double vb = d5 * d2 - d1 * d6;
-    if (vb <= 0.0 && d2 >= 0.0 && d6 <= 0.0)
-        return onEdge(p, a, c);
-    const double va = d3 * d6 - d5 * d4;
-    if (va <= 0.0 && (d4 - d3) >= 0.0 && (d5 - d6) >= 0.0)
-        return onEdge(p, b, c);
-    const double sum = va + vb + vc;
-    const Vec normal = cross(ab, ac);
+    const geom::TriangleClosest near = geom::closestOnTriangle(p, a, b, c);
+    const Vec* corner[3] = {&a, &b, &c};
+    switch (near.part) {
+    case geom::TriangleClosest::Part::Corner:
+        return {NearestFeature::Corner, near.at, *corner[near.first], *corner[near.first]};
+    case geom::TriangleClosest::Part::Edge:
+        return {NearestFeature::Edge, near.at, *corner[near.first], *corner[near.second]};
+    case geom::TriangleClosest::Part::Face:
+        break;
+    }
+    const Vec normal = cross(sub(b, a), sub(c, a));
     const double area = length(normal);
-    if (!(sum > 0.0) || !(area > 0.0))
+    if (!(area > 0.0))
         return {};
-    const double v = vb / sum;
-    const double w = vc / sum;
-    return {NearestFeature::Face, add(a, add(scale(ab, v), scale(ac, w))), a, scale(normal, 1.0 / area)};
+    return {NearestFeature::Face, near.at, a, scale(normal, 1.0 / area)};
 }
 
 /// The largest s at which the point `from` + s `normal` (unit) lies `wall`
