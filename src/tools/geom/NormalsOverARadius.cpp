@@ -95,15 +95,36 @@ NormalsNearby::NormalsNearby(const std::vector<std::array<double, 3>>& at, doubl
     rowBins_ = divisions_[0];
     sliceBins_ = rowBins_ * divisions_[1];
     const vtkIdType bins = sliceBins_ * divisions_[2];
-    std::vector<std::size_t>& binStart = binStart_;
-    binStart.resize(static_cast<std::size_t>(bins) + 1);
-    tbb::parallel_for(tbb::blocked_range<vtkIdType>(0, bins, 4096), [&](const tbb::blocked_range<vtkIdType>& range) {
-        for (vtkIdType b = range.begin(); b != range.end(); ++b)
-            binStart[static_cast<std::size_t>(b)] = static_cast<std::size_t>(locator->GetNumberOfPointsInBucket(b));
-    });
-    std::size_t total = 0;
-    for (std::size_t& start : binStart)
-        total += std::exchange(start, total);
+    // The bins' starts: their counts summed in blocks of bins, the blocks'
+    // starts in order, then each block's bins from its start (a point per
+    // bin or so: the bins are as many as the points).
+    binStart_ = LargeBuffer<std::size_t>(static_cast<std::size_t>(bins) + 1);
+    LargeBuffer<std::size_t>& binStart = binStart_;
+    constexpr vtkIdType kBinBlock = 4096;
+    std::vector<std::size_t> blockStart(static_cast<std::size_t>((bins + kBinBlock - 1) / kBinBlock) + 1);
+    tbb::parallel_for(tbb::blocked_range<std::size_t>(0, blockStart.size() - 1, 1),
+        [&](const tbb::blocked_range<std::size_t>& range) {
+            for (std::size_t block = range.begin(); block != range.end(); ++block) {
+                const auto first = static_cast<vtkIdType>(block) * kBinBlock;
+                std::size_t count = 0;
+                for (vtkIdType b = first; b < std::min(bins, first + kBinBlock); ++b) {
+                    binStart[static_cast<std::size_t>(b)] = static_cast<std::size_t>(locator->GetNumberOfPointsInBucket(b));
+                    count += binStart[static_cast<std::size_t>(b)];
+                }
+                blockStart[block] = count;
+            }
+        });
+    const std::size_t total = exclusiveScan(blockStart);
+    tbb::parallel_for(tbb::blocked_range<std::size_t>(0, blockStart.size() - 1, 1),
+        [&](const tbb::blocked_range<std::size_t>& range) {
+            for (std::size_t block = range.begin(); block != range.end(); ++block) {
+                const auto first = static_cast<vtkIdType>(block) * kBinBlock;
+                std::size_t start = blockStart[block];
+                for (vtkIdType b = first; b < std::min(bins, first + kBinBlock); ++b)
+                    start += std::exchange(binStart[static_cast<std::size_t>(b)], start);
+            }
+        });
+    binStart[static_cast<std::size_t>(bins)] = total;
     members_ = LargeBuffer<Member>(total);
     LargeBuffer<Member>& members = members_;
     tbb::parallel_for(tbb::blocked_range<vtkIdType>(0, bins, 4096), [&](const tbb::blocked_range<vtkIdType>& range) {
@@ -132,7 +153,7 @@ std::vector<std::array<double, 3>> NormalsNearby::average(const std::vector<std:
     const double* inverse = inverse_;
     const auto sliceBins = static_cast<vtkIdType>(sliceBins_);
     const auto rowBins = static_cast<vtkIdType>(rowBins_);
-    const std::vector<std::size_t>& binStart = binStart_;
+    const LargeBuffer<std::size_t>& binStart = binStart_;
     const LargeBuffer<Member>& members = members_;
     // The locator's bin of a position, clamped to its bins.
     const auto binIndex = [&](double x, int axis) {

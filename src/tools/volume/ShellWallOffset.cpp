@@ -205,12 +205,46 @@ bool lowPassNormals(const PointCells& links, const std::vector<Vec>& at, std::ve
             Vec* into = pass + 1 == passes ? normal.data()
                 : copy == rings.normal.data() ? spare.data()
                                               : rings.normal.data();
-            parallelFor(n, [&](std::size_t i) {
-                Vec sum = copy[i];
-                for (std::size_t k = ring.start[i]; k < ring.start[i + 1]; ++k)
-                    sum = add(sum, copy[ring.ids[k]]);
-                into[i] = unitOrZero(sum);
-            });
+            tbb::parallel_for(tbb::blocked_range<std::size_t>(0, n, 2048),
+                [&](const tbb::blocked_range<std::size_t>& range) {
+                    // Four points are summed side by side: each sum is a
+                    // chain of additions waiting on one another, and four
+                    // chains keep the adder busy. Each point still adds its
+                    // ring in the ring's order.
+                    std::size_t i = range.begin();
+                    const std::uint32_t* ids = ring.ids.data();
+                    for (; i + 4 <= range.end(); i += 4) {
+                        Vec s0 = copy[i], s1 = copy[i + 1], s2 = copy[i + 2], s3 = copy[i + 3];
+                        const std::size_t b0 = ring.start[i], b1 = ring.start[i + 1], b2 = ring.start[i + 2],
+                                          b3 = ring.start[i + 3], e3 = ring.start[i + 4];
+                        const std::size_t l0 = b1 - b0, l1 = b2 - b1, l2 = b3 - b2, l3 = e3 - b3;
+                        const std::size_t common = std::min(std::min(l0, l1), std::min(l2, l3));
+                        for (std::size_t k = 0; k < common; ++k) {
+                            s0 = add(s0, copy[ids[b0 + k]]);
+                            s1 = add(s1, copy[ids[b1 + k]]);
+                            s2 = add(s2, copy[ids[b2 + k]]);
+                            s3 = add(s3, copy[ids[b3 + k]]);
+                        }
+                        for (std::size_t k = common; k < l0; ++k)
+                            s0 = add(s0, copy[ids[b0 + k]]);
+                        for (std::size_t k = common; k < l1; ++k)
+                            s1 = add(s1, copy[ids[b1 + k]]);
+                        for (std::size_t k = common; k < l2; ++k)
+                            s2 = add(s2, copy[ids[b2 + k]]);
+                        for (std::size_t k = common; k < l3; ++k)
+                            s3 = add(s3, copy[ids[b3 + k]]);
+                        into[i] = unitOrZero(s0);
+                        into[i + 1] = unitOrZero(s1);
+                        into[i + 2] = unitOrZero(s2);
+                        into[i + 3] = unitOrZero(s3);
+                    }
+                    for (; i != range.end(); ++i) {
+                        Vec sum = copy[i];
+                        for (std::size_t k = ring.start[i]; k < ring.start[i + 1]; ++k)
+                            sum = add(sum, copy[ids[k]]);
+                        into[i] = unitOrZero(sum);
+                    }
+                });
             copy = into;
         }
         done = fineNormalsOverARadius(at, rings.shortestEdge, edge, normal, cancel);
