@@ -14,53 +14,93 @@
 
 #include <tbb/blocked_range.h>
 #include <tbb/parallel_for.h>
-#include <tbb/parallel_sort.h>
 
 #include <algorithm>
+#include <atomic>
+#include <bit>
 #include <cmath>
 #include <cstdint>
 #include <utility>
 
 namespace geom {
 
+namespace {
+
+/// The first point in point order of each cube of `spacing` (above 0) that
+/// holds points of `at`, in point order. Each point's cube is keyed by its
+/// three cube coordinates, 21 bits each; the points are filed by key in a
+/// table of point ids that several threads fill at once, each key's slot
+/// lowered to the least id of its points, so the table ends up holding the
+/// first point of each key however the threads interleave.
+std::vector<std::size_t> firstOfEachCube(const std::vector<std::array<double, 3>>& at, double spacing)
+{
+    const std::size_t n = at.size();
+    LargeBuffer<std::uint64_t> key(n);
+    tbb::parallel_for(
+        tbb::blocked_range<std::size_t>(0, n, 4096), [&](const tbb::blocked_range<std::size_t>& range) {
+            for (std::size_t i = range.begin(); i != range.end(); ++i) {
+                std::uint64_t k = 0;
+                for (int axis = 0; axis < 3; ++axis)
+                    k = (k << 21)
+                        | (static_cast<std::uint64_t>(
+                               static_cast<std::int64_t>(std::floor(at[i][axis] / spacing)))
+                            & 0x1FFFFF);
+                key[i] = k;
+            }
+        });
+    // At most half full: the probes stay short.
+    const std::size_t size = std::bit_ceil(std::max<std::size_t>(2 * n, 16));
+    const std::size_t mask = size - 1;
+    constexpr std::uint64_t kEmpty = ~std::uint64_t {0};
+    LargeBuffer<std::uint64_t> table(size);
+    tbb::parallel_for(
+        tbb::blocked_range<std::size_t>(0, size, 16384), [&](const tbb::blocked_range<std::size_t>& range) {
+            std::fill(table.data() + range.begin(), table.data() + range.end(), kEmpty);
+        });
+    const auto home = [mask](std::uint64_t k) {
+        k ^= k >> 33;
+        k *= 0xff51afd7ed558ccdULL;
+        k ^= k >> 33;
+        k *= 0xc4ceb9fe1a85ec53ULL;
+        k ^= k >> 33;
+        return static_cast<std::size_t>(k) & mask;
+    };
+    tbb::parallel_for(
+        tbb::blocked_range<std::size_t>(0, n, 4096), [&](const tbb::blocked_range<std::size_t>& range) {
+            for (std::size_t i = range.begin(); i != range.end(); ++i) {
+                const std::uint64_t k = key[i];
+                for (std::size_t s = home(k);; s = (s + 1) & mask) {
+                    std::atomic_ref<std::uint64_t> held(table[s]);
+                    std::uint64_t id = held.load(std::memory_order_relaxed);
+                    if (id == kEmpty && held.compare_exchange_strong(id, i, std::memory_order_relaxed))
+                        break;
+                    // A slot's key is set by its first filling: it is only
+                    // lowered to lesser ids of the same key afterwards.
+                    if (key[id] != k)
+                        continue;
+                    while (i < id && !held.compare_exchange_weak(id, i, std::memory_order_relaxed)) { }
+                    break;
+                }
+            }
+        });
+    std::vector<unsigned char> first(n, 0);
+    tbb::parallel_for(
+        tbb::blocked_range<std::size_t>(0, size, 16384), [&](const tbb::blocked_range<std::size_t>& range) {
+            for (std::size_t s = range.begin(); s != range.end(); ++s)
+                if (table[s] != kEmpty)
+                    first[table[s]] = 1;
+        });
+    return indicesWhere(n, [&](std::size_t i) { return first[i] != 0; });
+}
+
+} // namespace
+
 NormalsNearby::NormalsNearby(const std::vector<std::array<double, 3>>& at, double spacing,
     const std::vector<std::array<double, 3>>& normal)
 {
     std::vector<std::size_t> sample;
-    if (spacing > 0.0) {
-        // The first point of each cube in point order: the points sorted by
-        // cube and then by index, the first of each cube kept, in index order.
-        // The pairs are written in full by the pass that keys them.
-        struct Cube {
-            std::uint64_t key;
-            std::size_t index;
-            bool operator<(const Cube& other) const
-            {
-                return key != other.key ? key < other.key : index < other.index;
-            }
-        };
-        LargeBuffer<Cube> cubes(at.size());
-        tbb::parallel_for(tbb::blocked_range<std::size_t>(0, at.size(), 4096),
-            [&](const tbb::blocked_range<std::size_t>& range) {
-                for (std::size_t i = range.begin(); i != range.end(); ++i) {
-                    std::uint64_t key = 0;
-                    for (int axis = 0; axis < 3; ++axis)
-                        key = (key << 21)
-                            | (static_cast<std::uint64_t>(static_cast<std::int64_t>(std::floor(at[i][axis] / spacing)))
-                                & 0x1FFFFF);
-                    cubes[i] = {key, i};
-                }
-            });
-        tbb::parallel_sort(cubes.data(), cubes.data() + at.size());
-        sample = indicesWhere(
-            at.size(), [&](std::size_t k) { return k == 0 || cubes[k].key != cubes[k - 1].key; });
-        tbb::parallel_for(tbb::blocked_range<std::size_t>(0, sample.size(), 8192),
-            [&](const tbb::blocked_range<std::size_t>& range) {
-                for (std::size_t k = range.begin(); k != range.end(); ++k)
-                    sample[k] = cubes[sample[k]].index;
-            });
-        tbb::parallel_sort(sample.begin(), sample.end());
-    }
+    if (spacing > 0.0)
+        sample = firstOfEachCube(at, spacing);
     auto coordinates = vtkSmartPointer<vtkDoubleArray>::New();
     coordinates->SetNumberOfComponents(3);
     const std::size_t cloudSize = sample.empty() ? at.size() : sample.size();

@@ -556,7 +556,10 @@ std::vector<double> rimBandDistances(const PointCells& links, const std::vector<
                     for (std::size_t c = links.start[p]; c < links.start[p + 1]; ++c) {
                         const std::size_t cell = links.cells[c];
                         for (std::size_t e = links.cellStart[cell]; e < links.cellStart[cell + 1]; ++e) {
+                            // The point itself, at its own distance, lowers nothing.
                             const auto q = static_cast<std::size_t>(links.cellIds[e]);
+                            if (q == p)
+                                continue;
                             const double next = d + length(sub(inner[q], inner[p]));
                             if (!(next < bandMm))
                                 continue;

@@ -17,7 +17,6 @@
 #include <tbb/blocked_range.h>
 #include <tbb/parallel_for.h>
 #include <tbb/parallel_invoke.h>
-#include <tbb/parallel_reduce.h>
 #include <tbb/task_arena.h>
 
 #include <algorithm>
@@ -678,93 +677,148 @@ void turnAgain(const PointCells& links, const std::vector<Vec>& expected,
     });
 }
 
+/// Whether point `i` of the outer face is folded, and whether it seeds the
+/// fold rounds (Folds), with its polygons turned over as `turned`
+/// (turnedOver) tells.
+void foldOfPoint(const PointCells& links, const std::vector<unsigned char>& turned,
+    const std::vector<unsigned char>& reachesRim, const WallOffset& offset, std::size_t i, Folds& folds)
+{
+    bool any = false;
+    bool converged = false;
+    for (std::size_t c = links.start[i]; c < links.start[i + 1]; ++c) {
+        const unsigned char t = turned[links.cells[c]];
+        any = any || t != 0;
+        converged = converged || t == 2;
+    }
+    folds.folded[i] = any || offset.unmet[i];
+    folds.seeds[i] = offset.unmet[i] || (any && (converged || reachesRim[i]));
+}
+
 /// The folds of the outer face whose polygons turned over as `turned`
 /// (turnedOver) tells.
 Folds foldedPoints(const PointCells& links, const std::vector<unsigned char>& turned,
     const std::vector<unsigned char>& reachesRim, const WallOffset& offset)
 {
-    Folds folds {offset.unmet, offset.unmet};
-    parallelFor(folds.folded.size(), [&](std::size_t i) {
-        bool any = false;
-        bool converged = false;
-        for (std::size_t c = links.start[i]; c < links.start[i + 1]; ++c) {
-            const unsigned char t = turned[links.cells[c]];
-            any = any || t != 0;
-            converged = converged || t == 2;
-        }
-        if (any) {
-            folds.folded[i] = 1;
-            folds.seeds[i] = folds.seeds[i] || converged || reachesRim[i];
-        }
-    });
+    Folds folds {
+        std::vector<unsigned char>(offset.unmet.size()), std::vector<unsigned char>(offset.unmet.size())};
+    parallelFor(folds.folded.size(),
+        [&](std::size_t i) { foldOfPoint(links, turned, reachesRim, offset, i, folds); });
     return folds;
 }
 
 /// The fold guard's clusters in one round: the pieces of its band (points
 /// with a weight above 0, joined through shared polygons), numbered in point
-/// order; -1 outside the band.
+/// order of their lowest points; -1 outside the band. `near` lists the
+/// band's points and the other corners of their polygons, each once: the
+/// only points whose folds a placement of the band can change (its points'
+/// walls and the polygons around them) and the only folded points a cluster
+/// can tell about (foldedPointsOfClusters). The per-point lists are kept
+/// from round to round and hold nothing between rounds (clearClusters): a
+/// round reads and writes its band and what lies beside it only.
 struct BandClusters {
     std::vector<int> of; ///< per point
+    std::vector<unsigned char> listed; ///< per point: whether `near` lists it
+    std::vector<std::size_t> near;
+    std::vector<std::size_t> stack; ///< the walk's points still to visit
+    std::vector<std::size_t> seen; ///< the clusters a folded point tells about
     int count = 0;
 };
 
-BandClusters bandClusters(const PointCells& links, const std::vector<double>& weight)
+/// Lists `near` for the band `band` (its points in increasing order).
+void listNearBand(const PointCells& links, const std::vector<std::size_t>& band, BandClusters& clusters)
 {
-    std::vector<unsigned char> inBand(weight.size());
-    parallelFor(weight.size(), [&](std::size_t i) { inBand[i] = weight[i] > 0.0; });
-    BandClusters clusters {componentLabels(links, weight.size(), inBand), 0};
-    clusters.count = tbb::parallel_reduce(
-        tbb::blocked_range<std::size_t>(0, clusters.of.size(), 16384), 0,
-        [&](const tbb::blocked_range<std::size_t>& range, int count) {
-            for (std::size_t i = range.begin(); i != range.end(); ++i)
-                count = std::max(count, clusters.of[i] + 1);
-            return count;
-        },
-        [](int a, int b) { return std::max(a, b); });
-    return clusters;
+    for (const std::size_t p : band)
+        for (std::size_t c = links.start[p]; c < links.start[p + 1]; ++c) {
+            const std::size_t cell = links.cells[c];
+            for (std::size_t e = links.cellStart[cell]; e < links.cellStart[cell + 1]; ++e) {
+                const auto q = static_cast<std::size_t>(links.cellIds[e]);
+                if (!clusters.listed[q]) {
+                    clusters.listed[q] = 1;
+                    clusters.near.push_back(q);
+                }
+            }
+        }
+}
+
+/// Numbers the pieces of the band `band` (its points in increasing order,
+/// those of `weight` above 0): each piece is walked from its lowest point
+/// through the polygons around its points.
+void numberClusters(const PointCells& links, const std::vector<std::size_t>& band,
+    const std::vector<double>& weight, BandClusters& clusters)
+{
+    for (const std::size_t first : band) {
+        if (clusters.of[first] >= 0)
+            continue;
+        const int cluster = clusters.count++;
+        clusters.of[first] = cluster;
+        clusters.stack.push_back(first);
+        while (!clusters.stack.empty()) {
+            const std::size_t p = clusters.stack.back();
+            clusters.stack.pop_back();
+            for (std::size_t c = links.start[p]; c < links.start[p + 1]; ++c) {
+                const std::size_t cell = links.cells[c];
+                for (std::size_t e = links.cellStart[cell]; e < links.cellStart[cell + 1]; ++e) {
+                    const auto q = static_cast<std::size_t>(links.cellIds[e]);
+                    if (weight[q] > 0.0 && clusters.of[q] < 0) {
+                        clusters.of[q] = cluster;
+                        clusters.stack.push_back(q);
+                    }
+                }
+            }
+        }
+    }
+}
+
+/// Empties the per-point lists of the clusters of the band `band`.
+void clearClusters(const std::vector<std::size_t>& band, BandClusters& clusters)
+{
+    for (const std::size_t p : band)
+        clusters.of[p] = -1;
+    for (const std::size_t q : clusters.near)
+        clusters.listed[q] = 0;
+    clusters.near.clear();
+    clusters.count = 0;
 }
 
 /// Calls `visit(point, cluster)` once for every folded point and every
 /// cluster it can tell about: the clusters of the band corners of its
 /// polygons. Only those points change when a cluster's band is placed anew
-/// (a polygon's band corners all lie in one cluster). The points are visited
-/// in parallel, in no order: `visit` may write only what belongs to its point.
+/// (a polygon's band corners all lie in one cluster). The points are those
+/// `near` lists, in its order.
 template <class Visit>
-void foldedPointsOfClusters(const PointCells& links, const BandClusters& clusters,
+void foldedPointsOfClusters(const PointCells& links, BandClusters& clusters,
     const std::vector<unsigned char>& folded, const Visit& visit)
 {
-    tbb::parallel_for(tbb::blocked_range<std::size_t>(0, folded.size(), 4096),
-        [&](const tbb::blocked_range<std::size_t>& range) {
-            std::vector<int> seen;
-            for (std::size_t i = range.begin(); i != range.end(); ++i) {
-                if (!folded[i])
-                    continue;
-                seen.clear();
-                if (clusters.of[i] >= 0)
-                    seen.push_back(clusters.of[i]);
-                else
-                    for (std::size_t c = links.start[i]; c < links.start[i + 1]; ++c) {
-                        const std::size_t cell = links.cells[c];
-                        for (std::size_t e = links.cellStart[cell]; e < links.cellStart[cell + 1]; ++e) {
-                            const int cluster = clusters.of[static_cast<std::size_t>(links.cellIds[e])];
-                            if (cluster >= 0 && std::find(seen.begin(), seen.end(), cluster) == seen.end())
-                                seen.push_back(cluster);
-                        }
-                    }
-                for (const int cluster : seen)
-                    visit(i, cluster);
+    std::vector<std::size_t>& seen = clusters.seen;
+    for (const std::size_t i : clusters.near) {
+        if (!folded[i])
+            continue;
+        seen.clear();
+        if (clusters.of[i] >= 0)
+            seen.push_back(static_cast<std::size_t>(clusters.of[i]));
+        else
+            for (std::size_t c = links.start[i]; c < links.start[i + 1]; ++c) {
+                const std::size_t cell = links.cells[c];
+                for (std::size_t e = links.cellStart[cell]; e < links.cellStart[cell + 1]; ++e) {
+                    const int cluster = clusters.of[static_cast<std::size_t>(links.cellIds[e])];
+                    if (cluster >= 0
+                        && std::find(seen.begin(), seen.end(), static_cast<std::size_t>(cluster))
+                            == seen.end())
+                        seen.push_back(static_cast<std::size_t>(cluster));
+                }
             }
-        });
+        for (const std::size_t cluster : seen)
+            visit(i, cluster);
+    }
 }
 
 /// Folded points per cluster (foldedPointsOfClusters).
 std::vector<std::size_t> foldsPerCluster(
-    const PointCells& links, const BandClusters& clusters, const std::vector<unsigned char>& folded)
+    const PointCells& links, BandClusters& clusters, const std::vector<unsigned char>& folded)
 {
     std::vector<std::size_t> count(static_cast<std::size_t>(clusters.count), 0);
-    foldedPointsOfClusters(links, clusters, folded, [&](std::size_t, int cluster) {
-        std::atomic_ref<std::size_t>(count[static_cast<std::size_t>(cluster)]).fetch_add(1, std::memory_order_relaxed);
-    });
+    foldedPointsOfClusters(
+        links, clusters, folded, [&](std::size_t, std::size_t cluster) { ++count[cluster]; });
     return count;
 }
 
@@ -835,6 +889,8 @@ bool offsetAlongLowPassNormals(const PointCells& links, vtkPolyData* designed, c
     std::vector<unsigned char> foldedBefore = folded;
     std::vector<unsigned char> settled(inner.size(), 0);
     std::vector<unsigned char> turnedAgain(turned.size(), 0);
+    BandClusters clusters {
+        std::vector<int>(inner.size(), -1), std::vector<unsigned char>(inner.size(), 0), {}, {}, {}, 0};
     for (int round = 0; round < kFoldRounds && !geom::cancelled(cancel); ++round) {
         const std::vector<vtkIdType> seeds = geom::indicesWhere<vtkIdType>(
             folded.size(), [&](std::size_t i) { return folds.seeds[i] && !settled[i]; });
@@ -859,14 +915,14 @@ bool offsetAlongLowPassNormals(const PointCells& links, vtkPolyData* designed, c
                 band = geom::indicesWhere(weight.size(), [&](std::size_t i) { return weight[i] > 0.0; });
             },
             [&] { nearby.emplace(inner, radius / 4.0, normal); });
-        BandClusters clusters;
         std::vector<std::size_t> before;
         std::vector<std::size_t> twoAgo;
         tbb::parallel_invoke(
             [&] {
+                listNearBand(links, band, clusters);
                 if (round == 0)
                     return;
-                clusters = bandClusters(links, weight);
+                numberClusters(links, band, weight, clusters);
                 before = foldsPerCluster(links, clusters, folded);
                 twoAgo = foldsPerCluster(links, clusters, foldedBefore);
             },
@@ -884,19 +940,23 @@ bool offsetAlongLowPassNormals(const PointCells& links, vtkPolyData* designed, c
             });
         if (geom::cancelled(cancel))
             return false;
-        foldedBefore.swap(folded);
+        // Only the points `near` lists can fold or unfold: the folds
+        // elsewhere stay as they were.
+        foldedBefore = folded;
         turnAgain(links, expected, band, offset, turned, turnedAgain);
-        folds = foldedPoints(links, turned, reachesRim, offset);
-        if (round == 0)
-            continue;
-        const std::vector<std::size_t> after = foldsPerCluster(links, clusters, folded);
-        std::vector<unsigned char> stuck(static_cast<std::size_t>(clusters.count), 0);
-        for (std::size_t c = 0; c < stuck.size(); ++c)
-            stuck[c] = before[c] >= kFoldClusterFloor && 100 * after[c] >= 99 * twoAgo[c];
-        foldedPointsOfClusters(links, clusters, folded, [&](std::size_t i, int cluster) {
-            if (stuck[static_cast<std::size_t>(cluster)])
-                settled[i] = 1;
-        });
+        parallelFor(clusters.near.size(),
+            [&](std::size_t k) { foldOfPoint(links, turned, reachesRim, offset, clusters.near[k], folds); });
+        if (round > 0) {
+            const std::vector<std::size_t> after = foldsPerCluster(links, clusters, folded);
+            std::vector<unsigned char> stuck(static_cast<std::size_t>(clusters.count), 0);
+            for (std::size_t k = 0; k < stuck.size(); ++k)
+                stuck[k] = before[k] >= kFoldClusterFloor && 100 * after[k] >= 99 * twoAgo[k];
+            foldedPointsOfClusters(links, clusters, folded, [&](std::size_t i, std::size_t cluster) {
+                if (stuck[cluster])
+                    settled[i] = 1;
+            });
+        }
+        clearClusters(band, clusters);
     }
     return !geom::cancelled(cancel);
 }
