@@ -9,7 +9,11 @@
 #include <vtkPoints.h>
 #include <vtkPolyData.h>
 
+#include <tbb/blocked_range.h>
+#include <tbb/parallel_for.h>
+
 #include <algorithm>
+#include <atomic>
 #include <cmath>
 #include <numeric>
 #include <vector>
@@ -18,7 +22,7 @@ namespace geom {
 
 namespace {
 
-template <typename T> bool valuesFinite(const T* values, vtkIdType count)
+template <typename T> bool valuesFiniteInOrder(const T* values, vtkIdType count)
 {
     // Chunks without an exit inside run vectorised; v - v is 0 for every
     // finite v and NaN for infinities and NaN.
@@ -32,6 +36,23 @@ template <typename T> bool valuesFinite(const T* values, vtkIdType count)
             return false;
     }
     return true;
+}
+
+/// valuesFiniteInOrder, a large array in parallel blocks (a scan's check
+/// otherwise holds up the whole call on one thread); a block stops the rest
+/// once it finds a value that is not finite.
+template <typename T> bool valuesFinite(const T* values, vtkIdType count)
+{
+    constexpr vtkIdType kBlock = vtkIdType(1) << 16;
+    if (count <= 2 * kBlock)
+        return valuesFiniteInOrder(values, count);
+    std::atomic<bool> finite {true};
+    tbb::parallel_for(tbb::blocked_range<vtkIdType>(0, count, kBlock), [&](const tbb::blocked_range<vtkIdType>& r) {
+        if (finite.load(std::memory_order_relaxed)
+            && !valuesFiniteInOrder(values + r.begin(), r.end() - r.begin()))
+            finite.store(false, std::memory_order_relaxed);
+    });
+    return finite.load();
 }
 
 /// Median of each coordinate and the 90th percentile of the distance to it,

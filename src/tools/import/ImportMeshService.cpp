@@ -200,16 +200,20 @@ HolePatchResult ImportMeshService::buildHolePatch(vtkPolyData* mesh, double hole
         return result;
     }
     const vtkMTimeType checkedTime = mesh->GetMTime();
-    if (!geom::pointsUsable(mesh)) {
-        result.error = "points not usable";
-        return result;
-    }
     // A triangle scan without coincident points is used as it is, or through
     // one renumbering of its points: a cleaning pass would only copy it and
     // renumber its points by first use.
     // The view's checks are those the merge makes of the same scan: the
-    // result names the scan, so the merge need not make them again.
-    vtkSmartPointer<vtkPolyData> scan = cleanTriangleView(mesh);
+    // result names the scan, so the merge need not make them again. They
+    // only read the mesh, so they run beside the check that its points are
+    // usable; the view is dropped when they are not.
+    bool usable = false;
+    vtkSmartPointer<vtkPolyData> scan;
+    tbb::parallel_invoke([&] { usable = geom::pointsUsable(mesh); }, [&] { scan = cleanTriangleView(mesh); });
+    if (!usable) {
+        result.error = "points not usable";
+        return result;
+    }
     if (scan)
         result.cleanScan = {mesh, checkedTime, scan.Get() == mesh ? nullptr : scan};
     else

@@ -13,8 +13,10 @@
 #include <gtest/gtest.h>
 
 #include <vtkCellArray.h>
+#include <vtkDoubleArray.h>
 #include <vtkFloatArray.h>
 #include <vtkPointData.h>
+#include <vtkPoints.h>
 #include <vtkPolyData.h>
 
 #include <cmath>
@@ -98,6 +100,47 @@ TEST(ImportBadInputTest, KernelsRefuseOrStayFiniteOnHostileMeshes)
             EXPECT_FALSE(locator);
 
         EXPECT_TRUE(MeshSnapshot::of(c.mesh) == before);
+    }
+}
+
+// A scan large enough for its points to be checked in parallel blocks: one
+// value that is not a number, at a block's edge or in the last, short block,
+// still makes the points unusable, and the patch build refuses the scan.
+TEST(ImportBadInputTest, OneBadValueAnywhereInALargeScanIsFound)
+{
+    constexpr vtkIdType kPoints = 70000; // 210,000 values: three blocks and a short fourth
+    const auto scanOf = [](bool asFloat, vtkIdType badValue, double bad) {
+        auto points = vtkSmartPointer<vtkPoints>::New();
+        points->SetDataType(asFloat ? VTK_FLOAT : VTK_DOUBLE);
+        points->SetNumberOfPoints(kPoints);
+        for (vtkIdType i = 0; i < kPoints; ++i)
+            points->SetPoint(i, 0.001 * static_cast<double>(i % 1000), 0.01 * static_cast<double>(i / 1000), 1.0);
+        if (badValue >= 0)
+            points->GetData()->SetComponent(badValue / 3, static_cast<int>(badValue % 3), bad);
+        auto polys = vtkSmartPointer<vtkCellArray>::New();
+        for (vtkIdType i = 0; i + 1001 < kPoints; i += 7) {
+            const vtkIdType tri[3] = {i, i + 1, i + 1000};
+            polys->InsertNextCell(3, tri);
+        }
+        auto mesh = vtkSmartPointer<vtkPolyData>::New();
+        mesh->SetPoints(points);
+        mesh->SetPolys(polys);
+        return mesh;
+    };
+    const ImportMeshService service;
+    for (const bool asFloat : {true, false}) {
+        SCOPED_TRACE(asFloat ? "float" : "double");
+        EXPECT_TRUE(geom::pointsUsable(scanOf(asFloat, -1, 0.0).Get()));
+        for (const vtkIdType at : {vtkIdType(0), vtkIdType(65535), vtkIdType(65536), vtkIdType(131072),
+                 vtkIdType(196608), 3 * kPoints - 1}) {
+            for (const double bad : {kNaN, kInf, -kInf}) {
+                SCOPED_TRACE(testing::Message() << "value " << at << " is " << bad);
+                const auto mesh = scanOf(asFloat, at, bad);
+                EXPECT_FALSE(geom::allPointsFinite(mesh->GetPoints()));
+                EXPECT_FALSE(geom::pointsUsable(mesh.Get()));
+                EXPECT_EQ(service.buildHolePatch(mesh, 1000.0, 0.0).error, "points not usable");
+            }
+        }
     }
 }
 
