@@ -29,9 +29,11 @@ template <typename Counts> std::size_t exclusiveScan(Counts& counts)
 }
 
 /// The indices below `count` for which `keep(i)` holds, ascending, as
-/// `Index`; counted and written in parallel blocks.
-template <typename Index = std::size_t, typename Keep>
-std::vector<Index> indicesWhere(std::size_t count, const Keep& keep)
+/// `Index`, written over `out`, whose storage is kept (a loop that lists
+/// fewer indices each time reuses one list in place of allocating anew);
+/// counted and written in parallel blocks.
+template <typename Index, typename Keep>
+void indicesWhereInto(std::size_t count, const Keep& keep, std::vector<Index>& out)
 {
     constexpr std::size_t kBlock = 1 << 14;
     std::vector<std::size_t> at((count + kBlock - 1) / kBlock + 1, 0);
@@ -42,13 +44,21 @@ std::vector<Index> indicesWhere(std::size_t count, const Keep& keep)
             kept += keep(i) ? 1 : 0;
         at[b] = kept;
     });
-    std::vector<Index> out(exclusiveScan(at));
+    out.resize(exclusiveScan(at));
     tbb::parallel_for(std::size_t {0}, blocks, [&](std::size_t b) {
         std::size_t next = at[b];
         for (std::size_t i = b * kBlock; i < std::min(count, (b + 1) * kBlock); ++i)
             if (keep(i))
                 out[next++] = static_cast<Index>(i);
     });
+}
+
+/// The indices below `count` for which `keep(i)` holds, ascending, as `Index`.
+template <typename Index = std::size_t, typename Keep>
+std::vector<Index> indicesWhere(std::size_t count, const Keep& keep)
+{
+    std::vector<Index> out;
+    indicesWhereInto(count, keep, out);
     return out;
 }
 

@@ -25,6 +25,7 @@
 #include <vtkStaticPointLocator.h>
 
 #include <tbb/parallel_invoke.h>
+#include <tbb/parallel_reduce.h>
 #include <tbb/task_group.h>
 
 #include <algorithm>
@@ -46,10 +47,12 @@ namespace {
 using namespace builder_detail;
 
 /// Neighbour lists in compressed-row form: the successor of a point in every
-/// polygon that holds it, in cell order.
-struct Neighbours {
+/// polygon that holds it, in cell order. `Id` holds a point id or an entry's
+/// index: 32 bits wherever the mesh's points and corners fit (idsFit), which
+/// halves what the passes over the lists read and write.
+template <class Id> struct Neighbours {
     geom::LargeVector<std::size_t> start; ///< n + 1 offsets
-    geom::UnfilledVector<vtkIdType> ids;
+    geom::UnfilledVector<Id> ids;
     std::size_t count(std::size_t i) const { return start[i + 1] - start[i]; }
 };
 
@@ -57,15 +60,15 @@ struct Neighbours {
 /// millions of entries are written in full by parallel passes: they start
 /// unfilled, on large pages, so that neither a serial zero fill nor the page
 /// faults of first touching them come before those passes.
-struct BuildState {
-    std::vector<Vec> positions;
-    Neighbours neighbours;
+template <class Id> struct BuildState {
+    geom::UnfilledVector<Vec> positions;
+    Neighbours<Id> neighbours;
     /// Beside each entry of neighbours.ids: the point's predecessor in the
     /// same polygon (so a point's entries here are the edges that lead to
     /// it, one per corner), and where that predecessor's entry for the
     /// polygon lies in neighbours.ids.
-    geom::UnfilledVector<vtkIdType> predecessors;
-    geom::UnfilledVector<std::size_t> incomingEntry;
+    geom::UnfilledVector<Id> predecessors;
+    geom::UnfilledVector<Id> incomingEntry;
     geom::UnfilledVector<Vec> normalSum;
     geom::UnfilledVector<double> areaSum;
     /// Per point, whether it ends an open edge; empty when a polygon repeats
@@ -94,6 +97,42 @@ bool pointsInFirstUseOrder(vtkPolyData* mesh)
         });
 }
 
+/// New double points of `count` tuples, not filled, as writePoints makes them.
+vtkSmartPointer<vtkPoints> doublePoints(std::size_t count)
+{
+    auto coordinates = vtkSmartPointer<vtkDoubleArray>::New();
+    coordinates->SetNumberOfComponents(3);
+    coordinates->SetNumberOfTuples(static_cast<vtkIdType>(count));
+    coordinates->SetName("Points");
+    auto points = vtkSmartPointer<vtkPoints>::New();
+    points->SetData(coordinates);
+    return points;
+}
+
+/// readPoints of `mesh` into `positions` (unfilled before) with the box
+/// around them (boundsOf's, by the same blocks), in one parallel pass.
+Box readPointsAndBounds(vtkPolyData* mesh, geom::UnfilledVector<Vec>& positions)
+{
+    const auto n = static_cast<std::size_t>(mesh->GetNumberOfPoints());
+    positions.resize(n);
+    if (n == 0)
+        return noBox();
+    return polydata_cells::withPointCoordinates(mesh->GetPoints(), [&](const auto* xyz) {
+        return tbb::parallel_reduce(
+            tbb::blocked_range<std::size_t>(0, n, 1 << 14), noBox(),
+            [&](const tbb::blocked_range<std::size_t>& r, Box b) {
+                for (std::size_t i = r.begin(); i != r.end(); ++i) {
+                    Vec& p = positions[i];
+                    for (std::size_t k = 0; k < 3; ++k)
+                        p[k] = static_cast<double>(xyz[3 * i + k]);
+                    b = mergedBoxes(b, {p, p});
+                }
+                return b;
+            },
+            mergedBoxes);
+    });
+}
+
 vtkSmartPointer<vtkPolyData> orientedSurface(vtkPolyData* surface, const std::atomic<bool>* cancel)
 {
     auto merged = mergeCoincidentPoints(surface, cancel);
@@ -117,13 +156,13 @@ vtkSmartPointer<vtkPolyData> orientedSurface(vtkPolyData* surface, const std::at
 }
 
 /// Whether the multisets of `a` and `b` (equal lengths) differ.
-bool differentMultisets(std::span<const vtkIdType> a, std::span<const vtkIdType> b)
+template <class Id> bool differentMultisets(std::span<const Id> a, std::span<const Id> b)
 {
     constexpr std::size_t kInPlace = 32;
     if (a.size() <= kInPlace) {
         // Each entry of a matched to an equal one of b not matched before.
         std::uint32_t matched = 0;
-        for (const vtkIdType v : a) {
+        for (const Id v : a) {
             std::size_t j = 0;
             while (j < b.size() && (b[j] != v || (matched >> j & 1U) != 0))
                 ++j;
@@ -133,9 +172,9 @@ bool differentMultisets(std::span<const vtkIdType> a, std::span<const vtkIdType>
         }
         return false;
     }
-    std::vector<vtkIdType> xs(a.size()), ys(a.size());
-    vtkIdType* first = xs.data();
-    vtkIdType* second = ys.data();
+    std::vector<Id> xs(a.size()), ys(a.size());
+    Id* first = xs.data();
+    Id* second = ys.data();
     std::copy(a.begin(), a.end(), first);
     std::copy(b.begin(), b.end(), second);
     std::sort(first, first + a.size());
@@ -147,17 +186,17 @@ bool differentMultisets(std::span<const vtkIdType> a, std::span<const vtkIdType>
 /// the other, as boundaryEdgePairs finds them. An edge p -> q is an entry q
 /// of p's successors, q -> p one of p's predecessors, so p ends one exactly
 /// when the two differ as multisets.
-bool endsOpenEdge(const BuildState& s, std::size_t p)
+template <class Id> bool endsOpenEdge(const BuildState<Id>& s, std::size_t p)
 {
     const std::size_t first = s.neighbours.start[p];
     const std::size_t count = s.neighbours.count(p);
-    return differentMultisets({s.neighbours.ids.data() + first, count}, {s.predecessors.data() + first, count});
+    return differentMultisets<Id>({s.neighbours.ids.data() + first, count}, {s.predecessors.data() + first, count});
 }
 
 /// Steps 4-5: neighbour lists and area-weighted normal sums. Each point's
 /// corners are gathered in parallel and read in cell order, so every sum
 /// adds the same terms in the same order as a walk over the polygons.
-void accumulate(vtkPolyData* mesh, BuildState& s)
+template <class Id> void accumulate(vtkPolyData* mesh, BuildState<Id>& s)
 {
     const std::size_t n = s.positions.size();
     vtkDataArray* cellNormals = mesh->GetCellData()->GetNormals();
@@ -202,8 +241,8 @@ void accumulate(vtkPolyData* mesh, BuildState& s)
         });
         // Each corner as its position in the connectivity, which follows cell order.
         struct Corner {
-            std::size_t at;
-            std::size_t cell;
+            Id at;
+            Id cell;
         };
         geom::LargeVector<std::size_t> start;
         geom::UnfilledVector<Corner> around;
@@ -228,7 +267,8 @@ void accumulate(vtkPolyData* mesh, BuildState& s)
                             if (corners(c) >= 3)
                                 for (std::size_t m = 0; m < corners(c); ++m)
                                     emit(static_cast<std::size_t>(corner(c, m)),
-                                        Corner {static_cast<std::size_t>(offsets[c]) + m, c});
+                                        Corner {static_cast<Id>(static_cast<std::size_t>(offsets[c]) + m),
+                                            static_cast<Id>(c)});
                         });
                     },
                     start,
@@ -249,7 +289,7 @@ void accumulate(vtkPolyData* mesh, BuildState& s)
         s.onOpenEdge.assign(openEdges ? n : 0, 0);
         // Per corner (by its place in the connectivity), its entry; each
         // entry first holds the corner before its own in the polygon.
-        geom::UnfilledVector<std::size_t> entryOfCorner(static_cast<std::size_t>(offsets[cells]));
+        geom::UnfilledVector<Id> entryOfCorner(static_cast<std::size_t>(offsets[cells]));
         parallelFor(n, [&](std::size_t p) {
             const auto first = around.begin() + static_cast<std::ptrdiff_t>(s.neighbours.start[p]);
             const auto last = around.begin() + static_cast<std::ptrdiff_t>(s.neighbours.start[p + 1]);
@@ -257,16 +297,18 @@ void accumulate(vtkPolyData* mesh, BuildState& s)
             Vec sum {0.0, 0.0, 0.0};
             double area = 0.0;
             for (auto it = first; it != last; ++it) {
-                const std::size_t k = corners(it->cell);
-                const std::size_t m = it->at - static_cast<std::size_t>(offsets[it->cell]);
+                const auto cell = static_cast<std::size_t>(it->cell);
+                const auto at = static_cast<std::size_t>(it->at);
+                const std::size_t k = corners(cell);
+                const std::size_t m = at - static_cast<std::size_t>(offsets[cell]);
                 const auto e = static_cast<std::size_t>(it - around.begin());
-                s.neighbours.ids[e] = corner(it->cell, (m + 1) % k);
-                s.predecessors[e] = corner(it->cell, (m + k - 1) % k);
-                entryOfCorner[it->at] = e;
-                s.incomingEntry[e] = it->at - m + (m + k - 1) % k;
-                const double a = areas[it->cell];
+                s.neighbours.ids[e] = static_cast<Id>(corner(cell, (m + 1) % k));
+                s.predecessors[e] = static_cast<Id>(corner(cell, (m + k - 1) % k));
+                entryOfCorner[at] = static_cast<Id>(e);
+                s.incomingEntry[e] = static_cast<Id>(at - m + (m + k - 1) % k);
+                const double a = areas[cell];
                 if (a >= threshold) {
-                    sum = add(sum, scale(normalOf(it->cell), a));
+                    sum = add(sum, scale(normalOf(cell), a));
                     area += a;
                 }
             }
@@ -275,12 +317,14 @@ void accumulate(vtkPolyData* mesh, BuildState& s)
             if (openEdges)
                 s.onOpenEdge[p] = endsOpenEdge(s, p) ? 1 : 0;
         });
-        parallelFor(entries, [&](std::size_t e) { s.incomingEntry[e] = entryOfCorner[s.incomingEntry[e]]; });
+        parallelFor(entries, [&](std::size_t e) {
+            s.incomingEntry[e] = entryOfCorner[static_cast<std::size_t>(s.incomingEntry[e])];
+        });
     });
 }
 
 /// Steps 6-7: unit offset directions with neighbour and radial fallbacks.
-void computeDirections(BuildState& s, bool orientOutward)
+template <class Id> void computeDirections(BuildState<Id>& s, bool orientOutward)
 {
     const std::size_t n = s.positions.size();
     s.directions.resize(n);
@@ -333,7 +377,8 @@ void computeDirections(BuildState& s, bool orientOutward)
 }
 
 /// normalise(own + neighbours) of point i, all read from `from`; from[i] at length <= 1e-10.
-template <class Directions> Vec smoothedDirection(const BuildState& s, const Directions& from, std::size_t i)
+template <class Id, class Directions>
+Vec smoothedDirection(const BuildState<Id>& s, const Directions& from, std::size_t i)
 {
     Vec sum = from[i];
     for (std::size_t e = s.neighbours.start[i]; e < s.neighbours.start[i + 1]; ++e)
@@ -343,7 +388,7 @@ template <class Directions> Vec smoothedDirection(const BuildState& s, const Dir
 }
 
 /// Step 8: the open edges follow their neighbours' directions.
-void smoothBoundaryDirections(vtkPolyData* mesh, BuildState& s)
+template <class Id> void smoothBoundaryDirections(vtkPolyData* mesh, BuildState<Id>& s)
 {
     std::vector<unsigned char> isBoundary;
     if (!s.onOpenEdge.empty()) {
@@ -359,15 +404,13 @@ void smoothBoundaryDirections(vtkPolyData* mesh, BuildState& s)
         = indicesWhere(isBoundary.size(), [&](std::size_t i) { return isBoundary[i] != 0; });
     if (boundary.empty())
         return;
-    // Every iteration reads the directions before it; only the boundary's change.
-    geom::UnfilledVector<Vec> before = s.directions;
+    // Every iteration reads the directions before it (all of them found
+    // before any is written back); only the boundary's change.
     std::vector<Vec> next(boundary.size());
     for (int iteration = 0; iteration < 4; ++iteration) {
-        parallelFor(boundary.size(), [&](std::size_t b) { next[b] = smoothedDirection(s, before, boundary[b]); });
-        parallelFor(boundary.size(), [&](std::size_t b) {
-            s.directions[boundary[b]] = next[b];
-            before[boundary[b]] = next[b];
-        });
+        parallelFor(
+            boundary.size(), [&](std::size_t b) { next[b] = smoothedDirection(s, s.directions, boundary[b]); });
+        parallelFor(boundary.size(), [&](std::size_t b) { s.directions[boundary[b]] = next[b]; });
     }
 }
 
@@ -400,7 +443,7 @@ VolumeBuildResult cancelledBuild()
 }
 
 /// Step 9.
-void computeThickness(const VolumeBuildInput& input, BuildState& s)
+template <class Id> void computeThickness(const VolumeBuildInput& input, BuildState<Id>& s)
 {
     const std::size_t n = s.positions.size();
     s.thickness.assign(n, std::max(input.thickness, 0.0));
@@ -499,12 +542,12 @@ bool offsetsDiverge(const Points& at, const Walls& wall, const Directions& direc
 /// they agree: an edge stands for all of them, its count of entries for
 /// their marks. A point that comes to fold outside the core joins it, its
 /// neighbours join the region. Only core points' directions change.
-class FoldRegion {
+template <class Id> class FoldRegion {
 public:
     static constexpr std::uint32_t kNone = std::numeric_limits<std::uint32_t>::max();
 
     /// Whether the region can number every point and entry of `s`.
-    static bool fits(const BuildState& s)
+    static bool fits(const BuildState<Id>& s)
     {
         return s.positions.size() < kNone / 2 && s.neighbours.ids.size() < kNone / 2;
     }
@@ -512,12 +555,12 @@ public:
     /// The region of the points `folding` (ascending) and their neighbours,
     /// with the marks of the entries (`foldedAt`) and the counts of the
     /// points (`divergingAt`) as they are; e0 the guard's shortest edge.
-    FoldRegion(const BuildState& s, double e0, const std::vector<std::size_t>& folding,
+    FoldRegion(const BuildState<Id>& s, double e0, const std::vector<std::size_t>& folding,
         const std::vector<unsigned char>& foldedAt, const std::vector<int>& divergingAt)
         : state(s), shortest(e0), foldedGlobal(foldedAt), divergingGlobal(divergingAt)
     {
         const std::size_t n = s.positions.size();
-        const Neighbours& out = s.neighbours;
+        const Neighbours<Id>& out = s.neighbours;
         // 2: a core point, 1: a neighbour of one.
         std::vector<unsigned char> mark(n, 0);
         parallelFor(folding.size(), [&](std::size_t k) { mark[folding[k]] = 2; });
@@ -680,7 +723,7 @@ private:
     /// entries lead from g to q or from q to g, and one of them.
     template <class Visit> void forEachPartner(std::size_t g, const Visit& visit) const
     {
-        const Neighbours& out = state.neighbours;
+        const Neighbours<Id>& out = state.neighbours;
         struct Partner {
             std::size_t q;
             std::size_t entry;
@@ -730,7 +773,7 @@ private:
     void join(std::uint32_t l)
     {
         const std::size_t g = global[l];
-        const Neighbours& out = state.neighbours;
+        const Neighbours<Id>& out = state.neighbours;
         forEachPartner(g, [&](std::size_t q, int, std::size_t) {
             if (local[q] == kNone)
                 admit(q);
@@ -768,7 +811,7 @@ private:
         lastPair.push_back(kNone);
     }
 
-    const BuildState& state;
+    const BuildState<Id>& state;
     double shortest;
     const std::vector<unsigned char>& foldedGlobal;
     const std::vector<int>& divergingGlobal;
@@ -802,13 +845,13 @@ private:
 /// on in a FoldRegion of their own. Neither the order of the flagged points
 /// nor that of the judgements changes a result: each edge is judged at most
 /// once per iteration and the counts only add.
-void guardFolds(BuildState& s, const std::atomic<bool>* cancel)
+template <class Id> void guardFolds(BuildState<Id>& s, const std::atomic<bool>* cancel)
 {
     constexpr int kIterations = 40;
     // The iterations go on in a FoldRegion once at most this share of the points folds.
     constexpr std::size_t kRegionShare = 12;
     const std::size_t n = s.positions.size();
-    const Neighbours& out = s.neighbours;
+    const Neighbours<Id>& out = s.neighbours;
     const std::vector<std::size_t> linked = indicesWhere(n, [&](std::size_t i) { return out.count(i) > 0; });
     std::vector<double> firstEdges(linked.size());
     parallelFor(linked.size(), [&](std::size_t k) {
@@ -890,8 +933,8 @@ void guardFolds(BuildState& s, const std::atomic<bool>* cancel)
     for (int iteration = 0; iteration < kIterations && !geom::cancelled(cancel); ++iteration) {
         if (folding.empty())
             break;
-        if (folding.size() <= n / kRegionShare && FoldRegion::fits(s)) {
-            FoldRegion region(s, e0, folding, folded, diverging);
+        if (folding.size() <= n / kRegionShare && FoldRegion<Id>::fits(s)) {
+            FoldRegion<Id> region(s, e0, folding, folded, diverging);
             std::vector<std::uint32_t> fold = region.folding();
             for (; iteration < kIterations && !geom::cancelled(cancel); ++iteration) {
                 if (fold.empty())
@@ -932,8 +975,9 @@ void guardFolds(BuildState& s, const std::atomic<bool>* cancel)
         parallelFor(folding.size(), [&](std::size_t k) {
             judgeAt(folding[k], [&](std::size_t q) { return moved[q] == stamp; }, judged);
         });
+        // The list of two iterations before takes the points that fold now.
         stale.swap(folding);
-        folding = indicesWhere(n, [&](std::size_t p) { return diverging[p] > 0; });
+        geom::indicesWhereInto(n, [&](std::size_t p) { return diverging[p] > 0; }, folding);
     }
 }
 
@@ -946,7 +990,7 @@ void guardFolds(BuildState& s, const std::atomic<bool>* cancel)
 /// across an edge (3.5 mm for 4 mm beside a long edge of a helmet liner that
 /// crosses the rim's taper). A lone spike of the field is still outside the
 /// range and is pulled in.
-std::vector<Vec> offsetPositions(const BuildState& s)
+template <class Id> vtkSmartPointer<vtkPoints> offsetPositions(const BuildState<Id>& s)
 {
     const std::size_t n = s.positions.size();
     // Each pass reads the displacements before it, with their lengths, and
@@ -978,7 +1022,9 @@ std::vector<Vec> offsetPositions(const BuildState& s)
         const double wall = std::clamp(reachBefore[i], shortest, longest);
         return len > 1e-12 ? scale(mean, wall / len) : mean;
     };
-    std::vector<Vec> outer(n);
+    // The outer positions go straight into the outer face's coordinates.
+    auto outer = doublePoints(n);
+    double* xyz = vtkDoubleArray::FastDownCast(outer->GetData())->GetPointer(0);
     for (int pass = 0; pass < 2; ++pass) {
         displacement.swap(before);
         reach.swap(reachBefore);
@@ -988,7 +1034,10 @@ std::vector<Vec> offsetPositions(const BuildState& s)
                 reach[i] = length(displacement[i]);
             });
         else
-            parallelFor(n, [&](std::size_t i) { outer[i] = add(s.positions[i], repaired(i)); });
+            parallelFor(n, [&](std::size_t i) {
+                const Vec at = add(s.positions[i], repaired(i));
+                std::copy(at.begin(), at.end(), xyz + 3 * i);
+            });
     }
     return outer;
 }
@@ -1006,8 +1055,9 @@ vtkSmartPointer<vtkPolyData> faceStructure(vtkPolyData* mesh)
 }
 
 /// The two faces of the wall: `structure` (faceStructure) held by both
-/// faces, each with new double points (`inner`, `outer`).
-VolumeBuildResult facesAt(vtkPolyData* structure, const std::vector<Vec>& inner, const std::vector<Vec>& outer)
+/// faces, the inner with new double points at `inner`, the outer with
+/// `outer` (offsetPositions').
+VolumeBuildResult facesAt(vtkPolyData* structure, std::span<const Vec> inner, vtkPoints* outer)
 {
     VolumeBuildResult faces;
     faces.inner = vtkSmartPointer<vtkPolyData>::New();
@@ -1015,7 +1065,7 @@ VolumeBuildResult facesAt(vtkPolyData* structure, const std::vector<Vec>& inner,
     writePoints(faces.inner, inner);
     faces.outer = vtkSmartPointer<vtkPolyData>::New();
     faces.outer->ShallowCopy(structure);
-    writePoints(faces.outer, outer);
+    faces.outer->SetPoints(outer);
     return faces;
 }
 
@@ -1080,6 +1130,20 @@ bool gatheredPoints(vtkDataArray* source, vtkDataArray* target, const vtkIdType*
         || gather(vtkDoubleArray::FastDownCast(source), vtkDoubleArray::FastDownCast(target));
 }
 
+/// Whether every point id, polygon and corner of `mesh` fits in `Id` (below
+/// its largest value), so that the build's lists can hold them as `Id`.
+template <class Id> bool idsFit(vtkPolyData* mesh)
+{
+    constexpr auto most = static_cast<std::uint64_t>(std::numeric_limits<Id>::max());
+    vtkCellArray* polys = mesh->GetPolys();
+    return static_cast<std::uint64_t>(mesh->GetNumberOfPoints()) < most
+        && static_cast<std::uint64_t>(polys->GetNumberOfCells()) < most
+        && static_cast<std::uint64_t>(polys->GetNumberOfConnectivityIds()) < most;
+}
+
+template <class Id>
+VolumeBuildResult buildOn(const VolumeBuildInput& input, vtkPolyData* mesh, StructureCopy& structure);
+
 /// The phases of `build` after its entry checks.
 VolumeBuildResult buildChecked(const VolumeBuildInput& input)
 {
@@ -1091,10 +1155,17 @@ VolumeBuildResult buildChecked(const VolumeBuildInput& input)
         return {};
 
     StructureCopy structure(mesh);
-    BuildState s;
-    s.positions = readPoints(mesh);
+    return idsFit<std::uint32_t>(mesh) ? buildOn<std::uint32_t>(input, mesh, structure)
+                                       : buildOn<std::uint64_t>(input, mesh, structure);
+}
+
+template <class Id>
+VolumeBuildResult buildOn(const VolumeBuildInput& input, vtkPolyData* mesh, StructureCopy& structure)
+{
+    const std::atomic<bool>* cancel = input.cancel;
+    BuildState<Id> s;
     // The bounds of every point: each is used by a polygon.
-    const auto [low, high] = boundsOf({&s.positions}, [](std::size_t, std::size_t) { return true; });
+    const auto [low, high] = readPointsAndBounds(mesh, s.positions);
     s.centre = {0.5 * (low[0] + high[0]), 0.5 * (low[1] + high[1]), 0.5 * (low[2] + high[2])};
     accumulate(mesh, s);
     computeDirections(s, input.orientOutward);
@@ -1119,7 +1190,7 @@ VolumeBuildResult buildChecked(const VolumeBuildInput& input)
     s.directions = {};
     s.fallback = {};
     s.thickness = {};
-    return facesAt(structure.get(), s.positions, outer);
+    return facesAt(structure.get(), s.positions, outer.Get());
 }
 
 } // namespace
@@ -1157,28 +1228,28 @@ vtkSmartPointer<vtkPolyData> VolumeBuilder::compactPoints(vtkPolyData* mesh)
     if (mesh == nullptr)
         return out;
     const vtkIdType n = mesh->GetNumberOfPoints();
-    std::vector<vtkIdType> map(static_cast<std::size_t>(n), -1);
+    geom::UnfilledVector<vtkIdType> map;
     vtkIdType next = 0;
     bool identity = true;
     if (mesh->GetNumberOfVerts() == 0 && mesh->GetNumberOfLines() == 0 && mesh->GetNumberOfStrips() == 0
         && !polydata_cells::noCells(mesh->GetPolys())) {
-        // Polygons only: the same first-use numbering, found in parallel.
-        geom::UnfilledVector<vtkIdType> number;
+        // Polygons only: the same first-use numbering, found in parallel,
+        // is the map itself.
         polydata_cells::withCellArrays(
             mesh->GetPolys(), [&](const auto* offsets, const auto* conn, vtkIdType cells) {
                 const auto* first = conn + offsets[0];
                 next = geom::numberByFirstUse(static_cast<std::size_t>(offsets[cells] - offsets[0]),
                     static_cast<std::size_t>(n),
-                    [first](std::size_t i) { return static_cast<vtkIdType>(first[i]); }, number);
+                    [first](std::size_t i) { return static_cast<vtkIdType>(first[i]); }, map);
             });
         std::atomic<bool> same {true};
         parallelFor(map.size(), [&](std::size_t i) {
-            map[i] = number[i];
-            if (number[i] >= 0 && number[i] != static_cast<vtkIdType>(i))
+            if (map[i] >= 0 && map[i] != static_cast<vtkIdType>(i))
                 same.store(false, std::memory_order_relaxed);
         });
         identity = same.load();
     } else {
+        map.assign(static_cast<std::size_t>(n), -1);
         forEachCell(mesh, [&](vtkIdType k, const vtkIdType* ids) {
             for (vtkIdType m = 0; m < k; ++m) {
                 auto& slot = map[static_cast<std::size_t>(ids[m])];

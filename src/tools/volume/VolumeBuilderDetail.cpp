@@ -13,6 +13,7 @@
 #include <vtkPolyData.h>
 #include <vtkStaticCleanPolyData.h>
 
+#include <tbb/parallel_invoke.h>
 #include <tbb/parallel_sort.h>
 
 #include <algorithm>
@@ -153,7 +154,7 @@ vtkSmartPointer<vtkCellArray> copiedCells(
 
 } // namespace
 
-vtkSmartPointer<vtkCellArray> remappedCells(vtkCellArray* cells, const std::vector<vtkIdType>& map)
+vtkSmartPointer<vtkCellArray> remappedCells(vtkCellArray* cells, std::span<const vtkIdType> map)
 {
     return copiedCells(cells, nullptr, map.data());
 }
@@ -394,22 +395,37 @@ bool onlyPolygonsOfDistinctPoints(vtkPolyData* mesh)
 /// across x) answer false, so that the look stays cheap.
 bool pointsApart(vtkPolyData* mesh, double reach)
 {
-    const std::vector<Vec> at = readPoints(mesh);
-    std::vector<std::size_t> order(at.size());
-    parallelFor(order.size(), [&](std::size_t i) { order[i] = i; });
-    tbb::parallel_sort(order.begin(), order.end(), [&at](std::size_t a, std::size_t b) {
-        return at[a][0] < at[b][0] || (at[a][0] == at[b][0] && a < b);
-    });
-    std::atomic<bool> apart {true};
-    parallelFor(order.size(), [&](std::size_t k) {
-        const Vec& p = at[order[k]];
-        for (std::size_t j = k + 1, seen = 0; j < order.size() && at[order[j]][0] - p[0] <= reach; ++j)
-            if (++seen > 64 || length(sub(at[order[j]], p)) <= reach) {
-                apart.store(false, std::memory_order_relaxed);
+    // Sorted as (x, id) pairs side by side: the same order as ids sorted by
+    // their points' x, ties by id, without a point read per comparison.
+    struct Along {
+        double x;
+        std::size_t id;
+    };
+    const auto n = static_cast<std::size_t>(mesh->GetNumberOfPoints());
+    return polydata_cells::withPointCoordinates(mesh->GetPoints(), [&](const auto* xyz) {
+        const auto at = [xyz](std::size_t i) {
+            return Vec {static_cast<double>(xyz[3 * i]), static_cast<double>(xyz[3 * i + 1]),
+                static_cast<double>(xyz[3 * i + 2])};
+        };
+        geom::UnfilledVector<Along> order(n);
+        parallelFor(n, [&](std::size_t i) { order[i] = {static_cast<double>(xyz[3 * i]), i}; });
+        tbb::parallel_sort(order.begin(), order.end(),
+            [](const Along& a, const Along& b) { return a.x < b.x || (a.x == b.x && a.id < b.id); });
+        std::atomic<bool> apart {true};
+        parallelFor(n, [&](std::size_t k) {
+            // The point itself is read only where another lies within reach along x.
+            const double x = order[k].x;
+            if (k + 1 == n || !(order[k + 1].x - x <= reach))
                 return;
-            }
+            const Vec p = at(order[k].id);
+            for (std::size_t j = k + 1, seen = 0; j < n && order[j].x - x <= reach; ++j)
+                if (++seen > 64 || length(sub(at(order[j].id), p)) <= reach) {
+                    apart.store(false, std::memory_order_relaxed);
+                    return;
+                }
+        });
+        return apart.load();
     });
-    return apart.load();
 }
 
 } // namespace
@@ -422,7 +438,12 @@ vtkSmartPointer<vtkPolyData> mergeCoincidentPoints(vtkPolyData* mesh, const std:
     // is a copy of its input: a scan is mostly so, and the serial merge is one
     // of the longest steps of a wall. Points up to twice the tolerance apart
     // still go through the filter.
-    if (onlyPolygonsOfDistinctPoints(mesh) && pointsApart(mesh, 2.0 * kMergeTolerance * mesh->GetLength()))
+    // Both looks only read the mesh; they run side by side.
+    const double reach = 2.0 * kMergeTolerance * mesh->GetLength();
+    bool distinct = false, apart = false;
+    tbb::parallel_invoke(
+        [&] { distinct = onlyPolygonsOfDistinctPoints(mesh); }, [&] { apart = pointsApart(mesh, reach); });
+    if (distinct && apart)
         return geom::cancelled(cancel) ? vtkSmartPointer<vtkPolyData>::New() : source;
     auto clean = vtkSmartPointer<vtkStaticCleanPolyData>::New();
     clean->SetInputData(source);

@@ -160,7 +160,7 @@ std::vector<Vec> readPoints(vtkPolyData* mesh);
 void writePoints(vtkPolyData* mesh, std::span<const Vec> positions);
 /// A new cell array with the cells of `cells` (may be null) in their order,
 /// each id i written as map[i].
-vtkSmartPointer<vtkCellArray> remappedCells(vtkCellArray* cells, const std::vector<vtkIdType>& map);
+vtkSmartPointer<vtkCellArray> remappedCells(vtkCellArray* cells, std::span<const vtkIdType> map);
 /// A new cell array with the cells of `cells` (may be null) whose entry of
 /// `keep` (one per cell) is set, in their order.
 vtkSmartPointer<vtkCellArray> keptCells(vtkCellArray* cells, const std::vector<unsigned char>& keep);
