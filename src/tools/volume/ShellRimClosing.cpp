@@ -28,6 +28,7 @@
 #include <tbb/enumerable_thread_specific.h>
 #include <tbb/parallel_invoke.h>
 #include <tbb/parallel_reduce.h>
+#include <tbb/task_arena.h>
 
 #include <algorithm>
 #include <atomic>
@@ -338,7 +339,9 @@ std::vector<char> trianglesNear(const std::vector<mesh::CornerIds>& band,
 /// band (positive weight) move; `band` holds the triangles among the
 /// polygons around them (bandTriangles), and `around` their neighbours
 /// (bandNeighbours over `band` and the shell's points) or nothing, when they
-/// are to be found once the first round has crossings.
+/// are to be found once the first round has crossings. `search`, when
+/// there is one, is the search over `band`, made at other places of the
+/// points (it is taken to `at` first); without it one is made here.
 /// The first round searches the whole band, the later ones only the triangles near the first round's
 /// crossings, and there only against the triangles whose corners moved.
 /// Where the smoothing pressed a point of a low triangle past its
@@ -346,7 +349,8 @@ std::vector<char> trianglesNear(const std::vector<mesh::CornerIds>& band,
 /// triangles of a strap slot) or the offset left the outer face folded
 /// beside a rim, the faces and the strip rows beside them crossed.
 bool relaxCrossingsBesideRims(ShellPoints& at, const RimPointData& rim,
-    const std::vector<mesh::CornerIds>& band, BandNeighbours around, const std::atomic<bool>* cancel)
+    const std::vector<mesh::CornerIds>& band, BandNeighbours around,
+    std::unique_ptr<mesh::MovingTrianglePairs> search, const std::atomic<bool>* cancel)
 {
     const std::size_t n = at.size();
     if (rim.weight.size() != n)
@@ -362,7 +366,10 @@ bool relaxCrossingsBesideRims(ShellPoints& at, const RimPointData& rim,
     std::vector<Vec> next;
     // The first round searches the whole band; the later ones only the
     // triangles near its crossings, and there only from those whose corners moved.
-    mesh::MovingTrianglePairs search(at, band);
+    if (search)
+        search->moveAll(at);
+    else
+        search = std::make_unique<mesh::MovingTrianglePairs>(at, band);
     bool moved = false;
     // The places of the round with the fewest crossings: every point moved
     // since then, with its place in that round.
@@ -371,7 +378,7 @@ bool relaxCrossingsBesideRims(ShellPoints& at, const RimPointData& rim,
     std::size_t fewest = std::numeric_limits<std::size_t>::max();
     int roundsSinceFewest = 0;
     for (int round = 0; round < kRelaxRounds && !geom::cancelled(cancel); ++round) {
-        const auto pairs = search.pairs(at, asked);
+        const auto pairs = search->pairs(at, asked);
         if (pairs.size() < fewest) {
             fewest = pairs.size();
             for (const auto& [p, place] : sinceBest)
@@ -402,7 +409,7 @@ bool relaxCrossingsBesideRims(ShellPoints& at, const RimPointData& rim,
                         around = bandNeighbours(band, n);
                 },
                 [&] { near = trianglesNear(band, pairs, at); });
-            search.keepOnly(near);
+            search->keepOnly(near);
             nearOnly = true;
         }
         // Every point from the places before any of them moved.
@@ -1047,18 +1054,30 @@ vtkSmartPointer<vtkPolyData> assemble(vtkPolyData* innerFace, vtkPolyData* outer
     // What the blend and the relaxation read off the polygons around the
     // points of positive weight: found beside the smoothing's filter, which
     // runs on one thread, from the same polygons as the filter's output has
-    // them (the neighbours only for the relaxation's first crossings, so
-    // found here while the other threads would wait).
+    // them. With `ahead`, the relaxation's search over the band's triangles
+    // is made there too, at the points' places before the blend (the
+    // relaxation takes it to the blended ones), and their neighbours, which
+    // only its first crossings need, found while the other threads would wait.
     geom::UnfilledVector<double> shortest;
     std::vector<mesh::CornerIds> bandTris;
     BandNeighbours around;
-    const auto readBand = [&](vtkPolyData* mesh, bool neighbours) {
+    std::unique_ptr<mesh::MovingTrianglePairs> search;
+    const auto readBand = [&](vtkPolyData* mesh, bool ahead) {
         const BandPolygons band = bandPolygons(mesh->GetPolys(), rim.weight);
-        shortest = shortestEdgeAt(band, compact.points);
         bandTris = bandTriangles(band);
         around = {};
-        if (neighbours && !bandTris.empty() && rim.weight.size() == compact.points.size())
-            around = bandNeighbours(bandTris, compact.points.size());
+        search = nullptr;
+        const bool relaxing = ahead && !bandTris.empty() && rim.weight.size() == compact.points.size();
+        tbb::parallel_invoke(
+            [&] {
+                shortest = shortestEdgeAt(band, compact.points);
+                if (relaxing)
+                    around = bandNeighbours(bandTris, compact.points.size());
+            },
+            [&] {
+                if (relaxing)
+                    search = std::make_unique<mesh::MovingTrianglePairs>(compact.points, bandTris);
+            });
     };
     RimSmoothing smoothing;
     bool bandRead = false;
@@ -1077,8 +1096,12 @@ vtkSmartPointer<vtkPolyData> assemble(vtkPolyData* innerFace, vtkPolyData* outer
             && oriented->GetNumberOfStrips() == 0;
         tbb::parallel_invoke(
             [&] {
-                smoothing = selected ? smoothedPatch(oriented, std::move(selection), cancel)
-                                     : smoothedNearRims(oriented, rim, reach, compact.points, cancel);
+                // Isolated: while its own loops finish, this thread takes
+                // none of the other side's work, which would hold back the filter.
+                tbb::this_task_arena::isolate([&] {
+                    smoothing = selected ? smoothedPatch(oriented, std::move(selection), cancel)
+                                         : smoothedNearRims(oriented, rim, reach, compact.points, cancel);
+                });
             },
             [&] { readBand(oriented, true); });
         bandRead = smoothing.done;
@@ -1125,7 +1148,7 @@ vtkSmartPointer<vtkPolyData> assemble(vtkPolyData* innerFace, vtkPolyData* outer
             for (double& x : at[i])
                 x = static_cast<double>(static_cast<float>(x));
         });
-    if (relaxCrossingsBesideRims(at, rim, bandTris, std::move(around), cancel) || !single)
+    if (relaxCrossingsBesideRims(at, rim, bandTris, std::move(around), std::move(search), cancel) || !single)
         writePoints(result, at);
     else
         writeSinglePoints(result, at);
