@@ -49,6 +49,12 @@ public:
     std::vector<std::pair<std::uint32_t, std::uint32_t>> pairs(
         std::span<const std::array<double, 3>> points, const std::vector<char>& asked);
 
+    /// Takes every triangle to `points` as they are now: their boxes and
+    /// verdicts, and the tree refitted to them (planted again where a box
+    /// stops or starts being finite). A search after it, with nothing moved
+    /// since, finds the pairs one made from `points` would.
+    void moveAll(std::span<const std::array<double, 3>> points);
+
     /// Leaves the triangles without a mark in `keep` out of every later
     /// search (their corners may then move unasked). Their ids stay.
     void keepOnly(const std::vector<char>& keep);

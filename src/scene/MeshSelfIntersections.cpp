@@ -582,6 +582,34 @@ void MovingTrianglePairs::keepOnly(const std::vector<char>& keep)
             s.kept[t] = s.searched[t] = 0;
 }
 
+void MovingTrianglePairs::moveAll(std::span<const std::array<double, 3>> points)
+{
+    State& s = *m_state;
+    const std::size_t n = s.triangles.size();
+    const auto pointCount = static_cast<std::int64_t>(points.size());
+    std::atomic<bool> replant {false};
+    tbb::parallel_for(tbb::blocked_range<std::size_t>(0, n, 1 << 12), [&](const auto& range) {
+        for (std::size_t c = range.begin(); c != range.end(); ++c) {
+            const TriangleBox kind = boxOfTriangle(points, pointCount, s.triangles[c], s.boxes[c]);
+            s.searched[c] = s.kept[c] && kind == TriangleBox::Searched;
+            const char inTree = kind != TriangleBox::OutOfRange && finiteBox(s.boxes[c]);
+            if (inTree != s.inTree[c]) {
+                s.inTree[c] = inTree;
+                replant.store(true, std::memory_order_relaxed);
+            }
+        }
+    });
+    if (replant.load()) {
+        s.plant();
+        return;
+    }
+    std::vector<std::uint32_t> every(s.tree->itemCount());
+    for (std::uint32_t slot = 0; slot < every.size(); ++slot)
+        every[slot] = slot;
+    if (!every.empty())
+        s.tree->refit(s.boxes.data(), every);
+}
+
 std::vector<std::pair<std::uint32_t, std::uint32_t>> MovingTrianglePairs::pairs(
     std::span<const std::array<double, 3>> points, const std::vector<char>& asked)
 {

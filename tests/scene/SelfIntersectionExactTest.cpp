@@ -16,6 +16,7 @@
 
 #include <algorithm>
 #include <array>
+#include <limits>
 #include <cmath>
 #include <cstdint>
 #include <utility>
@@ -286,6 +287,28 @@ TEST(MeetingTrianglePairsTest, AskedTrianglesFindExactlyTheirShareOfAllPairs)
             if (c.asked[pair.first] || c.asked[pair.second])
                 expected.push_back(pair);
         EXPECT_EQ(mesh::meetingTrianglePairs(points, triangles, c.asked), expected);
+    }
+}
+
+TEST(MeetingTrianglePairsTest, SearchMadeElsewhereAndMovedAllFindsThePairsOfTheNewPlaces)
+{
+    // A search made on the flat grid, then taken to the folded flap's
+    // places, finds what one made on the flap finds: with every box still
+    // finite (the tree refitted) and with a corner that was not a number
+    // before (the tree planted again).
+    const auto [flap, triangles] = flapOnGrid();
+    const auto expected = mesh::meetingTrianglePairs(flap, triangles);
+    ASSERT_GT(expected.size(), 10u);
+    std::vector<std::array<double, 3>> flat = flap;
+    for (auto& p : flat)
+        p[2] = 0.0;
+    std::vector<std::array<double, 3>> broken = flat;
+    broken[std::size_t(triangles.front()[0])][1] = std::numeric_limits<double>::quiet_NaN();
+    for (const auto* before : {&flat, &broken}) {
+        SCOPED_TRACE(before == &flat ? "refitted" : "planted again");
+        mesh::MovingTrianglePairs search(*before, triangles);
+        search.moveAll(flap);
+        EXPECT_EQ(search.pairs(flap, {}), expected);
     }
 }
 

@@ -28,6 +28,7 @@
 #include <tbb/enumerable_thread_specific.h>
 #include <tbb/parallel_invoke.h>
 #include <tbb/parallel_reduce.h>
+#include <tbb/task_arena.h>
 
 #include <algorithm>
 #include <atomic>
@@ -172,11 +173,12 @@ geom::UnfilledVector<double> shortestEdgeAt(const BandPolygons& band, std::span<
 /// The blend is written over `original`. `smoothed` holds every point in
 /// the same order or, with `patch`, only the points patch[k], in that order:
 /// the others are blended with their own places, as the filter left them.
-/// `band` holds every polygon around a point of positive weight.
+/// `shortest` is shortestEdgeAt over the polygons around the points of
+/// positive weight and `original`.
 void blendSmoothing(ShellPoints& original, const std::vector<Vec>& smoothed,
-    const std::vector<std::size_t>* patch, const geom::UnfilledVector<double>& weight, const BandPolygons& band)
+    const std::vector<std::size_t>* patch, const geom::UnfilledVector<double>& weight,
+    const geom::UnfilledVector<double>& shortest)
 {
-    const geom::UnfilledVector<double> shortest = shortestEdgeAt(band, original);
     const auto blend = [&](std::size_t i, const Vec a, const Vec b) -> Vec {
         const double moved = std::sqrt(vtkMath::Distance2BetweenPoints(a.data(), b.data()));
         const double step = kSmoothStepEdges * shortest[i];
@@ -270,6 +272,18 @@ BandNeighbours bandNeighbours(const std::vector<mesh::CornerIds>& band, std::siz
     return out;
 }
 
+/// The triangles among `polygons`, in their order.
+std::vector<mesh::CornerIds> bandTriangles(const BandPolygons& polygons)
+{
+    std::vector<mesh::CornerIds> band;
+    for (std::size_t c = 0; c + 1 < polygons.start.size(); ++c)
+        if (polygons.start[c + 1] - polygons.start[c] == 3) {
+            const vtkIdType* ids = polygons.ids.data() + polygons.start[c];
+            band.push_back({ids[0], ids[1], ids[2]});
+        }
+    return band;
+}
+
 /// Marks the triangles of `band` whose boxes come within twice the longest edge of
 /// the crossing pairs' triangles of one of those: all that the relaxation of
 /// their corners can bring to cross.
@@ -322,15 +336,21 @@ std::vector<char> trianglesNear(const std::vector<mesh::CornerIds>& band,
 /// strip or outer-face point moves towards its neighbours' mean; an
 /// inner-face point only gives back its smoothing (the loop's and the
 /// shell's), towards its place on the designed surface. Only points of the
-/// band (positive weight) move; `polygons` holds every polygon around them.
+/// band (positive weight) move; `band` holds the triangles among the
+/// polygons around them (bandTriangles), and `around` their neighbours
+/// (bandNeighbours over `band` and the shell's points) or nothing, when they
+/// are to be found once the first round has crossings. `search`, when
+/// there is one, is the search over `band`, made at other places of the
+/// points (it is taken to `at` first); without it one is made here.
 /// The first round searches the whole band, the later ones only the triangles near the first round's
 /// crossings, and there only against the triangles whose corners moved.
 /// Where the smoothing pressed a point of a low triangle past its
 /// neighbours (an ear of two rim edges almost on their chord, the refined
 /// triangles of a strap slot) or the offset left the outer face folded
 /// beside a rim, the faces and the strip rows beside them crossed.
-bool relaxCrossingsBesideRims(ShellPoints& at, const RimPointData& rim, const BandPolygons& polygons,
-    const std::atomic<bool>* cancel)
+bool relaxCrossingsBesideRims(ShellPoints& at, const RimPointData& rim,
+    const std::vector<mesh::CornerIds>& band, BandNeighbours around,
+    std::unique_ptr<mesh::MovingTrianglePairs> search, const std::atomic<bool>* cancel)
 {
     const std::size_t n = at.size();
     if (rim.weight.size() != n)
@@ -338,21 +358,18 @@ bool relaxCrossingsBesideRims(ShellPoints& at, const RimPointData& rim, const Ba
     const auto& weight = rim.weight;
     const auto& kind = rim.kind;
     const auto& designed = rim.designed;
-    std::vector<mesh::CornerIds> band;
-    for (std::size_t c = 0; c + 1 < polygons.start.size(); ++c)
-        if (polygons.start[c + 1] - polygons.start[c] == 3) {
-            const vtkIdType* ids = polygons.ids.data() + polygons.start[c];
-            band.push_back({ids[0], ids[1], ids[2]});
-        }
     if (band.empty())
         return false;
-    BandNeighbours around;
+    bool nearOnly = false;
     std::vector<char> asked, crossing(n, 0);
     std::vector<std::size_t> moving;
     std::vector<Vec> next;
     // The first round searches the whole band; the later ones only the
     // triangles near its crossings, and there only from those whose corners moved.
-    mesh::MovingTrianglePairs search(at, band);
+    if (search)
+        search->moveAll(at);
+    else
+        search = std::make_unique<mesh::MovingTrianglePairs>(at, band);
     bool moved = false;
     // The places of the round with the fewest crossings: every point moved
     // since then, with its place in that round.
@@ -361,7 +378,7 @@ bool relaxCrossingsBesideRims(ShellPoints& at, const RimPointData& rim, const Ba
     std::size_t fewest = std::numeric_limits<std::size_t>::max();
     int roundsSinceFewest = 0;
     for (int round = 0; round < kRelaxRounds && !geom::cancelled(cancel); ++round) {
-        const auto pairs = search.pairs(at, asked);
+        const auto pairs = search->pairs(at, asked);
         if (pairs.size() < fewest) {
             fewest = pairs.size();
             for (const auto& [p, place] : sinceBest)
@@ -383,9 +400,17 @@ bool relaxCrossingsBesideRims(ShellPoints& at, const RimPointData& rim, const Ba
                 }
         if (moving.empty())
             break;
-        if (around.row.empty()) {
-            around = bandNeighbours(band, n);
-            search.keepOnly(trianglesNear(band, pairs, at));
+        if (!nearOnly) {
+            // Neither needs the other: side by side, each has steps on one thread.
+            std::vector<char> near;
+            tbb::parallel_invoke(
+                [&] {
+                    if (around.row.size() != n)
+                        around = bandNeighbours(band, n);
+                },
+                [&] { near = trianglesNear(band, pairs, at); });
+            search->keepOnly(near);
+            nearOnly = true;
         }
         // Every point from the places before any of them moved.
         next.resize(moving.size());
@@ -414,10 +439,11 @@ bool relaxCrossingsBesideRims(ShellPoints& at, const RimPointData& rim, const Ba
         }
         moved = true;
         // Only a triangle with a corner that moved can have come to cross.
-        asked.assign(band.size(), 0);
-        for (std::size_t t = 0; t < band.size(); ++t)
+        asked.resize(band.size());
+        parallelFor(band.size(), [&](std::size_t t) {
             asked[t] = std::any_of(band[t].begin(), band[t].end(),
                 [&](std::int64_t id) { return crossing[static_cast<std::size_t>(id)] != 0; });
+        });
         for (const std::size_t p : moving)
             crossing[p] = 0;
     }
@@ -788,26 +814,25 @@ std::pair<Box, Box> boundsOfAllAndUsed(std::span<const Vec> at, const std::vecto
         [&](const Boxes& a, const Boxes& b) { return Boxes {merged(a.first, b.first), merged(a.second, b.second)}; });
 }
 
-/// The rim smoothing of `shell` (whose points are `at`), run on the patch
-/// around the points of positive weight, which alone keep it. Each filter
-/// iteration moves a point from its neighbours' places in the iteration
-/// before, so after kSmoothIterations those points depend on nothing beyond
-/// that many edges of them, but for the box the filter normalises by. The
-/// patch holds every polygon with a corner of `rim.ring` up to `reach`, in
-/// their order, over their points in id order (each point meets its
-/// neighbours in the same order as in the shell), and two vertex cells,
-/// which the filter never moves, at the corners of the shell's box. Its
-/// points of positive weight then come out as the whole shell's would;
-/// every other point keeps its place. `reach` must count at least
-/// kSmoothIterations of the shell's edges: the rings are counted over the
-/// face's triangles, on which each of the shell's edges spans one edge or,
-/// where a sliver was split, two. Empty points when the shell's points are
-/// not single precision or its box is not that of the points its polygons
-/// use.
-RimSmoothing smoothedNearRims(vtkPolyData* shell, const RimPointData& rim, int reach, std::span<const Vec> at,
+/// What smoothedNearRims takes into its patch: its polygons (`kept`), its
+/// points (`patchPoints`, as `patchId` numbers them) with their coordinates
+/// and the two box corners, all read off which polygons there are and their
+/// sizes, which orienting them keeps. Not `ready` where smoothedNearRims
+/// gives empty points.
+struct PatchSelection {
+    bool ready = false;
+    vtkPoints* from = nullptr; ///< the shell's points it was read from
+    vtkIdType cells = 0; ///< the shell's polygons it was read from
+    std::vector<std::size_t> kept;
+    std::vector<std::size_t> patchPoints;
+    geom::UnfilledVector<vtkIdType> patchId;
+    vtkSmartPointer<vtkPoints> points;
+};
+
+PatchSelection selectedPatch(vtkPolyData* shell, const RimPointData& rim, int reach, std::span<const Vec> at,
     const std::atomic<bool>* cancel)
 {
-    RimSmoothing out;
+    PatchSelection out;
     const std::size_t n = at.size();
     if (shell->GetPoints() == nullptr || shell->GetPoints()->GetDataType() != VTK_FLOAT
         || static_cast<std::size_t>(shell->GetNumberOfPoints()) != n || rim.ring.size() != n
@@ -850,9 +875,28 @@ RimSmoothing smoothedNearRims(vtkPolyData* shell, const RimPointData& rim, int r
         xyz[3 * m + k] = static_cast<float>(all.first[k]);
         xyz[3 * m + 3 + k] = static_cast<float>(all.second[k]);
     }
-    auto points = vtkSmartPointer<vtkPoints>::New();
-    points->SetData(coordinates);
+    out.points = vtkSmartPointer<vtkPoints>::New();
+    out.points->SetData(coordinates);
+    out.from = shell->GetPoints();
+    out.cells = shell->GetPolys()->GetNumberOfCells();
+    out.kept = std::move(kept);
+    out.patchPoints = std::move(patchPoints);
+    out.patchId = std::move(patchId);
+    out.ready = true;
+    return out;
+}
 
+/// smoothedNearRims on the patch `selection` holds, which was read off
+/// `shell` or off a shell with the same points and the same polygons, each
+/// with the same corners in the same or the reverse order.
+RimSmoothing smoothedPatch(vtkPolyData* shell, PatchSelection selection, const std::atomic<bool>* cancel)
+{
+    RimSmoothing out;
+    if (!selection.ready || geom::cancelled(cancel))
+        return out;
+    const std::vector<std::size_t>& kept = selection.kept;
+    const geom::UnfilledVector<vtkIdType>& patchId = selection.patchId;
+    const std::size_t m = selection.patchPoints.size();
     auto offsets = vtkSmartPointer<vtkIdTypeArray>::New();
     offsets->SetNumberOfValues(static_cast<vtkIdType>(kept.size() + 1));
     auto ids = vtkSmartPointer<vtkIdTypeArray>::New();
@@ -874,7 +918,7 @@ RimSmoothing smoothedNearRims(vtkPolyData* shell, const RimPointData& rim, int r
     for (const auto corner : {static_cast<vtkIdType>(m), static_cast<vtkIdType>(m + 1)})
         verts->InsertNextCell(1, &corner);
     auto patch = vtkSmartPointer<vtkPolyData>::New();
-    patch->SetPoints(points);
+    patch->SetPoints(selection.points);
     patch->SetVerts(verts);
     patch->SetPolys(polys);
 
@@ -884,10 +928,32 @@ RimSmoothing smoothedNearRims(vtkPolyData* shell, const RimPointData& rim, int r
     out.points = readPoints(smoothed);
     out.points.resize(m);
     out.single = smoothed->GetPoints()->GetDataType() == VTK_FLOAT;
-    out.patch = std::move(patchPoints);
+    out.patch = std::move(selection.patchPoints);
     out.onPatch = true;
     out.done = true;
     return out;
+}
+
+/// The rim smoothing of `shell` (whose points are `at`), run on the patch
+/// around the points of positive weight, which alone keep it. Each filter
+/// iteration moves a point from its neighbours' places in the iteration
+/// before, so after kSmoothIterations those points depend on nothing beyond
+/// that many edges of them, but for the box the filter normalises by. The
+/// patch holds every polygon with a corner of `rim.ring` up to `reach`, in
+/// their order, over their points in id order (each point meets its
+/// neighbours in the same order as in the shell), and two vertex cells,
+/// which the filter never moves, at the corners of the shell's box. Its
+/// points of positive weight then come out as the whole shell's would;
+/// every other point keeps its place. `reach` must count at least
+/// kSmoothIterations of the shell's edges: the rings are counted over the
+/// face's triangles, on which each of the shell's edges spans one edge or,
+/// where a sliver was split, two. Empty points when the shell's points are
+/// not single precision or its box is not that of the points its polygons
+/// use.
+RimSmoothing smoothedNearRims(vtkPolyData* shell, const RimPointData& rim, int reach, std::span<const Vec> at,
+    const std::atomic<bool>* cancel)
+{
+    return smoothedPatch(shell, selectedPatch(shell, rim, reach, at, cancel), cancel);
 }
 
 /// The inner face, the outer face, the strips and the walls in one mesh. The
@@ -906,22 +972,24 @@ vtkSmartPointer<vtkPolyData> assemble(vtkPolyData* innerFace, vtkPolyData* outer
         const auto faces = static_cast<std::size_t>(n);
         return i < faces ? inner[i] : i < 2 * faces ? outer[i - faces] : strips.points[i - 2 * faces];
     };
+    // The cells and the joins side by side: neither needs the other, and
+    // each has steps on one thread.
     auto cells = vtkSmartPointer<vtkCellArray>::New();
-    const FaceTriangles faces = appendFaces(innerFace, outerFace, inner, outer, strips.triangles, cancel, cells);
-    appendSideWalls(edges, bridged, n, cells);
-    if (geom::cancelled(cancel))
-        return vtkSmartPointer<vtkPolyData>::New();
-
-    const geom::UnfilledVector<vtkIdType> joins
-        = constructionJoins(inner, outer, strips, 1e-6 * diagonalOf({&inner, &outer, &strips.points}));
+    FaceTriangles faces = FaceTriangles::Other;
+    geom::UnfilledVector<vtkIdType> joins;
+    tbb::parallel_invoke(
+        [&] {
+            faces = appendFaces(innerFace, outerFace, inner, outer, strips.triangles, cancel, cells);
+            appendSideWalls(edges, bridged, n, cells);
+        },
+        [&] {
+            joins = constructionJoins(
+                inner, outer, strips, 1e-6 * diagonalOf({&inner, &outer, &strips.points}));
+        });
     if (geom::cancelled(cancel))
         return vtkSmartPointer<vtkPolyData>::New();
     CompactShell compact = compactShell(cells, joins, pointAt);
     cells = nullptr;
-    RimPointData rim;
-    if (!taper)
-        rim = rimPointData(compact.from, rimBand, rimRings, innerFace);
-    geom::UnfilledVector<vtkIdType>().swap(compact.from);
 
     // A polygon whose corners were joined has no area and went with the
     // compaction. Each copy goes as soon as the next phase has what it needs, so the largest
@@ -939,12 +1007,37 @@ vtkSmartPointer<vtkPolyData> assemble(vtkPolyData* innerFace, vtkPolyData* outer
     if (solid->GetNumberOfPolys() == 0)
         return solid;
 
-    geom::OrientPolygonsResult orientation = geom::orientPolygons(solid,
-        {.autoOrient = true,
-            .nonManifoldTraversal = false,
-            .pointNormals = true,
-            .cellNormals = false,
-            .cancel = cancel});
+    // The rim data of the compacted points and the smoothing's patch are
+    // read beside the orientation, which has steps on one thread: the patch
+    // needs only which polygons there are, which the orientation keeps
+    // (it turns some around, each in its place). Nothing of the shell is made
+    // on first use while both read it.
+    const int reach = faces == FaceTriangles::Kept ? kSmoothIterations : 2 * kSmoothIterations;
+    RimPointData rim;
+    PatchSelection selection;
+    geom::OrientPolygonsResult orientation;
+    solid->GetPoints();
+    solid->GetVerts();
+    solid->GetLines();
+    solid->GetPolys();
+    solid->GetStrips();
+    tbb::parallel_invoke(
+        [&] {
+            if (taper)
+                return;
+            rim = rimPointData(compact.from, rimBand, rimRings, innerFace);
+            if (faces != FaceTriangles::Other)
+                selection = selectedPatch(solid, rim, reach, compact.points, cancel);
+        },
+        [&] {
+            orientation = geom::orientPolygons(solid,
+                {.autoOrient = true,
+                    .nonManifoldTraversal = false,
+                    .pointNormals = true,
+                    .cellNormals = false,
+                    .cancel = cancel});
+        });
+    geom::UnfilledVector<vtkIdType>().swap(compact.from);
     solid = nullptr;
     if (geom::cancelled(cancel) || !orientation.mesh)
         return vtkSmartPointer<vtkPolyData>::New();
@@ -958,10 +1051,61 @@ vtkSmartPointer<vtkPolyData> assemble(vtkPolyData* innerFace, vtkPolyData* outer
     if (taper)
         return oriented;
 
+    // What the blend and the relaxation read off the polygons around the
+    // points of positive weight: found beside the smoothing's filter, which
+    // runs on one thread, from the same polygons as the filter's output has
+    // them. With `ahead`, the relaxation's search over the band's triangles
+    // is made there too, at the points' places before the blend (the
+    // relaxation takes it to the blended ones), and their neighbours, which
+    // only its first crossings need, found while the other threads would wait.
+    geom::UnfilledVector<double> shortest;
+    std::vector<mesh::CornerIds> bandTris;
+    BandNeighbours around;
+    std::unique_ptr<mesh::MovingTrianglePairs> search;
+    const auto readBand = [&](vtkPolyData* mesh, bool ahead) {
+        const BandPolygons band = bandPolygons(mesh->GetPolys(), rim.weight);
+        bandTris = bandTriangles(band);
+        around = {};
+        search = nullptr;
+        const bool relaxing = ahead && !bandTris.empty() && rim.weight.size() == compact.points.size();
+        tbb::parallel_invoke(
+            [&] {
+                shortest = shortestEdgeAt(band, compact.points);
+                if (relaxing)
+                    around = bandNeighbours(bandTris, compact.points.size());
+            },
+            [&] {
+                if (relaxing)
+                    search = std::make_unique<mesh::MovingTrianglePairs>(compact.points, bandTris);
+            });
+    };
     RimSmoothing smoothing;
-    if (faces != FaceTriangles::Other)
-        smoothing = smoothedNearRims(oriented, rim,
-            faces == FaceTriangles::Kept ? kSmoothIterations : 2 * kSmoothIterations, compact.points, cancel);
+    bool bandRead = false;
+    if (faces != FaceTriangles::Other) {
+        // Nothing of the shell is made on first use while both read it.
+        oriented->GetPoints();
+        oriented->GetVerts();
+        oriented->GetLines();
+        oriented->GetPolys();
+        oriented->GetStrips();
+        // The patch read off the shell before its orientation, where it has
+        // the same points and as many polygons.
+        const bool selected = selection.ready && selection.from == oriented->GetPoints()
+            && selection.cells == oriented->GetPolys()->GetNumberOfCells()
+            && oriented->GetNumberOfVerts() == 0 && oriented->GetNumberOfLines() == 0
+            && oriented->GetNumberOfStrips() == 0;
+        tbb::parallel_invoke(
+            [&] {
+                // Isolated: while its own loops finish, this thread takes
+                // none of the other side's work, which would hold back the filter.
+                tbb::this_task_arena::isolate([&] {
+                    smoothing = selected ? smoothedPatch(oriented, std::move(selection), cancel)
+                                         : smoothedNearRims(oriented, rim, reach, compact.points, cancel);
+                });
+            },
+            [&] { readBand(oriented, true); });
+        bandRead = smoothing.done;
+    }
     if (geom::cancelled(cancel))
         return vtkSmartPointer<vtkPolyData>::New();
     // The filters are local, so their output is shared with nobody. Only the
@@ -987,22 +1131,27 @@ vtkSmartPointer<vtkPolyData> assemble(vtkPolyData* innerFace, vtkPolyData* outer
         smoothing.points = readPoints(result);
         smoothing.single = result->GetPoints()->GetDataType() == VTK_FLOAT;
     }
-    const BandPolygons band = bandPolygons(result->GetPolys(), rim.weight);
+    if (!bandRead)
+        readBand(result, false);
     ShellPoints at = std::move(compact.points);
-    blendSmoothing(at, smoothing.points, smoothing.onPatch ? &smoothing.patch : nullptr, rim.weight, band);
+    blendSmoothing(
+        at, smoothing.points, smoothing.onPatch ? &smoothing.patch : nullptr, rim.weight, shortest);
     std::vector<Vec>().swap(smoothing.points);
     std::vector<std::size_t>().swap(smoothing.patch);
+    geom::UnfilledVector<double>().swap(shortest);
     // The blend keeps the filter's point type: floats, as the shell's own.
+    // The shell's points are written once, after the relaxation: doubles
+    // where it moved any (or the filter did not keep floats), else floats.
     const bool single = smoothing.single;
-    if (single) {
+    if (single)
         parallelFor(at.size(), [&](std::size_t i) {
             for (double& x : at[i])
                 x = static_cast<double>(static_cast<float>(x));
         });
-        writeSinglePoints(result, at);
-    }
-    if (relaxCrossingsBesideRims(at, rim, band, cancel) || !single)
+    if (relaxCrossingsBesideRims(at, rim, bandTris, std::move(around), std::move(search), cancel) || !single)
         writePoints(result, at);
+    else
+        writeSinglePoints(result, at);
     return result;
 }
 
