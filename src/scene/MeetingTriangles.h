@@ -1,7 +1,9 @@
 #pragma once
 
 #include <array>
+#include <cstddef>
 #include <cstdint>
+#include <limits>
 #include <memory>
 #include <span>
 #include <utility>
@@ -45,9 +47,12 @@ public:
     /// still kept, the same pairs in the same order, where `asked` (one
     /// entry per triangle) marks at least every kept triangle with a corner
     /// that moved since the construction or the last search; an empty
-    /// `asked`, while nothing moved, asks for every pair.
-    std::vector<std::pair<std::uint32_t, std::uint32_t>> pairs(
-        std::span<const std::array<double, 3>> points, const std::vector<char>& asked);
+    /// `asked`, while nothing moved, asks for every pair. Once `enough`
+    /// pairs are found the search stops: what it returns then is at least
+    /// `enough` of those pairs, in no order, for a caller that only needs
+    /// to know there are that many.
+    std::vector<std::pair<std::uint32_t, std::uint32_t>> pairs(std::span<const std::array<double, 3>> points,
+        const std::vector<char>& asked, std::size_t enough = std::numeric_limits<std::size_t>::max());
 
     /// Takes every triangle to `points` as they are now: their boxes and
     /// verdicts, and the tree refitted to them (planted again where a box

@@ -611,7 +611,7 @@ void MovingTrianglePairs::moveAll(std::span<const std::array<double, 3>> points)
 }
 
 std::vector<std::pair<std::uint32_t, std::uint32_t>> MovingTrianglePairs::pairs(
-    std::span<const std::array<double, 3>> points, const std::vector<char>& asked)
+    std::span<const std::array<double, 3>> points, const std::vector<char>& asked, std::size_t enough)
 {
     using Pair = std::pair<std::uint32_t, std::uint32_t>;
     State& s = *m_state;
@@ -647,12 +647,18 @@ std::vector<std::pair<std::uint32_t, std::uint32_t>> MovingTrianglePairs::pairs(
     else if (!changed.empty())
         s.tree->refit(s.boxes.data(), changed);
     tbb::enumerable_thread_specific<std::vector<Pair>> found;
+    // Pairs found so far, over all threads: at `enough` no more are tested.
+    std::atomic<std::size_t> foundCount {0};
     const auto test = [&](std::uint32_t i, const double* const (&a)[3], std::uint32_t j, std::vector<Pair>& into) {
+        if (foundCount.load(std::memory_order_relaxed) >= enough)
+            return;
         const double* b[3];
         cornersOf(points, s.triangles[j], b);
         if (!apartBesideSharedCorner(s.triangles[i], a, s.boxes[i], s.triangles[j], b, s.boxes[j])
-            && neighboursOrTrianglesMeet(s.triangles[i], a, s.triangles[j], b))
+            && neighboursOrTrianglesMeet(s.triangles[i], a, s.triangles[j], b)) {
             into.emplace_back(std::min(i, j), std::max(i, j));
+            foundCount.fetch_add(1, std::memory_order_relaxed);
+        }
     };
     if (asked.empty()) {
         // Every pair once, from its lower id. Each leaf asks the tree once,
@@ -714,7 +720,8 @@ std::vector<std::pair<std::uint32_t, std::uint32_t>> MovingTrianglePairs::pairs(
     std::vector<Pair> out;
     for (const std::vector<Pair>& part : found)
         out.insert(out.end(), part.begin(), part.end());
-    std::sort(out.begin(), out.end());
+    if (out.size() < enough)
+        std::sort(out.begin(), out.end());
     return out;
 }
 

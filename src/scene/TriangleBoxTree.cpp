@@ -214,7 +214,7 @@ TriangleBoxTree::TriangleBoxTree(const Box* boxes, const char* included, std::si
     tbb::parallel_sort(entries.begin(), entries.end());
     m_nodes = geom::LargeBuffer<Node>(nodeCount(items)); // every node is written once by build
     build(boxes, entries, 0, 0, items, 1);
-    m_itemBoxes = geom::LargeBuffer<Box>(items);
+    m_itemBoxes = geom::ScratchBuffer<Box>(items);
     tbb::parallel_for(Range(0, items, 1u << 14), [&](const Range& r) {
         for (std::uint32_t k = r.begin(); k != r.end(); ++k) {
             m_items[k] = entries[k].id;

@@ -96,7 +96,7 @@ private:
 
     geom::LargeBuffer<Node> m_nodes;
     std::vector<std::uint32_t> m_items; ///< triangle ids, leaves hold consecutive ranges
-    geom::LargeBuffer<Box> m_itemBoxes; ///< the box of each item, in m_items order
+    geom::ScratchBuffer<Box> m_itemBoxes; ///< the box of each item, in m_items order
     std::vector<std::uint32_t>
         m_leaves; ///< node of each leaf, in node order (depth first, near neighbours near)
 };

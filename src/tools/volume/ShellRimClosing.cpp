@@ -378,7 +378,11 @@ bool relaxCrossingsBesideRims(ShellPoints& at, const RimPointData& rim,
     std::size_t fewest = std::numeric_limits<std::size_t>::max();
     int roundsSinceFewest = 0;
     for (int round = 0; round < kRelaxRounds && !geom::cancelled(cancel); ++round) {
-        const auto pairs = search->pairs(at, asked);
+        // A round that does not find fewer than the fewest is the last one
+        // once patience runs out: it only needs to know there are that many.
+        const bool lastUnlessFewer = roundsSinceFewest + 1 >= kRelaxPatience;
+        const auto pairs
+            = search->pairs(at, asked, lastUnlessFewer ? fewest : std::numeric_limits<std::size_t>::max());
         if (pairs.size() < fewest) {
             fewest = pairs.size();
             for (const auto& [p, place] : sinceBest)
