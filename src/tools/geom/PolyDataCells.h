@@ -13,7 +13,11 @@
 #include <vtkPolyData.h>
 #include <vtkSmartPointer.h>
 
+#include <tbb/blocked_range.h>
+#include <tbb/parallel_reduce.h>
+
 #include <algorithm>
+#include <cstdint>
 #include <vector>
 
 namespace polydata_cells {
@@ -145,7 +149,22 @@ inline bool cellIdsInRange(vtkPolyData* mesh)
         if (!cells || cells->GetNumberOfCells() == 0)
             continue;
         const bool ok = withCellArrays(cells, [n](const auto* offsets, const auto* conn, vtkIdType count) {
-            return std::all_of(conn, conn + offsets[count], [n](auto id) { return id >= 0 && id < n; });
+            // In parallel, blocks of ids at a time: a negative id, widened and
+            // taken unsigned, lies above every point count.
+            const auto ids = static_cast<std::size_t>(offsets[count]);
+            return tbb::parallel_reduce(
+                tbb::blocked_range<std::size_t>(0, ids, 1 << 16), true,
+                [&](const tbb::blocked_range<std::size_t>& r, bool all) {
+                    if (!all)
+                        return false;
+                    std::uint64_t highest = 0;
+                    for (std::size_t i = r.begin(); i != r.end(); ++i) {
+                        const auto id = static_cast<std::uint64_t>(static_cast<std::int64_t>(conn[i]));
+                        highest = std::max(highest, id);
+                    }
+                    return highest < static_cast<std::uint64_t>(n);
+                },
+                [](bool a, bool b) { return a && b; });
         });
         if (!ok)
             return false;

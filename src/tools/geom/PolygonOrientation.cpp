@@ -356,15 +356,16 @@ public:
         });
         // Per piece, at its first triangle: whether it is seeded and the
         // turn of its triangles of parity 0.
-        seeded_.assign(triangles, 0);
-        turn_.assign(triangles, 0);
-        if (!autoOrient) {
-            // Each piece from its first triangle, which keeps its winding.
-            parallelRange(
-                triangles, [&](std::size_t c) { seeded_[c] = piece_[c] == static_cast<vtkIdType>(c); });
-        } else if (!seedFromLeftmost(conn, triangles)) {
+        // Without autoOrient each piece from its first triangle, which keeps
+        // its winding; otherwise none yet.
+        seeded_.resize(triangles);
+        turn_.resize(triangles);
+        parallelRange(triangles, [&](std::size_t c) {
+            seeded_[c] = static_cast<char>(!autoOrient && piece_[c] == static_cast<vtkIdType>(c));
+            turn_[c] = 0;
+        });
+        if (autoOrient && !seedFromLeftmost(conn, triangles))
             return cancelled(cancel_) ? Shown::Cancelled : Shown::Unknown;
-        }
         if (cancelled(cancel_))
             return Shown::Cancelled;
         reversed.resize(triangles);
@@ -726,9 +727,10 @@ private:
     const std::atomic<bool>* cancel_;
     PointTriangles links_;
     bool linksSorted_ = false;
-    std::vector<std::uint64_t> forest_;
-    std::vector<vtkIdType> piece_;
-    std::vector<char> parity_, seeded_, turn_;
+    // Written in full by parallel passes: no zero fill of their own.
+    UnfilledVector<std::uint64_t> forest_;
+    UnfilledVector<vtkIdType> piece_;
+    UnfilledVector<char> parity_, seeded_, turn_;
     bool seededNow_ = false;
 };
 

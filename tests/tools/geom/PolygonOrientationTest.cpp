@@ -248,6 +248,37 @@ TEST(PolygonOrientationTest, RefusesWhatItCannotWalkAndLeavesTheInputAlone)
     EXPECT_FALSE(geom::orientPolygons(nullptr, {}).failure.empty());
 }
 
+TEST(PolygonOrientationTest, RefusesACellIdOutsideThePointsWhereverItLies)
+{
+    // Many blocks of ids are checked apart: a bad id in the first, a middle
+    // or the last one, in either storage width, is still found.
+    const auto limb = residualLimb(300, 200);
+    const vtkIdType n = limb->GetNumberOfPoints();
+    const vtkIdType ids = limb->GetPolys()->GetNumberOfConnectivityIds();
+    for (const bool wide : {false, true})
+        for (const vtkIdType at : {vtkIdType {0}, ids / 2 + 1, ids - 1})
+            for (const vtkIdType bad : {n, vtkIdType {-1}}) {
+                SCOPED_TRACE(std::to_string(wide) + " " + std::to_string(at) + " " + std::to_string(bad));
+                auto mesh = vtkSmartPointer<vtkPolyData>::New();
+                mesh->DeepCopy(limb);
+                auto polys = vtkSmartPointer<vtkCellArray>::New();
+                if (wide)
+                    polys->Use64BitStorage();
+                else
+                    polys->Use32BitStorage();
+                for (vtkIdType c = 0; c < limb->GetNumberOfPolys(); ++c) {
+                    vtkIdType count = 0;
+                    const vtkIdType* corners = nullptr;
+                    limb->GetPolys()->GetCellAtId(c, count, corners);
+                    polys->InsertNextCell(count, corners);
+                }
+                ASSERT_EQ(polys->IsStorage64Bit(), wide);
+                polys->GetConnectivityArray()->SetComponent(at, 0, static_cast<double>(bad));
+                mesh->SetPolys(polys);
+                EXPECT_FALSE(geom::orientPolygons(mesh, {}).failure.empty());
+            }
+}
+
 TEST(PolygonOrientationTest, ACancelGivesNoMesh)
 {
     const auto limb = withReversed(residualLimb(800, 600), 7);
