@@ -1085,11 +1085,12 @@ public:
         tasks.run([this, mesh] {
             try {
                 copy = faceStructure(mesh);
-            } catch (const std::bad_alloc&) {
-                outOfMemory = true;
+            } catch (...) {
+                failure = std::current_exception();
             }
         });
     }
+    /// Never throws: a failure of the copy is passed on by get() only.
     ~StructureCopy() { tasks.wait(); }
     StructureCopy(const StructureCopy&) = delete;
     StructureCopy& operator=(const StructureCopy&) = delete;
@@ -1097,15 +1098,15 @@ public:
     vtkPolyData* get()
     {
         tasks.wait();
-        if (outOfMemory)
-            throw std::bad_alloc();
+        if (failure)
+            std::rethrow_exception(failure);
         return copy;
     }
 
 private:
     tbb::task_group tasks;
     vtkSmartPointer<vtkPolyData> copy;
-    bool outOfMemory = false;
+    std::exception_ptr failure;
 };
 
 /// Point j of `target` set to point from[j] of `source` (j below `count`), in
