@@ -553,23 +553,19 @@ std::vector<double> rimBandDistances(const PointCells& links, const std::vector<
                     // lowering queues it again.
                     std::atomic_ref<unsigned char>(queued[p]).store(0);
                     const double d = std::atomic_ref<double>(distance[p]).load();
-                    for (std::size_t c = links.start[p]; c < links.start[p + 1]; ++c) {
-                        const std::size_t cell = links.cells[c];
-                        for (std::size_t e = links.cellStart[cell]; e < links.cellStart[cell + 1]; ++e) {
-                            // The point itself, at its own distance, lowers nothing.
-                            const auto q = static_cast<std::size_t>(links.cellIds[e]);
-                            if (q == p)
-                                continue;
-                            const double next = d + length(sub(inner[q], inner[p]));
-                            if (!(next < bandMm))
-                                continue;
-                            std::atomic_ref<double> at(distance[q]);
-                            double current = at.load();
-                            while (next < current && !at.compare_exchange_weak(current, next)) { }
-                            if (next < current && std::atomic_ref<unsigned char>(queued[q]).exchange(1) == 0)
-                                mine.push_back(q);
-                        }
-                    }
+                    forEachPolygonCorner(links, p, [&](std::size_t q) {
+                        // The point itself, at its own distance, lowers nothing.
+                        if (q == p)
+                            return;
+                        const double next = d + length(sub(inner[q], inner[p]));
+                        if (!(next < bandMm))
+                            return;
+                        std::atomic_ref<double> at(distance[q]);
+                        double current = at.load();
+                        while (next < current && !at.compare_exchange_weak(current, next)) { }
+                        if (next < current && std::atomic_ref<unsigned char>(queued[q]).exchange(1) == 0)
+                            mine.push_back(q);
+                    });
                 }
             });
         frontier.clear();

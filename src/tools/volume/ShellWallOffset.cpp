@@ -728,16 +728,12 @@ struct BandClusters {
 void listNearBand(const PointCells& links, const std::vector<std::size_t>& band, BandClusters& clusters)
 {
     for (const std::size_t p : band)
-        for (std::size_t c = links.start[p]; c < links.start[p + 1]; ++c) {
-            const std::size_t cell = links.cells[c];
-            for (std::size_t e = links.cellStart[cell]; e < links.cellStart[cell + 1]; ++e) {
-                const auto q = static_cast<std::size_t>(links.cellIds[e]);
-                if (!clusters.listed[q]) {
-                    clusters.listed[q] = 1;
-                    clusters.near.push_back(q);
-                }
+        forEachPolygonCorner(links, p, [&](std::size_t q) {
+            if (!clusters.listed[q]) {
+                clusters.listed[q] = 1;
+                clusters.near.push_back(q);
             }
-        }
+        });
 }
 
 /// Numbers the pieces of the band `band` (its points in increasing order,
@@ -755,16 +751,12 @@ void numberClusters(const PointCells& links, const std::vector<std::size_t>& ban
         while (!clusters.stack.empty()) {
             const std::size_t p = clusters.stack.back();
             clusters.stack.pop_back();
-            for (std::size_t c = links.start[p]; c < links.start[p + 1]; ++c) {
-                const std::size_t cell = links.cells[c];
-                for (std::size_t e = links.cellStart[cell]; e < links.cellStart[cell + 1]; ++e) {
-                    const auto q = static_cast<std::size_t>(links.cellIds[e]);
-                    if (weight[q] > 0.0 && clusters.of[q] < 0) {
-                        clusters.of[q] = cluster;
-                        clusters.stack.push_back(q);
-                    }
+            forEachPolygonCorner(links, p, [&](std::size_t q) {
+                if (weight[q] > 0.0 && clusters.of[q] < 0) {
+                    clusters.of[q] = cluster;
+                    clusters.stack.push_back(q);
                 }
-            }
+            });
         }
     }
 }
@@ -797,16 +789,12 @@ void foldedPointsOfClusters(const PointCells& links, BandClusters& clusters,
         if (clusters.of[i] >= 0)
             seen.push_back(static_cast<std::size_t>(clusters.of[i]));
         else
-            for (std::size_t c = links.start[i]; c < links.start[i + 1]; ++c) {
-                const std::size_t cell = links.cells[c];
-                for (std::size_t e = links.cellStart[cell]; e < links.cellStart[cell + 1]; ++e) {
-                    const int cluster = clusters.of[static_cast<std::size_t>(links.cellIds[e])];
-                    if (cluster >= 0
-                        && std::find(seen.begin(), seen.end(), static_cast<std::size_t>(cluster))
-                            == seen.end())
-                        seen.push_back(static_cast<std::size_t>(cluster));
-                }
-            }
+            forEachPolygonCorner(links, i, [&](std::size_t q) {
+                const int cluster = clusters.of[q];
+                if (cluster >= 0
+                    && std::find(seen.begin(), seen.end(), static_cast<std::size_t>(cluster)) == seen.end())
+                    seen.push_back(static_cast<std::size_t>(cluster));
+            });
         for (const std::size_t cluster : seen)
             visit(i, cluster);
     }

@@ -147,6 +147,17 @@ struct PointCells {
 
 PointCells buildPointCells(vtkPolyData* mesh);
 
+/// Calls visit(q) for each corner q of each polygon around point `p`, in the
+/// order of the polygons and of their corners (p among them, once per polygon).
+template <typename Visit> void forEachPolygonCorner(const PointCells& links, std::size_t p, Visit&& visit)
+{
+    for (std::size_t c = links.start[p]; c < links.start[p + 1]; ++c) {
+        const std::size_t cell = links.cells[c];
+        for (std::size_t e = links.cellStart[cell]; e < links.cellStart[cell + 1]; ++e)
+            visit(static_cast<std::size_t>(links.cellIds[e]));
+    }
+}
+
 /// Component label per point (points joined through shared cells), labels
 /// handed out in point order (of each component's lowest point). With
 /// `kept` (one entry per point), only the points kept there are labelled
