@@ -38,16 +38,20 @@ TEST(ExportNaming, TypedSuffixDecidesTheFormatAndDialogsReopenInTheLastFolder)
 
     const QString exports = QDir::temp().filePath(QStringLiteral("exports"));
     ASSERT_TRUE(QDir().mkpath(exports));
-    const auto saveAs = [&](const QString& typed, const QString& filter) {
+    // The file is written off the interface thread: each save waits for the
+    // file it should make (up to 10 s on a loaded machine).
+    const auto saveAs = [&](const QString& typed, const QString& filter, const QString& expected) {
         program.dialogs().fileAnswers.push_back(QDir(exports).filePath(typed));
         program.dialogs().filterAnswers.push_back(filter);
         program.viewport()->setFocus();
         QTest::keyClick(program.shell()->windowHandle(), Qt::Key_S, Qt::ControlModifier | Qt::ShiftModifier);
         program.settle(100);
+        for (int i = 0; i < 200 && !QFileInfo::exists(QDir(exports).filePath(expected)); ++i)
+            program.settle(50);
     };
 
     // "x.stl" typed while the filter says PLY: an STL file named x.stl.
-    saveAs(QStringLiteral("x.stl"), QStringLiteral("PLY Files (*.ply)"));
+    saveAs(QStringLiteral("x.stl"), QStringLiteral("PLY Files (*.ply)"), QStringLiteral("x.stl"));
     const QString stl = QDir(exports).filePath(QStringLiteral("x.stl"));
     ASSERT_TRUE(QFileInfo::exists(stl));
     EXPECT_FALSE(QFileInfo::exists(stl + QStringLiteral(".ply")));
@@ -55,9 +59,9 @@ TEST(ExportNaming, TypedSuffixDecidesTheFormatAndDialogsReopenInTheLastFolder)
     EXPECT_EQ((QFileInfo(stl).size() - 84) % 50, 0) << "not a binary STL";
 
     // No known suffix typed: the filter decides.
-    saveAs(QStringLiteral("y"), QStringLiteral("PLY Files (*.ply)"));
+    saveAs(QStringLiteral("y"), QStringLiteral("PLY Files (*.ply)"), QStringLiteral("y.ply"));
     EXPECT_TRUE(head(QDir(exports).filePath(QStringLiteral("y.ply")), 3).startsWith("ply"));
-    saveAs(QStringLiteral("Z.OBJ"), QStringLiteral("STL Files (*.stl)"));
+    saveAs(QStringLiteral("Z.OBJ"), QStringLiteral("STL Files (*.stl)"), QStringLiteral("Z.OBJ"));
     EXPECT_TRUE(QFileInfo::exists(QDir(exports).filePath(QStringLiteral("Z.OBJ"))));
     EXPECT_FALSE(QFileInfo::exists(QDir(exports).filePath(QStringLiteral("Z.OBJ.stl"))));
 
