@@ -206,6 +206,9 @@ std::vector<std::array<double, 3>> NormalsNearby::average(const std::vector<std:
         [&](const tbb::blocked_range<std::size_t>& range) {
             if (cancelled(cancel))
                 return;
+            constexpr std::ptrdiff_t kBlock = 64;
+            int within[kBlock];
+            double distance2[kBlock];
             for (std::size_t k = range.begin(); k != range.end(); ++k) {
                 const Vec3& p = at[points[k]];
                 const Vec3& own = normal[points[k]];
@@ -220,18 +223,34 @@ std::vector<std::array<double, 3>> NormalsNearby::average(const std::vector<std:
                         const vtkIdType row = z * sliceBins + y * rowBins;
                         const Member* m = members.data() + binStart[static_cast<std::size_t>(row + lo[0])];
                         const Member* end = members.data() + binStart[static_cast<std::size_t>(row + hi[0]) + 1];
-                        for (; m != end; ++m) {
-                            // Measured as the locator measures (it keeps
-                            // d2 <= r2); the weight's distance is the same
-                            // value, its differences only negated.
-                            const double dx = p[0] - m->position[0];
-                            const double dy = p[1] - m->position[1];
-                            const double dz = p[2] - m->position[2];
-                            const double d2 = dx * dx + dy * dy + dz * dz;
-                            if (!(d2 <= r2) || vec3::dot(m->normal, own) < 0.0)
-                                continue;
-                            const double u = std::max(0.0, 1.0 - d2 / r2);
-                            sum = vec3::madd(sum, u * u, m->normal);
+                        // The row's points are measured a block at a time
+                        // without a branch per point (those within the
+                        // radius are a few of them, in no order a branch
+                        // could learn), then those within are added in
+                        // their order: the same sums.
+                        while (m != end) {
+                            const Member* block = m;
+                            const Member* blockEnd = end - m > kBlock ? m + kBlock : end;
+                            int kept = 0;
+                            for (; m != blockEnd; ++m) {
+                                // Measured as the locator measures (it keeps
+                                // d2 <= r2); the weight's distance is the same
+                                // value, its differences only negated.
+                                const double dx = p[0] - m->position[0];
+                                const double dy = p[1] - m->position[1];
+                                const double dz = p[2] - m->position[2];
+                                const double d2 = dx * dx + dy * dy + dz * dz;
+                                within[kept] = static_cast<int>(m - block);
+                                distance2[kept] = d2;
+                                kept += d2 <= r2 ? 1 : 0;
+                            }
+                            for (int j = 0; j < kept; ++j) {
+                                const Member& near = block[within[j]];
+                                if (vec3::dot(near.normal, own) < 0.0)
+                                    continue;
+                                const double u = std::max(0.0, 1.0 - distance2[j] / r2);
+                                sum = vec3::madd(sum, u * u, near.normal);
+                            }
                         }
                     }
                 const double len = vec3::norm(sum);
