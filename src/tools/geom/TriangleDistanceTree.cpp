@@ -35,6 +35,10 @@ constexpr int kTreeLeafSize = 4;
 /// halves built in parallel; smaller ones are built whole by one task.
 constexpr int kParallelSubtree = 16384;
 
+/// The boxes of the nodes this many levels below the root are made in
+/// parallel, subtree by subtree.
+constexpr int kParallelBoxDepth = 8;
+
 double treeDot(const TreePoint& a, const TreePoint& b)
 {
     return a[0] * b[0] + a[1] * b[1] + a[2] * b[2];
@@ -85,9 +89,9 @@ void outwardFloats(double lo, double hi, float& flo, float& fhi)
 
 /// A subtree built on its own: either split here with both halves built
 /// apart (`left`, `right`), or whole in `nodes` with its root first and the
-/// children numbered from 1 as the serial build numbers them.
+/// children numbered from 1 as the serial build numbers them. The build
+/// gives the nodes' children and triangles only; their boxes come after.
 struct TriangleDistanceTree::Part {
-    Node box;
     std::vector<Node> nodes;
     std::unique_ptr<Part> left, right;
     int nodeCount = 0;
@@ -186,8 +190,6 @@ void TriangleDistanceTree::flatten()
     // Inner nodes get their branch in depth-first order, the nearer parts
     // of a search close together in memory.
     const Node& root = nodes_[0];
-    std::memcpy(rootLo_, root.lo, sizeof rootLo_);
-    std::memcpy(rootHi_, root.hi, sizeof rootHi_);
     // Leaves get their first block in the same walk, as it meets them: per
     // node its branch or its first block.
     std::vector<std::int32_t> branchOf(nodes_.size(), -1);
@@ -216,7 +218,34 @@ void TriangleDistanceTree::flatten()
                 leaf(child);
         }
     }
+    // The triangles in leaf order (a leaf's triangles lie side by side), and
+    // their boxes and planes by leaf.
+    slots_ = LargeBuffer<Slot>(unsorted_.size());
+    struct Extent {
+        double largest = 0.0;
+        bool finite = true;
+    };
+    const Extent extent = tbb::parallel_reduce(
+        tbb::blocked_range<std::size_t>(0, slots_.size(), 8192), Extent {},
+        [&](const tbb::blocked_range<std::size_t>& range, Extent e) {
+            for (std::size_t slot = range.begin(); slot != range.end(); ++slot) {
+                const auto& tri = slots_[slot].corners = unsorted_[static_cast<std::size_t>(order_[slot])];
+                for (int k = 0; k < 3; ++k) {
+                    const double lo = std::min({tri[0][k], tri[1][k], tri[2][k]});
+                    const double hi = std::max({tri[0][k], tri[1][k], tri[2][k]});
+                    e.largest = std::max({e.largest, std::abs(lo), std::abs(hi)});
+                    e.finite = e.finite && std::isfinite(lo) && std::isfinite(hi);
+                }
+            }
+            return e;
+        },
+        [](Extent a, const Extent& b) { return Extent {std::max(a.largest, b.largest), a.finite && b.finite}; });
+    // The boxes, from the triangles in leaf order.
+    boxSubtree(0, 0);
+    std::memcpy(rootLo_, root.lo, sizeof rootLo_);
+    std::memcpy(rootHi_, root.hi, sizeof rootHi_);
     branches_ = LargeBuffer<Branch>(static_cast<std::size_t>(branches));
+    leafBlocks_ = LargeBuffer<LeafBlock>(static_cast<std::size_t>(blocks));
     branchBoxes_ = LargeBuffer<BranchBoxes>(static_cast<std::size_t>(branches));
     tbb::parallel_for(tbb::blocked_range<std::size_t>(0, nodes_.size(), 8192),
         [&](const tbb::blocked_range<std::size_t>& range) {
@@ -238,29 +267,6 @@ void TriangleDistanceTree::flatten()
                 }
             }
         });
-    // The triangles in leaf order (a leaf's triangles lie side by side), and
-    // their boxes and planes by leaf.
-    slots_ = LargeBuffer<Slot>(unsorted_.size());
-    leafBlocks_ = LargeBuffer<LeafBlock>(static_cast<std::size_t>(blocks));
-    struct Extent {
-        double largest = 0.0;
-        bool finite = true;
-    };
-    const Extent extent = tbb::parallel_reduce(
-        tbb::blocked_range<std::size_t>(0, slots_.size(), 8192), Extent {},
-        [&](const tbb::blocked_range<std::size_t>& range, Extent e) {
-            for (std::size_t slot = range.begin(); slot != range.end(); ++slot) {
-                const auto& tri = slots_[slot].corners = unsorted_[static_cast<std::size_t>(order_[slot])];
-                for (int k = 0; k < 3; ++k) {
-                    const double lo = std::min({tri[0][k], tri[1][k], tri[2][k]});
-                    const double hi = std::max({tri[0][k], tri[1][k], tri[2][k]});
-                    e.largest = std::max({e.largest, std::abs(lo), std::abs(hi)});
-                    e.finite = e.finite && std::isfinite(lo) && std::isfinite(hi);
-                }
-            }
-            return e;
-        },
-        [](Extent a, const Extent& b) { return Extent {std::max(a.largest, b.largest), a.finite && b.finite}; });
     tbb::parallel_for(tbb::blocked_range<std::size_t>(0, leaves.size(), 2048),
         [&](const tbb::blocked_range<std::size_t>& range) {
             for (std::size_t k = range.begin(); k != range.end(); ++k) {
@@ -338,22 +344,38 @@ int TriangleDistanceTree::splitAxis(const Sorted* sorted, int first, int count)
     return b.hi[axis] > b.lo[axis] ? axis : -1;
 }
 
-TriangleDistanceTree::Node TriangleDistanceTree::leafOf(const Sorted* sorted, int first, int count) const
+void TriangleDistanceTree::boxLeaf(Node& leaf) const
 {
-    Node box;
     for (int k = 0; k < 3; ++k) {
-        box.lo[k] = std::numeric_limits<double>::infinity();
-        box.hi[k] = -std::numeric_limits<double>::infinity();
+        leaf.lo[k] = std::numeric_limits<double>::infinity();
+        leaf.hi[k] = -std::numeric_limits<double>::infinity();
     }
-    for (int i = first; i < first + count; ++i)
-        for (const Point& corner : unsorted_[static_cast<std::size_t>(sorted[i].triangle)])
+    for (std::int32_t i = leaf.first; i < leaf.first + leaf.count; ++i)
+        for (const Point& corner : slots_[static_cast<std::size_t>(i)].corners)
             for (int k = 0; k < 3; ++k) {
-                box.lo[k] = std::min(box.lo[k], corner[k]);
-                box.hi[k] = std::max(box.hi[k], corner[k]);
+                leaf.lo[k] = std::min(leaf.lo[k], corner[k]);
+                leaf.hi[k] = std::max(leaf.hi[k], corner[k]);
             }
-    box.first = first;
-    box.count = count;
-    return box;
+}
+
+void TriangleDistanceTree::boxSubtree(int node, int depth)
+{
+    Node& n = nodes_[static_cast<std::size_t>(node)];
+    if (n.count > 0) {
+        boxLeaf(n);
+        return;
+    }
+    if (depth < kParallelBoxDepth)
+        tbb::parallel_invoke([&] { boxSubtree(n.first, depth + 1); }, [&] { boxSubtree(n.first + 1, depth + 1); });
+    else {
+        boxSubtree(n.first, depth + 1);
+        boxSubtree(n.first + 1, depth + 1);
+    }
+    // A box is that of its children's boxes: the same bounds as those of
+    // all its corners, as minima and maxima are exact.
+    const Node box = joinedBoxes(nodes_[static_cast<std::size_t>(n.first)], nodes_[static_cast<std::size_t>(n.first) + 1]);
+    std::memcpy(n.lo, box.lo, sizeof n.lo);
+    std::memcpy(n.hi, box.hi, sizeof n.hi);
 }
 
 TriangleDistanceTree::Node TriangleDistanceTree::joinedBoxes(const Node& a, const Node& b)
@@ -376,7 +398,8 @@ void TriangleDistanceTree::buildSerial(std::vector<Node>& nodes, int node, int f
 {
     const int axis = splitAxis(sorted, first, count);
     if (axis < 0) {
-        nodes[static_cast<size_t>(node)] = leafOf(sorted, first, count);
+        nodes[static_cast<size_t>(node)].first = first;
+        nodes[static_cast<size_t>(node)].count = count;
         return;
     }
     splitAt(sorted, first, count, axis);
@@ -386,12 +409,8 @@ void TriangleDistanceTree::buildSerial(std::vector<Node>& nodes, int node, int f
     nodes.emplace_back();
     buildSerial(nodes, children, first, half, sorted);
     buildSerial(nodes, children + 1, first + half, count - half, sorted);
-    // A box is that of its children's boxes: the same bounds as those of
-    // all its corners, as minima and maxima are exact.
-    Node box = joinedBoxes(nodes[static_cast<size_t>(children)], nodes[static_cast<size_t>(children) + 1]);
-    box.first = children;
-    box.count = 0;
-    nodes[static_cast<size_t>(node)] = box;
+    nodes[static_cast<size_t>(node)].first = children;
+    nodes[static_cast<size_t>(node)].count = 0;
 }
 
 TriangleDistanceTree::Part TriangleDistanceTree::buildParallel(int first, int count, Sorted* sorted)
@@ -402,7 +421,6 @@ TriangleDistanceTree::Part TriangleDistanceTree::buildParallel(int first, int co
         part.nodes.reserve(4 * static_cast<std::size_t>(count) / kTreeLeafSize + 2);
         part.nodes.emplace_back();
         buildSerial(part.nodes, 0, first, count, sorted);
-        part.box = part.nodes.front();
         part.nodeCount = static_cast<int>(part.nodes.size());
         return part;
     }
@@ -410,7 +428,6 @@ TriangleDistanceTree::Part TriangleDistanceTree::buildParallel(int first, int co
     const int half = count / 2;
     tbb::parallel_invoke([&] { part.left = std::make_unique<Part>(buildParallel(first, half, sorted)); },
         [&] { part.right = std::make_unique<Part>(buildParallel(first + half, count - half, sorted)); });
-    part.box = joinedBoxes(part.left->box, part.right->box);
     part.nodeCount = 1 + part.left->nodeCount + part.right->nodeCount;
     return part;
 }
@@ -423,13 +440,12 @@ void TriangleDistanceTree::place(Part& part, int node, int& next, std::vector<Pl
         next += static_cast<int>(part.nodes.size()) - 1;
         return;
     }
-    Node box = part.box;
-    box.first = next;
-    box.count = 0;
-    nodes_[static_cast<size_t>(node)] = box;
+    Node& split = nodes_[static_cast<size_t>(node)];
+    split.first = next;
+    split.count = 0;
     next += 2;
-    place(*part.left, box.first, next, whole);
-    place(*part.right, box.first + 1, next, whole);
+    place(*part.left, split.first, next, whole);
+    place(*part.right, split.first + 1, next, whole);
 }
 
 double TriangleDistanceTree::boxDistance2(const double* lo, const double* hi, const Point& p)

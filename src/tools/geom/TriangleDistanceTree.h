@@ -50,7 +50,8 @@ public:
     }
 
 private:
-    /// A node of the build: its box and its children or triangles.
+    /// A node of the build: its children or triangles, and its box (set
+    /// once the triangles lie in leaf order).
     struct Node {
         double lo[3];
         double hi[3];
@@ -72,8 +73,11 @@ private:
     /// The axis along which sorted[first, first + count) splits (that of
     /// its centroids' largest extent), or -1 where it is a leaf.
     static int splitAxis(const Sorted* sorted, int first, int count);
-    /// The leaf over sorted[first, first + count): the box of its corners.
-    Node leafOf(const Sorted* sorted, int first, int count) const;
+    /// Sets a leaf's box: that of the corners of its slots.
+    void boxLeaf(Node& leaf) const;
+    /// Sets the boxes of the subtree at `node` of nodes_, `depth` levels
+    /// below the root (the upper levels' subtrees in parallel).
+    void boxSubtree(int node, int depth);
     /// The box of both boxes.
     static Node joinedBoxes(const Node& a, const Node& b);
     /// Splits sorted[first, first + count) at its median along `axis`.
@@ -93,7 +97,8 @@ private:
     /// meets them, its root at `node`: the split nodes written to nodes_,
     /// the parts built whole listed in `whole` for their copy.
     void place(Part& part, int node, int& next, std::vector<Placement>& whole);
-    /// The searched form of the built tree (see Branch), from nodes_ and order_.
+    /// The triangles in leaf order and the nodes' boxes from them, then the
+    /// searched form of the built tree (see Branch), from nodes_ and order_.
     void flatten();
     static double boxDistance2(const double* lo, const double* hi, const Point& p);
     Point triangleClosest(std::int64_t t, const Point& p) const;
