@@ -97,30 +97,24 @@ struct TriangleDistanceTree::Part {
     int nodeCount = 0;
 };
 
-template <typename Id, typename T>
-void TriangleDistanceTree::appendTriangles(
-    const Id* offsets, const Id* conn, std::size_t cells, const T* xyz, bool strip)
+template <typename Id>
+void TriangleDistanceTree::appendTriangles(const Id* offsets, const Id* conn, std::size_t cells, bool strip)
 {
     // Where each cell's triangles start: n - 2 of them for n >= 3 corners.
-    std::vector<std::size_t> start(cells + 1, unsorted_.size());
+    std::vector<std::size_t> start(cells + 1, cornerIds_.size());
     for (std::size_t c = 0; c < cells; ++c) {
         const auto n = static_cast<std::size_t>(offsets[c + 1] - offsets[c]);
         start[c + 1] = start[c] + (n >= 3 ? n - 2 : 0);
     }
-    unsorted_.resize(start[cells]);
-    const auto corner = [xyz](Id id) {
-        const T* q = xyz + 3 * static_cast<std::size_t>(id);
-        return TreePoint {static_cast<double>(q[0]), static_cast<double>(q[1]), static_cast<double>(q[2])};
-    };
+    cornerIds_.resize(start[cells]);
     tbb::parallel_for(
         tbb::blocked_range<std::size_t>(0, cells, 4096), [&](const tbb::blocked_range<std::size_t>& r) {
             for (std::size_t c = r.begin(); c != r.end(); ++c) {
                 const Id* ids = conn + offsets[c];
                 std::size_t t = start[c];
                 for (std::size_t k = 0; t < start[c + 1]; ++k, ++t)
-                    unsorted_[t] = strip
-                        ? std::array {corner(ids[k]), corner(ids[k + 1]), corner(ids[k + 2])}
-                        : std::array {corner(ids[0]), corner(ids[k + 1]), corner(ids[k + 2])};
+                    cornerIds_[t] = {static_cast<std::int64_t>(ids[strip ? k : 0]),
+                        static_cast<std::int64_t>(ids[k + 1]), static_cast<std::int64_t>(ids[k + 2])};
             }
         });
 }
@@ -129,40 +123,69 @@ TriangleDistanceTree::TriangleDistanceTree(vtkPolyData* surface)
 {
     if (!surface || !surface->GetPoints())
         return;
-    polydata_cells::withPointCoordinates(surface->GetPoints(), [&](const auto* xyz) {
-        // Polygons as fans, then strips: one slot per triangle, filled in parallel.
-        for (const bool strip : {false, true}) {
-            vtkCellArray* cells = strip ? surface->GetStrips() : surface->GetPolys();
-            if (polydata_cells::noCells(cells))
-                continue;
-            polydata_cells::withCellArrays(
-                cells, [&](const auto* offsets, const auto* conn, vtkIdType count) {
-                    appendTriangles(offsets, conn, static_cast<std::size_t>(count), xyz, strip);
-                });
-        }
-    });
-    if (unsorted_.empty())
+    // Polygons as fans, then strips: their corners' ids, filled in parallel.
+    for (const bool strip : {false, true}) {
+        vtkCellArray* cells = strip ? surface->GetStrips() : surface->GetPolys();
+        if (polydata_cells::noCells(cells))
+            continue;
+        polydata_cells::withCellArrays(cells, [&](const auto* offsets, const auto* conn, vtkIdType count) {
+            appendTriangles(offsets, conn, static_cast<std::size_t>(count), strip);
+        });
+    }
+    if (cornerIds_.empty())
         return;
-    // The split moves the triangles' centroids with their indices, side by
-    // side: a split reads and swaps one contiguous range instead of looking
-    // every triangle up through its index.
-    LargeBuffer<Sorted> sorted(unsorted_.size());
-    tbb::parallel_for(tbb::blocked_range<std::size_t>(0, unsorted_.size(), 8192),
-        [&](const tbb::blocked_range<std::size_t>& range) {
-            for (std::size_t t = range.begin(); t != range.end(); ++t) {
-                for (int k = 0; k < 3; ++k)
-                    sorted[t].centroid[k] = (unsorted_[t][0][k] + unsorted_[t][1][k] + unsorted_[t][2][k]) / 3.0;
-                sorted[t].triangle = static_cast<std::int32_t>(t);
-            }
-        });
-    Part root = buildParallel(0, static_cast<int>(unsorted_.size()), sorted.data());
-    order_.resize(unsorted_.size());
-    tbb::parallel_for(tbb::blocked_range<std::size_t>(0, order_.size(), 8192),
-        [&](const tbb::blocked_range<std::size_t>& range) {
-            for (std::size_t i = range.begin(); i != range.end(); ++i)
-                order_[i] = sorted[i].triangle;
-        });
-    sorted = LargeBuffer<Sorted>();
+    const std::size_t triangles = cornerIds_.size();
+    Part root;
+    bool finite = true;
+    polydata_cells::withPointCoordinates(surface->GetPoints(), [&](const auto* xyz) {
+        const auto corner = [xyz](std::int64_t id) {
+            const auto* q = xyz + 3 * static_cast<std::size_t>(id);
+            return TreePoint {static_cast<double>(q[0]), static_cast<double>(q[1]), static_cast<double>(q[2])};
+        };
+        const auto cornersOf = [&](std::size_t t) {
+            const std::array<std::int64_t, 3>& ids = cornerIds_[t];
+            return std::array<Point, 3> {corner(ids[0]), corner(ids[1]), corner(ids[2])};
+        };
+        // The split moves the triangles' centroids with their indices, side
+        // by side: a split reads and swaps one contiguous range instead of
+        // looking every triangle up through its index.
+        LargeBuffer<Sorted> sorted(triangles);
+        tbb::parallel_for(tbb::blocked_range<std::size_t>(0, triangles, 8192),
+            [&](const tbb::blocked_range<std::size_t>& range) {
+                for (std::size_t t = range.begin(); t != range.end(); ++t) {
+                    const std::array<Point, 3> tri = cornersOf(t);
+                    for (int k = 0; k < 3; ++k)
+                        sorted[t].centroid[k] = (tri[0][k] + tri[1][k] + tri[2][k]) / 3.0;
+                    sorted[t].triangle = static_cast<std::int32_t>(t);
+                }
+            });
+        root = buildParallel(0, static_cast<int>(triangles), sorted.data());
+        // The triangles in leaf order (a leaf's triangles lie side by side),
+        // their corners read from the points in the order the splits left.
+        slots_ = LargeBuffer<Slot>(triangles);
+        struct Extent {
+            double largest = 0.0;
+            bool finite = true;
+        };
+        const Extent extent = tbb::parallel_reduce(
+            tbb::blocked_range<std::size_t>(0, triangles, 8192), Extent {},
+            [&](const tbb::blocked_range<std::size_t>& range, Extent e) {
+                for (std::size_t slot = range.begin(); slot != range.end(); ++slot) {
+                    const auto& tri = slots_[slot].corners = cornersOf(static_cast<std::size_t>(sorted[slot].triangle));
+                    for (int k = 0; k < 3; ++k) {
+                        const double lo = std::min({tri[0][k], tri[1][k], tri[2][k]});
+                        const double hi = std::max({tri[0][k], tri[1][k], tri[2][k]});
+                        e.largest = std::max({e.largest, std::abs(lo), std::abs(hi)});
+                        e.finite = e.finite && std::isfinite(lo) && std::isfinite(hi);
+                    }
+                }
+                return e;
+            },
+            [](Extent a, const Extent& b) { return Extent {std::max(a.largest, b.largest), a.finite && b.finite}; });
+        largestCoordinate_ = extent.largest;
+        finite = extent.finite;
+    });
+    decltype(cornerIds_)().swap(cornerIds_);
     // Written in parallel, a part a task: the copy also takes the page
     // faults of the fresh array.
     nodes_ = LargeBuffer<Node>(static_cast<std::size_t>(root.nodeCount));
@@ -182,10 +205,10 @@ TriangleDistanceTree::TriangleDistanceTree(vtkPolyData* surface)
             std::vector<Node>().swap(nodes);
         }
     });
-    flatten();
+    flatten(finite);
 }
 
-void TriangleDistanceTree::flatten()
+void TriangleDistanceTree::flatten(bool finite)
 {
     // Inner nodes get their branch in depth-first order, the nearer parts
     // of a search close together in memory.
@@ -218,28 +241,6 @@ void TriangleDistanceTree::flatten()
                 leaf(child);
         }
     }
-    // The triangles in leaf order (a leaf's triangles lie side by side), and
-    // their boxes and planes by leaf.
-    slots_ = LargeBuffer<Slot>(unsorted_.size());
-    struct Extent {
-        double largest = 0.0;
-        bool finite = true;
-    };
-    const Extent extent = tbb::parallel_reduce(
-        tbb::blocked_range<std::size_t>(0, slots_.size(), 8192), Extent {},
-        [&](const tbb::blocked_range<std::size_t>& range, Extent e) {
-            for (std::size_t slot = range.begin(); slot != range.end(); ++slot) {
-                const auto& tri = slots_[slot].corners = unsorted_[static_cast<std::size_t>(order_[slot])];
-                for (int k = 0; k < 3; ++k) {
-                    const double lo = std::min({tri[0][k], tri[1][k], tri[2][k]});
-                    const double hi = std::max({tri[0][k], tri[1][k], tri[2][k]});
-                    e.largest = std::max({e.largest, std::abs(lo), std::abs(hi)});
-                    e.finite = e.finite && std::isfinite(lo) && std::isfinite(hi);
-                }
-            }
-            return e;
-        },
-        [](Extent a, const Extent& b) { return Extent {std::max(a.largest, b.largest), a.finite && b.finite}; });
     // The boxes, from the triangles in leaf order.
     boxSubtree(0, 0);
     std::memcpy(rootLo_, root.lo, sizeof rootLo_);
@@ -288,15 +289,12 @@ void TriangleDistanceTree::flatten()
             }
         });
     nodes_ = LargeBuffer<Node>();
-    largestCoordinate_ = extent.largest;
     // A float box's bound lies within one float spacing of the exact one;
     // four spacings at the largest coordinate cover every box (the branches'
     // boxes hold corners only). Beyond floats' range the exact boxes decide.
     static_assert(sizeof(Branch) == 64);
-    if (extent.finite && extent.largest < 1e30)
-        floatSlack_ = extent.largest > 0x1p-100 ? std::ldexp(1.0, std::ilogb(extent.largest) - 21) : 0x1p-120;
-    decltype(unsorted_)().swap(unsorted_);
-    std::vector<std::int32_t>().swap(order_);
+    if (finite && largestCoordinate_ < 1e30)
+        floatSlack_ = largestCoordinate_ > 0x1p-100 ? std::ldexp(1.0, std::ilogb(largestCoordinate_) - 21) : 0x1p-120;
 }
 
 int TriangleDistanceTree::splitAxis(const Sorted* sorted, int first, int count)

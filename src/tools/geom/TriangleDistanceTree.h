@@ -55,13 +55,13 @@ private:
     struct Node {
         double lo[3];
         double hi[3];
-        std::int32_t first = 0; ///< leaf: first slot of `order_`; inner: left child (right = first + 1)
+        std::int32_t first = 0; ///< leaf: its first slot; inner: left child (right = first + 1)
         std::int32_t count = 0; ///< triangles of a leaf; 0 for an inner node
     };
-    /// Appends the triangles of one cell array (polygons as fans from their
-    /// first corner, or strips) as its cells order them.
-    template <typename Id, typename T>
-    void appendTriangles(const Id* offsets, const Id* conn, std::size_t cells, const T* xyz, bool strip);
+    /// Appends the corners' ids of the triangles of one cell array (polygons
+    /// as fans from their first corner, or strips) as its cells order them.
+    template <typename Id>
+    void appendTriangles(const Id* offsets, const Id* conn, std::size_t cells, bool strip);
     struct Part;
     /// During the build: a triangle's centroid and its index, moved together
     /// by the splits.
@@ -97,9 +97,10 @@ private:
     /// meets them, its root at `node`: the split nodes written to nodes_,
     /// the parts built whole listed in `whole` for their copy.
     void place(Part& part, int node, int& next, std::vector<Placement>& whole);
-    /// The triangles in leaf order and the nodes' boxes from them, then the
-    /// searched form of the built tree (see Branch), from nodes_ and order_.
-    void flatten();
+    /// The nodes' boxes from the triangles in leaf order (slots_), then the
+    /// searched form of the built tree (see Branch) from nodes_; `finite`
+    /// where every corner is finite.
+    void flatten(bool finite);
     static double boxDistance2(const double* lo, const double* hi, const Point& p);
     Point triangleClosest(std::int64_t t, const Point& p) const;
     /// Nearest-first search from `hint`; the nearest point in `closest`.
@@ -125,8 +126,9 @@ private:
         double hi[3][2];
     };
 
-    /// During the build: the triangles as the cells give them.
-    UnfilledVector<std::array<Point, 3>> unsorted_;
+    /// During the build: the corners' point ids of the triangles as the
+    /// cells give them.
+    UnfilledVector<std::array<std::int64_t, 3>> cornerIds_;
     /// A triangle as the search measures it: its corners.
     struct Slot {
         std::array<Point, 3> corners;
@@ -152,7 +154,6 @@ private:
     /// The largest coordinate magnitude of the triangles, for the margin
     /// of both tests.
     double largestCoordinate_ = 0.0;
-    std::vector<std::int32_t> order_; ///< during the build: triangle indices, grouped by leaf
     LargeBuffer<Node> nodes_; ///< during the build: the root first, children in pairs
     LargeBuffer<Branch> branches_; ///< the root first; none when the root is a leaf
     LargeBuffer<BranchBoxes> branchBoxes_; ///< per branch, its exact boxes
