@@ -457,53 +457,112 @@ template <class Id> void computeThickness(const VolumeBuildInput& input, BuildSt
             s.thickness[i] = std::max(field(s.positions[i].data()), 0.0);
 }
 
-/// upperMedian of `values`, found in parallel where all of them are
-/// non-negative (not -0): their bit patterns then sort as they do, so the
-/// median lies in the bucket of top bits where the counts below reach half,
-/// among the values of that bucket only.
-double upperMedianOfLengths(std::vector<double> values)
+/// upperMedian of the lengths of the points' first edges (each point with
+/// neighbours to its first one). Lengths are non-negative (not -0), so their
+/// bit patterns sort as they do: the median is picked digit by digit from
+/// the top (12 bits a pass, counted in parallel, each pass among the lengths
+/// that share the digits found so far), the first pass finding the lengths
+/// and keeping them (-1 for a point without neighbours), and the few lengths
+/// left in the last digit's bucket are then listed and the median taken
+/// among them. Any other value (not a number) sends all of them to
+/// upperMedian.
+template <class Id> double upperMedianOfFirstEdges(const BuildState<Id>& s)
 {
-    constexpr std::size_t kBuckets = std::size_t {1} << 16;
-    constexpr int kShift = 48;
-    const std::size_t count = values.size();
-    const auto bucket = [](double v) { return static_cast<std::size_t>(std::bit_cast<std::uint64_t>(v) >> kShift); };
+    const std::size_t n = s.positions.size();
+    const Neighbours<Id>& out = s.neighbours;
+    constexpr int kDigit = 12;
+    constexpr std::size_t kBuckets = std::size_t {1} << kDigit;
+    // Small enough to list in one pass and select from.
+    constexpr std::size_t kListed = 4096;
+    constexpr std::size_t kGrain = std::size_t {1} << 14;
     using Counts = std::vector<std::size_t>;
     const auto merged = [](Counts a, const Counts& b) {
         if (a.empty())
             return b;
-        for (std::size_t i = 0; i < b.size(); ++i)
-            a[i] += b[i];
+        if (!b.empty())
+            for (std::size_t i = 0; i < kBuckets; ++i)
+                a[i] += b[i];
         return a;
     };
-    std::atomic<bool> plain {count >= kBuckets};
-    const Counts counts = !plain.load() ? Counts {}
-                                        : tbb::parallel_reduce(
-                                              tbb::blocked_range<std::size_t>(0, count, 1 << 15), Counts {},
-                                              [&](const tbb::blocked_range<std::size_t>& r, Counts c) {
-                                                  if (c.empty())
-                                                      c.assign(kBuckets, 0);
-                                                  for (std::size_t i = r.begin(); i != r.end(); ++i) {
-                                                      const double v = values[i];
-                                                      if (!(v >= 0.0) || std::signbit(v))
-                                                          plain.store(false, std::memory_order_relaxed);
-                                                      ++c[bucket(v)];
-                                                  }
-                                                  return c;
-                                              },
-                                              merged);
-    if (!plain.load())
-        return upperMedian(std::move(values));
-    const std::size_t k = count / 2;
-    std::size_t below = 0, b = 0;
-    while (below + counts[b] <= k)
-        below += counts[b++];
-    std::vector<double> inBucket;
-    inBucket.reserve(counts[b]);
-    for (const double v : values)
-        if (bucket(v) == b)
-            inBucket.push_back(v);
-    const auto mid = inBucket.begin() + static_cast<std::ptrdiff_t>(k - below);
-    std::nth_element(inBucket.begin(), mid, inBucket.end());
+    geom::UnfilledVector<double> lengths(n);
+    // The lengths' top `fixed` bits are `prefix`; k is the rank sought among them.
+    std::uint64_t prefix = 0;
+    int fixed = 0;
+    std::size_t k = 0;
+    std::atomic<bool> plain {true};
+    const auto sharesPrefix = [&](double v) {
+        const auto bits = std::bit_cast<std::uint64_t>(v);
+        return !std::signbit(v) && (fixed == 0 || bits >> (64 - fixed) == prefix);
+    };
+    while (fixed < 64) {
+        const int digit = std::min(kDigit, 64 - fixed);
+        const int shift = 64 - fixed - digit;
+        const std::uint64_t mask = (std::uint64_t {1} << digit) - 1;
+        const Counts counts = tbb::parallel_reduce(
+            tbb::blocked_range<std::size_t>(0, n, kGrain), Counts {},
+            [&](const tbb::blocked_range<std::size_t>& r, Counts c) {
+                for (std::size_t i = r.begin(); i != r.end(); ++i) {
+                    if (fixed == 0) {
+                        if (out.count(i) == 0) {
+                            lengths[i] = -1.0;
+                            continue;
+                        }
+                        const double v = length(
+                            sub(s.positions[i], s.positions[static_cast<std::size_t>(out.ids[out.start[i]])]));
+                        lengths[i] = v;
+                        if (!(v >= 0.0) || std::signbit(v)) {
+                            plain.store(false, std::memory_order_relaxed);
+                            continue;
+                        }
+                    }
+                    const double v = lengths[i];
+                    if (!sharesPrefix(v))
+                        continue;
+                    if (c.empty())
+                        c.assign(kBuckets, 0);
+                    ++c[static_cast<std::size_t>(std::bit_cast<std::uint64_t>(v) >> shift & mask)];
+                }
+                return c;
+            },
+            merged);
+        if (fixed == 0) {
+            if (!plain.load()) {
+                std::vector<double> values;
+                for (std::size_t i = 0; i < n; ++i)
+                    if (out.count(i) > 0)
+                        values.push_back(lengths[i]);
+                return upperMedian(std::move(values));
+            }
+            if (counts.empty())
+                return 0.0;
+            k = std::accumulate(counts.begin(), counts.end(), std::size_t {0}) / 2;
+        }
+        std::size_t below = 0, b = 0;
+        while (below + counts[b] <= k)
+            below += counts[b++];
+        prefix = prefix << digit | b;
+        fixed += digit;
+        k -= below;
+        if (counts[b] <= kListed)
+            break;
+    }
+    if (fixed == 64)
+        return std::bit_cast<double>(prefix);
+    using Listed = std::vector<double>;
+    Listed listed = tbb::parallel_reduce(
+        tbb::blocked_range<std::size_t>(0, n, kGrain), Listed {},
+        [&](const tbb::blocked_range<std::size_t>& r, Listed l) {
+            for (std::size_t i = r.begin(); i != r.end(); ++i)
+                if (sharesPrefix(lengths[i]))
+                    l.push_back(lengths[i]);
+            return l;
+        },
+        [](Listed a, const Listed& b) {
+            a.insert(a.end(), b.begin(), b.end());
+            return a;
+        });
+    const auto mid = listed.begin() + static_cast<std::ptrdiff_t>(k);
+    std::nth_element(listed.begin(), mid, listed.end());
     return *mid;
 }
 
@@ -646,10 +705,10 @@ public:
         });
     }
 
-    /// The local ids of the points that fold, ascending.
-    std::vector<std::uint32_t> folding() const
+    /// The local ids of the points that fold, ascending, written over `fold`.
+    void folding(std::vector<std::uint32_t>& fold) const
     {
-        return indicesWhere<std::uint32_t>(diverging.size(), [&](std::size_t l) { return diverging[l] > 0; });
+        geom::indicesWhereInto(diverging.size(), [&](std::size_t l) { return diverging[l] > 0; }, fold);
     }
 
     /// One iteration's smoothing and judgement of the points `fold` (local
@@ -827,7 +886,7 @@ private:
     geom::UnfilledVector<std::uint32_t> to;
     geom::UnfilledVector<Pair> pairs;
     geom::UnfilledVector<Edge> edges;
-    std::vector<Vec> smoothed;
+    geom::UnfilledVector<Vec> smoothed;
 };
 
 /// Step 10: where neighbouring offsets diverge by more than half an edge, the
@@ -852,13 +911,7 @@ template <class Id> void guardFolds(BuildState<Id>& s, const std::atomic<bool>* 
     constexpr std::size_t kRegionShare = 12;
     const std::size_t n = s.positions.size();
     const Neighbours<Id>& out = s.neighbours;
-    const std::vector<std::size_t> linked = indicesWhere(n, [&](std::size_t i) { return out.count(i) > 0; });
-    std::vector<double> firstEdges(linked.size());
-    parallelFor(linked.size(), [&](std::size_t k) {
-        const std::size_t i = linked[k];
-        firstEdges[k] = length(sub(s.positions[i], s.positions[static_cast<std::size_t>(out.ids[out.start[i]])]));
-    });
-    const double e0 = 0.5 * upperMedianOfLengths(std::move(firstEdges));
+    const double e0 = 0.5 * upperMedianOfFirstEdges(s);
     // Only the directions change. On the whole mesh, whether an edge
     // diverges is found anew at every judgement: a list of the edges'
     // lengths and walls per entry, read at the far end of an edge, cost more
@@ -935,13 +988,14 @@ template <class Id> void guardFolds(BuildState<Id>& s, const std::atomic<bool>* 
             break;
         if (folding.size() <= n / kRegionShare && FoldRegion<Id>::fits(s)) {
             FoldRegion<Id> region(s, e0, folding, folded, diverging);
-            std::vector<std::uint32_t> fold = region.folding();
+            std::vector<std::uint32_t> fold;
+            region.folding(fold);
             for (; iteration < kIterations && !geom::cancelled(cancel); ++iteration) {
                 if (fold.empty())
                     break;
                 region.iterate(fold, iteration + 1 < kIterations);
                 if (iteration + 1 < kIterations)
-                    fold = region.folding();
+                    region.folding(fold);
             }
             region.writeDirections(s.directions);
             return;
