@@ -907,8 +907,13 @@ private:
 template <class Id> void guardFolds(BuildState<Id>& s, const std::atomic<bool>* cancel)
 {
     constexpr int kIterations = 40;
-    // The iterations go on in a FoldRegion once at most this share of the points folds.
+    // The iterations go on in a FoldRegion once at most a twelfth of the
+    // points folds, or an eighth where the folds shrank by less than half in
+    // the iteration before: a region built while they still shrink fast is
+    // larger than it need be, while an iteration on the whole mesh costs
+    // several of the region's.
     constexpr std::size_t kRegionShare = 12;
+    constexpr std::size_t kSlowRegionShare = 8;
     const std::size_t n = s.positions.size();
     const Neighbours<Id>& out = s.neighbours;
     const double e0 = 0.5 * upperMedianOfFirstEdges(s);
@@ -983,10 +988,14 @@ template <class Id> void guardFolds(BuildState<Id>& s, const std::atomic<bool>* 
     std::vector<std::size_t> stale;
     bool allStale = true;
     std::vector<std::size_t> folding = indicesWhere(n, [&](std::size_t p) { return diverging[p] > 0; });
+    std::size_t foldingBefore = n;
     for (int iteration = 0; iteration < kIterations && !geom::cancelled(cancel); ++iteration) {
         if (folding.empty())
             break;
-        if (folding.size() <= n / kRegionShare && FoldRegion<Id>::fits(s)) {
+        const bool fewFold = folding.size() <= n / kRegionShare
+            || (folding.size() <= n / kSlowRegionShare && 2 * folding.size() > foldingBefore);
+        foldingBefore = folding.size();
+        if (fewFold && FoldRegion<Id>::fits(s)) {
             FoldRegion<Id> region(s, e0, folding, folded, diverging);
             std::vector<std::uint32_t> fold;
             region.folding(fold);
