@@ -261,11 +261,10 @@ struct NearestFeature {
     Vec b {0.0, 0.0, 0.0}; ///< an edge: the other end; the face: its unit normal
 };
 
-/// The point of triangle abc nearest `p` and the part of the triangle it lies
-/// on, as the distance tree measures a triangle. None for a face without area.
-NearestFeature nearestFeature(const Vec& p, const Vec& a, const Vec& b, const Vec& c)
+/// The part of triangle abc that `near` (its point nearest some point, as
+/// closestOnTriangle gives it) lies on. None for a face without area.
+NearestFeature nearestFeature(const geom::TriangleClosest& near, const Vec& a, const Vec& b, const Vec& c)
 {
-    const geom::TriangleClosest near = geom::closestOnTriangle(p, a, b, c);
     const Vec* corner[3] = {&a, &b, &c};
     switch (near.part) {
     case geom::TriangleClosest::Part::Corner:
@@ -280,6 +279,13 @@ NearestFeature nearestFeature(const Vec& p, const Vec& a, const Vec& b, const Ve
     if (!(area > 0.0))
         return {};
     return {NearestFeature::Face, near.at, a, scale(normal, 1.0 / area)};
+}
+
+/// The point of triangle abc nearest `p` and the part of the triangle it lies
+/// on, as the distance tree measures a triangle. None for a face without area.
+NearestFeature nearestFeature(const Vec& p, const Vec& a, const Vec& b, const Vec& c)
+{
+    return nearestFeature(geom::closestOnTriangle(p, a, b, c), a, b, c);
 }
 
 /// The largest s at which the point `from` + s `normal` (unit) lies `wall`
@@ -334,7 +340,7 @@ struct RingNearest {
 
 /// The part of the polygons around `point` of the designed surface (as fan
 /// triangles from each polygon's first corner, as the distance tree takes
-/// them) nearest `x`.
+/// them) nearest `x`: nearestFeature's, a face without area left out.
 RingNearest ringNearest(const PointCells& links, const std::vector<Vec>& at, std::size_t point, const Vec& x)
 {
     RingNearest best;
@@ -344,12 +350,16 @@ RingNearest ringNearest(const PointCells& links, const std::vector<Vec>& at, std
         const std::size_t last = links.cellStart[cell + 1];
         const Vec& a = at[static_cast<std::size_t>(links.cellIds[first])];
         for (std::size_t k = first + 1; k + 1 < last; ++k) {
-            const NearestFeature f = nearestFeature(x, a, at[static_cast<std::size_t>(links.cellIds[k])],
-                at[static_cast<std::size_t>(links.cellIds[k + 1])]);
-            if (f.kind == NearestFeature::None)
+            const Vec& b = at[static_cast<std::size_t>(links.cellIds[k])];
+            const Vec& third = at[static_cast<std::size_t>(links.cellIds[k + 1])];
+            // Only a nearer triangle needs its part (and a face its plane,
+            // which also tells whether it has an area).
+            const geom::TriangleClosest near = geom::closestOnTriangle(x, a, b, third);
+            const double d = length(sub(x, near.at));
+            if (!(d < best.distance))
                 continue;
-            const double d = length(sub(x, f.at));
-            if (d < best.distance)
+            const NearestFeature f = nearestFeature(near, a, b, third);
+            if (f.kind != NearestFeature::None)
                 best = {f, d};
         }
     }
@@ -818,19 +828,26 @@ bool offsetAlongLowPassNormals(const PointCells& links, vtkPolyData* designed, c
     if (inner.size() != outer.size() || inner.empty() || links.cellStart.size() < 2)
         return true;
     // The normals and the tree are made side by side: neither needs the
-    // other, and each has steps that run on one thread.
+    // other, and each has steps that run on one thread. The pieces' sides
+    // need the normals only: they are found beside the tree too, isolated
+    // as the normals are.
+    const std::vector<Vec> built = outer;
     std::vector<Vec> normal;
+    std::vector<double> side;
     bool smoothed = false;
     std::optional<geom::TriangleDistanceTree> tree;
-    tbb::parallel_invoke([&] { smoothed = lowPassNormals(links, inner, normal, cancel); },
+    tbb::parallel_invoke(
+        [&] {
+            smoothed = lowPassNormals(links, inner, normal, cancel);
+            if (smoothed && !geom::cancelled(cancel))
+                tbb::this_task_arena::isolate([&] { side = pieceSides(links, inner, built, normal); });
+        },
         [&] { tree.emplace(designed); });
     if (!smoothed)
         return false;
     const geom::TriangleDistanceTree& surface = *tree;
     if (surface.empty() || geom::cancelled(cancel))
         return !geom::cancelled(cancel);
-    const std::vector<Vec> built = outer;
-    const std::vector<double> side = pieceSides(links, inner, built, normal);
     WallOffset offset {surface, links, inner, built, side, outer, std::vector<unsigned char>(inner.size(), 0)};
     std::vector<std::size_t> all(inner.size());
     for (std::size_t i = 0; i < all.size(); ++i)
