@@ -523,7 +523,7 @@ std::vector<double> rimBandDistances(const PointCells& links, const std::vector<
     // Shortest distances over the edges from every loop vertex, cut off at
     // the band's width: only the band around the rims is visited. The
     // distances are corrected in parallel rounds, each relaxing the edges of
-    // the points lowered in the round before, until none is lowered. Each
+    // the points lowered before it, until none is lowered. Each
     // distance is then the least, over the paths from a loop vertex along
     // which every sum stays below the band, of the lengths summed along the
     // path in its order, as Dijkstra's search finds it: a rounded sum never
@@ -542,36 +542,52 @@ std::vector<double> rimBandDistances(const PointCells& links, const std::vector<
                 frontier.push_back(p);
             }
         }
-    tbb::enumerable_thread_specific<std::vector<std::size_t>> lowered;
+    // Each task carries on from the points it lowered, up to kCarried
+    // relaxations, before it leaves the rest to the next round: the band is
+    // crossed in a few rounds, not in one round per edge of its width, each
+    // of which had every thread wait for the slowest.
+    constexpr std::size_t kCarried = 2048;
+    struct Lowered {
+        std::vector<std::size_t> next; ///< for the next round
+        std::vector<std::size_t> queue; ///< this task's own, in the order lowered
+    };
+    tbb::enumerable_thread_specific<Lowered> lowered;
+    const auto relax = [&](std::size_t p, std::vector<std::size_t>& out) {
+        // Taken off the queue before its distance is read: a later lowering
+        // queues it again.
+        std::atomic_ref<unsigned char>(queued[p]).store(0);
+        const double d = std::atomic_ref<double>(distance[p]).load();
+        forEachPolygonCorner(links, p, [&](std::size_t q) {
+            // The point itself, at its own distance, lowers nothing.
+            if (q == p)
+                return;
+            const double next = d + length(sub(inner[q], inner[p]));
+            if (!(next < bandMm))
+                return;
+            std::atomic_ref<double> at(distance[q]);
+            double current = at.load();
+            while (next < current && !at.compare_exchange_weak(current, next)) { }
+            if (next < current && std::atomic_ref<unsigned char>(queued[q]).exchange(1) == 0)
+                out.push_back(q);
+        });
+    };
     while (!frontier.empty()) {
-        tbb::parallel_for(tbb::blocked_range<std::size_t>(0, frontier.size(), 256),
+        tbb::parallel_for(tbb::blocked_range<std::size_t>(0, frontier.size(), 64),
             [&](const tbb::blocked_range<std::size_t>& range) {
-                std::vector<std::size_t>& mine = lowered.local();
-                for (std::size_t k = range.begin(); k != range.end(); ++k) {
-                    const std::size_t p = frontier[k];
-                    // Taken off the queue before its distance is read: a later
-                    // lowering queues it again.
-                    std::atomic_ref<unsigned char>(queued[p]).store(0);
-                    const double d = std::atomic_ref<double>(distance[p]).load();
-                    forEachPolygonCorner(links, p, [&](std::size_t q) {
-                        // The point itself, at its own distance, lowers nothing.
-                        if (q == p)
-                            return;
-                        const double next = d + length(sub(inner[q], inner[p]));
-                        if (!(next < bandMm))
-                            return;
-                        std::atomic_ref<double> at(distance[q]);
-                        double current = at.load();
-                        while (next < current && !at.compare_exchange_weak(current, next)) { }
-                        if (next < current && std::atomic_ref<unsigned char>(queued[q]).exchange(1) == 0)
-                            mine.push_back(q);
-                    });
-                }
+                Lowered& mine = lowered.local();
+                std::vector<std::size_t>& queue = mine.queue;
+                queue.assign(frontier.begin() + static_cast<std::ptrdiff_t>(range.begin()),
+                    frontier.begin() + static_cast<std::ptrdiff_t>(range.end()));
+                std::size_t head = 0;
+                for (; head < queue.size() && head < kCarried; ++head)
+                    relax(queue[head], queue);
+                mine.next.insert(mine.next.end(), queue.begin() + static_cast<std::ptrdiff_t>(head), queue.end());
+                queue.clear();
             });
         frontier.clear();
-        for (std::vector<std::size_t>& mine : lowered) {
-            frontier.insert(frontier.end(), mine.begin(), mine.end());
-            mine.clear();
+        for (Lowered& mine : lowered) {
+            frontier.insert(frontier.end(), mine.next.begin(), mine.next.end());
+            mine.next.clear();
         }
     }
     return distance;
