@@ -5,12 +5,7 @@
 #include "tools/geom/LargeVector.h"
 #include "tools/geom/Vec3Math.h"
 
-#include <vtkDoubleArray.h>
-#include <vtkIdList.h>
-#include <vtkPoints.h>
-#include <vtkPolyData.h>
-#include <vtkSmartPointer.h>
-#include <vtkStaticPointLocator.h>
+#include <vtkBoundingBox.h>
 
 #include <tbb/blocked_range.h>
 #include <tbb/parallel_for.h>
@@ -28,69 +23,114 @@ namespace {
 
 /// The first point in point order of each cube of `spacing` (above 0) that
 /// holds points of `at`, in point order. Each point's cube is keyed by its
-/// three cube coordinates, 21 bits each; the points are filed by key in a
-/// table of point ids that several threads fill at once, each key's slot
-/// lowered to the least id of its points, so the table ends up holding the
-/// first point of each key however the threads interleave.
+/// three cube coordinates, 21 bits each. Each block of points first keeps
+/// the first of its own points of each key (in a small table of its own,
+/// in the cache): the first point of a key is the first of its block. The
+/// points of a face numbered along it share their cubes mostly with points
+/// of their own block, so the blocks keep a fraction of the points (a
+/// quarter on a million-triangle scan). The kept points are then filed by
+/// key in one table of their places in block order that several threads
+/// fill at once, each key's slot lowered to the least place of its points,
+/// so the table ends up holding the first point of each key however the
+/// threads interleave.
 std::vector<std::size_t> firstOfEachCube(const std::vector<std::array<double, 3>>& at, double spacing)
 {
     const std::size_t n = at.size();
-    LargeBuffer<std::uint64_t> key(n);
-    tbb::parallel_for(
-        tbb::blocked_range<std::size_t>(0, n, 4096), [&](const tbb::blocked_range<std::size_t>& range) {
-            for (std::size_t i = range.begin(); i != range.end(); ++i) {
-                std::uint64_t k = 0;
-                for (int axis = 0; axis < 3; ++axis)
-                    k = (k << 21)
-                        | (static_cast<std::uint64_t>(
-                               static_cast<std::int64_t>(std::floor(at[i][axis] / spacing)))
-                            & 0x1FFFFF);
-                key[i] = k;
-            }
-        });
-    // At most half full: the probes stay short.
-    const std::size_t size = std::bit_ceil(std::max<std::size_t>(2 * n, 16));
-    const std::size_t mask = size - 1;
     constexpr std::uint64_t kEmpty = ~std::uint64_t {0};
-    LargeBuffer<std::uint64_t> table(size);
-    tbb::parallel_for(
-        tbb::blocked_range<std::size_t>(0, size, 16384), [&](const tbb::blocked_range<std::size_t>& range) {
-            std::fill(table.data() + range.begin(), table.data() + range.end(), kEmpty);
-        });
-    const auto home = [mask](std::uint64_t k) {
+    const auto keyOf = [&](std::size_t i) {
+        std::uint64_t k = 0;
+        for (int axis = 0; axis < 3; ++axis)
+            k = (k << 21)
+                | (static_cast<std::uint64_t>(static_cast<std::int64_t>(std::floor(at[i][axis] / spacing)))
+                    & 0x1FFFFF);
+        return k;
+    };
+    const auto hash = [](std::uint64_t k) {
         k ^= k >> 33;
         k *= 0xff51afd7ed558ccdULL;
         k ^= k >> 33;
         k *= 0xc4ceb9fe1a85ec53ULL;
         k ^= k >> 33;
-        return static_cast<std::size_t>(k) & mask;
+        return static_cast<std::size_t>(k);
     };
+    // A block's own table is at most half full.
+    constexpr std::size_t kBlock = 4096;
+    constexpr std::size_t kBlockMask = 2 * kBlock - 1;
+    const std::size_t blocks = (n + kBlock - 1) / kBlock;
+    struct Kept {
+        std::uint64_t key;
+        std::size_t point;
+    };
+    std::vector<std::vector<Kept>> kept(blocks);
+    tbb::parallel_for(tbb::blocked_range<std::size_t>(0, blocks, 1), [&](const tbb::blocked_range<std::size_t>& range) {
+        std::vector<std::uint64_t> own(2 * kBlock);
+        for (std::size_t b = range.begin(); b != range.end(); ++b) {
+            std::fill(own.begin(), own.end(), kEmpty);
+            std::vector<Kept>& mine = kept[b];
+            for (std::size_t i = b * kBlock; i < std::min(n, (b + 1) * kBlock); ++i) {
+                const std::uint64_t k = keyOf(i);
+                for (std::size_t s = hash(k) & kBlockMask;; s = (s + 1) & kBlockMask) {
+                    if (own[s] == k)
+                        break;
+                    if (own[s] == kEmpty) {
+                        own[s] = k;
+                        mine.push_back({k, i});
+                        break;
+                    }
+                }
+            }
+        }
+    });
+    // The kept points in point order, at their places.
+    std::vector<std::size_t> placeOfBlock(blocks + 1, 0);
+    for (std::size_t b = 0; b < blocks; ++b)
+        placeOfBlock[b] = kept[b].size();
+    const std::size_t count = exclusiveScan(placeOfBlock);
+    LargeBuffer<Kept> candidate(count);
+    tbb::parallel_for(std::size_t {0}, blocks, [&](std::size_t b) {
+        std::copy(kept[b].begin(), kept[b].end(), candidate.data() + placeOfBlock[b]);
+        std::vector<Kept>().swap(kept[b]);
+    });
+    // At most half full: the probes stay short.
+    const std::size_t size = std::bit_ceil(std::max<std::size_t>(2 * count, 16));
+    const std::size_t mask = size - 1;
+    LargeBuffer<std::uint64_t> table(size);
     tbb::parallel_for(
-        tbb::blocked_range<std::size_t>(0, n, 4096), [&](const tbb::blocked_range<std::size_t>& range) {
-            for (std::size_t i = range.begin(); i != range.end(); ++i) {
-                const std::uint64_t k = key[i];
-                for (std::size_t s = home(k);; s = (s + 1) & mask) {
+        tbb::blocked_range<std::size_t>(0, size, 16384), [&](const tbb::blocked_range<std::size_t>& range) {
+            std::fill(table.data() + range.begin(), table.data() + range.end(), kEmpty);
+        });
+    tbb::parallel_for(
+        tbb::blocked_range<std::size_t>(0, count, 4096), [&](const tbb::blocked_range<std::size_t>& range) {
+            for (std::size_t c = range.begin(); c != range.end(); ++c) {
+                const std::uint64_t k = candidate[c].key;
+                for (std::size_t s = hash(k) & mask;; s = (s + 1) & mask) {
                     std::atomic_ref<std::uint64_t> held(table[s]);
                     std::uint64_t id = held.load(std::memory_order_relaxed);
-                    if (id == kEmpty && held.compare_exchange_strong(id, i, std::memory_order_relaxed))
+                    if (id == kEmpty && held.compare_exchange_strong(id, c, std::memory_order_relaxed))
                         break;
                     // A slot's key is set by its first filling: it is only
-                    // lowered to lesser ids of the same key afterwards.
-                    if (key[id] != k)
+                    // lowered to lesser places of the same key afterwards.
+                    if (candidate[id].key != k)
                         continue;
-                    while (i < id && !held.compare_exchange_weak(id, i, std::memory_order_relaxed)) { }
+                    while (c < id && !held.compare_exchange_weak(id, c, std::memory_order_relaxed)) { }
                     break;
                 }
             }
         });
-    std::vector<unsigned char> first(n, 0);
+    std::vector<unsigned char> first(count, 0);
     tbb::parallel_for(
         tbb::blocked_range<std::size_t>(0, size, 16384), [&](const tbb::blocked_range<std::size_t>& range) {
             for (std::size_t s = range.begin(); s != range.end(); ++s)
                 if (table[s] != kEmpty)
                     first[table[s]] = 1;
         });
-    return indicesWhere(n, [&](std::size_t i) { return first[i] != 0; });
+    std::vector<std::size_t> sample = indicesWhere(count, [&](std::size_t c) { return first[c] != 0; });
+    tbb::parallel_for(tbb::blocked_range<std::size_t>(0, sample.size(), 16384),
+        [&](const tbb::blocked_range<std::size_t>& range) {
+            for (std::size_t k = range.begin(); k != range.end(); ++k)
+                sample[k] = candidate[sample[k]].point;
+        });
+    return sample;
 }
 
 } // namespace
@@ -101,86 +141,74 @@ NormalsNearby::NormalsNearby(const std::vector<std::array<double, 3>>& at, doubl
     std::vector<std::size_t> sample;
     if (spacing > 0.0)
         sample = firstOfEachCube(at, spacing);
-    auto coordinates = vtkSmartPointer<vtkDoubleArray>::New();
-    coordinates->SetNumberOfComponents(3);
     const std::size_t cloudSize = sample.empty() ? at.size() : sample.size();
-    coordinates->SetNumberOfTuples(static_cast<vtkIdType>(cloudSize));
-    double* xyz = coordinates->GetPointer(0);
-    tbb::parallel_for(tbb::blocked_range<std::size_t>(0, cloudSize, 8192),
-        [&](const tbb::blocked_range<std::size_t>& range) {
-            for (std::size_t k = range.begin(); k != range.end(); ++k)
-                std::copy_n(at[sample.empty() ? k : sample[k]].data(), 3, xyz + 3 * k);
-        });
-    auto positions = vtkSmartPointer<vtkPoints>::New();
-    positions->SetData(coordinates);
-    auto cloud = vtkSmartPointer<vtkPolyData>::New();
-    cloud->SetPoints(positions);
-    auto locator = vtkSmartPointer<vtkStaticPointLocator>::New();
-    locator->SetDataSet(cloud);
-    locator->BuildLocator();
-    // The sums run over the points within the radius in the order the
-    // locator's FindPointsWithinRadius lists them (bins of its footprint z,
-    // then y, then x outermost to innermost, each bin's points in the
-    // locator's order), which the rounding of the sums depends on. The bins
-    // are walked here over a copy of their points, positions and normals
-    // side by side in bin order: the same points in the same order, without
+    const auto pointOf = [&](std::size_t k) { return sample.empty() ? k : sample[k]; };
+    if (cloudSize == 0) {
+        binStart_.assign(2, 0);
+        return;
+    }
+    // The sums run over the points within the radius in the order a
+    // vtkStaticPointLocator over them lists them (FindPointsWithinRadius:
+    // bins of its footprint z, then y, then x outermost to innermost, each
+    // bin's points in point order), which the rounding of the sums depends
+    // on. The points are filed here in the bins that locator makes, as it
+    // makes them (automatic divisions of a point per bin: the points'
+    // bounds divided by vtkBoundingBox::ComputeDivisions into as many bins as
+    // points, each point in the bin of its bucket index, a bin's points
+    // kept in point order as its sort by bucket and id leaves them), with
+    // no sort and no locator of their own: their positions and normals
+    // side by side in bin order, the same points in the same order, without
     // an id list per query and a point lookup per candidate.
-    locator->GetDivisions(divisions_);
-    const double* binSize = locator->GetSpacing();
-    const double* bounds = locator->GetBounds();
+    constexpr std::size_t kBoundsBlock = 16384;
+    std::vector<std::array<double, 6>> blockBounds((cloudSize + kBoundsBlock - 1) / kBoundsBlock);
+    tbb::parallel_for(std::size_t {0}, blockBounds.size(), [&](std::size_t b) {
+        std::array<double, 6> box = {at[pointOf(b * kBoundsBlock)][0], at[pointOf(b * kBoundsBlock)][0],
+            at[pointOf(b * kBoundsBlock)][1], at[pointOf(b * kBoundsBlock)][1], at[pointOf(b * kBoundsBlock)][2],
+            at[pointOf(b * kBoundsBlock)][2]};
+        for (std::size_t k = b * kBoundsBlock; k < std::min(cloudSize, (b + 1) * kBoundsBlock); ++k)
+            for (int axis = 0; axis < 3; ++axis) {
+                const double x = at[pointOf(k)][axis];
+                box[2 * axis] = std::min(box[2 * axis], x);
+                box[2 * axis + 1] = std::max(box[2 * axis + 1], x);
+            }
+        blockBounds[b] = box;
+    });
+    double bounds[6];
+    std::copy(blockBounds[0].begin(), blockBounds[0].end(), bounds);
+    for (const std::array<double, 6>& box : blockBounds)
+        for (int axis = 0; axis < 3; ++axis) {
+            bounds[2 * axis] = std::min(bounds[2 * axis], box[2 * axis]);
+            bounds[2 * axis + 1] = std::max(bounds[2 * axis + 1], box[2 * axis + 1]);
+        }
+    double grid[6];
+    vtkBoundingBox(bounds).ComputeDivisions(static_cast<vtkIdType>(cloudSize), grid, divisions_);
     for (int axis = 0; axis < 3; ++axis) {
-        origin_[axis] = bounds[2 * axis];
-        inverse_[axis] = 1.0 / binSize[axis];
+        origin_[axis] = grid[2 * axis];
+        inverse_[axis] = 1.0 / ((grid[2 * axis + 1] - grid[2 * axis]) / static_cast<double>(divisions_[axis]));
     }
     rowBins_ = divisions_[0];
     sliceBins_ = rowBins_ * divisions_[1];
-    const vtkIdType bins = sliceBins_ * divisions_[2];
-    // The bins' starts: their counts summed in blocks of bins, the blocks'
-    // starts in order, then each block's bins from its start (a point per
-    // bin or so: the bins are as many as the points).
-    binStart_ = LargeBuffer<std::size_t>(static_cast<std::size_t>(bins) + 1);
-    LargeBuffer<std::size_t>& binStart = binStart_;
-    constexpr vtkIdType kBinBlock = 4096;
-    std::vector<std::size_t> blockStart(static_cast<std::size_t>((bins + kBinBlock - 1) / kBinBlock) + 1);
-    tbb::parallel_for(tbb::blocked_range<std::size_t>(0, blockStart.size() - 1, 1),
-        [&](const tbb::blocked_range<std::size_t>& range) {
-            for (std::size_t block = range.begin(); block != range.end(); ++block) {
-                const auto first = static_cast<vtkIdType>(block) * kBinBlock;
-                std::size_t count = 0;
-                for (vtkIdType b = first; b < std::min(bins, first + kBinBlock); ++b) {
-                    binStart[static_cast<std::size_t>(b)] = static_cast<std::size_t>(locator->GetNumberOfPointsInBucket(b));
-                    count += binStart[static_cast<std::size_t>(b)];
-                }
-                blockStart[block] = count;
-            }
-        });
-    const std::size_t total = exclusiveScan(blockStart);
-    tbb::parallel_for(tbb::blocked_range<std::size_t>(0, blockStart.size() - 1, 1),
-        [&](const tbb::blocked_range<std::size_t>& range) {
-            for (std::size_t block = range.begin(); block != range.end(); ++block) {
-                const auto first = static_cast<vtkIdType>(block) * kBinBlock;
-                std::size_t start = blockStart[block];
-                for (vtkIdType b = first; b < std::min(bins, first + kBinBlock); ++b)
-                    start += std::exchange(binStart[static_cast<std::size_t>(b)], start);
-            }
-        });
-    binStart[static_cast<std::size_t>(bins)] = total;
-    members_ = LargeBuffer<Member>(total);
-    LargeBuffer<Member>& members = members_;
-    tbb::parallel_for(tbb::blocked_range<vtkIdType>(0, bins, 4096), [&](const tbb::blocked_range<vtkIdType>& range) {
-        auto ids = vtkSmartPointer<vtkIdList>::New();
-        for (vtkIdType b = range.begin(); b != range.end(); ++b) {
-            std::size_t m = binStart[static_cast<std::size_t>(b)];
-            if (m == binStart[static_cast<std::size_t>(b) + 1])
-                continue;
-            locator->GetBucketIds(b, ids);
-            for (vtkIdType k = 0; k < ids->GetNumberOfIds(); ++k, ++m) {
-                const auto id = static_cast<std::size_t>(ids->GetId(k));
-                const std::size_t j = sample.empty() ? id : sample[id];
-                members[m] = {at[j], normal[j]};
-            }
+    const auto bins = static_cast<std::size_t>(sliceBins_ * divisions_[2]);
+    const auto binOf = [&](const std::array<double, 3>& x) {
+        long long index = 0;
+        for (int axis = 2; axis >= 0; --axis) {
+            const auto i = static_cast<vtkIdType>((x[axis] - origin_[axis]) * inverse_[axis]);
+            index = index * divisions_[axis] + std::clamp<vtkIdType>(i, 0, divisions_[axis] - 1);
         }
-    });
+        return static_cast<std::size_t>(index);
+    };
+    members_ = LargeBuffer<Member>(cloudSize);
+    groupByKeyInOrder<std::size_t>(
+        bins, cloudSize,
+        [&](std::size_t begin, std::size_t end, auto&& emit) {
+            for (std::size_t k = begin; k != end; ++k)
+                emit(binOf(at[pointOf(k)]), k);
+        },
+        binStart_,
+        [&](std::size_t place, std::size_t k) {
+            const std::size_t j = pointOf(k);
+            members_[place] = {at[j], normal[j]};
+        });
 }
 
 std::vector<std::array<double, 3>> NormalsNearby::average(const std::vector<std::array<double, 3>>& at,
@@ -193,7 +221,7 @@ std::vector<std::array<double, 3>> NormalsNearby::average(const std::vector<std:
     const double* inverse = inverse_;
     const auto sliceBins = static_cast<vtkIdType>(sliceBins_);
     const auto rowBins = static_cast<vtkIdType>(rowBins_);
-    const LargeBuffer<std::size_t>& binStart = binStart_;
+    const LargeVector<std::size_t>& binStart = binStart_;
     const LargeBuffer<Member>& members = members_;
     // The locator's bin of a position, clamped to its bins.
     const auto binIndex = [&](double x, int axis) {

@@ -53,7 +53,7 @@ private:
     double inverse_[3] = {0.0, 0.0, 0.0};
     long long rowBins_ = 0;
     long long sliceBins_ = 0;
-    LargeBuffer<std::size_t> binStart_; ///< bin -> range in members_, in the locator's bin order
+    LargeVector<std::size_t> binStart_; ///< bin -> range in members_, in the locator's bin order
     LargeBuffer<Member> members_;
 };
 
