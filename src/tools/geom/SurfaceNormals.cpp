@@ -24,6 +24,10 @@
 #include <type_traits>
 #include <vector>
 
+#if defined(__SSE2__)
+#include <emmintrin.h>
+#endif
+
 namespace geom {
 
 namespace {
@@ -349,14 +353,41 @@ bool repeats(std::uint32_t* first, std::uint32_t* last)
     return false;
 }
 
+/// Writes two 32-byte records to the 64-byte aligned line at `line`, past
+/// the cache where the processor can: a line written whole need not be read
+/// from memory first, which a plain store to a line not in the cache does.
+template <typename Record> void storeLine(Record* line, const Record& first, const Record& second)
+{
+    static_assert(sizeof(Record) == 32 && std::is_trivially_copyable_v<Record>);
+#if defined(__SSE2__)
+    auto* to = reinterpret_cast<__m128i*>(line);
+    const auto* a = reinterpret_cast<const __m128i*>(&first);
+    const auto* b = reinterpret_cast<const __m128i*>(&second);
+    _mm_stream_si128(to, _mm_loadu_si128(a));
+    _mm_stream_si128(to + 1, _mm_loadu_si128(a + 1));
+    _mm_stream_si128(to + 2, _mm_loadu_si128(b));
+    _mm_stream_si128(to + 3, _mm_loadu_si128(b + 1));
+#else
+    line[0] = first;
+    line[1] = second;
+#endif
+}
+
 /// orientedManifoldNormals for triangles over float or double points, fewer
 /// than 2^32 of each: every corner is filed once, with its triangle's unit
-/// normal and the corner after it, under its point's range of kSpan points,
-/// blocks of triangles in order. Each range then sums its points' normals and
-/// checks their leaving sides within its own cache, in ascending triangle
-/// order as summedNormals adds them. Per triangle its three points are read
-/// once; nothing else is looked up by point id across the whole surface, which
-/// on a scan numbered in no spatial order is a cache miss per look-up.
+/// normal and the corner after it, under its point's range of kSpan points.
+/// Each block of triangles counts its corners per range, then files them
+/// range by range into a stretch of its own (three corners per triangle),
+/// reading its triangles a second time while they are still in the cache:
+/// the triangles are read from memory once. The corners are written two to
+/// a cache line past the cache (storeLine), each held back until the one
+/// after it in its range comes, so that the lines filed are not first read
+/// from memory. Each range then sums its points'
+/// normals and checks their leaving sides within its own cache, block by
+/// block in ascending triangle order as summedNormals adds them. Per triangle
+/// its three points are read once; nothing else is looked up by point id
+/// across the whole surface, which on a scan numbered in no spatial order is
+/// a cache miss per look-up.
 template <typename Coord, typename Offset, typename Id>
 vtkSmartPointer<vtkFloatArray> triangleNormalsIfOriented(
     const Coord* xyz, const Offset* offsets, const Id* conn, std::size_t cells, std::size_t n)
@@ -368,39 +399,66 @@ vtkSmartPointer<vtkFloatArray> triangleNormalsIfOriented(
         std::uint32_t next;
         double normal[3];
     };
-    const RangeFiling<Corner> filing = fileByKeyRange<Corner>(
-        n, cells,
-        [&](std::size_t b, auto&& tally) {
-            for (std::size_t c = b * kBlock; c < std::min(cells, (b + 1) * kBlock); ++c)
-                for (int k = 0; k < 3; ++k)
-                    tally(static_cast<std::size_t>(conn[offsets[c] + k]));
-        },
-        [&](std::size_t b, auto&& put) {
-            const std::size_t end = std::min(cells, (b + 1) * kBlock);
-            for (std::size_t c = b * kBlock; c < end; ++c) {
-                // The corners' points are scattered over the point array:
-                // fetched a few triangles ahead, their misses overlap.
-                constexpr std::size_t kAhead = 8;
-                if (c + kAhead < end)
-                    for (int j = 0; j < 3; ++j)
-                        __builtin_prefetch(xyz + 3 * static_cast<std::size_t>(conn[offsets[c + kAhead] + j]));
-                const auto* ids = conn + offsets[c];
-                double v[3][3];
+    const std::size_t ranges = (n + kSpan - 1) / kSpan;
+    const std::size_t blocks = (cells + kBlock - 1) / kBlock;
+    // segment[b * (ranges + 1) + r]: where block b's corners of range r
+    // start; the one after range r, where they end.
+    std::vector<std::size_t> segment(blocks * (ranges + 1));
+    // Two corners to a cache line: the filing starts on a line.
+    static_assert(sizeof(Corner) == 32);
+    ScratchBuffer<Corner> filing(3 * cells + 2);
+    Corner* const filedAt = reinterpret_cast<Corner*>(
+        (reinterpret_cast<std::uintptr_t>(filing.data()) + 63) & ~std::uintptr_t(63));
+    tbb::parallel_for(std::size_t(0), blocks, [&](std::size_t b) {
+        const std::size_t end = std::min(cells, (b + 1) * kBlock);
+        std::vector<std::size_t> at(ranges + 1, 0);
+        std::vector<Corner> pending(ranges);
+        for (std::size_t c = b * kBlock; c < end; ++c)
+            for (int k = 0; k < 3; ++k)
+                ++at[static_cast<std::size_t>(conn[offsets[c] + k]) / kSpan];
+        std::size_t next = 3 * b * kBlock;
+        for (std::size_t r = 0; r <= ranges; ++r) {
+            const std::size_t here = at[r];
+            segment[b * (ranges + 1) + r] = at[r] = next;
+            next += here;
+        }
+        for (std::size_t c = b * kBlock; c < end; ++c) {
+            // The corners' points are scattered over the point array:
+            // fetched a few triangles ahead, their misses overlap.
+            constexpr std::size_t kAhead = 8;
+            if (c + kAhead < end)
                 for (int j = 0; j < 3; ++j)
-                    for (int k = 0; k < 3; ++k)
-                        v[j][k] = static_cast<double>(xyz[3 * static_cast<std::size_t>(ids[j]) + k]);
-                Corner corner {};
-                vtkTriangle::ComputeNormal(v[0], v[1], v[2], corner.normal);
-                for (int k = 0; k < 3; ++k) {
-                    const auto id = static_cast<std::size_t>(ids[k]);
-                    corner.point = static_cast<std::uint32_t>(id % kSpan);
-                    corner.next = static_cast<std::uint32_t>(ids[(k + 1) % 3]);
-                    put(id, corner);
+                    __builtin_prefetch(xyz + 3 * static_cast<std::size_t>(conn[offsets[c + kAhead] + j]));
+            const auto* ids = conn + offsets[c];
+            double v[3][3];
+            for (int j = 0; j < 3; ++j)
+                for (int k = 0; k < 3; ++k)
+                    v[j][k] = static_cast<double>(xyz[3 * static_cast<std::size_t>(ids[j]) + k]);
+            Corner corner {};
+            vtkTriangle::ComputeNormal(v[0], v[1], v[2], corner.normal);
+            for (int k = 0; k < 3; ++k) {
+                const auto id = static_cast<std::size_t>(ids[k]);
+                corner.point = static_cast<std::uint32_t>(id % kSpan);
+                corner.next = static_cast<std::uint32_t>(ids[(k + 1) % 3]);
+                const std::size_t r = id / kSpan;
+                const std::size_t i = at[r]++;
+                // A corner opening a line waits for the one that closes it;
+                // the whole line then goes to memory without being read
+                // first. Corners at the ends of a stretch are stored as usual.
+                if (i % 2 == 0 && i + 1 < segment[b * (ranges + 1) + r + 1]) {
+                    pending[r] = corner;
+                } else if (i % 2 == 1 && i - 1 >= segment[b * (ranges + 1) + r]) {
+                    storeLine(filedAt + i - 1, pending[r], corner);
+                } else {
+                    filedAt[i] = corner;
                 }
             }
-        });
-    const std::size_t ranges = filing.ranges;
-    const Corner* corners = filing.filed.data();
+        }
+#if defined(__SSE2__)
+        _mm_sfence(); // the lines streamed out are seen before the block is done
+#endif
+    });
+    const Corner* const filed = filedAt;
 
     auto normals = vtkSmartPointer<vtkFloatArray>::New();
     normals->SetName("Normals");
@@ -409,25 +467,31 @@ vtkSmartPointer<vtkFloatArray> triangleNormalsIfOriented(
     float* out = normals->GetPointer(0);
     std::atomic<bool> ok {true};
     tbb::parallel_for(std::size_t(0), ranges, [&](std::size_t r) {
-        const Corner* first = corners + filing.first(r);
-        const Corner* last = corners + filing.first(r + 1);
+        // Range r's corners, block by block in the order each block filed them.
+        const auto forEachFiled = [&](auto&& visit) {
+            for (std::size_t b = 0; b < blocks; ++b) {
+                const Corner* e = filed + segment[b * (ranges + 1) + r];
+                const Corner* last = filed + segment[b * (ranges + 1) + r + 1];
+                for (; e != last; ++e)
+                    visit(*e);
+            }
+        };
         const std::size_t base = r * kSpan;
         const std::size_t count = std::min(n, base + kSpan) - base;
         std::vector<double> sum(3 * count, 0.0);
         std::vector<std::size_t> start(count + 1, 0);
-        for (const Corner* e = first; e != last; ++e) {
+        forEachFiled([&](const Corner& e) {
             for (int k = 0; k < 3; ++k)
-                sum[3 * e->point + static_cast<std::size_t>(k)] += e->normal[k];
-            ++start[e->point + 1];
-        }
+                sum[3 * e.point + static_cast<std::size_t>(k)] += e.normal[k];
+            ++start[e.point + 1];
+        });
         for (std::size_t i = 0; i < count; ++i)
             start[i + 1] += start[i];
         // A side a -> b used twice shows as b twice among the sides leaving
         // a; a side entering a twice from c shows the same way at c.
-        std::vector<std::uint32_t> next(static_cast<std::size_t>(last - first));
+        std::vector<std::uint32_t> next(start[count]);
         std::vector<std::size_t> cursor(start.begin(), start.end() - 1);
-        for (const Corner* e = first; e != last; ++e)
-            next[cursor[e->point]++] = e->next;
+        forEachFiled([&](const Corner& e) { next[cursor[e.point]++] = e.next; });
         for (std::size_t i = 0; i < count; ++i) {
             if (repeats(next.data() + start[i], next.data() + start[i + 1]))
                 ok.store(false, std::memory_order_relaxed);
