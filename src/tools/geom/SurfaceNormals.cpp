@@ -2,6 +2,7 @@
 
 #include "tools/geom/KeyGroups.h"
 #include "tools/geom/LargeVector.h"
+#include "tools/geom/LineFiling.h"
 #include "tools/geom/PointRings.h"
 #include "tools/geom/PolyDataCells.h"
 
@@ -23,10 +24,6 @@
 #include <cstdint>
 #include <type_traits>
 #include <vector>
-
-#if defined(__SSE2__)
-#include <emmintrin.h>
-#endif
 
 namespace geom {
 
@@ -353,41 +350,20 @@ bool repeats(std::uint32_t* first, std::uint32_t* last)
     return false;
 }
 
-/// Writes two 32-byte records to the 64-byte aligned line at `line`, past
-/// the cache where the processor can: a line written whole need not be read
-/// from memory first, which a plain store to a line not in the cache does.
-template <typename Record> void storeLine(Record* line, const Record& first, const Record& second)
-{
-    static_assert(sizeof(Record) == 32 && std::is_trivially_copyable_v<Record>);
-#if defined(__SSE2__)
-    auto* to = reinterpret_cast<__m128i*>(line);
-    const auto* a = reinterpret_cast<const __m128i*>(&first);
-    const auto* b = reinterpret_cast<const __m128i*>(&second);
-    _mm_stream_si128(to, _mm_loadu_si128(a));
-    _mm_stream_si128(to + 1, _mm_loadu_si128(a + 1));
-    _mm_stream_si128(to + 2, _mm_loadu_si128(b));
-    _mm_stream_si128(to + 3, _mm_loadu_si128(b + 1));
-#else
-    line[0] = first;
-    line[1] = second;
-#endif
-}
-
 /// orientedManifoldNormals for triangles over float or double points, fewer
 /// than 2^32 of each: every corner is filed once, with its triangle's unit
 /// normal and the corner after it, under its point's range of kSpan points.
 /// Each block of triangles counts its corners per range, then files them
 /// range by range into a stretch of its own (three corners per triangle),
 /// reading its triangles a second time while they are still in the cache:
-/// the triangles are read from memory once. The corners are written two to
-/// a cache line past the cache (storeLine), each held back until the one
-/// after it in its range comes, so that the lines filed are not first read
-/// from memory. Each range then sums its points'
-/// normals and checks their leaving sides within its own cache, block by
-/// block in ascending triangle order as summedNormals adds them. Per triangle
-/// its three points are read once; nothing else is looked up by point id
-/// across the whole surface, which on a scan numbered in no spatial order is
-/// a cache miss per look-up.
+/// the triangles are read from memory once. The corners are written a cache
+/// line at a time past the cache (LineFiling), so that the lines filed are
+/// not first read from memory. Each range then sums its points' normals and
+/// checks their leaving sides within its own cache, block by block in
+/// ascending triangle order as summedNormals adds them. Per triangle its
+/// three points are read once; nothing else is looked up by point id across
+/// the whole surface, which on a scan numbered in no spatial order is a cache
+/// miss per look-up.
 template <typename Coord, typename Offset, typename Id>
 vtkSmartPointer<vtkFloatArray> triangleNormalsIfOriented(
     const Coord* xyz, const Offset* offsets, const Id* conn, std::size_t cells, std::size_t n)
@@ -404,15 +380,11 @@ vtkSmartPointer<vtkFloatArray> triangleNormalsIfOriented(
     // segment[b * (ranges + 1) + r]: where block b's corners of range r
     // start; the one after range r, where they end.
     std::vector<std::size_t> segment(blocks * (ranges + 1));
-    // Two corners to a cache line: the filing starts on a line.
-    static_assert(sizeof(Corner) == 32);
-    ScratchBuffer<Corner> filing(3 * cells + 2);
-    Corner* const filedAt = reinterpret_cast<Corner*>(
-        (reinterpret_cast<std::uintptr_t>(filing.data()) + 63) & ~std::uintptr_t(63));
+    ScratchBuffer<Corner> filing(3 * cells + LineFiling<Corner>::kPerLine);
+    Corner* const filedAt = lineAligned(filing.data());
     tbb::parallel_for(std::size_t(0), blocks, [&](std::size_t b) {
         const std::size_t end = std::min(cells, (b + 1) * kBlock);
         std::vector<std::size_t> at(ranges + 1, 0);
-        std::vector<Corner> pending(ranges);
         for (std::size_t c = b * kBlock; c < end; ++c)
             for (int k = 0; k < 3; ++k)
                 ++at[static_cast<std::size_t>(conn[offsets[c] + k]) / kSpan];
@@ -422,6 +394,7 @@ vtkSmartPointer<vtkFloatArray> triangleNormalsIfOriented(
             segment[b * (ranges + 1) + r] = at[r] = next;
             next += here;
         }
+        LineFiling<Corner> lines(filedAt, ranges);
         for (std::size_t c = b * kBlock; c < end; ++c) {
             // The corners' points are scattered over the point array:
             // fetched a few triangles ahead, their misses overlap.
@@ -441,22 +414,9 @@ vtkSmartPointer<vtkFloatArray> triangleNormalsIfOriented(
                 corner.point = static_cast<std::uint32_t>(id % kSpan);
                 corner.next = static_cast<std::uint32_t>(ids[(k + 1) % 3]);
                 const std::size_t r = id / kSpan;
-                const std::size_t i = at[r]++;
-                // A corner opening a line waits for the one that closes it;
-                // the whole line then goes to memory without being read
-                // first. Corners at the ends of a stretch are stored as usual.
-                if (i % 2 == 0 && i + 1 < segment[b * (ranges + 1) + r + 1]) {
-                    pending[r] = corner;
-                } else if (i % 2 == 1 && i - 1 >= segment[b * (ranges + 1) + r]) {
-                    storeLine(filedAt + i - 1, pending[r], corner);
-                } else {
-                    filedAt[i] = corner;
-                }
+                lines.put(r, at[r]++, segment[b * (ranges + 1) + r], segment[b * (ranges + 1) + r + 1], corner);
             }
         }
-#if defined(__SSE2__)
-        _mm_sfence(); // the lines streamed out are seen before the block is done
-#endif
     });
     const Corner* const filed = filedAt;
 
