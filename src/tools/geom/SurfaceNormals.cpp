@@ -350,20 +350,23 @@ bool repeats(std::uint32_t* first, std::uint32_t* last)
     return false;
 }
 
+/// The largest corner filing written a line at a time past the cache.
+constexpr std::size_t kStreamedFiling = std::size_t(64) << 20;
+
 /// orientedManifoldNormals for triangles over float or double points, fewer
 /// than 2^32 of each: every corner is filed once, with its triangle's unit
 /// normal and the corner after it, under its point's range of kSpan points.
 /// Each block of triangles counts its corners per range, then files them
 /// range by range into a stretch of its own (three corners per triangle),
 /// reading its triangles a second time while they are still in the cache:
-/// the triangles are read from memory once. The corners are written a cache
-/// line at a time past the cache (LineFiling), so that the lines filed are
-/// not first read from memory. Each range then sums its points' normals and
-/// checks their leaving sides within its own cache, block by block in
-/// ascending triangle order as summedNormals adds them. Per triangle its
-/// three points are read once; nothing else is looked up by point id across
-/// the whole surface, which on a scan numbered in no spatial order is a cache
-/// miss per look-up.
+/// the triangles are read from memory once. Up to kStreamedFiling bytes of
+/// corners are written a cache line at a time past the cache (LineFiling),
+/// so that the lines filed are not first read from memory. Each range then
+/// sums its points' normals and checks their leaving sides within its own
+/// cache, block by block in ascending triangle order as summedNormals adds
+/// them. Per triangle its three points are read once; nothing else is looked
+/// up by point id across the whole surface, which on a scan numbered in no
+/// spatial order is a cache miss per look-up.
 template <typename Coord, typename Offset, typename Id>
 vtkSmartPointer<vtkFloatArray> triangleNormalsIfOriented(
     const Coord* xyz, const Offset* offsets, const Id* conn, std::size_t cells, std::size_t n)
@@ -382,6 +385,10 @@ vtkSmartPointer<vtkFloatArray> triangleNormalsIfOriented(
     std::vector<std::size_t> segment(blocks * (ranges + 1));
     ScratchBuffer<Corner> filing(3 * cells + LineFiling<Corner>::kPerLine);
     Corner* const filedAt = lineAligned(filing.data());
+    // Lines written past the cache paid on a filing about the size of the
+    // last-level cache (a 270k-triangle scan) and cost on one several times
+    // larger (2M triangles, measured), which is filed with plain stores.
+    const bool streamed = 3 * cells * sizeof(Corner) <= kStreamedFiling;
     tbb::parallel_for(std::size_t(0), blocks, [&](std::size_t b) {
         const std::size_t end = std::min(cells, (b + 1) * kBlock);
         std::vector<std::size_t> at(ranges + 1, 0);
@@ -414,7 +421,11 @@ vtkSmartPointer<vtkFloatArray> triangleNormalsIfOriented(
                 corner.point = static_cast<std::uint32_t>(id % kSpan);
                 corner.next = static_cast<std::uint32_t>(ids[(k + 1) % 3]);
                 const std::size_t r = id / kSpan;
-                lines.put(r, at[r]++, segment[b * (ranges + 1) + r], segment[b * (ranges + 1) + r + 1], corner);
+                const std::size_t i = at[r]++;
+                if (streamed)
+                    lines.put(r, i, segment[b * (ranges + 1) + r], segment[b * (ranges + 1) + r + 1], corner);
+                else
+                    filedAt[i] = corner;
             }
         }
     });
