@@ -699,24 +699,49 @@ std::vector<std::pair<std::uint32_t, std::uint32_t>> MovingTrianglePairs::pairs(
     // with its asked triangle (the lower one where both are) as `own`, as
     // meetingTrianglePairs tests it. Boxes that do not overlap hold
     // triangles without a common point, so looking from the asked side
-    // finds the same pairs.
-    tbb::parallel_for(tbb::blocked_range<std::size_t>(0, ask.size(), 64), [&](const auto& range) {
-        std::vector<std::uint32_t> candidates;
-        std::vector<Pair>& mine = found.local();
-        for (std::size_t k = range.begin(); k != range.end(); ++k) {
-            const std::uint32_t i = ask[k];
-            if (!s.searched[i])
-                continue;
-            s.tree->querySlots(widenedBox(s.boxes[i]), candidates);
-            const double* a[3];
-            cornersOf(points, s.triangles[i], a);
-            for (const std::uint32_t slot : candidates) {
-                const std::uint32_t j = s.tree->item(slot);
-                if (j != i && s.searched[j] && !(j < i && asked[j]))
-                    test(i, a, j, mine);
-            }
-        }
-    });
+    // finds the same pairs. A searched triangle is in the tree, so the
+    // asked ones are found leaf by leaf: each leaf with any asks the tree
+    // once, with the box around their widened boxes, and each keeps the
+    // candidates its own widened box overlaps, as its own query would give.
+    if (!ask.empty())
+        tbb::parallel_for(
+            tbb::blocked_range<std::size_t>(0, s.tree->leafCount(), 32), [&](const auto& range) {
+                std::vector<std::uint32_t> candidates;
+                std::vector<Pair>& mine = found.local();
+                for (std::size_t leaf = range.begin(); leaf != range.end(); ++leaf) {
+                    const auto [first, count] = s.tree->leafSlots(leaf);
+                    std::uint32_t own[4];
+                    TriangleBoxTree::Box widened[4];
+                    std::uint32_t owned = 0;
+                    for (std::uint32_t k = 0; k < count; ++k) {
+                        const std::uint32_t i = s.tree->item(first + k);
+                        if (i < n && asked[i] && s.kept[i] && s.searched[i]) {
+                            own[owned] = i;
+                            widened[owned++] = widenedBox(s.boxes[i]);
+                        }
+                    }
+                    if (owned == 0)
+                        continue;
+                    TriangleBoxTree::Box around = widened[0];
+                    for (std::uint32_t k = 1; k < owned; ++k)
+                        for (std::size_t e = 0; e < 6; e += 2) {
+                            around[e] = std::min(around[e], widened[k][e]);
+                            around[e + 1] = std::max(around[e + 1], widened[k][e + 1]);
+                        }
+                    s.tree->querySlots(around, candidates);
+                    for (std::uint32_t k = 0; k < owned; ++k) {
+                        const std::uint32_t i = own[k];
+                        const double* a[3];
+                        cornersOf(points, s.triangles[i], a);
+                        for (const std::uint32_t slot : candidates) {
+                            const std::uint32_t j = s.tree->item(slot);
+                            if (j != i && s.searched[j] && !(j < i && asked[j])
+                                && TriangleBoxTree::overlap(s.tree->itemBox(slot), widened[k]))
+                                test(i, a, j, mine);
+                        }
+                    }
+                }
+            });
     std::vector<Pair> out;
     for (const std::vector<Pair>& part : found)
         out.insert(out.end(), part.begin(), part.end());
