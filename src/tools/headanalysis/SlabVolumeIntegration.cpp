@@ -311,15 +311,24 @@ template <typename Id> std::size_t typicalBlockSpan(const PolygonView<Id>& polys
 /// Points are checked in chunks of 2^bits consecutive ids, few enough that
 /// the table of which block meets which chunk stays small. Where a block of
 /// polygons reaches a short run of ids, as on a surface numbered row by row,
-/// chunks of 1024 points keep each thread's check buffers small and
-/// give a small surface enough chunks for every thread (30k triangles made
-/// four chunks of 4096, which left half of eight threads idle); where blocks reach far
-/// (points numbered in no spatial order), every block files its edges for
-/// every chunk and chunks of at least 4096 points keep those lists short.
-/// `typicalSpan` is the median id range of a few blocks (typicalBlockSpan).
+/// a chunk takes at least twice that run (up to 4096 points), so that most
+/// blocks reach one or two chunks and are read again rather than filed (on a
+/// generated 1M-triangle head blocks reach 1500 ids: chunks of 1024 filed
+/// half of them and read the others twice), but no fewer than 64 chunks where
+/// smaller ones give that many, which leaves every thread enough of them (30k
+/// triangles made four chunks of 4096, which left half of eight threads
+/// idle); where blocks reach far (points numbered in no spatial order), every
+/// block files its edges for every chunk and chunks of at least 4096 points
+/// keep those lists short. `typicalSpan` is the median id range of a few
+/// blocks (typicalBlockSpan).
 int chunkBits(std::size_t points, std::size_t typicalSpan)
 {
-    int bits = typicalSpan <= (std::size_t(1) << 11) ? 10 : 12;
+    int bits = 12;
+    if (typicalSpan <= (std::size_t(1) << 11)) {
+        bits = 10;
+        while (bits < 12 && (std::size_t(1) << bits) < 2 * typicalSpan && (points >> (bits + 1)) >= 64)
+            ++bits;
+    }
     while (bits < 16 && (points >> bits) > 1024)
         ++bits;
     return bits;
@@ -396,15 +405,25 @@ template <typename T> bool allFinite(const T* begin, const T* end)
     return zero == T(0);
 }
 
-/// Checks the edges of one chunk of points, grouped by lower end: the entries
-/// are counted by lower end, placed by lower end in a buffer of their own,
-/// and each lower end's few codes are marked, one byte per code, and then
-/// read against their partners (the other direction). Codes are kept whole,
-/// so the answer is exact; no step branches on the data or waits on a load
-/// it cannot run ahead of (a table keyed by edge, probed once per entry,
-/// spent most of the check waiting on its loads; sorting each lower end's
-/// codes instead, on mispredicted branches). One per thread serves chunk
-/// after chunk: its marks are all clear between lower ends.
+/// Checks the edges of one chunk of points, grouped by lower end; then each
+/// lower end's codes are marked, one byte per code, and read against their
+/// partners (the other direction). Codes are kept whole, so the answer is
+/// exact; no step waits on a load it cannot run ahead of, and none branches
+/// on the data but for the rare lower end with more edges than its slots (a
+/// table keyed by edge, probed once per entry, spent most of the check
+/// waiting on its loads; sorting each lower end's codes instead, on
+/// mispredicted branches). One per thread serves chunk after chunk: its
+/// marks are all clear between lower ends.
+///
+/// A chunk whose edges are mostly read again from their blocks (a surface
+/// numbered row by row: each lower end has about three edges) gives each
+/// lower end kSlots slots of its own, filled as the edges are read, and the
+/// few ends with more spill the rest into a list sorted afterwards: counting
+/// the edges by lower end first and placing them in a second pass took a
+/// third of the check there. A chunk with many filed edges (points numbered
+/// in no spatial order, where lower ends hold from none to a dozen edges and
+/// the slots would spread the writes over a far larger buffer) counts and
+/// places them.
 class ChunkEdgeCheck {
 public:
     /// True when every edge of the chunk occurs exactly once in each
@@ -414,6 +433,66 @@ public:
     template <typename Entry, typename ForEachOther>
     bool paired(EntryLayout<Entry> layout, std::size_t pointsHere, const Entry* filedFirst,
         const Entry* filedLast, std::size_t otherBound, ForEachOther&& forEachOther)
+    {
+        if (static_cast<std::size_t>(filedLast - filedFirst) < pointsHere)
+            return pairedInSlots(layout, pointsHere, filedFirst, filedLast, forEachOther);
+        return pairedByCount(layout, pointsHere, filedFirst, filedLast, otherBound, forEachOther);
+    }
+
+private:
+    /// Codes a lower end holds in its own slots.
+    static constexpr std::uint32_t kSlots = 8;
+
+    template <typename Entry, typename ForEachOther>
+    bool pairedInSlots(EntryLayout<Entry> layout, std::size_t pointsHere, const Entry* filedFirst,
+        const Entry* filedLast, ForEachOther& forEachOther)
+    {
+        Buffers<Entry>& room = buffers<Entry>();
+        if (room.slots.size() < pointsHere * kSlots)
+            room.slots.resize(pointsHere * kSlots);
+        start.assign(pointsHere, 0);
+        std::uint32_t* held = start.data();
+        Entry* slots = room.slots.data();
+        room.spilled.clear();
+        Entry top = 0;
+        const auto put = [&](std::size_t local, Entry code) {
+            const std::uint32_t k = held[local]++;
+            top = std::max(top, code);
+            if (k < kSlots) [[likely]]
+                slots[local * kSlots + k] = code;
+            else
+                room.spilled.push_back(layout.pack(local, code));
+        };
+        forEachOther([&](std::size_t local, std::uint64_t code) { put(local, static_cast<Entry>(code)); });
+        for (const Entry* e = filedFirst; e < filedLast; ++e)
+            put(layout.local(*e), layout.code(*e));
+        // The spilled codes of one lower end lie together, in lower end order.
+        std::sort(room.spilled.begin(), room.spilled.end());
+        std::uint8_t* mark = marks(top);
+        std::uint8_t bad = 0;
+        const Entry* spill = room.spilled.data();
+        for (std::size_t p = 0; p < pointsHere; ++p) {
+            const Entry* first = slots + p * kSlots;
+            const Entry* last = first + std::min<std::uint32_t>(held[p], kSlots);
+            const Entry* spillEnd = spill + (held[p] > kSlots ? held[p] - kSlots : 0);
+            for (const Entry* c = first; c < last; ++c)
+                bad |= markCode(mark, *c);
+            for (const Entry* e = spill; e < spillEnd; ++e)
+                bad |= markCode(mark, layout.code(*e));
+            for (const Entry* c = first; c < last; ++c)
+                bad |= clearPartner(mark, *c);
+            for (const Entry* e = spill; e < spillEnd; ++e)
+                bad |= clearPartner(mark, layout.code(*e));
+            spill = spillEnd;
+            if (bad != 0)
+                return clearAllMarks();
+        }
+        return true;
+    }
+
+    template <typename Entry, typename ForEachOther>
+    bool pairedByCount(EntryLayout<Entry> layout, std::size_t pointsHere, const Entry* filedFirst,
+        const Entry* filedLast, std::size_t otherBound, ForEachOther& forEachOther)
     {
         Buffers<Entry>& room = buffers<Entry>();
         if (room.gathered.size() < otherBound)
@@ -439,8 +518,6 @@ public:
         if (room.byLower.size() < total)
             room.byLower.resize(total);
         Entry* byLower = room.byLower.data();
-        // The marks reach the highest code (with its partner): on a surface
-        // numbered row by row that is a few rows, not the rest of the points.
         Entry top = 0;
         const auto place = [&](Entry e) {
             const Entry code = layout.code(e);
@@ -449,39 +526,58 @@ public:
         };
         std::for_each(filedFirst, filedLast, place);
         std::for_each(gathered, gathered + others, place);
-        if (seen.size() <= std::size_t(top | 1))
-            seen.resize(std::size_t(top | 1) + 1, 0);
-        std::uint8_t* mark = seen.data();
-        // A code seen twice at one lower end is an edge repeated; a code whose
-        // partner is missing, an edge one way alone. Each code clears its
-        // partner's mark once it has read it, so a lower end whose codes pair
-        // up leaves every mark clear. A byte per code, not a bit: codes of
-        // neighbouring points share words, and each bit's update waited on
-        // the last.
+        std::uint8_t* mark = marks(top);
         std::uint8_t bad = 0;
         for (std::size_t p = 0; p < pointsHere; ++p) {
             const Entry* first = byLower + start[p];
             const Entry* last = byLower + start[p + 1];
-            for (const Entry* c = first; c < last; ++c) {
-                bad |= mark[*c];
-                mark[*c] = 1;
-            }
-            for (const Entry* c = first; c < last; ++c) {
-                bad |= mark[*c ^ 1] ^ 1;
-                mark[*c ^ 1] = 0;
-            }
-            if (bad != 0) {
-                std::fill(seen.begin(), seen.end(), 0);
-                return false;
-            }
+            for (const Entry* c = first; c < last; ++c)
+                bad |= markCode(mark, *c);
+            for (const Entry* c = first; c < last; ++c)
+                bad |= clearPartner(mark, *c);
+            if (bad != 0)
+                return clearAllMarks();
         }
         return true;
     }
 
-private:
+    /// The marks, reaching the highest code (with its partner): on a surface
+    /// numbered row by row that is a few rows, not the rest of the points.
+    template <typename Entry> std::uint8_t* marks(Entry top)
+    {
+        if (seen.size() <= std::size_t(top | 1))
+            seen.resize(std::size_t(top | 1) + 1, 0);
+        return seen.data();
+    }
+    // A code seen twice at one lower end is an edge repeated; a code whose
+    // partner is missing, an edge one way alone. Each code clears its
+    // partner's mark once it has read it, so a lower end whose codes pair up
+    // leaves every mark clear. A byte per code, not a bit: codes of
+    // neighbouring points share words, and each bit's update waited on the
+    // last.
+    template <typename Entry> static std::uint8_t markCode(std::uint8_t* mark, Entry code)
+    {
+        const std::uint8_t was = mark[code];
+        mark[code] = 1;
+        return was;
+    }
+    template <typename Entry> static std::uint8_t clearPartner(std::uint8_t* mark, Entry code)
+    {
+        const std::uint8_t was = mark[code ^ 1] ^ 1;
+        mark[code ^ 1] = 0;
+        return was;
+    }
+    bool clearAllMarks()
+    {
+        std::fill(seen.begin(), seen.end(), 0);
+        return false;
+    }
+
     template <typename Entry> struct Buffers {
         geom::UnfilledVector<Entry> gathered;
         geom::UnfilledVector<Entry> byLower;
+        geom::UnfilledVector<Entry> slots;
+        std::vector<Entry> spilled;
     };
     template <typename Entry> Buffers<Entry>& buffers()
     {
