@@ -321,10 +321,11 @@ template <typename Id> std::size_t typicalBlockSpan(const PolygonView<Id>& polys
 /// block files its edges for every chunk and chunks of at least 4096 points
 /// keep those lists short. `typicalSpan` is the median id range of a few
 /// blocks (typicalBlockSpan).
+constexpr std::size_t kShortSpan = std::size_t(1) << 11;
 int chunkBits(std::size_t points, std::size_t typicalSpan)
 {
     int bits = 12;
-    if (typicalSpan <= (std::size_t(1) << 11)) {
+    if (typicalSpan <= kShortSpan) {
         bits = 10;
         while (bits < 12 && (std::size_t(1) << bits) < 2 * typicalSpan && (points >> (bits + 1)) >= 64)
             ++bits;
@@ -405,25 +406,15 @@ template <typename T> bool allFinite(const T* begin, const T* end)
     return zero == T(0);
 }
 
-/// Checks the edges of one chunk of points, grouped by lower end; then each
-/// lower end's codes are marked, one byte per code, and read against their
-/// partners (the other direction). Codes are kept whole, so the answer is
-/// exact; no step waits on a load it cannot run ahead of, and none branches
-/// on the data but for the rare lower end with more edges than its slots (a
-/// table keyed by edge, probed once per entry, spent most of the check
-/// waiting on its loads; sorting each lower end's codes instead, on
-/// mispredicted branches). One per thread serves chunk after chunk: its
-/// marks are all clear between lower ends.
-///
-/// A chunk whose edges are mostly read again from their blocks (a surface
-/// numbered row by row: each lower end has about three edges) gives each
-/// lower end kSlots slots of its own, filled as the edges are read, and the
-/// few ends with more spill the rest into a list sorted afterwards: counting
-/// the edges by lower end first and placing them in a second pass took a
-/// third of the check there. A chunk with many filed edges (points numbered
-/// in no spatial order, where lower ends hold from none to a dozen edges and
-/// the slots would spread the writes over a far larger buffer) counts and
-/// places them.
+/// Checks the edges of one chunk of points, grouped by lower end: the entries
+/// are counted by lower end, placed by lower end in a buffer of their own,
+/// and each lower end's few codes are marked, one byte per code, and then
+/// read against their partners (the other direction). Codes are kept whole,
+/// so the answer is exact; no step branches on the data or waits on a load
+/// it cannot run ahead of (a table keyed by edge, probed once per entry,
+/// spent most of the check waiting on its loads; sorting each lower end's
+/// codes instead, on mispredicted branches). One per thread serves chunk
+/// after chunk: its marks are all clear between lower ends.
 class ChunkEdgeCheck {
 public:
     /// True when every edge of the chunk occurs exactly once in each
@@ -434,9 +425,105 @@ public:
     bool paired(EntryLayout<Entry> layout, std::size_t pointsHere, const Entry* filedFirst,
         const Entry* filedLast, std::size_t otherBound, ForEachOther&& forEachOther)
     {
-        if (static_cast<std::size_t>(filedLast - filedFirst) < pointsHere)
-            return pairedInSlots(layout, pointsHere, filedFirst, filedLast, forEachOther);
-        return pairedByCount(layout, pointsHere, filedFirst, filedLast, otherBound, forEachOther);
+        Buffers<Entry>& room = buffers<Entry>();
+        if (room.gathered.size() < otherBound)
+            room.gathered.resize(otherBound);
+        start.assign(pointsHere + 1, 0);
+        std::uint32_t* count = start.data() + 1;
+        Entry* gathered = room.gathered.data();
+        std::size_t others = 0;
+        forEachOther([&](std::size_t local, std::uint64_t code) {
+            gathered[others++] = layout.pack(local, code);
+            ++count[local];
+        });
+        for (const Entry* e = filedFirst; e < filedLast; ++e)
+            ++count[layout.local(*e)];
+        const std::size_t total = static_cast<std::size_t>(filedLast - filedFirst) + others;
+        if (total == 0)
+            return true; // a chunk of unused points
+        // count[p] (start[p + 1]) becomes where lower end p's codes begin and
+        // is moved on as they are placed: then [start[p], start[p + 1]) are p's.
+        std::uint32_t at = 0;
+        for (std::size_t p = 0; p < pointsHere; ++p)
+            at += std::exchange(count[p], at);
+        if (room.byLower.size() < total)
+            room.byLower.resize(total);
+        Entry* byLower = room.byLower.data();
+        // The marks reach the highest code (with its partner): on a surface
+        // numbered row by row that is a few rows, not the rest of the points.
+        Entry top = 0;
+        const auto place = [&](Entry e) {
+            const Entry code = layout.code(e);
+            top = std::max(top, code);
+            byLower[count[layout.local(e)]++] = code;
+        };
+        std::for_each(filedFirst, filedLast, place);
+        std::for_each(gathered, gathered + others, place);
+        if (seen.size() <= std::size_t(top | 1))
+            seen.resize(std::size_t(top | 1) + 1, 0);
+        std::uint8_t* mark = seen.data();
+        // A code seen twice at one lower end is an edge repeated; a code whose
+        // partner is missing, an edge one way alone. Each code clears its
+        // partner's mark once it has read it, so a lower end whose codes pair
+        // up leaves every mark clear. A byte per code, not a bit: codes of
+        // neighbouring points share words, and each bit's update waited on
+        // the last.
+        std::uint8_t bad = 0;
+        for (std::size_t p = 0; p < pointsHere; ++p) {
+            const Entry* first = byLower + start[p];
+            const Entry* last = byLower + start[p + 1];
+            for (const Entry* c = first; c < last; ++c) {
+                bad |= mark[*c];
+                mark[*c] = 1;
+            }
+            for (const Entry* c = first; c < last; ++c) {
+                bad |= mark[*c ^ 1] ^ 1;
+                mark[*c ^ 1] = 0;
+            }
+            if (bad != 0) {
+                std::fill(seen.begin(), seen.end(), 0);
+                return false;
+            }
+        }
+        return true;
+    }
+
+private:
+    template <typename Entry> struct Buffers {
+        geom::UnfilledVector<Entry> gathered;
+        geom::UnfilledVector<Entry> byLower;
+    };
+    template <typename Entry> Buffers<Entry>& buffers()
+    {
+        if constexpr (sizeof(Entry) == 4)
+            return narrow;
+        else
+            return wide;
+    }
+
+    std::vector<std::uint32_t> start;
+    std::vector<std::uint8_t> seen;
+    Buffers<std::uint32_t> narrow;
+    Buffers<std::uint64_t> wide;
+};
+
+/// ChunkEdgeCheck for a surface numbered row by row, where each lower end
+/// has about three edges and the check reads them again from their blocks:
+/// each lower end has kSlots slots of its own, filled as the edges are read,
+/// and the few ends with more spill the rest into a list sorted afterwards
+/// (counting the edges by lower end first and placing them in a second pass
+/// took a third of the check there). On points numbered in no spatial order,
+/// where lower ends hold from none to a dozen edges and the slots would
+/// spread the writes over a far larger buffer, ChunkEdgeCheck counts and
+/// places them. The marks are read as there.
+class SlotEdgeCheck {
+public:
+    /// As ChunkEdgeCheck::paired (`otherBound` is not needed here).
+    template <typename Entry, typename ForEachOther>
+    bool paired(EntryLayout<Entry> layout, std::size_t pointsHere, const Entry* filedFirst,
+        const Entry* filedLast, std::size_t otherBound, ForEachOther&& forEachOther)
+    {
+        return pairedInSlots(layout, pointsHere, filedFirst, filedLast, forEachOther);
     }
 
 private:
@@ -490,57 +577,6 @@ private:
         return true;
     }
 
-    template <typename Entry, typename ForEachOther>
-    bool pairedByCount(EntryLayout<Entry> layout, std::size_t pointsHere, const Entry* filedFirst,
-        const Entry* filedLast, std::size_t otherBound, ForEachOther& forEachOther)
-    {
-        Buffers<Entry>& room = buffers<Entry>();
-        if (room.gathered.size() < otherBound)
-            room.gathered.resize(otherBound);
-        start.assign(pointsHere + 1, 0);
-        std::uint32_t* count = start.data() + 1;
-        Entry* gathered = room.gathered.data();
-        std::size_t others = 0;
-        forEachOther([&](std::size_t local, std::uint64_t code) {
-            gathered[others++] = layout.pack(local, code);
-            ++count[local];
-        });
-        for (const Entry* e = filedFirst; e < filedLast; ++e)
-            ++count[layout.local(*e)];
-        const std::size_t total = static_cast<std::size_t>(filedLast - filedFirst) + others;
-        if (total == 0)
-            return true; // a chunk of unused points
-        // count[p] (start[p + 1]) becomes where lower end p's codes begin and
-        // is moved on as they are placed: then [start[p], start[p + 1]) are p's.
-        std::uint32_t at = 0;
-        for (std::size_t p = 0; p < pointsHere; ++p)
-            at += std::exchange(count[p], at);
-        if (room.byLower.size() < total)
-            room.byLower.resize(total);
-        Entry* byLower = room.byLower.data();
-        Entry top = 0;
-        const auto place = [&](Entry e) {
-            const Entry code = layout.code(e);
-            top = std::max(top, code);
-            byLower[count[layout.local(e)]++] = code;
-        };
-        std::for_each(filedFirst, filedLast, place);
-        std::for_each(gathered, gathered + others, place);
-        std::uint8_t* mark = marks(top);
-        std::uint8_t bad = 0;
-        for (std::size_t p = 0; p < pointsHere; ++p) {
-            const Entry* first = byLower + start[p];
-            const Entry* last = byLower + start[p + 1];
-            for (const Entry* c = first; c < last; ++c)
-                bad |= markCode(mark, *c);
-            for (const Entry* c = first; c < last; ++c)
-                bad |= clearPartner(mark, *c);
-            if (bad != 0)
-                return clearAllMarks();
-        }
-        return true;
-    }
-
     /// The marks, reaching the highest code (with its partner): on a surface
     /// numbered row by row that is a few rows, not the rest of the points.
     template <typename Entry> std::uint8_t* marks(Entry top)
@@ -574,8 +610,6 @@ private:
     }
 
     template <typename Entry> struct Buffers {
-        geom::UnfilledVector<Entry> gathered;
-        geom::UnfilledVector<Entry> byLower;
         geom::UnfilledVector<Entry> slots;
         std::vector<Entry> spilled;
     };
@@ -744,7 +778,9 @@ PassOutcome checkAndIntegrate(const PolygonView<Id>& polys, const ShiftedPoints<
     const auto points = static_cast<std::size_t>(pointCount);
     if (points >= kUpperLimit)
         return PassOutcome::NotClosed; // more points than an edge entry can name
-    const int bits = chunkBits(points, typicalBlockSpan(polys));
+    const std::size_t typicalSpan = typicalBlockSpan(polys);
+    const bool rowByRow = typicalSpan <= kShortSpan;
+    const int bits = chunkBits(points, typicalSpan);
     const std::size_t chunks = (points + (std::size_t(1) << bits) - 1) >> bits;
     const vtkIdType blocks = (polys.cellCount + kCellBlock - 1) / kCellBlock;
     const std::size_t width = breaks.size() >= 2 ? (breaks.size() - 1) * 4 : 0;
@@ -817,7 +853,7 @@ PassOutcome checkAndIntegrate(const PolygonView<Id>& polys, const ShiftedPoints<
         }
     }
 
-    const auto fileAndCheck = [&]<typename Entry>(EntryLayout<Entry> layout) {
+    const auto fileAndCheck = [&]<typename Entry, typename Check>(EntryLayout<Entry> layout, const Check*) {
         // Taken from the ordinary heap, not freshly mapped: fresh pages were
         // zeroed by the kernel on first touch in every call; the heap hands
         // the same pages back to the next call.
@@ -830,10 +866,10 @@ PassOutcome checkAndIntegrate(const PolygonView<Id>& polys, const ShiftedPoints<
                         filings[static_cast<std::size_t>(filedBlocks[i])], entries.get());
                 }
             });
-        tbb::enumerable_thread_specific<ChunkEdgeCheck> checks;
+        tbb::enumerable_thread_specific<Check> checks;
         tbb::parallel_for(
             tbb::blocked_range<std::size_t>(0, chunks, 1), [&](const tbb::blocked_range<std::size_t>& r) {
-                ChunkEdgeCheck& check = checks.local();
+                Check& check = checks.local();
                 for (std::size_t chunk = r.begin(); chunk < r.end() && closed.load(std::memory_order_relaxed);
                      ++chunk) {
                     const std::size_t firstPoint = chunk << bits;
@@ -866,10 +902,17 @@ PassOutcome checkAndIntegrate(const PolygonView<Id>& polys, const ShiftedPoints<
             });
     };
     // Codes are below 2 * points: 32 bits hold them below a local index where that fits.
-    if (points <= (std::size_t(1) << (31 - bits)))
-        fileAndCheck(EntryLayout<std::uint32_t> {32 - bits});
+    // A surface numbered row by row (blocks reaching short runs of ids) checks in slots.
+    const auto check = [&](const auto* kind) {
+        if (points <= (std::size_t(1) << (31 - bits)))
+            fileAndCheck(EntryLayout<std::uint32_t> {32 - bits}, kind);
+        else
+            fileAndCheck(EntryLayout<std::uint64_t> {64 - bits}, kind);
+    };
+    if (rowByRow)
+        check(static_cast<const SlotEdgeCheck*>(nullptr));
     else
-        fileAndCheck(EntryLayout<std::uint64_t> {64 - bits});
+        check(static_cast<const ChunkEdgeCheck*>(nullptr));
     if (!closed)
         return PassOutcome::NotClosed;
     sums.assign(width, 0.0);
