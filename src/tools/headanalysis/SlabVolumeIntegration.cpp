@@ -406,6 +406,23 @@ template <typename T> bool allFinite(const T* begin, const T* end)
     return zero == T(0);
 }
 
+/// A check's buffers for 4- and 8-byte entries, one set each, kept from
+/// chunk to chunk.
+template <template <typename> class Buffers> class ByEntryWidth {
+public:
+    template <typename Entry> Buffers<Entry>& of()
+    {
+        if constexpr (sizeof(Entry) == 4)
+            return narrow_;
+        else
+            return wide_;
+    }
+
+private:
+    Buffers<std::uint32_t> narrow_;
+    Buffers<std::uint64_t> wide_;
+};
+
 /// Checks the edges of one chunk of points, grouped by lower end: the entries
 /// are counted by lower end, placed by lower end in a buffer of their own,
 /// and each lower end's few codes are marked, one byte per code, and then
@@ -493,18 +510,11 @@ private:
         geom::UnfilledVector<Entry> gathered;
         geom::UnfilledVector<Entry> byLower;
     };
-    template <typename Entry> Buffers<Entry>& buffers()
-    {
-        if constexpr (sizeof(Entry) == 4)
-            return narrow;
-        else
-            return wide;
-    }
+    template <typename Entry> Buffers<Entry>& buffers() { return room_.template of<Entry>(); }
 
     std::vector<std::uint32_t> start;
     std::vector<std::uint8_t> seen;
-    Buffers<std::uint32_t> narrow;
-    Buffers<std::uint64_t> wide;
+    ByEntryWidth<Buffers> room_;
 };
 
 /// ChunkEdgeCheck for a surface numbered row by row, where each lower end
@@ -613,18 +623,11 @@ private:
         geom::UnfilledVector<Entry> slots;
         std::vector<Entry> spilled;
     };
-    template <typename Entry> Buffers<Entry>& buffers()
-    {
-        if constexpr (sizeof(Entry) == 4)
-            return narrow;
-        else
-            return wide;
-    }
+    template <typename Entry> Buffers<Entry>& buffers() { return room_.template of<Entry>(); }
 
     std::vector<std::uint32_t> start;
     std::vector<std::uint8_t> seen;
-    Buffers<std::uint32_t> narrow;
-    Buffers<std::uint64_t> wide;
+    ByEntryWidth<Buffers> room_;
 };
 
 enum class PassOutcome { Ok, NotClosed, Cancelled };
