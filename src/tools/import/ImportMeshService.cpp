@@ -226,19 +226,23 @@ HolePatchResult ImportMeshService::buildHolePatch(vtkPolyData* mesh, double hole
 
     // The median edge length and the boundary loops are two independent
     // passes over the whole scan: run side by side, each fills the other's
-    // idle threads while it joins its blocks.
+    // idle threads while it joins its blocks. The chords every hole's patch
+    // must avoid (one pass over the scan for all holes) need only the loops,
+    // so they are found beside the median too.
     double reference = 1.0;
     std::vector<std::vector<vtkIdType>> loops;
+    std::vector<std::vector<std::pair<int, int>>> chords;
     tbb::parallel_invoke([&] { reference = geom::referenceEdgeLength(scan); },
-        [&] { loops = geom::findBoundaryLoops(scan, false, 3); });
+        [&] {
+            loops = geom::findBoundaryLoops(scan, false, 3);
+            if (!loops.empty())
+                chords = geom::existingChords(scan, loops);
+        });
     if (loops.empty())
         return result;
 
-    // The chords every hole's patch must avoid: one pass over the scan for
-    // all holes. Each hole is then patched and relaxed on its own (they share
-    // nothing but the scan, which is only read); the patches are appended in
-    // loop order.
-    const auto chords = geom::existingChords(scan, loops);
+    // Each hole is patched and relaxed on its own (they share nothing but
+    // the scan, which is only read); the patches are appended in loop order.
     std::vector<char> openEnd(loops.size(), 0);
     std::vector<vtkSmartPointer<vtkPolyData>> loopPatches(loops.size());
     tbb::parallel_for(std::size_t(0), loops.size(), [&](std::size_t i) {
