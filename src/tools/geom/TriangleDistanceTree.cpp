@@ -73,16 +73,28 @@ std::array<double, 4> planeOf(const std::array<TreePoint, 3>& tri)
     return {u[0], u[1], u[2], treeDot(u, tri[0])};
 }
 
+/// The float next to `f` toward negative infinity (`down`) or positive
+/// infinity, as std::nextafter gives it for a float that is not a NaN nor
+/// the infinity it moves toward: one step of the bits' magnitude, away from
+/// zero or toward it.
+inline float nextFloat(float f, bool down)
+{
+    if (f == 0.0f)
+        return down ? -std::numeric_limits<float>::denorm_min() : std::numeric_limits<float>::denorm_min();
+    const auto bits = std::bit_cast<std::uint32_t>(f);
+    return std::bit_cast<float>(down == std::signbit(f) ? bits + 1 : bits - 1);
+}
+
 /// `lo` and `hi` as floats rounded outward: the float interval holds the
 /// double one.
-void outwardFloats(double lo, double hi, float& flo, float& fhi)
+inline void outwardFloats(double lo, double hi, float& flo, float& fhi)
 {
     flo = static_cast<float>(lo);
     fhi = static_cast<float>(hi);
     if (static_cast<double>(flo) > lo)
-        flo = std::nextafter(flo, -std::numeric_limits<float>::infinity());
+        flo = nextFloat(flo, true);
     if (static_cast<double>(fhi) < hi)
-        fhi = std::nextafter(fhi, std::numeric_limits<float>::infinity());
+        fhi = nextFloat(fhi, false);
 }
 
 } // namespace
@@ -210,84 +222,20 @@ TriangleDistanceTree::TriangleDistanceTree(vtkPolyData* surface)
 
 void TriangleDistanceTree::flatten(bool finite)
 {
-    // Inner nodes get their branch in depth-first order, the nearer parts
-    // of a search close together in memory.
     const Node& root = nodes_[0];
-    // Leaves get their first block in the same walk, as it meets them: per
-    // node its branch or its first block.
-    std::vector<std::int32_t> branchOf(nodes_.size(), -1);
-    std::vector<std::int32_t> pending;
-    std::vector<std::int32_t> leaves;
-    std::int32_t branches = 0;
-    std::int32_t blocks = 0;
-    const auto leaf = [&](std::int32_t node) {
-        branchOf[static_cast<std::size_t>(node)] = blocks;
-        blocks += (nodes_[static_cast<std::size_t>(node)].count + 3) / 4;
-        leaves.push_back(node);
-    };
-    if (root.count == 0)
-        pending.push_back(0);
-    else
-        leaf(0);
-    while (!pending.empty()) {
-        const std::int32_t node = pending.back();
-        pending.pop_back();
-        branchOf[static_cast<std::size_t>(node)] = branches++;
-        const Node& n = nodes_[static_cast<std::size_t>(node)];
-        for (const std::int32_t child : {n.first + 1, n.first}) {
-            if (nodes_[static_cast<std::size_t>(child)].count == 0)
-                pending.push_back(child);
-            else
-                leaf(child);
-        }
-    }
-    // The boxes, from the triangles in leaf order.
-    boxSubtree(0, 0);
+    // The boxes, from the triangles in leaf order, and how many branches
+    // and leaf blocks each subtree takes.
+    UnfilledVector<Sizes> sizes(nodes_.size());
+    boxSubtree(0, 0, sizes.data());
     std::memcpy(rootLo_, root.lo, sizeof rootLo_);
     std::memcpy(rootHi_, root.hi, sizeof rootHi_);
-    branches_ = LargeBuffer<Branch>(static_cast<std::size_t>(branches));
-    leafBlocks_ = LargeBuffer<LeafBlock>(static_cast<std::size_t>(blocks));
-    branchBoxes_ = LargeBuffer<BranchBoxes>(static_cast<std::size_t>(branches));
-    tbb::parallel_for(tbb::blocked_range<std::size_t>(0, nodes_.size(), 8192),
-        [&](const tbb::blocked_range<std::size_t>& range) {
-            for (std::size_t node = range.begin(); node != range.end(); ++node) {
-                const std::int32_t b = branchOf[node];
-                if (b < 0 || nodes_[node].count > 0)
-                    continue;
-                Branch& out = branches_[static_cast<std::size_t>(b)];
-                BranchBoxes& exact = branchBoxes_[static_cast<std::size_t>(b)];
-                for (int side = 0; side < 2; ++side) {
-                    const Node& child = nodes_[static_cast<std::size_t>(nodes_[node].first + side)];
-                    for (int k = 0; k < 3; ++k) {
-                        exact.lo[k][side] = child.lo[k];
-                        exact.hi[k][side] = child.hi[k];
-                        outwardFloats(child.lo[k], child.hi[k], out.lo[k][side], out.hi[k][side]);
-                    }
-                    out.first[side] = branchOf[static_cast<std::size_t>(nodes_[node].first + side)];
-                    out.count[side] = child.count;
-                }
-            }
-        });
-    tbb::parallel_for(tbb::blocked_range<std::size_t>(0, leaves.size(), 2048),
-        [&](const tbb::blocked_range<std::size_t>& range) {
-            for (std::size_t k = range.begin(); k != range.end(); ++k) {
-                const Node& n = nodes_[static_cast<std::size_t>(leaves[k])];
-                LeafBlock* block = &leafBlocks_[static_cast<std::size_t>(branchOf[static_cast<std::size_t>(leaves[k])])];
-                for (std::int32_t i = 0; i < n.count; i += 4, ++block) {
-                    *block = LeafBlock {};
-                    block->slot = n.first + i;
-                    for (std::int32_t lane = 0; lane < 4 && i + lane < n.count; ++lane) {
-                        const auto& tri = slots_[static_cast<std::size_t>(n.first + i + lane)].corners;
-                        for (int a = 0; a < 3; ++a)
-                            outwardFloats(std::min({tri[0][a], tri[1][a], tri[2][a]}),
-                                std::max({tri[0][a], tri[1][a], tri[2][a]}), block->lo[a][lane], block->hi[a][lane]);
-                        const std::array<double, 4> plane = planeOf(tri);
-                        for (int a = 0; a < 4; ++a)
-                            block->plane[a][lane] = plane[static_cast<std::size_t>(a)];
-                    }
-                }
-            }
-        });
+    branches_ = LargeBuffer<Branch>(static_cast<std::size_t>(sizes[0].branches));
+    leafBlocks_ = LargeBuffer<LeafBlock>(static_cast<std::size_t>(sizes[0].blocks));
+    branchBoxes_ = LargeBuffer<BranchBoxes>(static_cast<std::size_t>(sizes[0].branches));
+    if (root.count > 0)
+        writeLeaf(root, 0);
+    else
+        writeBranch(0, 0, 0, 0, sizes.data());
     nodes_ = LargeBuffer<Node>();
     // A float box's bound lies within one float spacing of the exact one;
     // four spacings at the largest coordinate cover every box (the branches'
@@ -356,24 +304,96 @@ void TriangleDistanceTree::boxLeaf(Node& leaf) const
             }
 }
 
-void TriangleDistanceTree::boxSubtree(int node, int depth)
+void TriangleDistanceTree::boxSubtree(int node, int depth, Sizes* sizes)
 {
     Node& n = nodes_[static_cast<std::size_t>(node)];
+    Sizes& size = sizes[static_cast<std::size_t>(node)];
     if (n.count > 0) {
         boxLeaf(n);
+        size = {0, (n.count + 3) / 4};
         return;
     }
     if (depth < kParallelBoxDepth)
-        tbb::parallel_invoke([&] { boxSubtree(n.first, depth + 1); }, [&] { boxSubtree(n.first + 1, depth + 1); });
+        tbb::parallel_invoke(
+            [&] { boxSubtree(n.first, depth + 1, sizes); }, [&] { boxSubtree(n.first + 1, depth + 1, sizes); });
     else {
-        boxSubtree(n.first, depth + 1);
-        boxSubtree(n.first + 1, depth + 1);
+        boxSubtree(n.first, depth + 1, sizes);
+        boxSubtree(n.first + 1, depth + 1, sizes);
     }
     // A box is that of its children's boxes: the same bounds as those of
     // all its corners, as minima and maxima are exact.
     const Node box = joinedBoxes(nodes_[static_cast<std::size_t>(n.first)], nodes_[static_cast<std::size_t>(n.first) + 1]);
     std::memcpy(n.lo, box.lo, sizeof n.lo);
     std::memcpy(n.hi, box.hi, sizeof n.hi);
+    const Sizes& left = sizes[static_cast<std::size_t>(n.first)];
+    const Sizes& right = sizes[static_cast<std::size_t>(n.first) + 1];
+    size = {1 + left.branches + right.branches, left.blocks + right.blocks};
+}
+
+void TriangleDistanceTree::writeBranch(int node, std::int32_t branch, std::int32_t block, int depth, const Sizes* sizes)
+{
+    // As a depth-first walk numbers them, the left child first: an inner
+    // node takes the next branch, and as it is met, the blocks of its
+    // children that are leaves, the right one first; then its inner
+    // children's subtrees take theirs, the left one first.
+    const Node& n = nodes_[static_cast<std::size_t>(node)];
+    std::int32_t first[2];
+    for (const int side : {1, 0})
+        if (nodes_[static_cast<std::size_t>(n.first + side)].count > 0) {
+            first[side] = block;
+            block += sizes[static_cast<std::size_t>(n.first + side)].blocks;
+        }
+    std::int32_t innerBlock[2] = {block, block};
+    std::int32_t nextBranch = branch + 1;
+    for (const int side : {0, 1})
+        if (nodes_[static_cast<std::size_t>(n.first + side)].count == 0) {
+            first[side] = nextBranch;
+            innerBlock[side] = block;
+            nextBranch += sizes[static_cast<std::size_t>(n.first + side)].branches;
+            block += sizes[static_cast<std::size_t>(n.first + side)].blocks;
+        }
+    Branch& out = branches_[static_cast<std::size_t>(branch)];
+    BranchBoxes& exact = branchBoxes_[static_cast<std::size_t>(branch)];
+    for (int side = 0; side < 2; ++side) {
+        const Node& child = nodes_[static_cast<std::size_t>(n.first + side)];
+        for (int k = 0; k < 3; ++k) {
+            exact.lo[k][side] = child.lo[k];
+            exact.hi[k][side] = child.hi[k];
+            outwardFloats(child.lo[k], child.hi[k], out.lo[k][side], out.hi[k][side]);
+        }
+        out.first[side] = first[side];
+        out.count[side] = child.count;
+        if (child.count > 0)
+            writeLeaf(child, first[side]);
+    }
+    const auto down = [&](int side) {
+        if (nodes_[static_cast<std::size_t>(n.first + side)].count == 0)
+            writeBranch(n.first + side, first[side], innerBlock[side], depth + 1, sizes);
+    };
+    if (depth < kParallelBoxDepth)
+        tbb::parallel_invoke([&] { down(0); }, [&] { down(1); });
+    else {
+        down(0);
+        down(1);
+    }
+}
+
+void TriangleDistanceTree::writeLeaf(const Node& n, std::int32_t first)
+{
+    LeafBlock* block = &leafBlocks_[static_cast<std::size_t>(first)];
+    for (std::int32_t i = 0; i < n.count; i += 4, ++block) {
+        *block = LeafBlock {};
+        block->slot = n.first + i;
+        for (std::int32_t lane = 0; lane < 4 && i + lane < n.count; ++lane) {
+            const auto& tri = slots_[static_cast<std::size_t>(n.first + i + lane)].corners;
+            for (int a = 0; a < 3; ++a)
+                outwardFloats(std::min({tri[0][a], tri[1][a], tri[2][a]}), std::max({tri[0][a], tri[1][a], tri[2][a]}),
+                    block->lo[a][lane], block->hi[a][lane]);
+            const std::array<double, 4> plane = planeOf(tri);
+            for (int a = 0; a < 4; ++a)
+                block->plane[a][lane] = plane[static_cast<std::size_t>(a)];
+        }
+    }
 }
 
 TriangleDistanceTree::Node TriangleDistanceTree::joinedBoxes(const Node& a, const Node& b)

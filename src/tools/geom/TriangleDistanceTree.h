@@ -75,9 +75,21 @@ private:
     static int splitAxis(const Sorted* sorted, int first, int count);
     /// Sets a leaf's box: that of the corners of its slots.
     void boxLeaf(Node& leaf) const;
+    /// How many branches and leaf blocks a subtree takes.
+    struct Sizes {
+        std::int32_t branches;
+        std::int32_t blocks;
+    };
     /// Sets the boxes of the subtree at `node` of nodes_, `depth` levels
-    /// below the root (the upper levels' subtrees in parallel).
-    void boxSubtree(int node, int depth);
+    /// below the root (the upper levels' subtrees in parallel), and the
+    /// sizes of its subtrees (per node of nodes_).
+    void boxSubtree(int node, int depth, Sizes* sizes);
+    /// Writes the branch `branch` of inner node `node` of nodes_, and those
+    /// and the leaf blocks of its subtree, its leaves' blocks from `block`
+    /// on (the upper levels' subtrees in parallel).
+    void writeBranch(int node, std::int32_t branch, std::int32_t block, int depth, const Sizes* sizes);
+    /// Writes the leaf blocks of leaf `leaf`, from block `first` on.
+    void writeLeaf(const Node& leaf, std::int32_t first);
     /// The box of both boxes.
     static Node joinedBoxes(const Node& a, const Node& b);
     /// Splits sorted[first, first + count) at its median along `axis`.
