@@ -112,23 +112,36 @@ struct TriangleDistanceTree::Part {
 template <typename Id>
 void TriangleDistanceTree::appendTriangles(const Id* offsets, const Id* conn, std::size_t cells, bool strip)
 {
-    // Where each cell's triangles start: n - 2 of them for n >= 3 corners.
-    std::vector<std::size_t> start(cells + 1, cornerIds_.size());
-    for (std::size_t c = 0; c < cells; ++c) {
+    // Per block of cells, where its triangles start (n - 2 of them for a
+    // cell of n >= 3 corners): the blocks counted in parallel, then their
+    // triangles written in parallel, each block's in its cells' order.
+    constexpr std::size_t kCellBlock = 4096;
+    const std::size_t blocks = (cells + kCellBlock - 1) / kCellBlock;
+    const auto trianglesOf = [&](std::size_t c) {
         const auto n = static_cast<std::size_t>(offsets[c + 1] - offsets[c]);
-        start[c + 1] = start[c] + (n >= 3 ? n - 2 : 0);
-    }
-    cornerIds_.resize(start[cells]);
-    tbb::parallel_for(
-        tbb::blocked_range<std::size_t>(0, cells, 4096), [&](const tbb::blocked_range<std::size_t>& r) {
-            for (std::size_t c = r.begin(); c != r.end(); ++c) {
-                const Id* ids = conn + offsets[c];
-                std::size_t t = start[c];
-                for (std::size_t k = 0; t < start[c + 1]; ++k, ++t)
-                    cornerIds_[t] = {static_cast<std::int64_t>(ids[strip ? k : 0]),
-                        static_cast<std::int64_t>(ids[k + 1]), static_cast<std::int64_t>(ids[k + 2])};
-            }
-        });
+        return n >= 3 ? n - 2 : 0;
+    };
+    std::vector<std::size_t> start(blocks + 1, 0);
+    tbb::parallel_for(std::size_t(0), blocks, [&](std::size_t b) {
+        std::size_t count = 0;
+        for (std::size_t c = b * kCellBlock; c < std::min(cells, (b + 1) * kCellBlock); ++c)
+            count += trianglesOf(c);
+        start[b + 1] = count;
+    });
+    start[0] = cornerIds_.size();
+    for (std::size_t b = 0; b < blocks; ++b)
+        start[b + 1] += start[b];
+    cornerIds_.resize(start[blocks]);
+    tbb::parallel_for(std::size_t(0), blocks, [&](std::size_t b) {
+        std::size_t t = start[b];
+        for (std::size_t c = b * kCellBlock; c < std::min(cells, (b + 1) * kCellBlock); ++c) {
+            const Id* ids = conn + offsets[c];
+            const std::size_t n = trianglesOf(c);
+            for (std::size_t k = 0; k < n; ++k, ++t)
+                cornerIds_[t] = {static_cast<std::int64_t>(ids[strip ? k : 0]), static_cast<std::int64_t>(ids[k + 1]),
+                    static_cast<std::int64_t>(ids[k + 2])};
+        }
+    });
 }
 
 TriangleDistanceTree::TriangleDistanceTree(vtkPolyData* surface)
