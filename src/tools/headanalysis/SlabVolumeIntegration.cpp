@@ -406,6 +406,24 @@ template <typename T> bool allFinite(const T* begin, const T* end)
     return zero == T(0);
 }
 
+/// Marks `code` at its lower end: nonzero when it was marked already (an
+/// edge repeated).
+template <typename Entry> std::uint8_t markCode(std::uint8_t* mark, Entry code)
+{
+    const std::uint8_t was = mark[code];
+    mark[code] = 1;
+    return was;
+}
+
+/// Clears the mark of `code`'s partner (the other direction): nonzero when
+/// it was not marked (an edge one way alone).
+template <typename Entry> std::uint8_t clearPartner(std::uint8_t* mark, Entry code)
+{
+    const std::uint8_t was = mark[code ^ 1] ^ 1;
+    mark[code ^ 1] = 0;
+    return was;
+}
+
 /// A check's buffers for 4- and 8-byte entries, one set each, kept from
 /// chunk to chunk.
 template <template <typename> class Buffers> class ByEntryWidth {
@@ -489,14 +507,10 @@ public:
         for (std::size_t p = 0; p < pointsHere; ++p) {
             const Entry* first = byLower + start[p];
             const Entry* last = byLower + start[p + 1];
-            for (const Entry* c = first; c < last; ++c) {
-                bad |= mark[*c];
-                mark[*c] = 1;
-            }
-            for (const Entry* c = first; c < last; ++c) {
-                bad |= mark[*c ^ 1] ^ 1;
-                mark[*c ^ 1] = 0;
-            }
+            for (const Entry* c = first; c < last; ++c)
+                bad |= markCode(mark, *c);
+            for (const Entry* c = first; c < last; ++c)
+                bad |= clearPartner(mark, *c);
             if (bad != 0) {
                 std::fill(seen.begin(), seen.end(), 0);
                 return false;
@@ -594,24 +608,6 @@ private:
         if (seen.size() <= std::size_t(top | 1))
             seen.resize(std::size_t(top | 1) + 1, 0);
         return seen.data();
-    }
-    // A code seen twice at one lower end is an edge repeated; a code whose
-    // partner is missing, an edge one way alone. Each code clears its
-    // partner's mark once it has read it, so a lower end whose codes pair up
-    // leaves every mark clear. A byte per code, not a bit: codes of
-    // neighbouring points share words, and each bit's update waited on the
-    // last.
-    template <typename Entry> static std::uint8_t markCode(std::uint8_t* mark, Entry code)
-    {
-        const std::uint8_t was = mark[code];
-        mark[code] = 1;
-        return was;
-    }
-    template <typename Entry> static std::uint8_t clearPartner(std::uint8_t* mark, Entry code)
-    {
-        const std::uint8_t was = mark[code ^ 1] ^ 1;
-        mark[code ^ 1] = 0;
-        return was;
     }
     bool clearAllMarks()
     {
