@@ -807,13 +807,18 @@ std::pair<Box, Box> boundsOfAllAndUsed(std::span<const Vec> at, const std::vecto
     return tbb::parallel_reduce(
         tbb::blocked_range<std::size_t>(0, at.size(), 1 << 14), Boxes {noBox(), noBox()},
         [&](const tbb::blocked_range<std::size_t>& r, Boxes b) {
-            for (std::size_t i = r.begin(); i != r.end(); ++i) {
-                const Box point {at[i], at[i]};
-                b.first = merged(b.first, point);
-                if (used[i] != 0)
-                    b.second = merged(b.second, point);
-            }
-            return b;
+            // The corners in registers, as boundsOf keeps them.
+            Box all = b.first, inUse = b.second;
+            for (std::size_t i = r.begin(); i != r.end(); ++i)
+                for (std::size_t k = 0; k < 3; ++k) {
+                    all.first[k] = std::min(all.first[k], at[i][k]);
+                    all.second[k] = std::max(all.second[k], at[i][k]);
+                    if (used[i] != 0) {
+                        inUse.first[k] = std::min(inUse.first[k], at[i][k]);
+                        inUse.second[k] = std::max(inUse.second[k], at[i][k]);
+                    }
+                }
+            return Boxes {all, inUse};
         },
         [&](const Boxes& a, const Boxes& b) { return Boxes {merged(a.first, b.first), merged(a.second, b.second)}; });
 }

@@ -67,10 +67,16 @@ Box boundsOf(std::initializer_list<const std::vector<Vec>*> parts, const Use& us
             tbb::parallel_reduce(
                 tbb::blocked_range<std::size_t>(0, points->size(), 1 << 14), none,
                 [&](const tbb::blocked_range<std::size_t>& r, Box b) {
+                    // The corners in registers: a box merged per point is
+                    // several times slower.
+                    Vec low = b.first, high = b.second;
                     for (std::size_t i = r.begin(); i != r.end(); ++i)
                         if (use(part, i))
-                            b = merged(b, {(*points)[i], (*points)[i]});
-                    return b;
+                            for (std::size_t k = 0; k < 3; ++k) {
+                                low[k] = std::min(low[k], (*points)[i][k]);
+                                high[k] = std::max(high[k], (*points)[i][k]);
+                            }
+                    return Box {low, high};
                 },
                 merged));
         ++part;
