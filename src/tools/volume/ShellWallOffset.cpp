@@ -457,25 +457,24 @@ constexpr double kSideCosine = 0.5;
 
 /// Per point, the side of the face the build offset its piece of the face
 /// to (+1 along the normals, -1 against them): the sign of the summed
-/// cosines between the build's offsets and the normals over the piece.
-std::vector<double> pieceSides(const PointCells& links, const std::vector<Vec>& inner,
+/// cosines between the build's offsets and the normals over the piece
+/// (`label`, the face's componentLabels).
+std::vector<double> pieceSides(const std::vector<int>& label, const std::vector<Vec>& inner,
     const std::vector<Vec>& built, const std::vector<Vec>& normal)
 {
     const std::size_t n = inner.size();
     // Each point's cosine is found in parallel; the sums add them in point
-    // order.
-    std::vector<int> label;
+    // order, one per piece.
     geom::UnfilledVector<double> cosine(n);
     constexpr double kNone = std::numeric_limits<double>::quiet_NaN();
-    tbb::parallel_invoke([&] { label = componentLabels(links, n); },
-        [&] {
-            parallelFor(n, [&](std::size_t i) {
-                const Vec offset = sub(built[i], inner[i]);
-                const double wall = length(offset);
-                cosine[i] = wall > 1e-6 && length(normal[i]) >= 0.5 ? dot(normal[i], offset) / wall : kNone;
-            });
-        });
-    std::vector<double> sum(n, 0.0);
+    parallelFor(n, [&](std::size_t i) {
+        const Vec offset = sub(built[i], inner[i]);
+        const double wall = length(offset);
+        cosine[i] = wall > 1e-6 && length(normal[i]) >= 0.5 ? dot(normal[i], offset) / wall : kNone;
+    });
+    const std::size_t pieces
+        = label.empty() ? 0 : static_cast<std::size_t>(*std::max_element(label.begin(), label.end())) + 1;
+    std::vector<double> sum(pieces, 0.0);
     for (std::size_t i = 0; i < n; ++i)
         if (!std::isnan(cosine[i]))
             sum[static_cast<std::size_t>(label[i])] += cosine[i];
@@ -829,8 +828,9 @@ bool offsetAlongLowPassNormals(const PointCells& links, vtkPolyData* designed, c
         return true;
     // The normals and the tree are made side by side: neither needs the
     // other, and each has steps that run on one thread. The pieces' sides
-    // need the normals only: they are found beside the tree too, isolated
-    // as the normals are.
+    // need the normals and the face's pieces only: they are found beside
+    // the tree too, isolated as the normals are, and the pieces beside the
+    // normals, so that only the sums are left once the normals end.
     const std::vector<Vec> built = outer;
     std::vector<Vec> normal;
     std::vector<double> side;
@@ -838,9 +838,13 @@ bool offsetAlongLowPassNormals(const PointCells& links, vtkPolyData* designed, c
     std::optional<geom::TriangleDistanceTree> tree;
     tbb::parallel_invoke(
         [&] {
-            smoothed = lowPassNormals(links, inner, normal, cancel);
+            std::vector<int> piece;
+            tbb::this_task_arena::isolate([&] {
+                tbb::parallel_invoke([&] { piece = componentLabels(links, inner.size()); },
+                    [&] { smoothed = lowPassNormals(links, inner, normal, cancel); });
+            });
             if (smoothed && !geom::cancelled(cancel))
-                tbb::this_task_arena::isolate([&] { side = pieceSides(links, inner, built, normal); });
+                tbb::this_task_arena::isolate([&] { side = pieceSides(piece, inner, built, normal); });
         },
         [&] { tree.emplace(designed); });
     if (!smoothed)
