@@ -7,6 +7,7 @@
 
 #include <vtkCellArray.h>
 #include <vtkCellData.h>
+#include <vtkDoubleArray.h>
 #include <vtkFieldData.h>
 #include <vtkFloatArray.h>
 #include <vtkNew.h>
@@ -341,27 +342,23 @@ public:
     template <typename Id>
     Shown orient(const Id* conn, std::size_t triangles, bool autoOrient, std::vector<char>& reversed)
     {
-        if (!distinctCorners(conn, triangles))
-            return Shown::Unknown;
         if (!joinPieces(conn, triangles))
             return cancelled(cancel_) ? Shown::Cancelled : Shown::Unknown;
         // Per triangle, its piece (the piece's first triangle: a tree's
-        // parent has a lower id than its child) and its winding against it.
+        // parent has a lower id than its child) and its winding against it;
+        // per piece, at its first triangle: whether it is seeded and the
+        // turn of its triangles of parity 0.
+        // Without autoOrient each piece from its first triangle, which keeps
+        // its winding; otherwise none yet.
         piece_.resize(triangles);
         parity_.resize(triangles);
+        seeded_.resize(triangles);
+        turn_.resize(triangles);
         parallelRange(triangles, [&](std::size_t c) {
             const auto [root, odd] = findPiece(static_cast<vtkIdType>(c));
             piece_[c] = root;
             parity_[c] = static_cast<char>(odd);
-        });
-        // Per piece, at its first triangle: whether it is seeded and the
-        // turn of its triangles of parity 0.
-        // Without autoOrient each piece from its first triangle, which keeps
-        // its winding; otherwise none yet.
-        seeded_.resize(triangles);
-        turn_.resize(triangles);
-        parallelRange(triangles, [&](std::size_t c) {
-            seeded_[c] = static_cast<char>(!autoOrient && piece_[c] == static_cast<vtkIdType>(c));
+            seeded_[c] = static_cast<char>(!autoOrient && root == static_cast<vtkIdType>(c));
             turn_[c] = 0;
         });
         if (autoOrient && !seedFromLeftmost(conn, triangles))
@@ -390,17 +387,6 @@ private:
             });
     }
 
-    template <typename Id> static bool distinctCorners(const Id* conn, std::size_t triangles)
-    {
-        std::atomic<bool> repeated {false};
-        parallelRange(triangles, [&](std::size_t c) {
-            const Id* t = conn + 3 * c;
-            if (t[0] == t[1] || t[1] == t[2] || t[2] == t[0])
-                repeated.store(true, std::memory_order_relaxed);
-        });
-        return !repeated.load();
-    }
-
     /// A side of a triangle, filed under its lower end: the other end, and
     /// the triangle with, in the lowest bit, whether it runs from the lower end.
     struct Side {
@@ -410,9 +396,10 @@ private:
 
     /// Joins every two triangles the walk steps between: the two along a
     /// side of no other triangle, or, with non-manifold traversal, every two
-    /// along a side. False where a loop of steps changes the winding an odd
-    /// number of times, or on cancel. The sides of each point are read off
-    /// the triangles around it (links_, grouped here in ascending order).
+    /// along a side. False where a triangle repeats a corner, where a loop
+    /// of steps changes the winding an odd number of times, or on cancel.
+    /// The sides of each point are read off the triangles around it (links_,
+    /// grouped here in ascending order).
     template <typename Id> bool joinPieces(const Id* conn, std::size_t triangles)
     {
         const auto pointCount = static_cast<std::size_t>(points_->GetNumberOfPoints());
@@ -440,7 +427,7 @@ private:
             return false;
         forest_.resize(triangles);
         parallelRange(triangles, [&](std::size_t c) { forest_[c] = link(static_cast<vtkIdType>(c), 0); });
-        std::atomic<bool> shown {true};
+        std::atomic<bool> shown {true}, repeated {false};
         tbb::parallel_for(tbb::blocked_range<std::size_t>(0, pointCount, 2048),
             [&](const tbb::blocked_range<std::size_t>& r) {
                 if (cancelled(cancel_)) {
@@ -456,6 +443,10 @@ private:
                     const auto lower = static_cast<vtkIdType>(p);
                     for (const vtkIdType* c = around; c != aroundEnd; ++c) {
                         const Id* t = conn + 3 * static_cast<std::size_t>(*c);
+                        if (t[0] == t[1] || t[1] == t[2] || t[2] == t[0]) {
+                            repeated.store(true, std::memory_order_relaxed);
+                            continue;
+                        }
                         const int j = static_cast<vtkIdType>(t[0]) == lower ? 0
                             : static_cast<vtkIdType>(t[1]) == lower         ? 1
                                                                             : 2;
@@ -490,8 +481,10 @@ private:
                     }
                 }
             });
-        linksSorted_ = !cancelled(cancel_);
-        return shown.load() && !cancelled(cancel_);
+        // With a repeated corner the walk decides, and the normals group
+        // the polygons at each point themselves.
+        linksSorted_ = !repeated.load() && !cancelled(cancel_);
+        return shown.load() && linksSorted_;
     }
 
     static void insertionSortByHigh(Side* first, Side* last)
@@ -757,9 +750,10 @@ vtkSmartPointer<vtkPolyData> normalsFilter(vtkPolyData* mesh, const OrientPolygo
 
 /// What normalsFilter gives without its walk, for polygons without strips:
 /// its output assembled the filter's way, with the normals computed in
-/// parallel to the same bits (geom/SurfaceNormals).
-vtkSmartPointer<vtkPolyData> polygonNormalsOf(
-    vtkPolyData* source, const OrientPolygonsParams& params, const PointTriangles& links)
+/// parallel to the same bits (geom/SurfaceNormals); `cellNormals` are
+/// polygonCellNormals(source) when given.
+vtkSmartPointer<vtkPolyData> polygonNormalsOf(vtkPolyData* source, const OrientPolygonsParams& params,
+    const PointTriangles& links, vtkSmartPointer<vtkFloatArray> cellNormals)
 {
     auto out = vtkSmartPointer<vtkPolyData>::New();
     out->SetPoints(source->GetPoints());
@@ -772,7 +766,8 @@ vtkSmartPointer<vtkPolyData> polygonNormalsOf(
     out->GetPointData()->PassData(source->GetPointData());
     out->GetCellData()->PassData(source->GetCellData());
     out->GetFieldData()->PassData(source->GetFieldData());
-    vtkSmartPointer<vtkFloatArray> cellNormals = polygonCellNormals(source);
+    if (!cellNormals)
+        cellNormals = polygonCellNormals(source);
     if (cancelled(params.cancel))
         return nullptr;
     if (params.pointNormals)
@@ -788,8 +783,11 @@ vtkSmartPointer<vtkPolyData> polygonNormalsOf(
 
 /// A copy of `polys` (of its storage type) with the cells flagged in
 /// `reversed` in reverse order. 64-bit arrays are written in one parallel
-/// pass; 32-bit ones are deep-copied and their flagged cells reversed in place.
-vtkSmartPointer<vtkCellArray> withCellsReversed(vtkCellArray* polys, const std::vector<char>& reversed)
+/// pass, calling written(cell, corners) on each cell's copy as it is made;
+/// 32-bit ones are deep-copied and their flagged cells reversed in place.
+template <typename Written>
+vtkSmartPointer<vtkCellArray> withCellsReversed(
+    vtkCellArray* polys, const std::vector<char>& reversed, const Written& written)
 {
     auto out = vtkSmartPointer<vtkCellArray>::New();
     constexpr std::size_t kGrain = 1 << 14;
@@ -822,10 +820,33 @@ vtkSmartPointer<vtkCellArray> withCellsReversed(vtkCellArray* polys, const std::
                     std::reverse_copy(conn + from[cell], conn + from[cell + 1], c + from[cell]);
                 else
                     std::copy(conn + from[cell], conn + from[cell + 1], c + from[cell]);
+                written(cell, static_cast<const vtkTypeInt64*>(c + from[cell]));
             }
         });
     out->SetData(offsets, ids);
     return out;
+}
+
+/// withCellsReversed of the mesh's polygons; for triangles over float or
+/// double points in 64-bit arrays, their polygonCellNormals are written
+/// beside the copy, from its corners while they are at hand, into `cellNormals`.
+vtkSmartPointer<vtkCellArray> reversedCopy(vtkPolyData* mesh, const std::vector<char>& reversed,
+    bool triangles, vtkSmartPointer<vtkFloatArray>& cellNormals)
+{
+    vtkCellArray* polys = mesh->GetPolys();
+    vtkDataArray* coordinates = mesh->GetPoints()->GetData();
+    if (!triangles || !polys->IsStorage64Bit()
+        || (vtkFloatArray::SafeDownCast(coordinates) == nullptr
+            && vtkDoubleArray::SafeDownCast(coordinates) == nullptr))
+        return withCellsReversed(polys, reversed, [](std::size_t, const vtkTypeInt64*) {});
+    float* normals = nullptr;
+    cellNormals = cellNormalsToWrite(mesh, normals);
+    return polydata_cells::withPointCoordinates(mesh->GetPoints(), [&](const auto* xyz) {
+        return withCellsReversed(
+            polys, reversed, [xyz, normals](std::size_t cell, const vtkTypeInt64* corners) {
+                writeTriangleNormal(xyz, corners, normals + 3 * cell);
+            });
+    });
 }
 
 OrientPolygonsResult orientChecked(vtkPolyData* mesh, const OrientPolygonsParams& params)
@@ -839,12 +860,15 @@ OrientPolygonsResult orientChecked(vtkPolyData* mesh, const OrientPolygonsParams
         return result;
     }
     PointTriangles links;
+    vtkSmartPointer<vtkFloatArray> cellNormals;
     if (mesh->GetNumberOfPolys() > 0) {
         std::vector<char> reversed;
         TriangleWindings::Shown shown = TriangleWindings::Shown::Unknown;
+        bool triangles = false;
         polydata_cells::withCellArrays(
             mesh->GetPolys(), [&](const auto* offsets, const auto* conn, vtkIdType count) {
-                if (!allTriangles(offsets, count))
+                triangles = allTriangles(offsets, count);
+                if (!triangles)
                     return;
                 TriangleWindings windings(mesh->GetPoints(), params.nonManifoldTraversal, params.cancel);
                 shown = windings.orient(conn, static_cast<std::size_t>(count), params.autoOrient, reversed);
@@ -878,9 +902,9 @@ OrientPolygonsResult orientChecked(vtkPolyData* mesh, const OrientPolygonsParams
             },
             [](vtkIdType a, vtkIdType b) { return a + b; });
         if (result.reversedPolygons > 0)
-            source->SetPolys(withCellsReversed(mesh->GetPolys(), reversed));
+            source->SetPolys(reversedCopy(mesh, reversed, triangles, cellNormals));
     }
-    result.mesh = mesh->GetNumberOfPolys() > 0 ? polygonNormalsOf(source, params, links)
+    result.mesh = mesh->GetNumberOfPolys() > 0 ? polygonNormalsOf(source, params, links, cellNormals)
                                                : normalsFilter(source, params, false);
     result.cancelled = result.mesh == nullptr;
     return result;

@@ -84,21 +84,15 @@ template <typename Out> void writePolygonNormals(vtkPolyData* surface, Out* norm
                 tbb::blocked_range<vtkIdType>(0, cells, 8192), [&](const tbb::blocked_range<vtkIdType>& r) {
                     for (vtkIdType c = r.begin(); c < r.end(); ++c) {
                         const auto o = offsets[c];
-                        double normal[3] = {0.0, 0.0, 0.0};
                         if (offsets[c + 1] - o != 3) {
+                            double normal[3] = {0.0, 0.0, 0.0};
                             const std::vector<vtkIdType> polygon(conn + o, conn + offsets[c + 1]);
                             vtkPolygon::ComputeNormal(
                                 points, static_cast<int>(polygon.size()), polygon.data(), normal);
                             store(c, normal);
                             continue;
                         }
-                        double v[3][3];
-                        for (int j = 0; j < 3; ++j)
-                            for (int k = 0; k < 3; ++k)
-                                v[j][k]
-                                    = static_cast<double>(xyz[3 * static_cast<std::size_t>(conn[o + j]) + k]);
-                        vtkTriangle::ComputeNormal(v[0], v[1], v[2], normal);
-                        store(c, normal);
+                        writeTriangleNormal(xyz, conn + o, normals + 3 * c);
                     }
                 });
         });
@@ -220,7 +214,7 @@ vtkSmartPointer<vtkFloatArray> summedPolygonNormals(vtkPolyData* surface)
     return summedNormals(n, cellNormals, around);
 }
 
-vtkSmartPointer<vtkFloatArray> polygonCellNormals(vtkPolyData* surface)
+vtkSmartPointer<vtkFloatArray> cellNormalsToWrite(vtkPolyData* surface, float*& polygonNormals)
 {
     const vtkIdType before = surface->GetNumberOfVerts() + surface->GetNumberOfLines();
     const vtkIdType polys = surface->GetNumberOfPolys();
@@ -234,10 +228,18 @@ vtkSmartPointer<vtkFloatArray> polygonCellNormals(vtkPolyData* surface)
         out[3 * c + 1] = 0.0F;
         out[3 * c + 2] = 0.0F;
     }
-    if (polys == 0)
+    polygonNormals = out + 3 * before;
+    return normals;
+}
+
+vtkSmartPointer<vtkFloatArray> polygonCellNormals(vtkPolyData* surface)
+{
+    float* out = nullptr;
+    auto normals = cellNormalsToWrite(surface, out);
+    if (surface->GetNumberOfPolys() == 0)
         return normals;
     // Straight to floats: the same bits as the double normals cast.
-    writePolygonNormals(surface, out + 3 * before);
+    writePolygonNormals(surface, out);
     return normals;
 }
 

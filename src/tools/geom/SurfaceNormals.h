@@ -3,6 +3,7 @@
 #include "tools/geom/LargeVector.h"
 
 #include <vtkSmartPointer.h>
+#include <vtkTriangle.h>
 #include <vtkType.h>
 
 #include <cstdint>
@@ -34,6 +35,24 @@ vtkSmartPointer<vtkFloatArray> summedPolygonNormals(vtkPolyData* surface);
 /// verts and lines, each polygon's unit normal as vtkPolygon computes it
 /// (zero when degenerate). Strips are not looked at.
 vtkSmartPointer<vtkFloatArray> polygonCellNormals(vtkPolyData* surface);
+/// The array of polygonCellNormals(surface) with the verts' and lines'
+/// tuples written and the polygons' left to write, from `polygonNormals` on.
+vtkSmartPointer<vtkFloatArray> cellNormalsToWrite(vtkPolyData* surface, float*& polygonNormals);
+/// A triangle's unit normal as polygonCellNormals finds it: in double from
+/// its corners' coordinates (three per point in `xyz`), stored as Out.
+template <typename Coord, typename Id, typename Out>
+inline void writeTriangleNormal(const Coord* xyz, const Id* corners, Out* normal)
+{
+    double v[3][3];
+    for (int j = 0; j < 3; ++j)
+        for (int k = 0; k < 3; ++k)
+            v[j][k] = static_cast<double>(
+                xyz[3 * static_cast<std::size_t>(corners[j]) + static_cast<std::size_t>(k)]);
+    double n[3] = {0.0, 0.0, 0.0};
+    vtkTriangle::ComputeNormal(v[0], v[1], v[2], n);
+    for (int k = 0; k < 3; ++k)
+        normal[k] = static_cast<Out>(n[k]);
+}
 
 /// Point normals as vtkPolyDataNormals (VTK 9.1) gives them with splitting
 /// off when its consistency pass changes nothing: per point the float cell
