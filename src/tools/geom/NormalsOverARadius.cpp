@@ -86,7 +86,10 @@ std::vector<std::size_t> firstOfEachCube(const std::vector<std::array<double, 3>
     for (std::size_t b = 0; b < blocks; ++b)
         placeOfBlock[b] = kept[b].size();
     const std::size_t count = exclusiveScan(placeOfBlock);
-    LargeBuffer<Kept> candidate(count);
+    // The candidates and the table are freed before the filing ends: from
+    // the heap, the next filing (the fold rounds file once a round) takes
+    // their pages back without faulting them in again.
+    ScratchBuffer<Kept> candidate(count);
     tbb::parallel_for(std::size_t {0}, blocks, [&](std::size_t b) {
         std::copy(kept[b].begin(), kept[b].end(), candidate.data() + placeOfBlock[b]);
         std::vector<Kept>().swap(kept[b]);
@@ -94,7 +97,7 @@ std::vector<std::size_t> firstOfEachCube(const std::vector<std::array<double, 3>
     // At most half full: the probes stay short.
     const std::size_t size = std::bit_ceil(std::max<std::size_t>(2 * count, 16));
     const std::size_t mask = size - 1;
-    LargeBuffer<std::uint64_t> table(size);
+    ScratchBuffer<std::uint64_t> table(size);
     tbb::parallel_for(
         tbb::blocked_range<std::size_t>(0, size, 16384), [&](const tbb::blocked_range<std::size_t>& range) {
             std::fill(table.data() + range.begin(), table.data() + range.end(), kEmpty);

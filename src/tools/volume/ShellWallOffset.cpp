@@ -663,26 +663,23 @@ std::vector<unsigned char> turnedPolygons(
     return turned;
 }
 
-/// turnedOver again for the polygons around `points`, the only ones whose
-/// corners a placement of `points` moved. `done` (one mark per polygon, kept
-/// from round to round) is all 0 on entry and again on return: the marks are
-/// cleared over the same points.
-void turnAgain(const PointCells& links, const std::vector<Vec>& expected,
-    const std::vector<std::size_t>& points, const WallOffset& offset, std::vector<unsigned char>& turned,
-    std::vector<unsigned char>& done)
+/// turnedOver again for the polygons around the band `band` (the points of
+/// `weight` above 0), the only ones whose corners a placement of the band
+/// moved. Each polygon is judged once, by the first of its corners in the
+/// band.
+void turnAgain(const PointCells& links, const std::vector<Vec>& expected, const std::vector<std::size_t>& band,
+    const std::vector<double>& weight, const WallOffset& offset, std::vector<unsigned char>& turned)
 {
-    parallelFor(points.size(), [&](std::size_t k) {
-        const std::size_t p = points[k];
+    parallelFor(band.size(), [&](std::size_t k) {
+        const std::size_t p = band[k];
         for (std::size_t c = links.start[p]; c < links.start[p + 1]; ++c) {
             const std::size_t cell = links.cells[c];
-            if (std::atomic_ref<unsigned char>(done[cell]).exchange(1, std::memory_order_relaxed) == 0)
+            const auto* corner = links.cellIds.data() + links.cellStart[cell];
+            while (!(weight[static_cast<std::size_t>(*corner)] > 0.0))
+                ++corner;
+            if (static_cast<std::size_t>(*corner) == p)
                 turned[cell] = turnedOver(links, expected, cell, offset);
         }
-    });
-    parallelFor(points.size(), [&](std::size_t k) {
-        const std::size_t p = points[k];
-        for (std::size_t c = links.start[p]; c < links.start[p + 1]; ++c)
-            std::atomic_ref<unsigned char>(done[links.cells[c]]).store(0, std::memory_order_relaxed);
     });
 }
 
@@ -897,7 +894,6 @@ bool offsetAlongLowPassNormals(const PointCells& links, vtkPolyData* designed, c
     std::vector<unsigned char>& folded = folds.folded;
     std::vector<unsigned char> foldedBefore = folded;
     std::vector<unsigned char> settled(inner.size(), 0);
-    std::vector<unsigned char> turnedAgain(turned.size(), 0);
     BandClusters clusters {
         std::vector<int>(inner.size(), -1), std::vector<unsigned char>(inner.size(), 0), {}, {}, {}, 0};
     for (int round = 0; round < kFoldRounds && !geom::cancelled(cancel); ++round) {
@@ -939,12 +935,12 @@ bool offsetAlongLowPassNormals(const PointCells& links, vtkPolyData* designed, c
                 const std::vector<Vec> averaged = nearby->average(inner, band, radius, normal, cancel);
                 if (geom::cancelled(cancel))
                     return;
-                for (std::size_t k = 0; k < band.size(); ++k) {
+                parallelFor(band.size(), [&](std::size_t k) {
                     const std::size_t i = band[k];
                     const Vec blend = add(scale(normal[i], 1.0 - weight[i]), scale(averaged[k], weight[i]));
                     const double len = length(blend);
                     normal[i] = len > 1e-300 ? scale(blend, 1.0 / len) : averaged[k];
-                }
+                });
                 offset.place(band, normal, cancel);
             });
         if (geom::cancelled(cancel))
@@ -952,7 +948,7 @@ bool offsetAlongLowPassNormals(const PointCells& links, vtkPolyData* designed, c
         // Only the points `near` lists can fold or unfold: the folds
         // elsewhere stay as they were.
         foldedBefore = folded;
-        turnAgain(links, expected, band, offset, turned, turnedAgain);
+        turnAgain(links, expected, band, weight, offset, turned);
         parallelFor(clusters.near.size(),
             [&](std::size_t k) { foldOfPoint(links, turned, reachesRim, offset, clusters.near[k], folds); });
         if (round > 0) {
