@@ -65,14 +65,14 @@ template <class Id> struct BuildState {
     Neighbours<Id> neighbours;
     /// Beside each entry of neighbours.ids: the point's predecessor in the
     /// same polygon (so a point's entries here are the edges that lead to
-    /// it, one per corner), and where that predecessor's entry for the
-    /// polygon lies in neighbours.ids.
+    /// it, one per corner).
     geom::UnfilledVector<Id> predecessors;
-    geom::UnfilledVector<Id> incomingEntry;
     geom::UnfilledVector<Vec> normalSum;
     geom::UnfilledVector<double> areaSum;
-    /// Per point, whether it ends an open edge; empty when a polygon repeats
-    /// a point (boundaryEdgePairs then decides, as it skips such polygons).
+    /// Per point, whether it ends an open edge, that is whether its
+    /// neighbours and predecessors differ as multisets; empty when a polygon
+    /// repeats a point (boundaryEdgePairs then decides, as it skips such
+    /// polygons).
     std::vector<unsigned char> onOpenEdge;
     geom::UnfilledVector<Vec> directions;
     std::vector<unsigned char> fallback;
@@ -281,15 +281,11 @@ template <class Id> void accumulate(vtkPolyData* mesh, BuildState<Id>& s)
         const std::size_t entries = s.neighbours.start[n];
         s.neighbours.ids.resize(entries);
         s.predecessors.resize(entries);
-        s.incomingEntry.resize(entries);
         s.normalSum.resize(n);
         s.areaSum.resize(n);
         // A point's open edges are found while its lists are at hand.
         const bool openEdges = !repeats.load() && mesh->GetNumberOfStrips() == 0;
         s.onOpenEdge.assign(openEdges ? n : 0, 0);
-        // Per corner (by its place in the connectivity), its entry; each
-        // entry first holds the corner before its own in the polygon.
-        geom::UnfilledVector<Id> entryOfCorner(static_cast<std::size_t>(offsets[cells]));
         parallelFor(n, [&](std::size_t p) {
             const auto first = around.begin() + static_cast<std::ptrdiff_t>(s.neighbours.start[p]);
             const auto last = around.begin() + static_cast<std::ptrdiff_t>(s.neighbours.start[p + 1]);
@@ -304,8 +300,6 @@ template <class Id> void accumulate(vtkPolyData* mesh, BuildState<Id>& s)
                 const auto e = static_cast<std::size_t>(it - around.begin());
                 s.neighbours.ids[e] = static_cast<Id>(corner(cell, (m + 1) % k));
                 s.predecessors[e] = static_cast<Id>(corner(cell, (m + k - 1) % k));
-                entryOfCorner[at] = static_cast<Id>(e);
-                s.incomingEntry[e] = static_cast<Id>(at - m + (m + k - 1) % k);
                 const double a = areas[cell];
                 if (a >= threshold) {
                     sum = add(sum, scale(normalOf(cell), a));
@@ -316,9 +310,6 @@ template <class Id> void accumulate(vtkPolyData* mesh, BuildState<Id>& s)
             s.areaSum[p] = area;
             if (openEdges)
                 s.onOpenEdge[p] = endsOpenEdge(s, p) ? 1 : 0;
-        });
-        parallelFor(entries, [&](std::size_t e) {
-            s.incomingEntry[e] = entryOfCorner[static_cast<std::size_t>(s.incomingEntry[e])];
         });
     });
 }
@@ -390,16 +381,15 @@ Vec smoothedDirection(const BuildState<Id>& s, const Directions& from, std::size
 /// Step 8: the open edges follow their neighbours' directions.
 template <class Id> void smoothBoundaryDirections(vtkPolyData* mesh, BuildState<Id>& s)
 {
-    std::vector<unsigned char> isBoundary;
-    if (!s.onOpenEdge.empty()) {
-        isBoundary.swap(s.onOpenEdge);
-    } else {
-        isBoundary.assign(s.positions.size(), 0);
+    std::vector<unsigned char> found;
+    if (s.onOpenEdge.empty()) {
+        found.assign(s.positions.size(), 0);
         for (const auto& [from, to] : VolumeBuilder::boundaryEdgePairs(mesh)) {
-            isBoundary[static_cast<std::size_t>(from)] = 1;
-            isBoundary[static_cast<std::size_t>(to)] = 1;
+            found[static_cast<std::size_t>(from)] = 1;
+            found[static_cast<std::size_t>(to)] = 1;
         }
     }
+    const std::vector<unsigned char>& isBoundary = s.onOpenEdge.empty() ? found : s.onOpenEdge;
     const std::vector<std::size_t> boundary
         = indicesWhere(isBoundary.size(), [&](std::size_t i) { return isBoundary[i] != 0; });
     if (boundary.empty())
@@ -573,21 +563,53 @@ double halfEdgeBetween(const Vec& a, const Vec& b, double e0)
     return edge <= 0.0 ? std::numeric_limits<double>::infinity() : 0.5 * edge;
 }
 
-/// Whether the spread of two directions, scaled by `wall`, exceeds `halfEdge`.
+/// Whether x > y for lengths x and y (neither negative), from their squares
+/// x2 and y2 alone, which decide it (`decided`) where they differ by far
+/// more than the rounding of the square roots and products that give x and
+/// y, and y2 lies in the range where that holds; elsewhere the roots must be
+/// taken. The roots are most of a fold judgement's cost. The verdict itself
+/// is not branched on: it goes either way at random.
+bool exceedsBySquares(double x2, double y2, bool& decided)
+{
+    constexpr double kMargin = 1e-9;
+    const bool above = x2 > y2 * (1.0 + kMargin);
+    const bool below = x2 < y2 * (1.0 - kMargin);
+    decided = (above | below) & (y2 >= 1e-280) & (y2 <= 1e280);
+    return above;
+}
+
+/// Whether the spread of two directions, scaled by `wall` (not negative),
+/// exceeds `halfEdge`.
 bool directionsDiverge(const Vec& a, const Vec& b, double wall, double halfEdge)
 {
-    return length(sub(a, b)) * wall > halfEdge;
+    const Vec spread = sub(a, b);
+    const double spread2 = dot(spread, spread);
+    bool decided = false;
+    const bool above = exceedsBySquares(spread2 * wall * wall, halfEdge * halfEdge, decided);
+    if (decided) [[likely]]
+        return above;
+    return std::sqrt(spread2) * wall > halfEdge;
 }
 
 /// Whether the offsets along the edge from i to j diverge: the spread of
-/// their directions, scaled by the larger of their walls, exceeds half the
-/// edge (at least e0; infinite for an edge of no length, which never
-/// diverges). The same both ways along an edge.
+/// their directions, scaled by the larger of their walls (not negative),
+/// exceeds half the edge (at least e0; infinite for an edge of no length,
+/// which never diverges). The same both ways along an edge.
 template <class Points, class Walls, class Directions>
 bool offsetsDiverge(const Points& at, const Walls& wall, const Directions& direction, double e0, std::size_t i,
     std::size_t j)
 {
-    return directionsDiverge(direction[i], direction[j], std::max(wall[i], wall[j]), halfEdgeBetween(at[i], at[j], e0));
+    const double w = std::max(wall[i], wall[j]);
+    const Vec spread = sub(direction[i], direction[j]);
+    const Vec side = sub(at[i], at[j]);
+    const double spread2 = dot(spread, spread);
+    // The half edge squared: a shorter edge counts as e0 where e0 is positive.
+    const double halfEdge2 = 0.25 * std::max(dot(side, side), e0 > 0.0 ? e0 * e0 : 0.0);
+    bool decided = false;
+    const bool above = exceedsBySquares(spread2 * w * w, halfEdge2, decided);
+    if (decided) [[likely]]
+        return above;
+    return std::sqrt(spread2) * w > halfEdgeBetween(at[i], at[j], e0);
 }
 
 /// The fold guard's state once few points still fold: the points that fold
@@ -596,27 +618,36 @@ bool offsetsDiverge(const Points& at, const Walls& wall, const Directions& direc
 /// its neighbour entries (32-bit ids) and the edges to the points it shares
 /// a polygon with, each edge once with its length and wall and whether it
 /// diverges, so that an iteration reads a few megabytes in place of the
-/// whole mesh's lists. Every entry of the neighbour lists between two points
-/// is judged when either of them moves, all from the same directions, so
-/// they agree: an edge stands for all of them, its count of entries for
-/// their marks. A point that comes to fold outside the core joins it, its
-/// neighbours join the region. Only core points' directions change.
+/// whole mesh's lists. The entries of the neighbour lists between two points
+/// all diverge or none (the judgement is the same both ways): an edge stands
+/// for all of them, its count of entries for how many diverge. An edge is
+/// judged where it is made, from the directions the guard had when the
+/// region was built (those of the points outside the core, which keep them),
+/// and again whenever a core point at it moves. A point that comes to fold
+/// outside the core joins it, its neighbours join the region. Only core
+/// points' directions change.
 template <class Id> class FoldRegion {
 public:
     static constexpr std::uint32_t kNone = std::numeric_limits<std::uint32_t>::max();
+    /// Above every local id: a mesh point's `local` from here up while
+    /// points that join claim it.
+    static constexpr std::uint32_t kPending = kNone / 2;
+    /// Points that join at once are few (hundreds to thousands) and each
+    /// reads lists scattered over the mesh: they are shared out finely.
+    static constexpr std::size_t kJoinGrain = 32;
 
     /// Whether the region can number every point and entry of `s`.
     static bool fits(const BuildState<Id>& s)
     {
-        return s.positions.size() < kNone / 2 && s.neighbours.ids.size() < kNone / 2;
+        return s.positions.size() < kPending && s.neighbours.ids.size() < kPending;
     }
 
     /// The region of the points `folding` (ascending) and their neighbours,
-    /// with the marks of the entries (`foldedAt`) and the counts of the
-    /// points (`divergingAt`) as they are; e0 the guard's shortest edge.
+    /// with the counts of the points (`divergingAt`) as they are; e0 the
+    /// guard's shortest edge.
     FoldRegion(const BuildState<Id>& s, double e0, const std::vector<std::size_t>& folding,
-        const std::vector<unsigned char>& foldedAt, const std::vector<int>& divergingAt)
-        : state(s), shortest(e0), foldedGlobal(foldedAt), divergingGlobal(divergingAt)
+        const std::vector<int>& divergingAt)
+        : state(s), shortest(e0), divergingGlobal(divergingAt)
     {
         const std::size_t n = s.positions.size();
         const Neighbours<Id>& out = s.neighbours;
@@ -632,77 +663,18 @@ public:
                         std::atomic_ref(mark[q]).store(1, std::memory_order_relaxed);
         });
         global = indicesWhere(n, [&](std::size_t i) { return mark[i] != 0; });
+        global.reserve(room(global.size()));
         const std::size_t count = global.size();
         local.assign(n, kNone);
-        core.resize(count);
-        moved.assign(count, 0);
-        direction.resize(count);
-        diverging.resize(count);
-        // Per point: its entries, its partners and the edges it adds (those
-        // to a point outside the core or to a core point of higher id).
-        std::vector<std::uint32_t> entryAt(count + 1), pairAt(count + 1), edgeAt(count + 1);
+        growPoints(count);
         parallelFor(count, [&](std::size_t l) {
             const std::size_t g = global[l];
             local[g] = static_cast<std::uint32_t>(l);
-            core[l] = mark[g] == 2 ? 1 : 0;
             direction[l] = s.directions[g];
             diverging[l] = divergingGlobal[g];
-            entryAt[l] = pairAt[l] = edgeAt[l] = 0;
-            if (!core[l])
-                return;
-            entryAt[l] = static_cast<std::uint32_t>(out.count(g));
-            forEachPartner(g, [&](std::size_t q, int, std::size_t) {
-                ++pairAt[l];
-                if (mark[q] != 2 || g <= q)
-                    ++edgeAt[l];
-            });
         });
-        entryAt[count] = pairAt[count] = edgeAt[count] = 0;
-        geom::exclusiveScan(entryAt);
-        geom::exclusiveScan(pairAt);
-        geom::exclusiveScan(edgeAt);
-        const auto room = [](std::size_t size) { return size + size / 4 + 1024; };
-        to.reserve(room(entryAt[count]));
-        to.resize(entryAt[count]);
-        pairs.reserve(room(pairAt[count]));
-        pairs.resize(pairAt[count]);
-        edges.reserve(room(edgeAt[count]));
-        edges.resize(edgeAt[count]);
-        firstEntry.resize(count, kNone);
-        lastEntry.resize(count, kNone);
-        firstPair.resize(count, kNone);
-        lastPair.resize(count, kNone);
-        parallelFor(count, [&](std::size_t l) {
-            if (!core[l])
-                return;
-            const std::size_t g = global[l];
-            firstEntry[l] = entryAt[l];
-            lastEntry[l] = entryAt[l + 1];
-            firstPair[l] = pairAt[l];
-            lastPair[l] = pairAt[l + 1];
-            std::uint32_t e = entryAt[l];
-            for (std::size_t ge = out.start[g]; ge < out.start[g + 1]; ++ge)
-                to[e++] = local[static_cast<std::size_t>(out.ids[ge])];
-            std::uint32_t k = pairAt[l];
-            std::uint32_t made = edgeAt[l];
-            forEachPartner(g, [&](std::size_t q, int entries, std::size_t entry) {
-                Pair& pair = pairs[k++];
-                pair.other = local[q];
-                pair.edge = kNone;
-                if (mark[q] != 2 || g <= q) {
-                    edges[made] = edgeBetween(g, q, entries, entry);
-                    pair.edge = made++;
-                }
-            });
-        });
-        // An edge between two core points is the lower one's.
-        parallelFor(count, [&](std::size_t l) {
-            if (!core[l])
-                return;
-            for (std::uint32_t k = firstPair[l]; k < lastPair[l]; ++k)
-                if (pairs[k].edge == kNone)
-                    pairs[k].edge = edgeOf(pairs[k].other, static_cast<std::uint32_t>(l));
-        });
+        geom::indicesWhereInto(count, [&](std::size_t l) { return mark[global[l]] == 2; }, joiners);
+        joinCore(joiners);
     }
 
     /// The local ids of the points that fold, ascending, written over `fold`.
@@ -713,12 +685,17 @@ public:
 
     /// One iteration's smoothing and judgement of the points `fold` (local
     /// ids), as guardFolds makes them on the whole mesh; the judgement only
-    /// when `judge`.
-    void iterate(const std::vector<std::uint32_t>& fold, bool judge)
+    /// when `judge`. `stamp` tells the iteration (from 1) from those before.
+    void iterate(const std::vector<std::uint32_t>& fold, unsigned char stamp, bool judge)
     {
+        joiners.clear();
         for (const std::uint32_t l : fold)
             if (!core[l])
-                join(l);
+                joiners.push_back(l);
+        if (!joiners.empty()) {
+            admitPartners(joiners);
+            joinCore(joiners);
+        }
         smoothed.resize(fold.size());
         parallelFor(fold.size(), [&](std::size_t k) {
             const std::uint32_t l = fold[k];
@@ -730,7 +707,7 @@ public:
         });
         parallelFor(fold.size(), [&](std::size_t k) {
             direction[fold[k]] = smoothed[k];
-            moved[fold[k]] = 1;
+            moved[fold[k]] = stamp;
         });
         if (!judge)
             return;
@@ -739,10 +716,11 @@ public:
             const std::uint32_t p = fold[k];
             for (std::uint32_t at = firstPair[p]; at < lastPair[p]; ++at) {
                 const std::uint32_t j = pairs[at].other;
-                if (moved[j] && j < p)
+                if (moved[j] == stamp && j < p)
                     continue;
                 Edge& edge = edges[pairs[at].edge];
-                const unsigned char now = directionsDiverge(direction[p], direction[j], edge.wall, edge.halfEdge) ? 1 : 0;
+                const unsigned char now
+                    = directionsDiverge(direction[p], direction[j], edge.wall, edge.halfEdge) ? 1 : 0;
                 if (now == edge.folded)
                     continue;
                 edge.folded = now;
@@ -751,7 +729,6 @@ public:
                 std::atomic_ref(diverging[j]).fetch_add(change, std::memory_order_relaxed);
             }
         });
-        parallelFor(fold.size(), [&](std::size_t k) { moved[fold[k]] = 0; });
     }
 
     /// The core points' directions written back into `directions`.
@@ -777,44 +754,44 @@ private:
         unsigned char folded;
     };
 
-    /// `visit(q, entries, entry)` for every point q that shares a polygon
-    /// side with mesh point g, once each (in no set order): how many
-    /// entries lead from g to q or from q to g, and one of them.
+    /// `visit(q, entries)` for every point q that shares a polygon side
+    /// with mesh point g, once each, ascending: how many entries lead from
+    /// g to q or from q to g.
     template <class Visit> void forEachPartner(std::size_t g, const Visit& visit) const
     {
         const Neighbours<Id>& out = state.neighbours;
-        struct Partner {
-            std::size_t q;
-            std::size_t entry;
-        };
         const std::size_t first = out.start[g];
         const std::size_t count = out.count(g);
         constexpr std::size_t kInPlace = 64;
-        std::array<Partner, kInPlace> inPlace;
-        std::vector<Partner> many;
-        Partner* partners = inPlace.data();
+        std::array<std::size_t, kInPlace> inPlace;
+        std::vector<std::size_t> many;
+        std::size_t* partners = inPlace.data();
         if (2 * count > kInPlace) {
             many.resize(2 * count);
             partners = many.data();
         }
         for (std::size_t k = 0; k < count; ++k) {
-            partners[2 * k] = {static_cast<std::size_t>(out.ids[first + k]), first + k};
-            partners[2 * k + 1] = {static_cast<std::size_t>(state.predecessors[first + k]), state.incomingEntry[first + k]};
+            partners[2 * k] = static_cast<std::size_t>(out.ids[first + k]);
+            partners[2 * k + 1] = static_cast<std::size_t>(state.predecessors[first + k]);
         }
-        std::sort(partners, partners + 2 * count, [](const Partner& a, const Partner& b) { return a.q < b.q; });
+        std::sort(partners, partners + 2 * count);
         for (std::size_t k = 0; k < 2 * count;) {
             std::size_t m = k + 1;
-            while (m < 2 * count && partners[m].q == partners[k].q)
+            while (m < 2 * count && partners[m] == partners[k])
                 ++m;
-            visit(partners[k].q, static_cast<int>(m - k), partners[k].entry);
+            visit(partners[k], static_cast<int>(m - k));
             k = m;
         }
     }
 
-    Edge edgeBetween(std::size_t g, std::size_t q, int entries, std::size_t entry) const
+    /// The edge between mesh points g and q, judged from the guard's directions.
+    Edge edgeBetween(std::size_t g, std::size_t q, int entries) const
     {
-        return {halfEdgeBetween(state.positions[g], state.positions[q], shortest),
-            std::max(state.thickness[g], state.thickness[q]), entries, foldedGlobal[entry]};
+        const double halfEdge = halfEdgeBetween(state.positions[g], state.positions[q], shortest);
+        const double wall = std::max(state.thickness[g], state.thickness[q]);
+        return {halfEdge, wall, entries,
+            static_cast<unsigned char>(
+                directionsDiverge(state.directions[g], state.directions[q], wall, halfEdge) ? 1 : 0)};
     }
 
     /// The edge core point l keeps to its partner `other`.
@@ -826,58 +803,150 @@ private:
         return kNone;
     }
 
-    /// Local point l joins the core, its neighbours the region. What the
-    /// region takes of a point or an edge no core point touched is as the
-    /// mesh's lists hold it: only edges at core points are judged.
-    void join(std::uint32_t l)
+    /// The partners of the points `joining` (local ids) that lie outside the
+    /// region join it, numbered on in the order of the points that claim
+    /// them (the first in `joining` beside each) and then of their ids. What
+    /// the region takes of a point or an edge no core point touched is as
+    /// the guard holds it: only edges at core points are judged.
+    void admitPartners(const std::vector<std::uint32_t>& joining)
     {
-        const std::size_t g = global[l];
-        const Neighbours<Id>& out = state.neighbours;
-        forEachPartner(g, [&](std::size_t q, int, std::size_t) {
-            if (local[q] == kNone)
-                admit(q);
-        });
-        firstEntry[l] = static_cast<std::uint32_t>(to.size());
-        for (std::size_t ge = out.start[g]; ge < out.start[g + 1]; ++ge)
-            to.push_back(local[static_cast<std::size_t>(out.ids[ge])]);
-        lastEntry[l] = static_cast<std::uint32_t>(to.size());
-        firstPair[l] = static_cast<std::uint32_t>(pairs.size());
-        forEachPartner(g, [&](std::size_t q, int entries, std::size_t entry) {
-            const std::uint32_t lq = local[q];
-            std::uint32_t edge = core[lq] && lq != l ? edgeOf(lq, l) : kNone;
-            if (edge == kNone) {
-                edge = static_cast<std::uint32_t>(edges.size());
-                edges.push_back(edgeBetween(g, q, entries, entry));
-            }
-            pairs.push_back({lq, edge});
-        });
-        lastPair[l] = static_cast<std::uint32_t>(pairs.size());
-        core[l] = 1;
+        const std::size_t m = joining.size();
+        const auto claimOf = [](std::size_t k) { return static_cast<std::uint32_t>(kPending + k); };
+        parallelFor(m, [&](std::size_t k) {
+            forEachPartner(global[joining[k]], [&](std::size_t q, int) {
+                std::atomic_ref slot(local[q]);
+                std::uint32_t seen = slot.load(std::memory_order_relaxed);
+                while (seen >= kPending && seen > claimOf(k)
+                    && !slot.compare_exchange_weak(seen, claimOf(k), std::memory_order_relaxed)) {
+                }
+            });
+        }, kJoinGrain);
+        std::vector<std::uint32_t> claimedAt(m + 1, 0);
+        parallelFor(m, [&](std::size_t k) {
+            forEachPartner(global[joining[k]], [&](std::size_t q, int) {
+                if (local[q] == claimOf(k))
+                    ++claimedAt[k];
+            });
+        }, kJoinGrain);
+        const std::size_t before = global.size();
+        const std::size_t after = before + geom::exclusiveScan(claimedAt);
+        grow(global, after, std::size_t {0});
+        growPoints(after);
+        parallelFor(m, [&](std::size_t k) {
+            auto l = static_cast<std::uint32_t>(before + claimedAt[k]);
+            forEachPartner(global[joining[k]], [&](std::size_t q, int) {
+                std::atomic_ref slot(local[q]);
+                if (slot.load(std::memory_order_relaxed) != claimOf(k))
+                    return;
+                global[l] = q;
+                direction[l] = state.directions[q];
+                diverging[l] = divergingGlobal[q];
+                slot.store(l++, std::memory_order_relaxed);
+            });
+        }, kJoinGrain);
     }
 
-    /// Mesh point g joins the region (beside the core).
-    void admit(std::size_t g)
+    /// The points `joining` (local ids, ascending, outside the core, their
+    /// partners in the region) join the core: their entries, partners and
+    /// edges are listed after those of the core. An edge to a core point is
+    /// that point's; one between two points that join is the lower one's.
+    void joinCore(const std::vector<std::uint32_t>& joining)
     {
-        local[g] = static_cast<std::uint32_t>(global.size());
-        global.push_back(g);
-        core.push_back(0);
-        moved.push_back(0);
-        direction.push_back(state.directions[g]);
-        diverging.push_back(divergingGlobal[g]);
-        firstEntry.push_back(kNone);
-        lastEntry.push_back(kNone);
-        firstPair.push_back(kNone);
-        lastPair.push_back(kNone);
+        const Neighbours<Id>& out = state.neighbours;
+        const std::size_t m = joining.size();
+        constexpr unsigned char kJoining = 2;
+        parallelFor(m, [&](std::size_t k) { core[joining[k]] = kJoining; }, kJoinGrain);
+        const auto makesEdge = [&](std::size_t g, std::size_t q) {
+            const unsigned char at = core[local[q]];
+            return at == 0 || (at == kJoining && g <= q);
+        };
+        // Per point: its entries, its partners and the edges it makes.
+        std::vector<std::uint32_t> entryAt(m + 1), pairAt(m + 1), edgeAt(m + 1);
+        parallelFor(m, [&](std::size_t k) {
+            const std::size_t g = global[joining[k]];
+            entryAt[k] = static_cast<std::uint32_t>(out.count(g));
+            pairAt[k] = edgeAt[k] = 0;
+            forEachPartner(g, [&](std::size_t q, int) {
+                ++pairAt[k];
+                if (makesEdge(g, q))
+                    ++edgeAt[k];
+            });
+        }, kJoinGrain);
+        entryAt[m] = pairAt[m] = edgeAt[m] = 0;
+        const auto append = [&](auto& list, std::vector<std::uint32_t>& at) {
+            const std::size_t before = list.size();
+            grow(list, before + geom::exclusiveScan(at));
+            for (auto& a : at)
+                a += static_cast<std::uint32_t>(before);
+        };
+        append(to, entryAt);
+        append(pairs, pairAt);
+        append(edges, edgeAt);
+        parallelFor(m, [&](std::size_t k) {
+            const std::uint32_t l = joining[k];
+            const std::size_t g = global[l];
+            firstEntry[l] = entryAt[k];
+            lastEntry[l] = entryAt[k + 1];
+            firstPair[l] = pairAt[k];
+            lastPair[l] = pairAt[k + 1];
+            std::uint32_t e = entryAt[k];
+            for (std::size_t ge = out.start[g]; ge < out.start[g + 1]; ++ge)
+                to[e++] = local[static_cast<std::size_t>(out.ids[ge])];
+            std::uint32_t at = pairAt[k];
+            std::uint32_t made = edgeAt[k];
+            forEachPartner(g, [&](std::size_t q, int entries) {
+                const std::uint32_t lq = local[q];
+                Pair& pair = pairs[at++];
+                pair.other = lq;
+                pair.edge = kNone;
+                if (makesEdge(g, q)) {
+                    edges[made] = edgeBetween(g, q, entries);
+                    pair.edge = made++;
+                } else if (core[lq] == 1) {
+                    pair.edge = edgeOf(lq, l);
+                }
+            });
+        }, kJoinGrain);
+        parallelFor(m, [&](std::size_t k) {
+            const std::uint32_t l = joining[k];
+            for (std::uint32_t at = firstPair[l]; at < lastPair[l]; ++at)
+                if (pairs[at].edge == kNone)
+                    pairs[at].edge = edgeOf(pairs[at].other, l);
+        }, kJoinGrain);
+        parallelFor(m, [&](std::size_t k) { core[joining[k]] = 1; }, kJoinGrain);
+    }
+
+    /// What a list of `size` entries reserves: room for those that join later.
+    static std::size_t room(std::size_t size) { return size + size / 4 + 1024; }
+
+    /// `list` at `size` entries, the new ones `value` (left unwritten for an
+    /// unfilled list when none is given), with room() where it has to move.
+    template <class List, class... Value> static void grow(List& list, std::size_t size, const Value&... value)
+    {
+        if (size > list.capacity())
+            list.reserve(room(size));
+        list.resize(size, value...);
+    }
+
+    /// The lists per local point but `global` at `size` points, the new
+    /// ones outside the core and not moved.
+    void growPoints(std::size_t size)
+    {
+        grow(core, size, static_cast<unsigned char>(0));
+        grow(moved, size, static_cast<unsigned char>(0));
+        grow(direction, size, Vec {});
+        grow(diverging, size, 0);
+        for (auto* list : {&firstEntry, &lastEntry, &firstPair, &lastPair})
+            grow(*list, size, kNone);
     }
 
     const BuildState<Id>& state;
     double shortest;
-    const std::vector<unsigned char>& foldedGlobal;
     const std::vector<int>& divergingGlobal;
     std::vector<std::uint32_t> local; ///< per mesh point, its local id or kNone
     std::vector<std::size_t> global; ///< per local point, its mesh id
     std::vector<unsigned char> core;
-    std::vector<unsigned char> moved;
+    std::vector<unsigned char> moved; ///< the iteration (from 1) in which a point last moved
     std::vector<Vec> direction;
     std::vector<int> diverging;
     /// Per core point: its neighbour entries to[firstEntry .. lastEntry), in
@@ -887,6 +956,7 @@ private:
     geom::UnfilledVector<Pair> pairs;
     geom::UnfilledVector<Edge> edges;
     geom::UnfilledVector<Vec> smoothed;
+    std::vector<std::uint32_t> joiners; ///< the points that join the core at once
 };
 
 /// Step 10: where neighbouring offsets diverge by more than half an edge, the
@@ -896,14 +966,12 @@ private:
 /// A point is flagged when the offsets along one of its edges (to a
 /// neighbour, or from a point whose neighbour it is) diverge; only flagged
 /// points are smoothed, all from the directions before any of them moved.
-/// Whether an edge diverges is kept per entry of the neighbour lists, with
-/// each point's count of diverging edges, and after each iteration only the
-/// edges at the moved points are judged again: on a noisy scan all 40
-/// iterations run, nearly every point flagged in the first few, then some
+/// Each point keeps its count of diverging edges, found anew after each
+/// iteration where the point or one at its edges moved: on a noisy scan all
+/// 40 iterations run, nearly every point flagged in the first few, then some
 /// percent of them (tens of thousands on a million triangles), which carry
 /// on in a FoldRegion of their own. Neither the order of the flagged points
-/// nor that of the judgements changes a result: each edge is judged at most
-/// once per iteration and the counts only add.
+/// nor that of the counts changes a result.
 template <class Id> void guardFolds(BuildState<Id>& s, const std::atomic<bool>* cancel)
 {
     constexpr int kIterations = 40;
@@ -917,69 +985,48 @@ template <class Id> void guardFolds(BuildState<Id>& s, const std::atomic<bool>* 
     const std::size_t n = s.positions.size();
     const Neighbours<Id>& out = s.neighbours;
     const double e0 = 0.5 * upperMedianOfFirstEdges(s);
-    // Only the directions change. On the whole mesh, whether an edge
-    // diverges is found anew at every judgement: a list of the edges'
-    // lengths and walls per entry, read at the far end of an edge, cost more
-    // than finding them from the two points.
+    // Only the directions change. Whether an edge diverges is found from
+    // its two points at every count: a list of the edges' lengths and walls
+    // per entry, read at the far end of an edge, cost more.
     const auto folds = [&](std::size_t i, std::size_t j) {
-        return offsetsDiverge(s.positions, s.thickness, s.directions, e0, i, j);
+        return offsetsDiverge(s.positions, s.thickness, s.directions, e0, i, j) ? 1 : 0;
     };
-    // `record(e, i, j, now)` for the entries at p that p judges: the edge
-    // between p and a point q that `both(q)` judges too is p's where p is
-    // the lower one, and p then records both its entries (an edge into p
-    // from a point p also leads to diverges as that one does: the judgement
-    // is the same both ways).
-    const auto judgeAt = [&](std::size_t p, const auto& both, const auto& record) {
-        const std::size_t first = out.start[p];
-        const std::size_t count = out.count(p);
-        constexpr std::size_t kInPlace = 32;
-        std::array<unsigned char, kInPlace> leaving;
-        for (std::size_t m = 0; m < count; ++m) {
-            const auto q = static_cast<std::size_t>(out.ids[first + m]);
-            if (q < p && both(q))
-                continue;
-            const unsigned char now = folds(p, q) ? 1 : 0;
-            if (m < kInPlace)
-                leaving[m] = now;
-            record(first + m, p, q, now);
-        }
-        for (std::size_t m = 0; m < count; ++m) {
-            const auto from = static_cast<std::size_t>(s.predecessors[first + m]);
-            if (from <= p && both(from))
-                continue;
-            std::size_t back = 0;
-            while (back < count && static_cast<std::size_t>(out.ids[first + back]) != from)
-                ++back;
-            const unsigned char now = back < std::min(count, kInPlace) ? leaving[back] : folds(from, p) ? 1 : 0;
-            record(s.incomingEntry[first + m], from, p, now);
-        }
-    };
-    // folded[e]: the edge from the owner of entry e to out.ids[e] diverges;
-    // diverging[p]: how many of p's edges, either way, do.
-    std::vector<unsigned char> folded(out.ids.size());
-    std::vector<int> diverging(n, 0);
-    parallelFor(n, [&](std::size_t p) {
-        judgeAt(p, [](std::size_t) { return true; },
-            [&](std::size_t e, std::size_t, std::size_t, unsigned char now) { folded[e] = now; });
-    });
-    parallelFor(n, [&](std::size_t p) {
+    // A point's edges are its entries and the entries that lead to it, from
+    // its predecessors. Where those are its neighbours again (its open edges
+    // known, and it ends none) each edge counts twice, as the judgement is
+    // the same both ways along an edge, and only its entries are read.
+    const bool openKnown = !s.onOpenEdge.empty();
+    const auto closedAt = [&](std::size_t p) { return openKnown && s.onOpenEdge[p] == 0; };
+    const auto divergingAt = [&](std::size_t p) {
         int count = 0;
         for (std::size_t e = out.start[p]; e < out.start[p + 1]; ++e)
-            count += folded[e] + folded[s.incomingEntry[e]];
-        diverging[p] = count;
-    });
-    const auto judged = [&](std::size_t e, std::size_t i, std::size_t j, unsigned char now) {
-        if (now == folded[e])
-            return;
-        folded[e] = now;
-        const int change = now ? 1 : -1;
-        std::atomic_ref(diverging[i]).fetch_add(change, std::memory_order_relaxed);
-        std::atomic_ref(diverging[j]).fetch_add(change, std::memory_order_relaxed);
+            count += folds(p, static_cast<std::size_t>(out.ids[e]));
+        if (closedAt(p))
+            return 2 * count;
+        for (std::size_t e = out.start[p]; e < out.start[p + 1]; ++e)
+            count += folds(static_cast<std::size_t>(s.predecessors[e]), p);
+        return count;
     };
+    // diverging[p]: how many of p's edges, either way, diverge.
+    std::vector<int> diverging(n);
+    parallelFor(n, [&](std::size_t p) { diverging[p] = divergingAt(p); });
 
     // moved[p]: the iteration (from 1) in which p last moved.
     std::vector<unsigned char> moved(n, 0);
     static_assert(kIterations < 255);
+    // Whether p or a point at one of its edges moved in iteration `stamp`.
+    const auto movedNear = [&](std::size_t p, unsigned char stamp) {
+        if (moved[p] == stamp)
+            return true;
+        for (std::size_t e = out.start[p]; e < out.start[p + 1]; ++e)
+            if (moved[static_cast<std::size_t>(out.ids[e])] == stamp)
+                return true;
+        if (!closedAt(p))
+            for (std::size_t e = out.start[p]; e < out.start[p + 1]; ++e)
+                if (moved[static_cast<std::size_t>(s.predecessors[e])] == stamp)
+                    return true;
+        return false;
+    };
     // Each iteration smooths from s.directions into `spare`, which takes
     // the others' directions where it lacks them (everywhere at first, then
     // where the iteration before moved points that no longer fold), and the
@@ -996,13 +1043,13 @@ template <class Id> void guardFolds(BuildState<Id>& s, const std::atomic<bool>* 
             || (folding.size() <= n / kSlowRegionShare && 2 * folding.size() > foldingBefore);
         foldingBefore = folding.size();
         if (fewFold && FoldRegion<Id>::fits(s)) {
-            FoldRegion<Id> region(s, e0, folding, folded, diverging);
+            FoldRegion<Id> region(s, e0, folding, diverging);
             std::vector<std::uint32_t> fold;
             region.folding(fold);
             for (; iteration < kIterations && !geom::cancelled(cancel); ++iteration) {
                 if (fold.empty())
                     break;
-                region.iterate(fold, iteration + 1 < kIterations);
+                region.iterate(fold, static_cast<unsigned char>(iteration + 1), iteration + 1 < kIterations);
                 if (iteration + 1 < kIterations)
                     region.folding(fold);
             }
@@ -1034,9 +1081,10 @@ template <class Id> void guardFolds(BuildState<Id>& s, const std::atomic<bool>* 
         s.directions.swap(spare);
         if (iteration + 1 == kIterations)
             break;
-        // The edges at the moved points.
-        parallelFor(folding.size(), [&](std::size_t k) {
-            judgeAt(folding[k], [&](std::size_t q) { return moved[q] == stamp; }, judged);
+        // The counts at the moved points and beside them.
+        parallelFor(n, [&](std::size_t p) {
+            if (movedNear(p, stamp))
+                diverging[p] = divergingAt(p);
         });
         // The list of two iterations before takes the points that fold now.
         stale.swap(folding);
@@ -1248,7 +1296,7 @@ VolumeBuildResult buildOn(const VolumeBuildInput& input, vtkPolyData* mesh, Stru
     // Only the positions are needed from here on.
     s.neighbours = {};
     s.predecessors = {};
-    s.incomingEntry = {};
+    s.onOpenEdge = {};
     s.normalSum = {};
     s.areaSum = {};
     s.directions = {};

@@ -112,11 +112,12 @@ inline Vec cross(const Vec& a, const Vec& b)
 
 double triangleArea(const Vec& a, const Vec& b, const Vec& c);
 
-/// `body(i)` for every i below `count`, in parallel (oneTBB, chunks of 2048);
-/// `body` must only write what belongs to its own i.
-template <class Body> void parallelFor(std::size_t count, const Body& body)
+/// `body(i)` for every i below `count`, in parallel (oneTBB, chunks of
+/// `grain`, 2048 unless given); `body` must only write what belongs to its
+/// own i.
+template <class Body> void parallelFor(std::size_t count, const Body& body, std::size_t grain = 2048)
 {
-    tbb::parallel_for(tbb::blocked_range<std::size_t>(0, count, 2048),
+    tbb::parallel_for(tbb::blocked_range<std::size_t>(0, count, grain),
         [&body](const tbb::blocked_range<std::size_t>& range) {
             for (std::size_t i = range.begin(); i != range.end(); ++i)
                 body(i);
