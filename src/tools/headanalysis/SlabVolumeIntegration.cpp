@@ -310,18 +310,20 @@ template <typename Id> std::size_t typicalBlockSpan(const PolygonView<Id>& polys
 
 /// Points are checked in chunks of 2^bits consecutive ids, few enough that
 /// the table of which block meets which chunk stays small. Where a block of
-/// polygons reaches a short run of ids, as on a surface numbered row by row,
-/// a chunk takes at least twice that run (up to 4096 points), so that most
-/// blocks reach one or two chunks and are read again rather than filed (on a
-/// generated 1M-triangle head blocks reach 1500 ids: chunks of 1024 filed
-/// half of them and read the others twice), but no fewer than 64 chunks where
-/// smaller ones give that many, which leaves every thread enough of them (30k
-/// triangles made four chunks of 4096, which left half of eight threads
-/// idle); where blocks reach far (points numbered in no spatial order), every
-/// block files its edges for every chunk and chunks of at least 4096 points
-/// keep those lists short. `typicalSpan` is the median id range of a few
-/// blocks (typicalBlockSpan).
-constexpr std::size_t kShortSpan = std::size_t(1) << 11;
+/// polygons reaches a short run of ids (one that a chunk of 4096 points
+/// holds), as on a surface numbered row by row, a chunk takes at least twice
+/// that run (up to 4096 points), so that most blocks reach one or two chunks
+/// and are read again rather than filed (on a generated 1M-triangle head
+/// blocks reach about 2060 ids: chunks of 1024 filed half of them and read the
+/// others twice, and with runs counted short only up to 2048 ids its check
+/// was taken for points in no spatial order and the call took 30 % longer),
+/// but no fewer than 64 chunks where smaller ones give that many, which
+/// leaves every thread enough of them (30k triangles made four chunks of
+/// 4096, which left half of eight threads idle); where blocks reach far
+/// (points numbered in no spatial order), every block files its edges for
+/// every chunk and chunks of at least 4096 points keep those lists short.
+/// `typicalSpan` is the median id range of a few blocks (typicalBlockSpan).
+constexpr std::size_t kShortSpan = std::size_t(1) << 12;
 int chunkBits(std::size_t points, std::size_t typicalSpan)
 {
     int bits = 12;
