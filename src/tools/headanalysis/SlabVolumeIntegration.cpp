@@ -708,6 +708,14 @@ bool countAndIntegrateBlock(const PolygonView<Id>& polys, vtkIdType first, vtkId
                     __builtin_prefetch(point.xyz + 3 * ahead);
             }
         }
+        // A triangle takes its corners as read: handing the fan's last corner
+        // on to the next fan triangle went through the stack (splitTriangle
+        // takes corners by reference), and every triangle waited on that copy.
+        if (n == 3) {
+            addCorners(point(static_cast<std::size_t>(ids[0])), point(static_cast<std::size_t>(ids[1])),
+                point(static_cast<std::size_t>(ids[2])), breaks, acc);
+            return true;
+        }
         // Fan triangles of the polygon, each on its own.
         const auto o = point(static_cast<std::size_t>(ids[0]));
         auto prev = point(static_cast<std::size_t>(ids[1]));
