@@ -651,12 +651,27 @@ bool countAndIntegrateBlock(const PolygonView<Id>& polys, vtkIdType first, vtkId
     filing.filed = false;
     if (polys.offsets[first] == polys.offsets[end])
         return true;
-    Id lo = std::numeric_limits<Id>::max();
-    Id hi = std::numeric_limits<Id>::min();
-    for (Id k = polys.offsets[first]; k < polys.offsets[end]; ++k) {
-        lo = std::min(lo, conn[k]);
-        hi = std::max(hi, conn[k]);
+    // In independent lanes, unrolled so that they stay in registers: one
+    // running minimum and maximum made every id wait on the comparison
+    // before it.
+    constexpr int kLanes = 4;
+    std::array<Id, kLanes> low, high;
+    low.fill(std::numeric_limits<Id>::max());
+    high.fill(std::numeric_limits<Id>::min());
+    Id k = polys.offsets[first];
+    for (; polys.offsets[end] - k >= kLanes; k += kLanes) {
+#pragma GCC unroll 4
+        for (int lane = 0; lane < kLanes; ++lane) {
+            low[lane] = std::min(low[lane], conn[k + lane]);
+            high[lane] = std::max(high[lane], conn[k + lane]);
+        }
     }
+    for (; k < polys.offsets[end]; ++k) {
+        low[0] = std::min(low[0], conn[k]);
+        high[0] = std::max(high[0], conn[k]);
+    }
+    Id lo = *std::min_element(low.begin(), low.end());
+    Id hi = *std::max_element(high.begin(), high.end());
     if (lo < 0 || hi >= pointCount) {
         // Polygons left out may refer anywhere; the kept ones must not.
         lo = std::numeric_limits<Id>::max();
