@@ -253,6 +253,19 @@ std::vector<std::vector<std::pair<int, int>>> chordsOfLoops(
                     for (vtkIdType c = r.begin(); c < r.end(); ++c) {
                         const auto first = offsets[c];
                         const auto size = offsets[c + 1] - first;
+                        // A side between two loop points needs two corners on
+                        // loops: each corner is looked up once, and the sides
+                        // only of the few cells with two.
+                        int cornersOnLoop = 0;
+                        for (auto k = decltype(size)(0); k < size; ++k) {
+                            const auto id = static_cast<vtkIdType>(conn[first + k]);
+                            cornersOnLoop += id >= 0 && id < pointCount
+                                    && (onLoop[static_cast<std::size_t>(id) / 64] >> (id % 64) & 1)
+                                ? 1
+                                : 0;
+                        }
+                        if (cornersOnLoop < 2)
+                            continue;
                         for (auto k = decltype(size)(0); k < size; ++k) {
                             const auto a = static_cast<vtkIdType>(conn[first + k]);
                             const auto b = static_cast<vtkIdType>(conn[first + (k + 1) % size]);
