@@ -450,12 +450,17 @@ bool medianSideLength(const Coord* xyz, const Offset* offsets, const Id* conn, v
         sample.insert(sample.end(), mine.begin(), mine.end());
     if (sample.size() < 1000)
         return false;
-    std::sort(sample.begin(), sample.end());
     // Ranks 4 % either side of the middle: the sample's median strays by
-    // about 1 % at most.
+    // about 1 % at most. Only those two ranks are selected (the sample has
+    // 1000 lengths or more, so the upper lies past the lower): nothing is
+    // sorted.
     const std::size_t reach = sample.size() / 25;
-    const double low = sample[sample.size() / 2 - reach];
-    const double high = sample[std::min(sample.size() - 1, sample.size() / 2 + reach)];
+    const auto lowAt = sample.begin() + static_cast<std::ptrdiff_t>(sample.size() / 2 - reach);
+    const auto highAt = sample.begin() + static_cast<std::ptrdiff_t>(std::min(sample.size() - 1, sample.size() / 2 + reach));
+    std::nth_element(sample.begin(), lowAt, sample.end());
+    std::nth_element(lowAt + 1, highAt, sample.end());
+    const double low = *lowAt;
+    const double high = *highAt;
     // The kept lengths are also counted by bins of the bracket: the bin of
     // a length never decreases as the length grows, so the median lies in
     // the bin where the counts reach its rank and is selected among the
