@@ -456,7 +456,8 @@ bool medianSideLength(const Coord* xyz, const Offset* offsets, const Id* conn, v
     // sorted.
     const std::size_t reach = sample.size() / 25;
     const auto lowAt = sample.begin() + static_cast<std::ptrdiff_t>(sample.size() / 2 - reach);
-    const auto highAt = sample.begin() + static_cast<std::ptrdiff_t>(std::min(sample.size() - 1, sample.size() / 2 + reach));
+    const auto highAt = sample.begin()
+        + static_cast<std::ptrdiff_t>(std::min(sample.size() - 1, sample.size() / 2 + reach));
     std::nth_element(sample.begin(), lowAt, sample.end());
     std::nth_element(lowAt + 1, highAt, sample.end());
     const double low = *lowAt;

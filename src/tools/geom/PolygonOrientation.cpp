@@ -16,8 +16,8 @@
 #include <vtkPolyData.h>
 #include <vtkPolyDataNormals.h>
 #include <vtkPolygon.h>
-#include <vtkTypeInt64Array.h>
 #include <vtkPriorityQueue.h>
+#include <vtkTypeInt64Array.h>
 
 #include <tbb/blocked_range.h>
 #include <tbb/parallel_for.h>

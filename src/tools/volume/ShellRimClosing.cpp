@@ -820,7 +820,9 @@ std::pair<Box, Box> boundsOfAllAndUsed(std::span<const Vec> at, const std::vecto
                 }
             return Boxes {all, inUse};
         },
-        [&](const Boxes& a, const Boxes& b) { return Boxes {merged(a.first, b.first), merged(a.second, b.second)}; });
+        [&](const Boxes& a, const Boxes& b) {
+            return Boxes {merged(a.first, b.first), merged(a.second, b.second)};
+        });
 }
 
 /// What smoothedNearRims takes into its patch: its polygons (`kept`), its

@@ -667,8 +667,9 @@ std::vector<unsigned char> turnedPolygons(
 /// `weight` above 0), the only ones whose corners a placement of the band
 /// moved. Each polygon is judged once, by the first of its corners in the
 /// band.
-void turnAgain(const PointCells& links, const std::vector<Vec>& expected, const std::vector<std::size_t>& band,
-    const std::vector<double>& weight, const WallOffset& offset, std::vector<unsigned char>& turned)
+void turnAgain(const PointCells& links, const std::vector<Vec>& expected,
+    const std::vector<std::size_t>& band, const std::vector<double>& weight, const WallOffset& offset,
+    std::vector<unsigned char>& turned)
 {
     parallelFor(band.size(), [&](std::size_t k) {
         const std::size_t p = band[k];

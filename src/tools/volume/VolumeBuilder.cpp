@@ -647,7 +647,9 @@ public:
     /// guard's shortest edge.
     FoldRegion(const BuildState<Id>& s, double e0, const std::vector<std::size_t>& folding,
         const std::vector<int>& divergingAt)
-        : state(s), shortest(e0), divergingGlobal(divergingAt)
+        : state(s)
+        , shortest(e0)
+        , divergingGlobal(divergingAt)
     {
         const std::size_t n = s.positions.size();
         const Neighbours<Id>& out = s.neighbours;
@@ -673,7 +675,8 @@ public:
             direction[l] = s.directions[g];
             diverging[l] = divergingGlobal[g];
         });
-        geom::indicesWhereInto(count, [&](std::size_t l) { return mark[global[l]] == 2; }, joiners);
+        geom::indicesWhereInto(
+            count, [&](std::size_t l) { return mark[global[l]] == 2; }, joiners);
         joinCore(joiners);
     }
 
@@ -812,38 +815,46 @@ private:
     {
         const std::size_t m = joining.size();
         const auto claimOf = [](std::size_t k) { return static_cast<std::uint32_t>(kPending + k); };
-        parallelFor(m, [&](std::size_t k) {
-            forEachPartner(global[joining[k]], [&](std::size_t q, int) {
-                std::atomic_ref slot(local[q]);
-                std::uint32_t seen = slot.load(std::memory_order_relaxed);
-                while (seen >= kPending && seen > claimOf(k)
-                    && !slot.compare_exchange_weak(seen, claimOf(k), std::memory_order_relaxed)) {
-                }
-            });
-        }, kJoinGrain);
+        parallelFor(
+            m,
+            [&](std::size_t k) {
+                forEachPartner(global[joining[k]], [&](std::size_t q, int) {
+                    std::atomic_ref slot(local[q]);
+                    std::uint32_t seen = slot.load(std::memory_order_relaxed);
+                    while (seen >= kPending && seen > claimOf(k)
+                        && !slot.compare_exchange_weak(seen, claimOf(k), std::memory_order_relaxed)) { }
+                });
+            },
+            kJoinGrain);
         std::vector<std::uint32_t> claimedAt(m + 1, 0);
-        parallelFor(m, [&](std::size_t k) {
-            forEachPartner(global[joining[k]], [&](std::size_t q, int) {
-                if (local[q] == claimOf(k))
-                    ++claimedAt[k];
-            });
-        }, kJoinGrain);
+        parallelFor(
+            m,
+            [&](std::size_t k) {
+                forEachPartner(global[joining[k]], [&](std::size_t q, int) {
+                    if (local[q] == claimOf(k))
+                        ++claimedAt[k];
+                });
+            },
+            kJoinGrain);
         const std::size_t before = global.size();
         const std::size_t after = before + geom::exclusiveScan(claimedAt);
         grow(global, after, std::size_t {0});
         growPoints(after);
-        parallelFor(m, [&](std::size_t k) {
-            auto l = static_cast<std::uint32_t>(before + claimedAt[k]);
-            forEachPartner(global[joining[k]], [&](std::size_t q, int) {
-                std::atomic_ref slot(local[q]);
-                if (slot.load(std::memory_order_relaxed) != claimOf(k))
-                    return;
-                global[l] = q;
-                direction[l] = state.directions[q];
-                diverging[l] = divergingGlobal[q];
-                slot.store(l++, std::memory_order_relaxed);
-            });
-        }, kJoinGrain);
+        parallelFor(
+            m,
+            [&](std::size_t k) {
+                auto l = static_cast<std::uint32_t>(before + claimedAt[k]);
+                forEachPartner(global[joining[k]], [&](std::size_t q, int) {
+                    std::atomic_ref slot(local[q]);
+                    if (slot.load(std::memory_order_relaxed) != claimOf(k))
+                        return;
+                    global[l] = q;
+                    direction[l] = state.directions[q];
+                    diverging[l] = divergingGlobal[q];
+                    slot.store(l++, std::memory_order_relaxed);
+                });
+            },
+            kJoinGrain);
     }
 
     /// The points `joining` (local ids, ascending, outside the core, their
@@ -855,23 +866,27 @@ private:
         const Neighbours<Id>& out = state.neighbours;
         const std::size_t m = joining.size();
         constexpr unsigned char kJoining = 2;
-        parallelFor(m, [&](std::size_t k) { core[joining[k]] = kJoining; }, kJoinGrain);
+        parallelFor(
+            m, [&](std::size_t k) { core[joining[k]] = kJoining; }, kJoinGrain);
         const auto makesEdge = [&](std::size_t g, std::size_t q) {
             const unsigned char at = core[local[q]];
             return at == 0 || (at == kJoining && g <= q);
         };
         // Per point: its entries, its partners and the edges it makes.
         std::vector<std::uint32_t> entryAt(m + 1), pairAt(m + 1), edgeAt(m + 1);
-        parallelFor(m, [&](std::size_t k) {
-            const std::size_t g = global[joining[k]];
-            entryAt[k] = static_cast<std::uint32_t>(out.count(g));
-            pairAt[k] = edgeAt[k] = 0;
-            forEachPartner(g, [&](std::size_t q, int) {
-                ++pairAt[k];
-                if (makesEdge(g, q))
-                    ++edgeAt[k];
-            });
-        }, kJoinGrain);
+        parallelFor(
+            m,
+            [&](std::size_t k) {
+                const std::size_t g = global[joining[k]];
+                entryAt[k] = static_cast<std::uint32_t>(out.count(g));
+                pairAt[k] = edgeAt[k] = 0;
+                forEachPartner(g, [&](std::size_t q, int) {
+                    ++pairAt[k];
+                    if (makesEdge(g, q))
+                        ++edgeAt[k];
+                });
+            },
+            kJoinGrain);
         entryAt[m] = pairAt[m] = edgeAt[m] = 0;
         const auto append = [&](auto& list, std::vector<std::uint32_t>& at) {
             const std::size_t before = list.size();
@@ -882,38 +897,45 @@ private:
         append(to, entryAt);
         append(pairs, pairAt);
         append(edges, edgeAt);
-        parallelFor(m, [&](std::size_t k) {
-            const std::uint32_t l = joining[k];
-            const std::size_t g = global[l];
-            firstEntry[l] = entryAt[k];
-            lastEntry[l] = entryAt[k + 1];
-            firstPair[l] = pairAt[k];
-            lastPair[l] = pairAt[k + 1];
-            std::uint32_t e = entryAt[k];
-            for (std::size_t ge = out.start[g]; ge < out.start[g + 1]; ++ge)
-                to[e++] = local[static_cast<std::size_t>(out.ids[ge])];
-            std::uint32_t at = pairAt[k];
-            std::uint32_t made = edgeAt[k];
-            forEachPartner(g, [&](std::size_t q, int entries) {
-                const std::uint32_t lq = local[q];
-                Pair& pair = pairs[at++];
-                pair.other = lq;
-                pair.edge = kNone;
-                if (makesEdge(g, q)) {
-                    edges[made] = edgeBetween(g, q, entries);
-                    pair.edge = made++;
-                } else if (core[lq] == 1) {
-                    pair.edge = edgeOf(lq, l);
-                }
-            });
-        }, kJoinGrain);
-        parallelFor(m, [&](std::size_t k) {
-            const std::uint32_t l = joining[k];
-            for (std::uint32_t at = firstPair[l]; at < lastPair[l]; ++at)
-                if (pairs[at].edge == kNone)
-                    pairs[at].edge = edgeOf(pairs[at].other, l);
-        }, kJoinGrain);
-        parallelFor(m, [&](std::size_t k) { core[joining[k]] = 1; }, kJoinGrain);
+        parallelFor(
+            m,
+            [&](std::size_t k) {
+                const std::uint32_t l = joining[k];
+                const std::size_t g = global[l];
+                firstEntry[l] = entryAt[k];
+                lastEntry[l] = entryAt[k + 1];
+                firstPair[l] = pairAt[k];
+                lastPair[l] = pairAt[k + 1];
+                std::uint32_t e = entryAt[k];
+                for (std::size_t ge = out.start[g]; ge < out.start[g + 1]; ++ge)
+                    to[e++] = local[static_cast<std::size_t>(out.ids[ge])];
+                std::uint32_t at = pairAt[k];
+                std::uint32_t made = edgeAt[k];
+                forEachPartner(g, [&](std::size_t q, int entries) {
+                    const std::uint32_t lq = local[q];
+                    Pair& pair = pairs[at++];
+                    pair.other = lq;
+                    pair.edge = kNone;
+                    if (makesEdge(g, q)) {
+                        edges[made] = edgeBetween(g, q, entries);
+                        pair.edge = made++;
+                    } else if (core[lq] == 1) {
+                        pair.edge = edgeOf(lq, l);
+                    }
+                });
+            },
+            kJoinGrain);
+        parallelFor(
+            m,
+            [&](std::size_t k) {
+                const std::uint32_t l = joining[k];
+                for (std::uint32_t at = firstPair[l]; at < lastPair[l]; ++at)
+                    if (pairs[at].edge == kNone)
+                        pairs[at].edge = edgeOf(pairs[at].other, l);
+            },
+            kJoinGrain);
+        parallelFor(
+            m, [&](std::size_t k) { core[joining[k]] = 1; }, kJoinGrain);
     }
 
     /// What a list of `size` entries reserves: room for those that join later.
@@ -921,7 +943,8 @@ private:
 
     /// `list` at `size` entries, the new ones `value` (left unwritten for an
     /// unfilled list when none is given), with room() where it has to move.
-    template <class List, class... Value> static void grow(List& list, std::size_t size, const Value&... value)
+    template <class List, class... Value>
+    static void grow(List& list, std::size_t size, const Value&... value)
     {
         if (size > list.capacity())
             list.reserve(room(size));
