@@ -16,6 +16,7 @@
 #include <vtkPointData.h>
 #include <vtkPoints.h>
 #include <vtkPolyData.h>
+#include <vtkTriangle.h>
 
 #include <algorithm>
 #include <atomic>
@@ -398,10 +399,15 @@ template <typename Coord> double squaredSideLength(const Coord* xyz, vtkIdType n
 /// for a side with an invalid id. A scan's points may be numbered in no
 /// spatial order: the corners of a cell a few ahead are fetched now, both
 /// ends of each (a point may straddle two cache lines), so the misses
-/// overlap.
+/// overlap. A triangle with valid ids has its corners read once. With
+/// `normals` set, the unit normal of every such triangle c is written to
+/// normals[3c..3c+3) (vtkTriangle::ComputeNormal over the corners as
+/// doubles), from the same reading; a cell that is not one clears
+/// *allNormals.
 template <typename Coord, typename Offset, typename Id, typename Side>
 void forEachSquaredSideLength(const Coord* xyz, const Offset* offsets, const Id* conn, vtkIdType n,
-    vtkIdType begin, vtkIdType end, Side&& side)
+    vtkIdType begin, vtkIdType end, Side&& side, double* normals = nullptr,
+    std::atomic<bool>* allNormals = nullptr)
 {
     for (vtkIdType c = begin; c < end; ++c) {
         const auto first = offsets[c];
@@ -415,6 +421,24 @@ void forEachSquaredSideLength(const Coord* xyz, const Offset* offsets, const Id*
                     __builtin_prefetch(xyz + 3 * static_cast<std::size_t>(conn[k]) + 2);
                 }
         }
+        const Id* t = conn + first;
+        if (size == 3 && t[0] >= 0 && t[0] < n && t[1] >= 0 && t[1] < n && t[2] >= 0 && t[2] < n) {
+            double v[3][3];
+            for (int j = 0; j < 3; ++j)
+                for (int k = 0; k < 3; ++k)
+                    v[j][k] = static_cast<double>(xyz[3 * static_cast<std::size_t>(t[j]) + k]);
+            for (int j = 0; j < 3; ++j) {
+                const double* p = v[j];
+                const double* q = v[(j + 1) % 3];
+                const double d[3] = {p[0] - q[0], p[1] - q[1], p[2] - q[2]};
+                side(d[0] * d[0] + d[1] * d[1] + d[2] * d[2]);
+            }
+            if (normals)
+                vtkTriangle::ComputeNormal(v[0], v[1], v[2], normals + 3 * c);
+            continue;
+        }
+        if (allNormals)
+            allNormals->store(false, std::memory_order_relaxed);
         for (auto i = decltype(size)(1); i <= size; ++i)
             side(squaredSideLength(xyz, n, conn[first + i - 1], conn[first + i % size]));
     }
@@ -427,10 +451,13 @@ void forEachSquaredSideLength(const Coord* xyz, const Offset* offsets, const Id*
 /// it, and the median is selected among the kept ones. The lengths are
 /// compared squared: the square root keeps their order, so the root of the
 /// median square is the median length. False (nothing found) for a small
-/// mesh, or when the median falls outside the bracket.
+/// mesh, or when the median falls outside the bracket. With `normals` set
+/// (room for three values per cell), the pass also writes the unit normal
+/// of every triangle, as forEachSquaredSideLength does; *allNormals is
+/// cleared when some cell is not a triangle with valid ids.
 template <typename Coord, typename Offset, typename Id>
 bool medianSideLength(const Coord* xyz, const Offset* offsets, const Id* conn, vtkIdType cells, vtkIdType n,
-    double& median)
+    double& median, double* normals = nullptr, std::atomic<bool>* allNormals = nullptr)
 {
     constexpr vtkIdType kSampleCells = 2048;
     if (cells < 16 * kSampleCells)
@@ -486,18 +513,21 @@ bool medianSideLength(const Coord* xyz, const Offset* offsets, const Id* conn, v
     tbb::enumerable_thread_specific<Tally> tallies;
     tbb::parallel_for(tbb::blocked_range<vtkIdType>(0, cells, 4096), [&](const tbb::blocked_range<vtkIdType>& r) {
         Tally& mine = tallies.local();
-        forEachSquaredSideLength(xyz, offsets, conn, n, r.begin(), r.end(), [&](double squared) {
-            const bool isBelow = squared < low;
-            const bool isAbove = squared > high;
-            const bool inside = !isBelow && !isAbove && !std::isnan(squared);
-            mine.below += isBelow ? 1 : 0;
-            mine.above += isAbove ? 1 : 0;
-            if (mine.keptCount == mine.kept.size())
-                mine.kept.resize(std::max<std::size_t>(4096, 2 * mine.kept.size()));
-            mine.kept[mine.keptCount] = squared;
-            mine.keptCount += inside ? 1 : 0;
-            mine.inBin[binOf(inside ? squared : low)] += inside ? 1 : 0;
-        });
+        forEachSquaredSideLength(
+            xyz, offsets, conn, n, r.begin(), r.end(),
+            [&](double squared) {
+                const bool isBelow = squared < low;
+                const bool isAbove = squared > high;
+                const bool inside = !isBelow && !isAbove && !std::isnan(squared);
+                mine.below += isBelow ? 1 : 0;
+                mine.above += isAbove ? 1 : 0;
+                if (mine.keptCount == mine.kept.size())
+                    mine.kept.resize(std::max<std::size_t>(4096, 2 * mine.kept.size()));
+                mine.kept[mine.keptCount] = squared;
+                mine.keptCount += inside ? 1 : 0;
+                mine.inBin[binOf(inside ? squared : low)] += inside ? 1 : 0;
+            },
+            normals, allNormals);
     });
     std::size_t below = 0;
     std::size_t above = 0;
@@ -541,6 +571,13 @@ bool medianSideLength(const Coord* xyz, const Offset* offsets, const Id* conn, v
 
 double referenceEdgeLength(vtkPolyData* mesh)
 {
+    return referenceEdgeLength(mesh, nullptr);
+}
+
+double referenceEdgeLength(vtkPolyData* mesh, ScratchBuffer<double>* triangleNormals)
+{
+    if (triangleNormals)
+        *triangleNormals = {};
     if (mesh == nullptr || mesh->GetPoints() == nullptr)
         return 1.0;
     vtkPoints* points = mesh->GetPoints();
@@ -562,8 +599,14 @@ double referenceEdgeLength(vtkPolyData* mesh)
         const bool found = polydata_cells::withPointCoordinates(points, [&](const auto* xyz) {
             return polydata_cells::withCellArrays(
                 mesh->GetPolys(), [&](const auto* offsets, const auto* conn, vtkIdType cells) {
-                    if (medianSideLength(xyz, offsets, conn, cells, n, median))
+                    ScratchBuffer<double> normals(triangleNormals ? 3 * static_cast<std::size_t>(cells) : 0);
+                    std::atomic<bool> allNormals {triangleNormals != nullptr};
+                    if (medianSideLength(xyz, offsets, conn, cells, n, median,
+                            triangleNormals ? normals.data() : nullptr, &allNormals)) {
+                        if (allNormals.load())
+                            *triangleNormals = std::move(normals);
                         return true;
+                    }
                     lengths = LargeBuffer<double>(entries);
                     tbb::parallel_for(tbb::blocked_range<vtkIdType>(0, cells, 4096),
                         [&](const tbb::blocked_range<vtkIdType>& r) {

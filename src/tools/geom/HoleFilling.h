@@ -1,5 +1,7 @@
 #pragma once
 
+#include "tools/geom/LargeVector.h"
+
 #include <vtkSmartPointer.h>
 #include <vtkType.h>
 
@@ -30,6 +32,15 @@ inline constexpr const char* kHoleFillInteriorArray = "hole_fill_interior";
 /// included, shared edges counted per cell). 1.0 for a mesh without segments
 /// or a median not above 1e-9. Never fails.
 double referenceEdgeLength(vtkPolyData* mesh);
+
+/// referenceEdgeLength that also gives, when `triangleNormals` is set, the
+/// unit normal of every triangle of an all-triangle mesh (three values per
+/// cell, in cell order, as vtkTriangle::ComputeNormal gives them over the
+/// points as doubles) from the same reading of the points. Left empty for a
+/// mesh with other cells or invalid ids, or one measured another way (too
+/// few cells for the one-pass median, an unusual length spread, points
+/// neither float nor double).
+double referenceEdgeLength(vtkPolyData* mesh, ScratchBuffer<double>* triangleNormals);
 
 /// The same over the segment lengths already measured (any order, no NaN).
 double referenceEdgeLengthOf(std::span<const double> lengths);

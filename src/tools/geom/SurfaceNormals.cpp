@@ -370,9 +370,12 @@ constexpr std::size_t kStreamedFiling = std::size_t(64) << 20;
 /// up by point id across the whole surface, which on a scan numbered in no
 /// spatial order is a cache miss per look-up.
 template <typename Coord, typename Offset, typename Id>
-vtkSmartPointer<vtkFloatArray> triangleNormalsIfOriented(
-    const Coord* xyz, const Offset* offsets, const Id* conn, std::size_t cells, std::size_t n)
+vtkSmartPointer<vtkFloatArray> triangleNormalsIfOriented(const Coord* xyz, const Offset* offsets,
+    const Id* conn, std::size_t cells, std::size_t n, std::span<const double> firstTriangleNormals)
 {
+    // The triangles whose normals are given: their points are not read.
+    const std::size_t given = std::min(cells, firstTriangleNormals.size() / 3);
+    const double* const givenNormal = firstTriangleNormals.data();
     constexpr std::size_t kSpan = kFilingKeySpan;
     constexpr std::size_t kBlock = kFilingBlock;
     struct Corner {
@@ -408,16 +411,20 @@ vtkSmartPointer<vtkFloatArray> triangleNormalsIfOriented(
             // The corners' points are scattered over the point array:
             // fetched a few triangles ahead, their misses overlap.
             constexpr std::size_t kAhead = 8;
-            if (c + kAhead < end)
+            if (c + kAhead < end && c + kAhead >= given)
                 for (int j = 0; j < 3; ++j)
                     __builtin_prefetch(xyz + 3 * static_cast<std::size_t>(conn[offsets[c + kAhead] + j]));
             const auto* ids = conn + offsets[c];
-            double v[3][3];
-            for (int j = 0; j < 3; ++j)
-                for (int k = 0; k < 3; ++k)
-                    v[j][k] = static_cast<double>(xyz[3 * static_cast<std::size_t>(ids[j]) + k]);
             Corner corner {};
-            vtkTriangle::ComputeNormal(v[0], v[1], v[2], corner.normal);
+            if (c < given) {
+                std::copy(givenNormal + 3 * c, givenNormal + 3 * c + 3, corner.normal);
+            } else {
+                double v[3][3];
+                for (int j = 0; j < 3; ++j)
+                    for (int k = 0; k < 3; ++k)
+                        v[j][k] = static_cast<double>(xyz[3 * static_cast<std::size_t>(ids[j]) + k]);
+                vtkTriangle::ComputeNormal(v[0], v[1], v[2], corner.normal);
+            }
             for (int k = 0; k < 3; ++k) {
                 const auto id = static_cast<std::size_t>(ids[k]);
                 corner.point = static_cast<std::uint32_t>(id % kSpan);
@@ -483,6 +490,12 @@ vtkSmartPointer<vtkFloatArray> triangleNormalsIfOriented(
 
 vtkSmartPointer<vtkFloatArray> orientedManifoldNormals(vtkPolyData* surface)
 {
+    return orientedManifoldNormals(surface, {});
+}
+
+vtkSmartPointer<vtkFloatArray> orientedManifoldNormals(
+    vtkPolyData* surface, std::span<const double> firstTriangleNormals)
+{
     const vtkIdType pointCount = surface->GetNumberOfPoints();
     vtkCellArray* triangles = surface->GetPolys();
     vtkDataArray* coordinates = surface->GetPoints() ? surface->GetPoints()->GetData() : nullptr;
@@ -493,7 +506,7 @@ vtkSmartPointer<vtkFloatArray> orientedManifoldNormals(vtkPolyData* surface)
             return polydata_cells::withCellArrays(
                 triangles, [&](const auto* offsets, const auto* conn, vtkIdType cells) {
                     return triangleNormalsIfOriented(xyz, offsets, conn, static_cast<std::size_t>(cells),
-                        static_cast<std::size_t>(pointCount));
+                        static_cast<std::size_t>(pointCount), firstTriangleNormals);
                 });
         });
     }

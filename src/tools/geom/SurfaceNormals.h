@@ -7,6 +7,7 @@
 #include <vtkType.h>
 
 #include <cstdint>
+#include <span>
 #include <vector>
 
 class vtkCellArray;
@@ -72,6 +73,14 @@ vtkSmartPointer<vtkFloatArray> filterPointNormals(
 /// summedPolygonNormals when isOrientedManifold holds for the polygons of
 /// `surface`, null otherwise; one grouping of the polygons serves both.
 vtkSmartPointer<vtkFloatArray> orientedManifoldNormals(vtkPolyData* surface);
+
+/// orientedManifoldNormals with the unit normals of the first triangles of
+/// `surface` already known: three values per triangle, in cell order, as
+/// vtkTriangle::ComputeNormal gives them over the points as doubles (what
+/// referenceEdgeLength gives of a mesh whose triangles these are). Their
+/// points are not read again. The result is the same as without them.
+vtkSmartPointer<vtkFloatArray> orientedManifoldNormals(
+    vtkPolyData* surface, std::span<const double> firstTriangleNormals);
 
 /// How VTK's windowed-sinc filter with feature-edge smoothing treats the
 /// points of a triangle surface. A feature edge is one shared by exactly two

@@ -232,12 +232,20 @@ HolePatchResult ImportMeshService::buildHolePatch(vtkPolyData* mesh, double hole
     double reference = 1.0;
     std::vector<std::vector<vtkIdType>> loops;
     std::vector<std::vector<std::pair<int, int>>> chords;
-    tbb::parallel_invoke([&] { reference = geom::referenceEdgeLength(scan); },
+    // The median pass reads every triangle's corners: it also gives the
+    // triangles' normals, which the merge of a marked scan starts from.
+    geom::ScratchBuffer<double> triangleNormals;
+    const bool marked = result.cleanScan.mesh != nullptr;
+    tbb::parallel_invoke(
+        [&] { reference = geom::referenceEdgeLength(scan, marked ? &triangleNormals : nullptr); },
         [&] {
             loops = geom::findBoundaryLoops(scan, false, 3);
             if (!loops.empty())
                 chords = geom::existingChords(scan, loops);
         });
+    if (triangleNormals.size() > 0)
+        result.cleanScan.triangleNormals
+            = std::make_shared<const geom::ScratchBuffer<double>>(std::move(triangleNormals));
     if (loops.empty())
         return result;
 
@@ -295,7 +303,10 @@ vtkSmartPointer<vtkPolyData> ImportMeshService::appendPatch(vtkPolyData* mesh, c
     // The build's view of the scan is the scan renumbered as the merge would
     // renumber it: merged from there, nothing is renumbered twice.
     vtkPolyData* view = built.cleanScan.view;
-    if (auto merged = view ? mergePatchIntoScan(view, patch, true, mesh) : mergePatchIntoScan(mesh, patch, true))
+    std::span<const double> normals;
+    if (const auto& given = built.cleanScan.triangleNormals)
+        normals = std::span<const double>(given->data(), given->size());
+    if (auto merged = mergePatchIntoScan(view ? view : mesh, patch, true, view ? mesh : nullptr, normals))
         return merged;
     return appendAndClean(mesh, patch);
 }

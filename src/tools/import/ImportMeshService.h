@@ -2,11 +2,13 @@
 
 #include "scene/MeshLoadService.h"
 #include "tools/density/MeshDensityService.h"
+#include "tools/geom/LargeVector.h"
 
 #include <vtkSmartPointer.h>
 #include <vtkType.h>
 
 #include <functional>
+#include <memory>
 #include <string>
 
 class vtkPolyData;
@@ -23,6 +25,11 @@ struct CleanScanMark {
     /// otherwise. The merge starts from it instead of renumbering the mesh
     /// again. Holds its own points and cells.
     vtkSmartPointer<vtkPolyData> view;
+    /// The unit normals of the triangles of the view (or of the mesh itself
+    /// when there is no view), three values each in cell order, when the
+    /// build measured them: the merge's point normals start from them
+    /// instead of reading those triangles' points again. Null otherwise.
+    std::shared_ptr<const geom::ScratchBuffer<double>> triangleNormals;
 };
 
 /// The patch that closes a scan's holes, or why none could be built.

@@ -622,8 +622,8 @@ bool orientPatchPieces(const ScanTriangles& scanTris, Triangles& patchTris, vtkI
 
 } // namespace
 
-vtkSmartPointer<vtkPolyData> mergePatchIntoScan(
-    vtkPolyData* scan, vtkPolyData* patch, bool usedPointsDistinct, vtkPolyData* viewOf)
+vtkSmartPointer<vtkPolyData> mergePatchIntoScan(vtkPolyData* scan, vtkPolyData* patch,
+    bool usedPointsDistinct, vtkPolyData* viewOf, std::span<const double> scanTriangleNormals)
 {
     Triangles ownScanTris, patchTris;
     vtkPolyData* source = viewOf ? viewOf : scan;
@@ -745,7 +745,11 @@ vtkSmartPointer<vtkPolyData> mergePatchIntoScan(
     auto merged = vtkSmartPointer<vtkPolyData>::New();
     merged->SetPoints(mergedPoints);
     merged->SetPolys(polys);
-    auto normals = geom::orientedManifoldNormals(merged);
+    // The scan's triangles come first, over the same points: their normals,
+    // when given, are those of the merged surface's first triangles.
+    const bool normalsGiven = clean && scanTriangleNormals.size() == 3 * scanTris.size();
+    auto normals = geom::orientedManifoldNormals(
+        merged, normalsGiven ? scanTriangleNormals : std::span<const double>());
     if (!normals)
         return nullptr;
     merged->GetPointData()->SetNormals(normals);

@@ -2,6 +2,8 @@
 
 #include <vtkSmartPointer.h>
 
+#include <span>
+
 class vtkPolyData;
 
 /// Merges a hole patch into its scan in one pass over the scan, giving what
@@ -32,8 +34,14 @@ class vtkPolyData;
 /// (cleanTriangleView(viewOf) gave `scan`): the result is then that of
 /// merging the patch into `viewOf` (its bounds, unused points included, set
 /// the tolerance), without renumbering it again.
-vtkSmartPointer<vtkPolyData> mergePatchIntoScan(
-    vtkPolyData* scan, vtkPolyData* patch, bool usedPointsDistinct = false, vtkPolyData* viewOf = nullptr);
+///
+/// `scanTriangleNormals`, when given with `usedPointsDistinct`, holds the
+/// unit normals of the scan's triangles (three values each, in cell order,
+/// as geom::referenceEdgeLength gives them of `scan`): the merged point
+/// normals start from them. Ignored unless it has one normal per triangle.
+vtkSmartPointer<vtkPolyData> mergePatchIntoScan(vtkPolyData* scan, vtkPolyData* patch,
+    bool usedPointsDistinct = false, vtkPolyData* viewOf = nullptr,
+    std::span<const double> scanTriangleNormals = {});
 
 /// What cleaning `mesh` (exactly coincident points merged, unused points and
 /// collapsed cells removed, points renumbered by first use) and triangulating

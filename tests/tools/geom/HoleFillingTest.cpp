@@ -11,10 +11,12 @@
 #include <vtkPointData.h>
 #include <vtkPoints.h>
 #include <vtkPolyData.h>
+#include <vtkTriangle.h>
 
 #include <algorithm>
 #include <array>
 #include <cmath>
+#include <cstring>
 #include <random>
 #include <set>
 #include <utility>
@@ -118,9 +120,11 @@ TEST(HoleFillingTest, ReferenceEdgeLengthOfALargeMeshIsItsExactMedian)
         bool grid;        ///< points on a coarse grid: few distinct lengths, many ties
         bool sampleShort; ///< every 19th triangle (the ones a sample of 2048 reads) tiny, the rest long
         bool broken;      ///< some corners out of range
+        bool normals; ///< measured in the one pass (the misleading sample needs a second)
     };
-    for (const Case& c : {Case {"noisy", false, false, false}, Case {"ties", true, false, false},
-             Case {"misleading sample", false, true, false}, Case {"out-of-range corners", false, false, true}}) {
+    for (const Case& c : {Case {"noisy", false, false, false, true}, Case {"ties", true, false, false, true},
+             Case {"misleading sample", false, true, false, false},
+             Case {"out-of-range corners", false, false, true, false}}) {
         SCOPED_TRACE(c.name);
         std::mt19937 random(7);
         std::uniform_real_distribution<double> coordinate(0.0, 50.0);
@@ -146,6 +150,28 @@ TEST(HoleFillingTest, ReferenceEdgeLengthOfALargeMeshIsItsExactMedian)
         mesh->SetPoints(points);
         mesh->SetPolys(polys);
         EXPECT_EQ(geom::referenceEdgeLength(mesh), sortedMedianSide(mesh));
+        // Asked for them, the one pass gives every triangle's unit normal,
+        // to the bit as vtkTriangle computes it; none when a corner is out
+        // of range or the median needed a second pass.
+        geom::ScratchBuffer<double> normals;
+        EXPECT_EQ(geom::referenceEdgeLength(mesh, &normals), sortedMedianSide(mesh));
+        if (!c.normals) {
+            EXPECT_EQ(normals.size(), 0u);
+            continue;
+        }
+        ASSERT_EQ(normals.size(), 3u * kCells);
+        int differing = 0;
+        for (vtkIdType t = 0; t < kCells; ++t) {
+            const vtkIdType* ids = nullptr;
+            vtkIdType count = 0;
+            mesh->GetCellPoints(t, count, ids);
+            double v[3][3], expected[3];
+            for (int j = 0; j < 3; ++j)
+                points->GetPoint(ids[j], v[j]);
+            vtkTriangle::ComputeNormal(v[0], v[1], v[2], expected);
+            differing += std::memcmp(expected, normals.data() + 3 * t, sizeof expected) != 0 ? 1 : 0;
+        }
+        EXPECT_EQ(differing, 0);
     }
 }
 

@@ -15,12 +15,15 @@
 
 #include <vtkCellArray.h>
 #include <vtkCleanPolyData.h>
+#include <vtkFloatArray.h>
 #include <vtkPointData.h>
 #include <vtkPoints.h>
 #include <vtkPolyData.h>
 
 #include <atomic>
 #include <cmath>
+#include <cstdint>
+#include <cstring>
 #include <initializer_list>
 #include <thread>
 #include <vector>
@@ -124,22 +127,37 @@ std::vector<vtkIdType> connectivity(vtkPolyData* mesh)
     return ids;
 }
 
-/// A 20k-triangle noisy head with three holes, cleaned as an imported scan is.
+/// A 40k-triangle noisy head with three holes, cleaned as an imported scan
+/// is: large enough for the build to measure its triangles' normals in the
+/// one-pass median.
 vtkSmartPointer<vtkPolyData> cleanPunchedHead()
 {
     auto clean = vtkSmartPointer<vtkCleanPolyData>::New();
-    clean->SetInputData(testsupport::punchedHead(20000, 3, 9.0));
+    clean->SetInputData(testsupport::punchedHead(40000, 3, 9.0));
     clean->Update();
     auto scan = vtkSmartPointer<vtkPolyData>::New();
     scan->DeepCopy(clean->GetOutput());
     return scan;
 }
 
+/// The point normals of `mesh` as raw bits.
+std::vector<std::uint32_t> normalBits(vtkPolyData* mesh)
+{
+    auto* normals = vtkFloatArray::SafeDownCast(mesh->GetPointData()->GetNormals());
+    if (!normals)
+        return {};
+    std::vector<std::uint32_t> bits(static_cast<std::size_t>(normals->GetNumberOfValues()));
+    std::memcpy(bits.data(), normals->GetPointer(0), bits.size() * sizeof(float));
+    return bits;
+}
+
 /// The merge of the patch built of `scan`, the build's findings trusted,
-/// checked against the merge of the bare patch: the same points and
-/// triangles, and no hole left. Null when either merge failed.
+/// checked against the merge of the bare patch: the same points, triangles
+/// and point normals (to the bit: the trusted merge starts from the normals
+/// the build measured), and no hole left. Null when either merge failed.
 vtkSmartPointer<vtkPolyData> trustedMerge(vtkPolyData* scan, const HolePatchResult& built)
 {
+    EXPECT_NE(built.cleanScan.triangleNormals, nullptr);
     const ImportMeshService service;
     const auto marked = service.appendPatch(scan, built);
     const auto unmarked = service.appendPatch(scan, built.patch);
@@ -150,6 +168,8 @@ vtkSmartPointer<vtkPolyData> trustedMerge(vtkPolyData* scan, const HolePatchResu
     EXPECT_TRUE(geom::findBoundaryLoops(marked, false, 3).empty());
     EXPECT_EQ(testsupport::pointTriples(marked), testsupport::pointTriples(unmarked));
     EXPECT_EQ(connectivity(marked), connectivity(unmarked));
+    EXPECT_FALSE(normalBits(marked).empty());
+    EXPECT_EQ(normalBits(marked), normalBits(unmarked));
     return marked;
 }
 
