@@ -76,8 +76,8 @@ struct PlanarLoop {
     {
         bool in = false;
         const std::size_t n = q.size();
-        for (std::size_t i = 0; i < n; ++i) {
-            const Vec2& a = q[(i + n - 1) % n];
+        for (std::size_t i = 0, previous = n - 1; i < n; previous = i++) {
+            const Vec2& a = q[previous];
             const Vec2& b = q[i];
             if ((y < a[1]) != (y < b[1])) {
                 const double xc = b[0] + (y - b[1]) * (a[0] - b[0]) / (a[1] - b[1] + 1e-30);
@@ -88,25 +88,42 @@ struct PlanarLoop {
         return in;
     }
 
-    /// Distance from (x, y) to the nearest loop segment.
-    double distance(double x, double y) const
+    /// Distance from (x, y) to the segment a b.
+    static double segmentDistance(const Vec2& a, const Vec2& b, double x, double y)
     {
-        double best = 1e30;
+        const double ex = b[0] - a[0];
+        const double ey = b[1] - a[1];
+        const double len2 = ex * ex + ey * ey;
+        double t = 0.0;
+        if (len2 > 1e-30)
+            t = std::clamp(((x - a[0]) * ex + (y - a[1]) * ey) / len2, 0.0, 1.0);
+        const double dx = x - (a[0] + t * ex);
+        const double dy = y - (a[1] + t * ey);
+        return std::sqrt(dx * dx + dy * dy);
+    }
+
+    /// Whether some loop segment lies closer than m to (x, y). A segment
+    /// whose bounding box lies farther is not measured: it is no nearer than
+    /// its box, and the box test keeps a margin far above the rounding of the
+    /// measured distances (relative to the loop's extent, which the points
+    /// tested lie within).
+    bool closerThan(double x, double y, double m) const
+    {
+        const double extent = std::max(
+            {std::abs(minX), std::abs(maxX), std::abs(minY), std::abs(maxY), std::abs(x), std::abs(y)});
+        const double reach = m + 1e-9 * (m + extent);
         const std::size_t n = q.size();
-        for (std::size_t i = 0; i < n; ++i) {
-            const Vec2& a = q[(i + n - 1) % n];
+        for (std::size_t i = 0, previous = n - 1; i < n; previous = i++) {
+            const Vec2& a = q[previous];
             const Vec2& b = q[i];
-            const double ex = b[0] - a[0];
-            const double ey = b[1] - a[1];
-            const double len2 = ex * ex + ey * ey;
-            double t = 0.0;
-            if (len2 > 1e-30)
-                t = std::clamp(((x - a[0]) * ex + (y - a[1]) * ey) / len2, 0.0, 1.0);
-            const double dx = x - (a[0] + t * ex);
-            const double dy = y - (a[1] + t * ey);
-            best = std::min(best, std::sqrt(dx * dx + dy * dy));
+            const double bx = std::max({std::min(a[0], b[0]) - x, 0.0, x - std::max(a[0], b[0])});
+            const double by = std::max({std::min(a[1], b[1]) - y, 0.0, y - std::max(a[1], b[1])});
+            if (bx > reach || by > reach || bx * bx + by * by > reach * reach)
+                continue;
+            if (segmentDistance(a, b, x, y) < m)
+                return true;
         }
-        return best;
+        return false;
     }
 };
 
@@ -126,7 +143,7 @@ void addLattice(const PlanarLoop& loop, const Vec3& c, const Vec3& u, const Vec3
     int row = 0;
     for (double y = loop.minY + 0.5 * rowStep; y < loop.maxY; y += rowStep, ++row) {
         for (double x = loop.minX + 0.25 * s + ((row % 2 == 1) ? 0.5 * s : 0.0); x < loop.maxX; x += s) {
-            if (!loop.inside(x, y) || loop.distance(x, y) < minDistance)
+            if (!loop.inside(x, y) || loop.closerThan(x, y, minDistance))
                 continue;
             pts.xyz.push_back({c[0] + x * u[0] + y * v[0], c[1] + x * u[1] + y * v[1], c[2] + x * u[2] + y * v[2]});
             pts.uv.push_back({x, y});

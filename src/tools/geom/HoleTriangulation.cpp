@@ -44,6 +44,31 @@ double smallestCorner(const Vec3& a, const Vec3& b, const Vec3& c)
     return std::min({cornerAngle(a, b, c), cornerAngle(b, c, a), cornerAngle(c, a, b)});
 }
 
+/// smallestCorner(a, b, c) < limit for a limit below a right angle. A corner
+/// whose sine and cosine parts put it clearly off the limit is settled by
+/// their ratio against the limit's tangent (with a margin far above their
+/// rounding); only a corner near the limit is measured.
+bool hasCornerBelow(const Vec3& a, const Vec3& b, const Vec3& c, double limit)
+{
+    if (!(limit > 0.0 && limit < 1.5))
+        return smallestCorner(a, b, c) < limit;
+    const double slope = std::tan(limit);
+    const auto below = [&](const Vec3& at, const Vec3& p, const Vec3& q) {
+        const Vec3 u = sub(p, at);
+        const Vec3 v = sub(q, at);
+        const double sine = length(cross(u, v));
+        const double cosine = dot(u, v);
+        if (cosine <= 0.0 && sine > 0.0)
+            return false; // a right angle or more
+        if (cosine > 0.0 && sine > slope * cosine * (1.0 + 1e-6))
+            return false;
+        if (cosine > 0.0 && sine < slope * cosine * (1.0 - 1e-6))
+            return true;
+        return cornerAngle(at, p, q) < limit;
+    };
+    return below(a, b, c) || below(b, c, a) || below(c, a, b);
+}
+
 double area(const Vec3& a, const Vec3& b, const Vec3& c) { return 0.5 * length(cross(sub(b, a), sub(c, a))); }
 
 std::uint64_t edgeKey(int a, int b)
@@ -295,7 +320,9 @@ bool patchSpansLoop(vtkPolyData* patch, std::size_t loopSize, double minAngleDeg
     if (!patch || !patch->GetPolys() || !patch->GetPoints() || patch->GetNumberOfPoints() < static_cast<vtkIdType>(loopSize))
         return false;
     const double minAngle = minAngleDeg * std::numbers::pi / 180.0;
-    std::unordered_map<std::uint64_t, int> uses;
+    // Every side's key, sorted: each edge's uses are a run of equal keys.
+    std::vector<std::uint64_t> sides;
+    sides.reserve(3 * static_cast<std::size_t>(patch->GetNumberOfPolys()));
     auto it = vtk::TakeSmartPointer(patch->GetPolys()->NewIterator());
     for (it->GoToFirstCell(); !it->IsDoneWithTraversal(); it->GoToNextCell()) {
         vtkIdType n = 0;
@@ -306,17 +333,24 @@ bool patchSpansLoop(vtkPolyData* patch, std::size_t loopSize, double minAngleDeg
         Vec3 corner[3];
         for (int i = 0; i < 3; ++i)
             patch->GetPoint(ids[i], corner[i].data());
-        if (smallestCorner(corner[0], corner[1], corner[2]) < minAngle)
+        if (hasCornerBelow(corner[0], corner[1], corner[2], minAngle))
             return false;
         for (int i = 0; i < 3; ++i)
-            ++uses[edgeKey(static_cast<int>(ids[i]), static_cast<int>(ids[(i + 1) % 3]))];
+            sides.push_back(edgeKey(static_cast<int>(ids[i]), static_cast<int>(ids[(i + 1) % 3])));
     }
+    std::sort(sides.begin(), sides.end());
     std::size_t loopEdges = 0;
-    for (const auto& [key, count] : uses) {
+    for (std::size_t i = 0; i < sides.size();) {
+        const std::uint64_t key = sides[i];
+        std::size_t j = i;
+        while (j < sides.size() && sides[j] == key)
+            ++j;
+        const auto count = j - i;
+        i = j;
         const auto a = static_cast<std::size_t>(key >> 32);
         const auto b = static_cast<std::size_t>(key & 0xffffffffu);
         const bool onLoop = b < loopSize && (b == a + 1 || (a == 0 && b == loopSize - 1));
-        if (count != (onLoop ? 1 : 2))
+        if (count != (onLoop ? 1u : 2u))
             return false;
         loopEdges += onLoop ? 1 : 0;
     }
