@@ -415,20 +415,22 @@ vtkSmartPointer<vtkFloatArray> triangleNormalsIfOriented(const Coord* xyz, const
                 for (int j = 0; j < 3; ++j)
                     __builtin_prefetch(xyz + 3 * static_cast<std::size_t>(conn[offsets[c + kAhead] + j]));
             const auto* ids = conn + offsets[c];
-            Corner corner {};
+            double normal[3];
             if (c < given) {
-                std::copy(givenNormal + 3 * c, givenNormal + 3 * c + 3, corner.normal);
+                std::copy(givenNormal + 3 * c, givenNormal + 3 * c + 3, normal);
             } else {
                 double v[3][3];
                 for (int j = 0; j < 3; ++j)
                     for (int k = 0; k < 3; ++k)
                         v[j][k] = static_cast<double>(xyz[3 * static_cast<std::size_t>(ids[j]) + k]);
-                vtkTriangle::ComputeNormal(v[0], v[1], v[2], corner.normal);
+                vtkTriangle::ComputeNormal(v[0], v[1], v[2], normal);
             }
             for (int k = 0; k < 3; ++k) {
                 const auto id = static_cast<std::size_t>(ids[k]);
-                corner.point = static_cast<std::uint32_t>(id % kSpan);
-                corner.next = static_cast<std::uint32_t>(ids[(k + 1) % 3]);
+                // Built whole for each corner: a corner patched field by
+                // field in memory and then copied as a whole stalls each copy.
+                const Corner corner {static_cast<std::uint32_t>(id % kSpan),
+                    static_cast<std::uint32_t>(ids[(k + 1) % 3]), {normal[0], normal[1], normal[2]}};
                 const std::size_t r = id / kSpan;
                 const std::size_t i = at[r]++;
                 if (streamed)
