@@ -440,10 +440,16 @@ void forEachSquaredSideLength(const Coord* xyz, const Offset* offsets, const Id*
         }
         const Id* t = conn + first;
         if (size == 3 && t[0] >= 0 && t[0] < n && t[1] >= 0 && t[1] < n && t[2] >= 0 && t[2] < n) {
-            double v[3][3];
-            for (int j = 0; j < 3; ++j)
-                for (int k = 0; k < 3; ++k)
-                    v[j][k] = static_cast<double>(xyz[3 * static_cast<std::size_t>(t[j]) + k]);
+            const Coord* a = xyz + 3 * static_cast<std::size_t>(t[0]);
+            const Coord* b = xyz + 3 * static_cast<std::size_t>(t[1]);
+            const Coord* e = xyz + 3 * static_cast<std::size_t>(t[2]);
+            // Read coordinate by coordinate: copied as a block, the corners
+            // would be read back in other widths than they were written,
+            // which stalls every read.
+            const double v[3][3]
+                = {{static_cast<double>(a[0]), static_cast<double>(a[1]), static_cast<double>(a[2])},
+                    {static_cast<double>(b[0]), static_cast<double>(b[1]), static_cast<double>(b[2])},
+                    {static_cast<double>(e[0]), static_cast<double>(e[1]), static_cast<double>(e[2])}};
             for (int j = 0; j < 3; ++j) {
                 const double* p = v[j];
                 const double* q = v[(j + 1) % 3];

@@ -419,10 +419,16 @@ vtkSmartPointer<vtkFloatArray> triangleNormalsIfOriented(const Coord* xyz, const
             if (c < given) {
                 std::copy(givenNormal + 3 * c, givenNormal + 3 * c + 3, normal);
             } else {
-                double v[3][3];
-                for (int j = 0; j < 3; ++j)
-                    for (int k = 0; k < 3; ++k)
-                        v[j][k] = static_cast<double>(xyz[3 * static_cast<std::size_t>(ids[j]) + k]);
+                // Read coordinate by coordinate: copied as a block, the
+                // corners would be read back in other widths than they were
+                // written, which stalls every read.
+                const Coord* p = xyz + 3 * static_cast<std::size_t>(ids[0]);
+                const Coord* q = xyz + 3 * static_cast<std::size_t>(ids[1]);
+                const Coord* w = xyz + 3 * static_cast<std::size_t>(ids[2]);
+                double v[3][3]
+                    = {{static_cast<double>(p[0]), static_cast<double>(p[1]), static_cast<double>(p[2])},
+                        {static_cast<double>(q[0]), static_cast<double>(q[1]), static_cast<double>(q[2])},
+                        {static_cast<double>(w[0]), static_cast<double>(w[1]), static_cast<double>(w[2])}};
                 vtkTriangle::ComputeNormal(v[0], v[1], v[2], normal);
             }
             for (int k = 0; k < 3; ++k) {
