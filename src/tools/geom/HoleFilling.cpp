@@ -597,7 +597,7 @@ double referenceEdgeLength(vtkPolyData* mesh)
     return referenceEdgeLength(mesh, nullptr);
 }
 
-double referenceEdgeLength(vtkPolyData* mesh, ScratchBuffer<double>* triangleNormals)
+double referenceEdgeLength(vtkPolyData* mesh, LargeBuffer<double>* triangleNormals)
 {
     if (triangleNormals)
         *triangleNormals = {};
@@ -622,7 +622,7 @@ double referenceEdgeLength(vtkPolyData* mesh, ScratchBuffer<double>* triangleNor
         const bool found = polydata_cells::withPointCoordinates(points, [&](const auto* xyz) {
             return polydata_cells::withCellArrays(
                 mesh->GetPolys(), [&](const auto* offsets, const auto* conn, vtkIdType cells) {
-                    ScratchBuffer<double> normals(triangleNormals ? 3 * static_cast<std::size_t>(cells) : 0);
+                    LargeBuffer<double> normals(triangleNormals ? 3 * static_cast<std::size_t>(cells) : 0);
                     std::atomic<bool> allNormals {triangleNormals != nullptr};
                     if (medianSideLength(xyz, offsets, conn, cells, n, median,
                             triangleNormals ? normals.data() : nullptr, &allNormals)) {

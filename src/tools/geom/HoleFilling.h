@@ -40,7 +40,7 @@ double referenceEdgeLength(vtkPolyData* mesh);
 /// mesh with other cells or invalid ids, or one measured another way (too
 /// few cells for the one-pass median, an unusual length spread, points
 /// neither float nor double).
-double referenceEdgeLength(vtkPolyData* mesh, ScratchBuffer<double>* triangleNormals);
+double referenceEdgeLength(vtkPolyData* mesh, LargeBuffer<double>* triangleNormals);
 
 /// The same over the segment lengths already measured (any order, no NaN).
 double referenceEdgeLengthOf(std::span<const double> lengths);

@@ -234,7 +234,7 @@ HolePatchResult ImportMeshService::buildHolePatch(vtkPolyData* mesh, double hole
     std::vector<std::vector<std::pair<int, int>>> chords;
     // The median pass reads every triangle's corners: it also gives the
     // triangles' normals, which the merge of a marked scan starts from.
-    geom::ScratchBuffer<double> triangleNormals;
+    geom::LargeBuffer<double> triangleNormals;
     const bool marked = result.cleanScan.mesh != nullptr;
     tbb::parallel_invoke(
         [&] { reference = geom::referenceEdgeLength(scan, marked ? &triangleNormals : nullptr); },
@@ -243,9 +243,9 @@ HolePatchResult ImportMeshService::buildHolePatch(vtkPolyData* mesh, double hole
             if (!loops.empty())
                 chords = geom::existingChords(scan, loops);
         });
-    if (triangleNormals.size() > 0)
+    if (!triangleNormals.empty())
         result.cleanScan.triangleNormals
-            = std::make_shared<const geom::ScratchBuffer<double>>(std::move(triangleNormals));
+            = std::make_shared<const geom::LargeBuffer<double>>(std::move(triangleNormals));
     if (loops.empty())
         return result;
 

@@ -29,7 +29,7 @@ struct CleanScanMark {
     /// when there is no view), three values each in cell order, when the
     /// build measured them: the merge's point normals start from them
     /// instead of reading those triangles' points again. Null otherwise.
-    std::shared_ptr<const geom::ScratchBuffer<double>> triangleNormals;
+    std::shared_ptr<const geom::LargeBuffer<double>> triangleNormals;
 };
 
 /// The patch that closes a scan's holes, or why none could be built.

@@ -153,7 +153,7 @@ TEST(HoleFillingTest, ReferenceEdgeLengthOfALargeMeshIsItsExactMedian)
         // Asked for them, the one pass gives every triangle's unit normal,
         // to the bit as vtkTriangle computes it; none when a corner is out
         // of range or the median needed a second pass.
-        geom::ScratchBuffer<double> normals;
+        geom::LargeBuffer<double> normals;
         EXPECT_EQ(geom::referenceEdgeLength(mesh, &normals), sortedMedianSide(mesh));
         if (!c.normals) {
             EXPECT_EQ(normals.size(), 0u);
