@@ -22,6 +22,7 @@
 #include <vtkPolyData.h>
 #include <vtkTypeInt64Array.h>
 
+#include <algorithm>
 #include <array>
 #include <atomic>
 #include <cmath>
@@ -391,11 +392,94 @@ bool hasCoincidentPoints(vtkPoints* points)
     return found;
 }
 
+/// Bits over a coarse grid (at most 65 cells an axis) on the patch points'
+/// bounds, marking every cell that a box around a patch point touches: the box
+/// grown by twice the tolerance and a few units in the last place of the
+/// largest coordinate. A scan point within the tolerance of a patch point, by
+/// the distance as the search computes it, differs from it on each axis by
+/// less than that growth, and a cell index (v - low) * scale only grows with
+/// v: such a scan point always falls in a marked cell. Nothing is marked off
+/// (every point passes) when the tolerance is too small for that argument.
+class NearPatchCells {
+public:
+    NearPatchCells(const std::vector<double>& patchXyz, double tolerance)
+    {
+        const std::size_t count = patchXyz.size() / 3;
+        double largest = 0.0;
+        for (const double v : patchXyz) {
+            if (!std::isfinite(v))
+                return;
+            largest = std::max(largest, std::abs(v));
+        }
+        const double grow = 2.0 * tolerance + largest * 0x1p-50;
+        double high[3];
+        for (int k = 0; k < 3; ++k) {
+            low_[k] = std::numeric_limits<double>::infinity();
+            high[k] = -std::numeric_limits<double>::infinity();
+        }
+        for (std::size_t i = 0; i < count; ++i) {
+            for (int k = 0; k < 3; ++k) {
+                low_[k] = std::min(low_[k], patchXyz[3 * i + k] - grow);
+                high[k] = std::max(high[k], patchXyz[3 * i + k] + grow);
+            }
+        }
+        const double extent = std::max({high[0] - low_[0], high[1] - low_[1], high[2] - low_[2]});
+        scale_ = 64.0 / extent;
+        if (count == 0 || !(tolerance > 1e-100) || !std::isfinite(grow) || !std::isfinite(scale_) || !(scale_ > 0.0))
+            return;
+        for (int k = 0; k < 3; ++k) {
+            cells_[k] = static_cast<std::int64_t>((high[k] - low_[k]) * scale_) + 1;
+            limit_[k] = static_cast<double>(cells_[k]);
+        }
+        bits_.assign(static_cast<std::size_t>(cells_[0] * cells_[1] * cells_[2] + 63) / 64, 0);
+        for (std::size_t i = 0; i < count; ++i) {
+            std::int64_t from[3], to[3];
+            for (int k = 0; k < 3; ++k) {
+                from[k] = static_cast<std::int64_t>((patchXyz[3 * i + k] - grow - low_[k]) * scale_);
+                to[k] = static_cast<std::int64_t>((patchXyz[3 * i + k] + grow - low_[k]) * scale_);
+            }
+            for (std::int64_t x = from[0]; x <= to[0]; ++x)
+                for (std::int64_t y = from[1]; y <= to[1]; ++y)
+                    for (std::int64_t z = from[2]; z <= to[2]; ++z) {
+                        const auto c = static_cast<std::size_t>((x * cells_[1] + y) * cells_[2] + z);
+                        bits_[c >> 6] |= std::uint64_t(1) << (c & 63);
+                    }
+        }
+        active_ = true;
+    }
+
+    /// False only when `p` lies farther than the tolerance from every patch point.
+    bool mayBeNear(const double p[3]) const
+    {
+        if (!active_)
+            return true;
+        const double x = (p[0] - low_[0]) * scale_;
+        const double y = (p[1] - low_[1]) * scale_;
+        const double z = (p[2] - low_[2]) * scale_;
+        if (!((x >= 0.0) & (x < limit_[0]) & (y >= 0.0) & (y < limit_[1]) & (z >= 0.0) & (z < limit_[2])))
+            return false;
+        // Below 65: a signed conversion, cheaper than an unsigned one.
+        const auto c = static_cast<std::size_t>(
+            (static_cast<std::int64_t>(x) * cells_[1] + static_cast<std::int64_t>(y)) * cells_[2]
+            + static_cast<std::int64_t>(z));
+        return (bits_[c >> 6] >> (c & 63) & 1) != 0;
+    }
+
+private:
+    bool active_ = false;
+    double low_[3] = {0.0, 0.0, 0.0};
+    double scale_ = 0.0;
+    std::int64_t cells_[3] = {1, 1, 1};
+    double limit_[3] = {1.0, 1.0, 1.0};
+    std::vector<std::uint64_t> bits_;
+};
+
 /// For every patch point, the scan point the cleaning pass would merge it
 /// into: the nearest one within `tolerance` (the smaller id on ties), or -1.
 /// Each patch point is listed under every grid cell (two tolerances wide) its
-/// tolerance ball touches, so each scan point looks up its own cell only: in a
-/// sorted flat list behind a bit filter, which most scan points stop at.
+/// tolerance ball touches, so each scan point looks up its own cell only,
+/// among the listed cells grouped by key. Most scan points lie far from the
+/// patch and stop before that, at the coarse cells near the patch.
 std::vector<vtkIdType> scanPointsUnderPatch(vtkPoints* scanPoints, vtkPoints* patchPoints, double tolerance)
 {
     const vtkIdType patchCount = patchPoints->GetNumberOfPoints();
@@ -414,56 +498,84 @@ std::vector<vtkIdType> scanPointsUnderPatch(vtkPoints* scanPoints, vtkPoints* pa
     for (vtkIdType i = 0; i < patchCount; ++i) {
         double* q = patchXyz.data() + 3 * i;
         patchPoints->GetPoint(i, q);
-        for (std::int64_t x = index(q[0] - reach); x <= index(q[0] + reach); ++x)
-            for (std::int64_t y = index(q[1] - reach); y <= index(q[1] + reach); ++y)
-                for (std::int64_t z = index(q[2] - reach); z <= index(q[2] + reach); ++z)
+        std::int64_t from[3], to[3];
+        for (int k = 0; k < 3; ++k) {
+            from[k] = index(q[k] - reach);
+            to[k] = index(q[k] + reach);
+        }
+        for (std::int64_t x = from[0]; x <= to[0]; ++x)
+            for (std::int64_t y = from[1]; y <= to[1]; ++y)
+                for (std::int64_t z = from[2]; z <= to[2]; ++z)
                     listed.emplace_back(cellKey(x, y, z), i);
     }
-    tbb::parallel_sort(listed.begin(), listed.end());
-    // About sixteen filter bits per listed cell, up to 2^22: a small patch's
-    // filter stays in the first-level cache, which the scan points' look-ups
-    // (one each, at random) would otherwise miss.
-    int filterBits = 12;
-    while (filterBits < 22 && (std::size_t(1) << filterBits) < 16 * listed.size())
-        ++filterBits;
-    std::vector<std::uint64_t> filter(std::size_t(1) << (filterBits - 6), 0);
-    for (const auto& entry : listed) {
-        const std::uint64_t bit = entry.first >> (64 - filterBits);
-        filter[bit >> 6] |= std::uint64_t(1) << (bit & 63);
+    // The listed cells grouped by the top bits of their keys, about one a
+    // group: a scan point reads the group of its own key only.
+    int groupBits = 6;
+    while (groupBits < 22 && (std::size_t(1) << groupBits) < listed.size())
+        ++groupBits;
+    const auto groupOf = [groupBits](std::uint64_t key) { return static_cast<std::size_t>(key >> (64 - groupBits)); };
+    std::vector<std::size_t> groupStart((std::size_t(1) << groupBits) + 1, 0);
+    for (const auto& entry : listed)
+        ++groupStart[groupOf(entry.first) + 1];
+    for (std::size_t g = 1; g < groupStart.size(); ++g)
+        groupStart[g] += groupStart[g - 1];
+    std::vector<std::pair<std::uint64_t, vtkIdType>> grouped(listed.size());
+    {
+        std::vector<std::size_t> at(groupStart.begin(), groupStart.end() - 1);
+        for (const auto& entry : listed)
+            grouped[at[groupOf(entry.first)]++] = entry;
     }
     // Best match per patch point: distance (as float bits, which order like
     // the non-negative values) in the high half, scan id in the low half.
     std::vector<std::atomic<std::uint64_t>> best(static_cast<std::size_t>(patchCount));
     for (auto& b : best)
         b = std::numeric_limits<std::uint64_t>::max();
-    const PointReader read(scanPoints);
-    tbb::parallel_for(tbb::blocked_range<vtkIdType>(0, scanPoints->GetNumberOfPoints(), 4096),
-        [&](const tbb::blocked_range<vtkIdType>& r) {
+    const NearPatchCells near(patchXyz, tolerance);
+    const auto search = [&](vtkIdType i, const double p[3]) {
+        const std::uint64_t key = cellKey(index(p[0]), index(p[1]), index(p[2]));
+        const std::size_t group = groupOf(key);
+        for (std::size_t j = groupStart[group]; j < groupStart[group + 1]; ++j) {
+            const auto* it = &grouped[j];
+            if (it->first != key)
+                continue;
+            const double* q = patchXyz.data() + 3 * it->second;
+            const double d = std::sqrt((p[0] - q[0]) * (p[0] - q[0]) + (p[1] - q[1]) * (p[1] - q[1])
+                + (p[2] - q[2]) * (p[2] - q[2]));
+            if (d > tolerance)
+                continue;
+            const float df = static_cast<float>(d);
+            std::uint32_t bits = 0;
+            std::memcpy(&bits, &df, sizeof bits);
+            const std::uint64_t packed = (std::uint64_t(bits) << 32) | std::uint64_t(i);
+            auto& slot = best[static_cast<std::size_t>(it->second)];
+            std::uint64_t current = slot.load();
+            while (packed < current && !slot.compare_exchange_weak(current, packed)) { }
+        }
+    };
+    // The scan's coordinates are read straight from a float or double array.
+    const auto searchAll = [&](const auto& point) {
+        const auto body = [&](const tbb::blocked_range<vtkIdType>& r) {
             for (vtkIdType i = r.begin(); i < r.end(); ++i) {
                 double p[3];
-                read(i, p);
-                const std::uint64_t key = cellKey(index(p[0]), index(p[1]), index(p[2]));
-                const std::uint64_t bit = key >> (64 - filterBits);
-                if (!(filter[bit >> 6] >> (bit & 63) & 1))
-                    continue;
-                auto it = std::lower_bound(
-                    listed.begin(), listed.end(), std::pair<std::uint64_t, vtkIdType> {key, 0});
-                for (; it != listed.end() && it->first == key; ++it) {
-                    const double* q = patchXyz.data() + 3 * it->second;
-                    const double d = std::sqrt((p[0] - q[0]) * (p[0] - q[0]) + (p[1] - q[1]) * (p[1] - q[1])
-                        + (p[2] - q[2]) * (p[2] - q[2]));
-                    if (d > tolerance)
-                        continue;
-                    const float df = static_cast<float>(d);
-                    std::uint32_t bits = 0;
-                    std::memcpy(&bits, &df, sizeof bits);
-                    const std::uint64_t packed = (std::uint64_t(bits) << 32) | std::uint64_t(i);
-                    auto& slot = best[static_cast<std::size_t>(it->second)];
-                    std::uint64_t current = slot.load();
-                    while (packed < current && !slot.compare_exchange_weak(current, packed)) { }
-                }
+                point(i, p);
+                if (near.mayBeNear(p))
+                    search(i, p);
             }
-        });
+        };
+        tbb::parallel_for(tbb::blocked_range<vtkIdType>(0, scanPoints->GetNumberOfPoints(), 4096), body);
+    };
+    const auto inArray = [](const auto* values) {
+        return [values](vtkIdType i, double p[3]) {
+            for (int k = 0; k < 3; ++k)
+                p[k] = static_cast<double>(values[3 * i + k]);
+        };
+    };
+    if (auto* floats = vtkFloatArray::SafeDownCast(scanPoints->GetData()))
+        searchAll(inArray(floats->GetPointer(0)));
+    else if (auto* doubles = vtkDoubleArray::SafeDownCast(scanPoints->GetData()))
+        searchAll(inArray(doubles->GetPointer(0)));
+    else
+        searchAll(PointReader(scanPoints));
     std::vector<vtkIdType> result(best.size());
     for (std::size_t i = 0; i < best.size(); ++i) {
         const std::uint64_t b = best[i].load();

@@ -271,4 +271,103 @@ TEST(PatchMergeTest, LateOutOfOrderFirstUseIsRenumbered)
     expectSameSurface(fast, generalMerge(swapped, patch));
 }
 
+/// A gently curved square grid of 41 x 41 points 1 mm apart, in double, with the
+/// squares of [12, 28)^2 taken out, and the patch of those squares over points
+/// of its own: each rim point moved off its scan point by `offset` (a
+/// distance), inwards and along the rim and the normal by fixed random parts;
+/// `farRim` of them (from the middle of one side on) moved by `farOffset`.
+struct GridHole {
+    vtkSmartPointer<vtkPolyData> scan, patch;
+    vtkIdType interiorPoints = 0;
+};
+
+GridHole gridHole(double offset, int farRim, double farOffset)
+{
+    constexpr int kSide = 41, kLow = 12, kHigh = 28;
+    const auto inHole = [](int i, int j) { return i >= kLow && i < kHigh && j >= kLow && j < kHigh; };
+    const auto make = [](const std::vector<std::array<double, 3>>& xyz, const std::vector<std::array<vtkIdType, 3>>& tris) {
+        auto points = vtkSmartPointer<vtkPoints>::New();
+        points->SetDataTypeToDouble();
+        for (const auto& p : xyz)
+            points->InsertNextPoint(p.data());
+        auto polys = vtkSmartPointer<vtkCellArray>::New();
+        for (const auto& t : tris)
+            polys->InsertNextCell(3, t.data());
+        auto mesh = vtkSmartPointer<vtkPolyData>::New();
+        mesh->SetPoints(points);
+        mesh->SetPolys(polys);
+        return mesh;
+    };
+    const auto at = [](int i, int j) { return std::array<double, 3> {100.0 + i, 50.0 + j, 0.01 * (i - 20) * (i - 20) + 0.2 * j}; };
+    std::vector<std::array<double, 3>> xyz;
+    for (int i = 0; i < kSide; ++i)
+        for (int j = 0; j < kSide; ++j)
+            xyz.push_back(at(i, j));
+    std::vector<std::array<vtkIdType, 3>> tris;
+    for (int i = 0; i + 1 < kSide; ++i)
+        for (int j = 0; j + 1 < kSide; ++j)
+            if (!inHole(i, j)) {
+                const vtkIdType a = i * kSide + j, b = a + kSide, c = b + 1, d = a + 1;
+                tris.push_back({a, b, c});
+                tris.push_back({a, c, d});
+            }
+    GridHole hole;
+    hole.scan = cleaned(make(xyz, tris));
+    // The tolerance of the merge: 1e-6 of the diagonal of both inputs' bounds.
+    const double tolerance = 1e-6 * std::sqrt(2.0) * (kSide - 1);
+    std::mt19937 random(11u);
+    std::uniform_real_distribution<double> part(-1.0, 1.0);
+    std::vector<std::array<double, 3>> patchXyz;
+    std::vector<vtkIdType> patchId(static_cast<std::size_t>(kSide * kSide), -1);
+    int far = 0;
+    for (int i = kLow; i <= kHigh; ++i)
+        for (int j = kLow; j <= kHigh; ++j) {
+            std::array<double, 3> p = at(i, j);
+            if (i == kLow || i == kHigh || j == kLow || j == kHigh) {
+                double move[3] = {(i == kLow) - (i == kHigh) + 0.5 * part(random),
+                    (j == kLow) - (j == kHigh) + 0.5 * part(random), part(random)};
+                const double length = std::sqrt(move[0] * move[0] + move[1] * move[1] + move[2] * move[2]);
+                const double by = i == kLow && j >= (kLow + kHigh) / 2 && far++ < farRim ? farOffset : offset;
+                for (int k = 0; k < 3; ++k)
+                    p[k] += move[k] / length * by * tolerance;
+            } else {
+                ++hole.interiorPoints;
+            }
+            patchId[static_cast<std::size_t>(i * kSide + j)] = static_cast<vtkIdType>(patchXyz.size());
+            patchXyz.push_back(p);
+        }
+    std::vector<std::array<vtkIdType, 3>> patchTris;
+    for (int i = kLow; i < kHigh; ++i)
+        for (int j = kLow; j < kHigh; ++j) {
+            const auto id = [&](int a, int b) { return patchId[static_cast<std::size_t>(a * kSide + b)]; };
+            patchTris.push_back({id(i, j), id(i + 1, j), id(i + 1, j + 1)});
+            patchTris.push_back({id(i, j), id(i + 1, j + 1), id(i, j + 1)});
+        }
+    hole.patch = make(patchXyz, patchTris);
+    return hole;
+}
+
+// Rim points of a patch off their scan points by less than the tolerance, in
+// all directions (across the cells the search files points in, and outside
+// the patch's own bounds), merge into them as the cleaning pass merges them;
+// rim points off by more stay points of their own.
+TEST(PatchMergeTest, RimPointsWithinTheToleranceMergeIntoTheScan)
+{
+    struct Case {
+        double offset;
+        int farRim;
+        double farOffset;
+    };
+    for (const Case& c : {Case {0.0, 0, 0.0}, Case {0.8, 0, 0.0}, Case {0.95, 0, 0.0}, Case {0.8, 3, 1.3}}) {
+        const GridHole hole = gridHole(c.offset, c.farRim, c.farOffset);
+        const auto fast = mergePatchIntoScan(hole.scan, hole.patch);
+        ASSERT_NE(fast, nullptr) << c.offset;
+        EXPECT_EQ(fast->GetNumberOfPoints(), hole.scan->GetNumberOfPoints() + hole.interiorPoints + c.farRim)
+            << c.offset;
+        expectSameSurface(fast, generalMerge(hole.scan, hole.patch));
+        if (c.farRim == 0)
+            EXPECT_EQ(geom::findBoundaryLoops(fast, false, 3).size(), 1u) << c.offset; // the grid's own border
+    }
+}
+
 } // namespace
