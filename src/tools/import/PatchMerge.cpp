@@ -275,20 +275,20 @@ vtkSmartPointer<vtkPoints> keptPoints(
     return points;
 }
 
-/// A 64-bit mix of the exact coordinates (-0 and +0 alike).
+/// A 64-bit mix of the exact coordinates (-0 and +0 alike): the three
+/// products are independent, so that hashing every point of a scan is short.
 std::uint64_t coordinateHash(const double p[3])
 {
-    std::uint64_t h = 0;
-    constexpr std::uint64_t kFactors[3]
-        = {0x9E3779B97F4A7C15ull, 0xC2B2AE3D27D4EB4Full, 0x165667B19E3779F9ull};
+    std::uint64_t bits[3];
     for (int k = 0; k < 3; ++k) {
         const double v = p[k] + 0.0;
-        std::uint64_t bits = 0;
-        std::memcpy(&bits, &v, sizeof bits);
-        h ^= bits * kFactors[k];
-        h = (h ^ (h >> 31)) * 0xD6E8FEB86659FD93ull;
+        std::memcpy(&bits[k], &v, sizeof bits[k]);
     }
-    return h ^ (h >> 32);
+    std::uint64_t h
+        = (bits[0] * 0x9E3779B97F4A7C15ull) ^ (bits[1] * 0xC2B2AE3D27D4EB4Full) ^ (bits[2] * 0x165667B19E3779F9ull);
+    h ^= h >> 32;
+    h *= 0xD6E8FEB86659FD93ull;
+    return h ^ (h >> 29);
 }
 
 struct PointKeyHash {
@@ -313,12 +313,14 @@ bool hasCoincidentPoints(vtkPoints* points)
             p[k] = (floats ? static_cast<double>(floats[3 * std::size_t(i) + k]) : doubles[3 * std::size_t(i) + k])
                 + 0.0;
     };
-    // The points are first filed by the top bits of their coordinates' hash
-    // into parts of about kPart points, each block of points writing its own
-    // stretch of every part; equal points share a hash, so each part then
-    // looks for equal points in an open-addressing table of its own that
-    // stays in the cache. Only points of equal hashes are read back and
-    // compared. A point meeting an equal one stops the search.
+    // Each block of points hashes its points and files them by the top bits
+    // of their hash into parts of about kPart points, in its own stretch of
+    // the list; equal points share a hash, so each part then gathers its
+    // points from every block and looks for equal points in an
+    // open-addressing table of its own that stays in the cache. The low half
+    // of the hash is kept beside each point: it picks the slot, and only
+    // points of equal halves are read back and compared. A point meeting an
+    // equal one stops the search.
     constexpr std::size_t kPart = 8192;
     constexpr vtkIdType kBlock = 4096;
     int bits = 0;
@@ -330,57 +332,64 @@ bool hasCoincidentPoints(vtkPoints* points)
     };
     const auto blocks = static_cast<std::size_t>((n + kBlock - 1) / kBlock);
     struct Filed {
-        std::uint64_t hash;
+        std::uint32_t half; ///< the low half of the hash
         std::uint32_t id;
     };
-    // slot[p * blocks + b]: where block b files its first point of part p.
-    std::vector<std::size_t> slot(parts * blocks + 1, 0);
-    geom::LargeBuffer<std::uint64_t> hashes(static_cast<std::size_t>(n));
-    const auto blockEnd = [&](std::size_t b) { return std::min(n, static_cast<vtkIdType>(b + 1) * kBlock); };
+    geom::ScratchBuffer<Filed> scratch(static_cast<std::size_t>(n));
+    Filed* filed = scratch.data();
+    // start[b * (parts + 1) + p]: where block b files its points of part p
+    // (its end at p = parts).
+    std::vector<std::size_t> start(blocks * (parts + 1));
     tbb::parallel_for(std::size_t(0), blocks, [&](std::size_t b) {
-        std::vector<std::size_t> count(parts, 0);
-        for (vtkIdType i = static_cast<vtkIdType>(b) * kBlock; i < blockEnd(b); ++i) {
+        const vtkIdType first = static_cast<vtkIdType>(b) * kBlock;
+        const vtkIdType last = std::min(n, first + kBlock);
+        std::vector<std::uint64_t> hashes(static_cast<std::size_t>(last - first));
+        std::size_t* at = start.data() + b * (parts + 1);
+        std::fill(at, at + parts + 1, std::size_t(0));
+        for (vtkIdType i = first; i < last; ++i) {
             double p[3];
             point(static_cast<std::uint32_t>(i), p);
-            hashes[static_cast<std::size_t>(i)] = coordinateHash(p);
-            ++count[partOf(hashes[static_cast<std::size_t>(i)])];
+            const std::uint64_t hash = coordinateHash(p);
+            hashes[static_cast<std::size_t>(i - first)] = hash;
+            ++at[partOf(hash) + 1];
         }
-        for (std::size_t part = 0; part < parts; ++part)
-            slot[part * blocks + b] = count[part];
-    });
-    const std::size_t total = geom::exclusiveScan(slot);
-    geom::ScratchBuffer<Filed> scratch(total);
-    Filed* filed = scratch.data();
-    tbb::parallel_for(std::size_t(0), blocks, [&](std::size_t b) {
-        std::vector<std::size_t> at(parts);
-        for (std::size_t part = 0; part < parts; ++part)
-            at[part] = slot[part * blocks + b];
-        for (vtkIdType i = static_cast<vtkIdType>(b) * kBlock; i < blockEnd(b); ++i) {
-            const std::uint64_t hash = hashes[static_cast<std::size_t>(i)];
-            filed[at[partOf(hash)]++] = Filed {hash, static_cast<std::uint32_t>(i)};
+        at[0] = static_cast<std::size_t>(first);
+        for (std::size_t part = 1; part <= parts; ++part)
+            at[part] += at[part - 1];
+        std::vector<std::size_t> next(at, at + parts);
+        for (vtkIdType i = first; i < last; ++i) {
+            const std::uint64_t hash = hashes[static_cast<std::size_t>(i - first)];
+            filed[next[partOf(hash)]++] = Filed {static_cast<std::uint32_t>(hash), static_cast<std::uint32_t>(i)};
         }
     });
     std::atomic<bool> found {false};
     tbb::parallel_for(std::size_t(0), parts, [&](std::size_t part) {
-        const std::size_t first = slot[part * blocks];
-        const std::size_t last = part + 1 < parts ? slot[(part + 1) * blocks] : total;
+        std::size_t count = 0;
+        for (std::size_t b = 0; b < blocks; ++b)
+            count += start[b * (parts + 1) + part + 1] - start[b * (parts + 1) + part];
+        std::vector<Filed> mine;
+        mine.reserve(count);
+        for (std::size_t b = 0; b < blocks; ++b) {
+            const std::size_t* at = start.data() + b * (parts + 1);
+            mine.insert(mine.end(), filed + at[part], filed + at[part + 1]);
+        }
         std::size_t capacity = 16;
-        while (capacity < 2 * (last - first))
+        while (capacity < 2 * mine.size())
             capacity *= 2;
         constexpr std::uint32_t kEmpty = ~std::uint32_t(0);
-        std::vector<std::uint32_t> table(capacity, kEmpty); // index into filed, less first
-        for (std::size_t i = first; i < last && !found.load(std::memory_order_relaxed); ++i) {
-            const Filed& mine = filed[i];
-            for (std::size_t at = mine.hash & (capacity - 1);; at = (at + 1) & (capacity - 1)) {
+        std::vector<std::uint32_t> table(capacity, kEmpty); // index into mine
+        for (std::size_t i = 0; i < mine.size() && !found.load(std::memory_order_relaxed); ++i) {
+            const Filed& entry = mine[i];
+            for (std::size_t at = entry.half & (capacity - 1);; at = (at + 1) & (capacity - 1)) {
                 if (table[at] == kEmpty) {
-                    table[at] = static_cast<std::uint32_t>(i - first);
+                    table[at] = static_cast<std::uint32_t>(i);
                     break;
                 }
-                const Filed& held = filed[first + table[at]];
-                if (held.hash != mine.hash)
+                const Filed& held = mine[table[at]];
+                if (held.half != entry.half)
                     continue;
                 double p[3], q[3];
-                point(mine.id, p);
+                point(entry.id, p);
                 point(held.id, q);
                 if (p[0] == q[0] && p[1] == q[1] && p[2] == q[2]) {
                     found = true;
