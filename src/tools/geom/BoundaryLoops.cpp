@@ -20,6 +20,7 @@
 #include <atomic>
 #include <cmath>
 #include <cstdint>
+#include <cstring>
 #include <unordered_map>
 
 namespace geom {
@@ -255,20 +256,21 @@ std::vector<DirectedEdge> joined(const std::vector<std::vector<DirectedEdge>>& p
 /// any order) contribute to the boundary, in ascending order of the larger
 /// id. A point's bucket holds a handful of sides: sorted by insertion in a
 /// copy of its own, without std::sort's set-up per call.
-void emitBucket(vtkIdType v, const std::uint64_t* first, const std::uint64_t* last, bool orientationAware,
+template <typename Value>
+void emitBucket(vtkIdType v, const Value* first, const Value* last, bool orientationAware,
     std::vector<DirectedEdge>& result)
 {
     const auto m = static_cast<std::size_t>(last - first);
-    std::array<std::uint64_t, 16> few;
-    std::vector<std::uint64_t> many;
-    std::uint64_t* sorted = few.data();
+    std::array<Value, 16> few;
+    std::vector<Value> many;
+    Value* sorted = few.data();
     if (m > few.size()) {
         many.assign(first, last);
         std::sort(many.begin(), many.end());
         sorted = many.data();
     } else {
         for (std::size_t i = 0; i < m; ++i) {
-            const std::uint64_t value = first[i];
+            const Value value = first[i];
             std::size_t j = i;
             for (; j > 0 && sorted[j - 1] > value; --j)
                 sorted[j] = sorted[j - 1];
@@ -276,62 +278,13 @@ void emitBucket(vtkIdType v, const std::uint64_t* first, const std::uint64_t* la
         }
     }
     for (std::size_t i = 0; i < m;) {
-        const std::uint64_t hi = sorted[i] >> 1;
+        const Value hi = sorted[i] >> 1;
         std::size_t j = i;
         std::size_t forward = 0;
         while (j < m && (sorted[j] >> 1) == hi)
             forward += sorted[j++] & 1u;
         emitRun(v, static_cast<vtkIdType>(hi), forward, j - i, orientationAware, result);
         i = j;
-    }
-}
-
-/// The unmatched sides of a bucket of at most kLanes sides (kLanes a
-/// multiple of 4): each larger id is compared with all kLanes slots at once
-/// (the empty ones hold no id), four to a vector, so the count of its sides
-/// takes no branch. Needs larger ids below 2^32 - 1.
-template <std::size_t kLanes>
-std::size_t unmatchedSides(const std::uint64_t* first, std::size_t m, std::uint64_t* unmatched)
-{
-    using Lanes = std::uint32_t __attribute__((vector_size(16)));
-    constexpr std::size_t kVectors = kLanes / 4;
-    static_assert(kLanes % 4 == 0);
-    Lanes larger[kVectors];
-    for (std::size_t j = 0; j < kLanes; ++j)
-        larger[j / 4][j % 4] = j < m ? static_cast<std::uint32_t>(first[j] >> 1) : ~std::uint32_t(0);
-    std::size_t found = 0;
-    for (std::size_t i = 0; i < m; ++i) {
-        const auto mine = static_cast<std::uint32_t>(first[i] >> 1);
-        Lanes same {};
-        for (std::size_t v = 0; v < kVectors; ++v)
-            same -= reinterpret_cast<Lanes>(larger[v] == mine);
-        unmatched[found] = first[i];
-        found += same[0] + same[1] + same[2] + same[3] == 1 ? 1 : 0;
-    }
-    return found;
-}
-
-/// What emitBucket appends for orientationAware = false: the sides of bucket
-/// v whose larger id no other side of the bucket has, in ascending order of
-/// it. A bucket of a few sides is not sorted for them: on a scan numbered in
-/// no spatial order the sort's branches are mispredicted, where comparing
-/// each side with every other one of its bucket takes none, and a bucket
-/// mostly has no unmatched side at all. Needs ids below 2^31.
-void emitUnmatched(vtkIdType v, const std::uint64_t* first, const std::uint64_t* last, std::vector<DirectedEdge>& result)
-{
-    const auto m = static_cast<std::size_t>(last - first);
-    std::uint64_t unmatched[16];
-    std::size_t found = 0;
-    if (m <= 8)
-        found = unmatchedSides<8>(first, m, unmatched);
-    else if (m <= 16)
-        found = unmatchedSides<16>(first, m, unmatched);
-    else
-        return emitBucket(v, first, last, false, result);
-    std::sort(unmatched, unmatched + found);
-    for (std::size_t i = 0; i < found; ++i) {
-        const auto hi = static_cast<vtkIdType>(unmatched[i] >> 1);
-        result.push_back((unmatched[i] & 1u) != 0 ? DirectedEdge {v, hi} : DirectedEdge {hi, v});
     }
 }
 
@@ -451,15 +404,81 @@ void forEachAcceptedPolygonSide(vtkCellArray* polys, vtkIdType pointCount, Edge&
     });
 }
 
+/// Appends the sides of one range of points, entries as
+/// polygonBoundarySidesAs files them, whose (smaller, larger) ids no other
+/// side of the range has, in ascending order of those ids: what emitBucket
+/// gives for them point by point. `grouped` holds the range's `sides`
+/// entries grouped so that a side and its match always fall in one group,
+/// with kUnmatchedReach entries of room before them and kUnmatchedReach +
+/// 16 bytes after; group g ends at end[g] and starts where group g - 1 ends.
+///
+/// Each side is compared with the kUnmatchedReach entries on either side of
+/// it, a vector of sides at a time, which takes no branch: a side of a group
+/// of at most kUnmatchedReach + 1 sides has its match, if any, within reach.
+/// A side without one from a larger group is checked against its whole
+/// group. Nothing is sorted but the few sides found.
+constexpr std::ptrdiff_t kUnmatchedReach = 7;
+
+template <typename Entry, typename GroupOf>
+void appendUnmatched(Entry* grouped, std::size_t sides, std::size_t base, const std::uint32_t* end,
+    const GroupOf& groupOf, std::vector<DirectedEdge>& result)
+{
+    typedef Entry Lanes __attribute__((vector_size(16)));
+    constexpr auto kLanes = static_cast<std::ptrdiff_t>(16 / sizeof(Entry));
+    constexpr int kBelow = 8 * sizeof(Entry) - 12;
+    // The key of a side with equal ends, which no side has.
+    const auto none = static_cast<Entry>(base << 1);
+    std::fill(grouped - kUnmatchedReach, grouped, none);
+    std::fill(grouped + sides, grouped + sides + kUnmatchedReach + kLanes, none);
+    const auto keysAt = [grouped](std::ptrdiff_t i) {
+        Lanes lanes;
+        std::memcpy(&lanes, grouped + i, sizeof lanes);
+        return lanes | 1;
+    };
+    const auto sameKey = [](Entry a, Entry b) { return (a | 1) == (b | 1); };
+    std::vector<Entry> unmatched;
+    const auto count = static_cast<std::ptrdiff_t>(sides);
+    for (std::ptrdiff_t p = 0; p < count; p += kLanes) {
+        const Lanes keys = keysAt(p);
+        decltype(keys == keys) matched {};
+        for (std::ptrdiff_t d = 1; d <= kUnmatchedReach; ++d)
+            matched |= (keysAt(p + d) == keys) | (keysAt(p - d) == keys);
+        auto all = matched[0];
+        for (std::ptrdiff_t k = 1; k < kLanes; ++k)
+            all &= matched[k];
+        if (all != 0)
+            continue;
+        for (std::ptrdiff_t k = 0; k < kLanes && p + k < count; ++k) {
+            if (matched[k] != 0)
+                continue;
+            const Entry e = grouped[p + k];
+            const std::size_t g = groupOf(e);
+            const std::uint32_t first = g == 0 ? 0 : end[g - 1];
+            if (end[g] - first > kUnmatchedReach + 1
+                && std::count_if(grouped + first, grouped + end[g], [&](Entry x) { return sameKey(x, e); }) != 1)
+                continue;
+            unmatched.push_back(e);
+        }
+    }
+    std::sort(unmatched.begin(), unmatched.end());
+    constexpr Entry kLow = (Entry(1) << kBelow) - 1;
+    for (const Entry e : unmatched) {
+        const auto lo = static_cast<vtkIdType>(base + (e >> kBelow));
+        const auto hi = static_cast<vtkIdType>((e & kLow) >> 1);
+        result.push_back((e & 1u) != 0 ? DirectedEdge {lo, hi} : DirectedEdge {hi, lo});
+    }
+}
+
 /// boundaryFromBuckets over the accepted sides of a polys array, for fewer
-/// than 2^31 points. The sides are first filed by ranges of kSpan points,
-/// each block of cells writing them range by range into a stretch of its own
-/// (counted per block, so no counter is shared, and the block's cells read
-/// from memory once); each range is then grouped by point within
-/// its own cache-sized table and gives its boundary sides at once. Nothing is
-/// looked up by point id across the whole surface, which on a scan numbered in
-/// no spatial order is a cache miss per look-up. The sides are those
-/// boundaryFromBuckets gives, in its order.
+/// than 2^31 points and 2^32 connectivity entries. The sides are first filed
+/// by ranges of kSpan points, each block of cells writing them range by
+/// range into a stretch of its own (counted per block, so no counter is
+/// shared, and the block's cells read from memory once); each range is then
+/// grouped within its own cache-sized table and gives its boundary sides at
+/// once (appendUnmatched, or emitBucket per point when orientation counts).
+/// Nothing is looked up by point id across the whole surface, which on a
+/// scan numbered in no spatial order is a cache miss per look-up. The sides
+/// are those boundaryFromBuckets gives, in its order.
 ///
 /// An entry holds the smaller id less its range's first point in its top 12
 /// bits, the larger id << 1 | forward below, as the buckets hold it: in 32
@@ -500,10 +519,13 @@ std::vector<DirectedEdge> polygonBoundarySidesAs(vtkCellArray* polys, vtkIdType 
                 segment[b * (ranges + 1) + r] = at[r] = next;
                 next += here;
             }
+            // The ends ordered by masks, not by a branch: which way a side
+            // runs follows no pattern a branch could learn.
             blockCells(b, [&](vtkIdType a, vtkIdType c) {
-                const auto lo = static_cast<Entry>(std::min(a, c));
-                const auto hi = static_cast<Entry>(std::max(a, c));
-                filedAt[at[lo / kSpan]++] = static_cast<Entry>(((lo % kSpan) << kBelow) | (hi << 1) | (a < c ? 1u : 0u));
+                const auto forward = static_cast<Entry>(a < c);
+                const auto lo = static_cast<Entry>(c ^ ((a ^ c) & -static_cast<vtkIdType>(forward)));
+                const auto hi = static_cast<Entry>(a ^ c ^ lo);
+                filedAt[at[lo / kSpan]++] = static_cast<Entry>(((lo % kSpan) << kBelow) | (hi << 1) | forward);
             });
         });
         const Entry* filed = filedAt;
@@ -520,38 +542,41 @@ std::vector<DirectedEdge> polygonBoundarySidesAs(vtkCellArray* polys, vtkIdType 
                 sides += segment[b * (ranges + 1) + r + 1] - segment[b * (ranges + 1) + r];
             const std::size_t base = r * kSpan;
             const std::size_t count = std::min(n, base + kSpan) - base;
+            // Grouped by point or, for the unmatched sides alone, by point
+            // and the lowest bit of the larger id: a side and its match fall
+            // in one group either way, a group of fewer sides in the second.
+            const int split = orientationAware ? 0 : 1;
+            const auto groupOf = [split](Entry e) {
+                return (static_cast<std::size_t>(e >> kBelow) << split) | (static_cast<std::size_t>(e >> 1) & split);
+            };
+            const Entry kept = orientationAware ? kLow : ~Entry(0);
             // Each thread groups in tables of its own, kept from one range and
             // one call to the next: a range's table freed and taken again is
             // mapped afresh by the allocator, whose page faults then cost
             // more than the grouping. A table for an uncommonly large range
             // is not kept.
             struct Tables {
-                std::vector<std::size_t> start;
-                std::vector<std::size_t> cursor;
-                UnfilledVector<std::uint64_t> bucketed;
+                std::vector<std::uint32_t> end;
+                UnfilledVector<Entry> grouped;
             };
-            thread_local Tables kept;
+            thread_local Tables threadTables;
             Tables own;
             constexpr std::size_t kKeptEntries = std::size_t(1) << 16;
-            Tables& mine = sides <= kKeptEntries ? kept : own;
-            std::vector<std::size_t>& start = mine.start;
-            start.assign(count + 1, 0);
-            forEachFiled([&](Entry e) { ++start[(e >> kBelow) + 1]; });
+            Tables& mine = sides <= kKeptEntries ? threadTables : own;
+            std::vector<std::uint32_t>& end = mine.end;
+            end.assign(count << split, 0);
+            forEachFiled([&](Entry e) { ++end[groupOf(e)]; });
+            exclusiveScan(end);
+            const std::size_t room = sides + 2 * kUnmatchedReach + 16 / sizeof(Entry);
+            if (mine.grouped.size() < room)
+                mine.grouped.resize(room);
+            Entry* const grouped = mine.grouped.data() + kUnmatchedReach;
+            forEachFiled([&](Entry e) { grouped[end[groupOf(e)]++] = e & kept; });
+            if (!orientationAware)
+                return appendUnmatched(grouped, sides, base, end.data(), groupOf, parts[r]);
             for (std::size_t i = 0; i < count; ++i)
-                start[i + 1] += start[i];
-            mine.cursor.assign(start.begin(), start.end() - 1);
-            std::size_t* const cursor = mine.cursor.data();
-            if (mine.bucketed.size() < sides)
-                mine.bucketed.resize(sides);
-            std::uint64_t* const bucketed = mine.bucketed.data();
-            forEachFiled([&](Entry e) { bucketed[cursor[e >> kBelow]++] = e & kLow; });
-            for (std::size_t i = 0; i < count; ++i) {
-                const auto v = static_cast<vtkIdType>(base + i);
-                if (orientationAware)
-                    emitBucket(v, bucketed + start[i], bucketed + start[i + 1], true, parts[r]);
-                else
-                    emitUnmatched(v, bucketed + start[i], bucketed + start[i + 1], parts[r]);
-            }
+                emitBucket(static_cast<vtkIdType>(base + i), grouped + (i == 0 ? 0 : end[i - 1]), grouped + end[i],
+                    true, parts[r]);
         });
     });
     return joined(parts);
@@ -575,7 +600,8 @@ std::vector<DirectedEdge> meshBoundaryEdges(vtkPolyData* mesh, bool orientationA
     if (polysOnly && n < (vtkIdType(1) << 31)) {
         if (polydata_cells::noCells(mesh->GetPolys()))
             return {};
-        return polygonBoundarySides(mesh->GetPolys(), n, orientationAware);
+        if (mesh->GetPolys()->GetNumberOfConnectivityIds() < (vtkIdType(1) << 32))
+            return polygonBoundarySides(mesh->GetPolys(), n, orientationAware);
     }
     const EdgeBuckets buckets = bucketEdges(n, [mesh, n, polysOnly](auto&& edge) {
         if (polysOnly) {

@@ -42,12 +42,24 @@ vtkSmartPointer<vtkPolyData> polygons(vtkIdType pointCount, const std::vector<Id
 
 /// An open fan of `count` triangles (0, i, i + 1) around point 0: its first
 /// and last spokes are boundary sides among the 2 * count sides of point 0.
-vtkSmartPointer<vtkPolyData> fan(vtkIdType count)
+/// `interleaved` lists the odd triangles first, then the even ones, so that
+/// the two sides of a spoke are far apart in cell order.
+vtkSmartPointer<vtkPolyData> fan(vtkIdType count, bool interleaved = false)
 {
     std::vector<Ids> triangles;
-    for (vtkIdType i = 1; i <= count; ++i)
-        triangles.push_back({0, i, i + 1});
+    for (vtkIdType first : interleaved ? std::initializer_list<vtkIdType> {1, 2} : std::initializer_list<vtkIdType> {1})
+        for (vtkIdType i = first; i <= count; i += interleaved ? 2 : 1)
+            triangles.push_back({0, i, i + 1});
     return polygons(count + 2, triangles);
+}
+
+/// "C[0,1,...,last]".
+std::string closedRun(vtkIdType last)
+{
+    std::string text = "C[";
+    for (vtkIdType i = 0; i <= last; ++i)
+        text += (i ? "," : "") + std::to_string(i);
+    return text + "]";
 }
 
 std::string describe(const std::vector<geom::BoundaryLoop>& loops)
@@ -67,7 +79,7 @@ TEST(BoundaryLoopsTest, MeshesGiveTheirBoundaryLoops)
     struct Case {
         const char* name;
         vtkSmartPointer<vtkPolyData> mesh;
-        const char* loops;
+        std::string loops;
     };
     const Case cases[] = {
         {"single triangle starts at its smallest id", polygons(3, {{2, 0, 1}}), "C[0,1,2]"},
@@ -79,11 +91,14 @@ TEST(BoundaryLoopsTest, MeshesGiveTheirBoundaryLoops)
         {"invalid polygons add nothing",
          polygons(4, {{0, 1, 1}, {0, 1, 7}, {0, 1}, {0, -1, 2}}, {0, 1}), ""},
         {"strip triangles alternate their winding", polygons(4, {}, {0, 1, 2, 3}), "C[0,1,3,2]"},
-        // A point's sides are matched up in groups of up to 8 or 16, or
-        // sorted beyond.
+        // A side is matched among the few sides next to it once a point's
+        // sides are grouped; a point with many sides has them checked as a
+        // whole, as must a side whose match lies far from it.
         {"fan of 3 around its smallest id", fan(3), "C[0,1,2,3,4]"},
         {"fan of 7 around its smallest id", fan(7), "C[0,1,2,3,4,5,6,7,8]"},
         {"fan of 9 around its smallest id", fan(9), "C[0,1,2,3,4,5,6,7,8,9,10]"},
+        {"fan of 40 in two passes around its smallest id", fan(40, true), closedRun(41)},
+        {"fan of 33000 (a range of points with more than 2^16 sides)", fan(33000), closedRun(33001)},
     };
     for (const Case& c : cases) {
         EXPECT_EQ(describe(geom::extractBoundaryLoops(c.mesh, false)), c.loops) << c.name;
