@@ -16,6 +16,7 @@
 #include <atomic>
 #include <cmath>
 #include <numeric>
+#include <type_traits>
 #include <vector>
 
 namespace geom {
@@ -217,6 +218,44 @@ bool allPointsUsable(const std::vector<std::array<double, 3>>& points)
         points.begin(), points.end(), [](const std::array<double, 3>& p) { return usablePoint(p); });
 }
 
+void pointBounds(vtkPoints* points, double bounds[6])
+{
+    constexpr vtkIdType kSmall = vtkIdType(1) << 15;
+    const vtkIdType n = points->GetNumberOfPoints();
+    auto read = [&](const auto* values) {
+        using Value = std::remove_cvref_t<decltype(*values)>;
+        Value low[3], high[3];
+        for (int k = 0; k < 3; ++k)
+            low[k] = high[k] = values[k];
+        bool finite = true;
+        for (vtkIdType i = 0; i < n; ++i) {
+            for (int k = 0; k < 3; ++k) {
+                const Value v = values[3 * i + k];
+                finite &= v - v == Value(0);
+                low[k] = v < low[k] ? v : low[k];
+                high[k] = v > high[k] ? v : high[k];
+            }
+        }
+        if (!finite)
+            return false; // left to GetBounds, whatever it makes of them
+        for (int k = 0; k < 3; ++k) {
+            bounds[2 * k] = static_cast<double>(low[k]);
+            bounds[2 * k + 1] = static_cast<double>(high[k]);
+        }
+        return true;
+    };
+    vtkDataArray* data = points->GetData();
+    bool done = false;
+    if (n > 0 && n <= kSmall) {
+        if (auto* f = vtkFloatArray::SafeDownCast(data))
+            done = read(f->GetPointer(0));
+        else if (auto* d = vtkDoubleArray::SafeDownCast(data))
+            done = read(d->GetPointer(0));
+    }
+    if (!done)
+        points->GetBounds(bounds);
+}
+
 bool pointsUsable(vtkPoints* points)
 {
     if (!allPointsFinite(points))
@@ -224,7 +263,7 @@ bool pointsUsable(vtkPoints* points)
     if (!points || points->GetNumberOfPoints() == 0)
         return true;
     double b[6];
-    points->GetBounds(b);
+    pointBounds(points, b);
     for (int k = 0; k < 3; ++k) {
         if (std::abs(b[2 * k]) > kMaxCoordinateMm || std::abs(b[2 * k + 1]) > kMaxCoordinateMm
             || b[2 * k + 1] - b[2 * k] > kMaxExtentMm)

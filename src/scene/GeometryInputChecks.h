@@ -42,6 +42,12 @@ inline constexpr double kMaxCoordinateMm = 1e7;
 /// its slices or grids at millimetre spacing would not end.
 inline constexpr double kMaxExtentMm = 1e4;
 
+/// The bounds of `points` (not null), the same values vtkPoints::GetBounds
+/// gives. A small set (a hole's patch) is read here in one pass: the
+/// threaded pass behind GetBounds costs far more to start than reading a few
+/// thousand points.
+void pointBounds(vtkPoints* points, double bounds[6]);
+
 /// True when all points are finite, within ±kMaxCoordinateMm and their box
 /// no larger than kMaxExtentMm along any axis (true for a null or empty mesh).
 bool pointsUsable(const vtkPolyData* mesh);

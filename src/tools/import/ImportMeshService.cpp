@@ -13,9 +13,13 @@
 #include <vtkAppendPolyData.h>
 #include <vtkCellArray.h>
 #include <vtkCellArrayIterator.h>
+#include <vtkCellData.h>
+#include <vtkDoubleArray.h>
 #include <vtkFillHolesFilter.h>
+#include <vtkFloatArray.h>
 #include <vtkPointData.h>
 #include <vtkPolyData.h>
+#include <vtkTypeInt64Array.h>
 
 #include <algorithm>
 #include <unordered_set>
@@ -159,6 +163,83 @@ vtkSmartPointer<vtkPolyData> appendAndClean(vtkPolyData* mesh, vtkPolyData* patc
     return mesh::cleanTriangulate(append->GetOutput(), {.mergeTolerance = 1e-6, .normals = true});
 }
 
+/// The hole patches one after the other, as the append filter joins them,
+/// without their interior marks: double points when some patch has them,
+/// float otherwise. Patches of float or double points, polygons and no other
+/// arrays (as the hole filler makes them) are copied straight into one mesh;
+/// the filter's set-up costs more than copying a few thousand points.
+vtkSmartPointer<vtkPolyData> joinedPatches(const std::vector<vtkPolyData*>& patches)
+{
+    vtkIdType pointCount = 0;
+    vtkIdType cellCount = 0;
+    vtkIdType idCount = 0;
+    bool plain = true;
+    bool anyDouble = false;
+    for (vtkPolyData* patch : patches) {
+        vtkPointData* pointData = patch->GetPointData();
+        const int type = patch->GetPoints() ? patch->GetPoints()->GetDataType() : VTK_VOID;
+        plain = plain && (type == VTK_FLOAT || type == VTK_DOUBLE) && polydata_cells::noCells(patch->GetVerts())
+            && polydata_cells::noCells(patch->GetLines()) && polydata_cells::noCells(patch->GetStrips())
+            && patch->GetCellData()->GetNumberOfArrays() == 0
+            && (pointData->GetNumberOfArrays() == 0
+                || (pointData->GetNumberOfArrays() == 1 && pointData->GetAbstractArray(geom::kHoleFillInteriorArray)));
+        if (!plain)
+            break;
+        anyDouble = anyDouble || type == VTK_DOUBLE;
+        pointCount += patch->GetNumberOfPoints();
+        cellCount += patch->GetNumberOfPolys();
+        idCount += patch->GetPolys()->GetNumberOfConnectivityIds();
+    }
+    auto joined = vtkSmartPointer<vtkPolyData>::New();
+    if (!plain) {
+        auto append = vtkSmartPointer<vtkAppendPolyData>::New();
+        for (vtkPolyData* patch : patches)
+            append->AddInputData(patch);
+        append->Update();
+        joined->DeepCopy(append->GetOutput());
+        joined->GetPointData()->RemoveArray(geom::kHoleFillInteriorArray);
+        return joined;
+    }
+    auto points = vtkSmartPointer<vtkPoints>::New();
+    points->SetDataType(anyDouble ? VTK_DOUBLE : VTK_FLOAT);
+    points->SetNumberOfPoints(pointCount);
+    auto offsets = vtkSmartPointer<vtkTypeInt64Array>::New();
+    auto connectivity = vtkSmartPointer<vtkTypeInt64Array>::New();
+    offsets->SetNumberOfValues(cellCount + 1);
+    connectivity->SetNumberOfValues(idCount);
+    vtkTypeInt64* o = offsets->GetPointer(0);
+    vtkTypeInt64* c = connectivity->GetPointer(0);
+    vtkIdType pointsBefore = 0;
+    vtkIdType cellsBefore = 0;
+    vtkIdType idsBefore = 0;
+    for (vtkPolyData* patch : patches) {
+        const vtkIdType n = patch->GetNumberOfPoints();
+        auto copyInto = [&](auto* out) {
+            polydata_cells::withPointCoordinates(patch->GetPoints(),
+                [&](const auto* xyz) { std::copy_n(xyz, 3 * n, out + 3 * pointsBefore); });
+        };
+        if (anyDouble)
+            copyInto(vtkDoubleArray::SafeDownCast(points->GetData())->GetPointer(0));
+        else
+            copyInto(vtkFloatArray::SafeDownCast(points->GetData())->GetPointer(0));
+        polydata_cells::withCellArrays(patch->GetPolys(), [&](const auto* from, const auto* ids, vtkIdType cells) {
+            for (vtkIdType i = 0; i < cells; ++i)
+                o[cellsBefore + i] = idsBefore + static_cast<vtkIdType>(from[i]);
+            for (vtkIdType i = 0; i < static_cast<vtkIdType>(from[cells]); ++i)
+                c[idsBefore + i] = pointsBefore + static_cast<vtkIdType>(ids[i]);
+            cellsBefore += cells;
+            idsBefore += static_cast<vtkIdType>(from[cells]);
+        });
+        pointsBefore += n;
+    }
+    o[cellCount] = idCount;
+    auto polys = vtkSmartPointer<vtkCellArray>::New();
+    polys->SetData(offsets, connectivity);
+    joined->SetPoints(points);
+    joined->SetPolys(polys);
+    return joined;
+}
+
 } // namespace
 
 int ImportMeshService::countComponents(vtkPolyData* mesh) const
@@ -265,8 +346,7 @@ HolePatchResult ImportMeshService::buildHolePatch(vtkPolyData* mesh, double hole
         loopPatches[i] = patch;
     });
 
-    auto append = vtkSmartPointer<vtkAppendPolyData>::New();
-    int patches = 0;
+    std::vector<vtkPolyData*> patches;
     int ends = 0;
     std::unordered_set<vtkIdType> openEndVertices;
     for (std::size_t i = 0; i < loops.size(); ++i) {
@@ -274,16 +354,12 @@ HolePatchResult ImportMeshService::buildHolePatch(vtkPolyData* mesh, double hole
             ++ends;
             openEndVertices.insert(loops[i].begin(), loops[i].end());
         } else if (loopPatches[i] != nullptr) {
-            append->AddInputData(loopPatches[i]);
-            ++patches;
+            patches.push_back(loopPatches[i]);
         }
     }
 
-    if (patches > 0) {
-        append->Update();
-        result.patch = vtkSmartPointer<vtkPolyData>::New();
-        result.patch->DeepCopy(append->GetOutput());
-        result.patch->GetPointData()->RemoveArray(geom::kHoleFillInteriorArray);
+    if (!patches.empty()) {
+        result.patch = joinedPatches(patches);
         return result;
     }
     if (ends > 0 && ends == static_cast<int>(loops.size()))

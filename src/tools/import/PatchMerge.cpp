@@ -1,5 +1,7 @@
 #include "tools/import/PatchMerge.h"
 
+#include "scene/GeometryInputChecks.h"
+
 #include "tools/geom/IdOrder.h"
 #include "tools/geom/KeyGroups.h"
 #include "tools/geom/LargeVector.h"
@@ -597,8 +599,8 @@ std::vector<vtkIdType> scanPointsUnderPatch(vtkPoints* scanPoints, vtkPoints* pa
 double boundsDiagonal(vtkPolyData* a, vtkPolyData* b)
 {
     double ba[6], bb[6];
-    a->GetBounds(ba);
-    b->GetBounds(bb);
+    geom::pointBounds(a->GetPoints(), ba);
+    geom::pointBounds(b->GetPoints(), bb);
     double sum = 0.0;
     for (int k = 0; k < 3; ++k) {
         const double d = std::max(ba[2 * k + 1], bb[2 * k + 1]) - std::min(ba[2 * k], bb[2 * k]);
