@@ -614,54 +614,69 @@ std::uint64_t edgeKey(vtkIdType a, vtkIdType b)
     return (static_cast<std::uint64_t>(a) << 32) | static_cast<std::uint64_t>(b);
 }
 
-/// Turns each connected piece of the patch to agree with the scan along its
-/// rim: a patch edge running the same way as a scan edge means the piece is
-/// reversed. False when a piece gets both answers.
-bool orientPatchPieces(const ScanTriangles& scanTris, Triangles& patchTris, vtkIdType scanPointCount)
-{
-    // Directed scan edges on the patch's rim only: the patch is small.
-    std::unordered_map<std::uint64_t, int> rimDirection;
-    for (const Triangle& t : patchTris) {
-        for (int k = 0; k < 3; ++k) {
-            const vtkIdType a = t[k], b = t[(k + 1) % 3];
-            if (a < scanPointCount && b < scanPointCount)
-                rimDirection.emplace(edgeKey(std::min(a, b), std::max(a, b)), 0);
-        }
-    }
-    if (!rimDirection.empty()) {
-        // Only triangles with two points on the rim can hold a rim edge.
-        // One bit a point, so that the look-ups of every scan corner stay in the cache.
-        std::vector<std::uint64_t> rimBits((static_cast<std::size_t>(scanPointCount) + 63) / 64, 0);
-        for (const auto& [key, direction] : rimDirection)
-            for (const std::uint64_t end : {key >> 32, key & 0xffffffffu})
-                rimBits[end >> 6] |= std::uint64_t(1) << (end & 63);
-        const auto onRim = [&rimBits](vtkIdType v) {
-            return (rimBits[static_cast<std::size_t>(v) >> 6] >> (static_cast<std::size_t>(v) & 63) & 1) != 0;
-        };
-        // The few candidate edges are gathered in parallel, then counted.
-        tbb::enumerable_thread_specific<std::vector<std::pair<vtkIdType, vtkIdType>>> candidates;
-        tbb::parallel_for(tbb::blocked_range<std::size_t>(0, scanTris.size(), 1 << 13),
-            [&](const tbb::blocked_range<std::size_t>& r) {
-                auto& mine = candidates.local();
-                for (std::size_t i = r.begin(); i < r.end(); ++i) {
-                    const Triangle t = scanTris[i];
-                    for (int k = 0; k < 3; ++k) {
-                        const vtkIdType a = t[k], b = t[(k + 1) % 3];
-                        if (onRim(a) && onRim(b))
-                            mine.emplace_back(a, b);
-                    }
-                }
-            });
-        for (const auto& mine : candidates) {
-            for (const auto& [a, b] : mine) {
-                auto found = rimDirection.find(edgeKey(std::min(a, b), std::max(a, b)));
-                if (found != rimDirection.end())
-                    found->second += a < b ? 1 : -1; // +1: the scan runs low -> high
+/// The scan edges on the patch's rim (both ends scan points, after the patch
+/// is renumbered onto the scan), with the way the scan runs each: the patch
+/// is small, so its rim is too. One bit a point marks the rim's ends, so that
+/// the look-ups of every scan corner stay in the cache.
+struct PatchRim {
+    /// Per rim edge (lower end first): +1 for each scan triangle running it
+    /// low -> high, -1 for each running it high -> low.
+    std::unordered_map<std::uint64_t, int> direction;
+    std::vector<std::uint64_t> bits;
+    vtkIdType scanPoints = 0;
+
+    PatchRim(const Triangles& patchTris, vtkIdType scanPointCount)
+        : scanPoints(scanPointCount)
+    {
+        for (const Triangle& t : patchTris) {
+            for (int k = 0; k < 3; ++k) {
+                const vtkIdType a = t[k], b = t[(k + 1) % 3];
+                if (a < scanPointCount && b < scanPointCount)
+                    direction.emplace(edgeKey(std::min(a, b), std::max(a, b)), 0);
             }
         }
+        if (direction.empty())
+            return;
+        bits.assign((static_cast<std::size_t>(scanPointCount) + 63) / 64, 0);
+        for (const auto& [key, way] : direction)
+            for (const std::uint64_t end : {key >> 32, key & 0xffffffffu})
+                bits[end >> 6] |= std::uint64_t(1) << (end & 63);
     }
-    // Pieces: triangles joined by shared patch edges, each made consistent
-    // from its first triangle on (as a consistency traversal would).
+    bool onRim(vtkIdType v) const
+    {
+        return (bits[static_cast<std::size_t>(v) >> 6] >> (static_cast<std::size_t>(v) & 63) & 1) != 0;
+    }
+    /// False for a side that cannot be a rim edge, without a look-up.
+    bool mayHold(vtkIdType a, vtkIdType b) const
+    {
+        return !bits.empty() && a < scanPoints && b < scanPoints && onRim(a) && onRim(b);
+    }
+    /// Only a scan triangle with two corners on the rim can hold a rim edge:
+    /// its sides with both ends there are kept as candidates.
+    void noteCandidates(const vtkTypeInt64* t, std::vector<std::pair<vtkIdType, vtkIdType>>& out) const
+    {
+        for (int k = 0; k < 3; ++k) {
+            const vtkIdType a = t[k], b = t[(k + 1) % 3];
+            if (onRim(a) && onRim(b))
+                out.emplace_back(a, b);
+        }
+    }
+    void count(const std::vector<std::pair<vtkIdType, vtkIdType>>& candidates)
+    {
+        for (const auto& [a, b] : candidates) {
+            auto found = direction.find(edgeKey(std::min(a, b), std::max(a, b)));
+            if (found != direction.end())
+                found->second += a < b ? 1 : -1;
+        }
+    }
+};
+
+/// The connected pieces of the patch: triangles joined by shared patch
+/// edges, each piece made consistent from its first triangle on (as a
+/// consistency traversal would), in place. The piece of each triangle;
+/// `pieces` is how many there are. Reads nothing of the scan.
+std::vector<int> consistentPieces(Triangles& patchTris, int& pieces)
+{
     // Every side of every triangle (either way round, as 3 * triangle + side),
     // sorted: the triangles on a side are a run, in ascending order, and
     // runStart[3 * t + k] is where the run of side k of triangle t (as it was
@@ -689,7 +704,7 @@ bool orientPatchPieces(const ScanTriangles& scanTris, Triangles& patchTris, vtkI
         return false;
     };
     std::vector<int> piece(patchTris.size(), -1);
-    int pieces = 0;
+    pieces = 0;
     for (std::size_t seed = 0; seed < patchTris.size(); ++seed) {
         if (piece[seed] >= 0)
             continue;
@@ -718,12 +733,21 @@ bool orientPatchPieces(const ScanTriangles& scanTris, Triangles& patchTris, vtkI
         }
         ++pieces;
     }
-    // A patch edge running the same way as the scan's rim edge means the
-    // piece is reversed; a piece with both answers is refused.
+    return piece;
+}
+
+/// Turns each consistent piece of the patch to agree with the scan along its
+/// rim: a patch edge running the same way as a scan edge means the piece is
+/// reversed. False when a piece gets both answers.
+bool orientPieces(const PatchRim& rimOfScan, const std::vector<int>& piece, int pieces, Triangles& patchTris)
+{
+    const auto& rimDirection = rimOfScan.direction;
     std::vector<int> vote(static_cast<std::size_t>(pieces), 0); // +1 keep, -1 reverse
     for (std::size_t t = 0; t < patchTris.size(); ++t) {
         for (int k = 0; k < 3; ++k) {
             const vtkIdType a = patchTris[t][k], b = patchTris[t][(k + 1) % 3];
+            if (!rimOfScan.mayHold(a, b))
+                continue;
             const auto rim = rimDirection.find(edgeKey(std::min(a, b), std::max(a, b)));
             if (rim == rimDirection.end() || rim->second == 0)
                 continue;
@@ -828,17 +852,14 @@ vtkSmartPointer<vtkPolyData> mergePatchIntoScan(vtkPolyData* scan, vtkPolyData* 
         if (t[0] == t[1] || t[0] == t[2] || t[1] == t[2])
             return nullptr;
     }
-    // The merged points are gathered while the patch pieces are oriented.
+    // The merged points are gathered while the scan's triangles are copied
+    // into the merged cells and the patch is split into consistent pieces;
+    // the copy also notes the scan sides on the patch's rim, which turn the
+    // pieces after it.
     FirstUseNumbering inOrder;
     inOrder.identity = true;
     inOrder.kept = scanCount;
-    vtkSmartPointer<vtkPoints> mergedPoints;
-    bool oriented = false;
-    tbb::parallel_invoke([&] { mergedPoints = keptPoints(points, inOrder, bothFloat, freshPoints); },
-        [&] { oriented = orientPatchPieces(scanTris, patchTris, scanCount); });
-    if (!oriented)
-        return nullptr;
-
+    PatchRim rim(patchTris, scanCount);
     const std::size_t cellCount = scanTris.size() + patchTris.size();
     auto offsets = vtkSmartPointer<vtkTypeInt64Array>::New();
     auto connectivity = vtkSmartPointer<vtkTypeInt64Array>::New();
@@ -846,22 +867,44 @@ vtkSmartPointer<vtkPolyData> mergePatchIntoScan(vtkPolyData* scan, vtkPolyData* 
     geom::allocateLargeArray(connectivity.Get(), 3 * cellCount);
     vtkTypeInt64* o = offsets->GetPointer(0);
     vtkTypeInt64* c = connectivity->GetPointer(0);
-    tbb::parallel_for(tbb::blocked_range<std::size_t>(0, cellCount, 1 << 13), [&](const tbb::blocked_range<std::size_t>& r) {
-        std::size_t i = r.begin();
-        if (scanTris.conn64 && i < scanTris.size()) {
-            // The scan's own 64-bit connectivity is copied as it stands.
-            const std::size_t end = std::min(r.end(), scanTris.size());
-            std::memcpy(c + 3 * i, scanTris.conn64 + 3 * i, 3 * (end - i) * sizeof(vtkTypeInt64));
-            for (; i < end; ++i)
-                o[i] = static_cast<vtkTypeInt64>(3 * i);
-        }
-        for (; i < r.end(); ++i) {
-            const Triangle t = i < scanTris.size() ? scanTris[i] : patchTris[i - scanTris.size()];
-            o[i] = static_cast<vtkTypeInt64>(3 * i);
-            for (int k = 0; k < 3; ++k)
-                c[3 * i + k] = t[k];
-        }
-    });
+    tbb::enumerable_thread_specific<std::vector<std::pair<vtkIdType, vtkIdType>>> candidates;
+    vtkSmartPointer<vtkPoints> mergedPoints;
+    std::vector<int> piece;
+    int pieces = 0;
+    tbb::parallel_invoke([&] { mergedPoints = keptPoints(points, inOrder, bothFloat, freshPoints); },
+        [&] { piece = consistentPieces(patchTris, pieces); },
+        [&] {
+            tbb::parallel_for(tbb::blocked_range<std::size_t>(0, scanTris.size(), 1 << 13),
+                [&](const tbb::blocked_range<std::size_t>& r) {
+                    if (scanTris.conn64) {
+                        // The scan's own 64-bit connectivity is copied as it stands.
+                        std::memcpy(c + 3 * r.begin(), scanTris.conn64 + 3 * r.begin(),
+                            3 * r.size() * sizeof(vtkTypeInt64));
+                    } else {
+                        for (std::size_t i = r.begin(); i < r.end(); ++i) {
+                            const Triangle t = scanTris[i];
+                            for (int k = 0; k < 3; ++k)
+                                c[3 * i + k] = t[k];
+                        }
+                    }
+                    for (std::size_t i = r.begin(); i < r.end(); ++i)
+                        o[i] = static_cast<vtkTypeInt64>(3 * i);
+                    if (rim.direction.empty())
+                        return;
+                    auto& mine = candidates.local();
+                    for (std::size_t i = r.begin(); i < r.end(); ++i)
+                        rim.noteCandidates(c + 3 * i, mine);
+                });
+        });
+    for (const auto& mine : candidates)
+        rim.count(mine);
+    if (!orientPieces(rim, piece, pieces, patchTris))
+        return nullptr;
+    for (std::size_t i = scanTris.size(); i < cellCount; ++i) {
+        o[i] = static_cast<vtkTypeInt64>(3 * i);
+        for (int k = 0; k < 3; ++k)
+            c[3 * i + k] = patchTris[i - scanTris.size()][k];
+    }
     o[cellCount] = static_cast<vtkTypeInt64>(3 * cellCount);
     auto polys = vtkSmartPointer<vtkCellArray>::New();
     polys->SetData(offsets, connectivity);
