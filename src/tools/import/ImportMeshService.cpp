@@ -178,11 +178,12 @@ vtkSmartPointer<vtkPolyData> joinedPatches(const std::vector<vtkPolyData*>& patc
     for (vtkPolyData* patch : patches) {
         vtkPointData* pointData = patch->GetPointData();
         const int type = patch->GetPoints() ? patch->GetPoints()->GetDataType() : VTK_VOID;
-        plain = plain && (type == VTK_FLOAT || type == VTK_DOUBLE) && polydata_cells::noCells(patch->GetVerts())
-            && polydata_cells::noCells(patch->GetLines()) && polydata_cells::noCells(patch->GetStrips())
-            && patch->GetCellData()->GetNumberOfArrays() == 0
+        plain = plain && (type == VTK_FLOAT || type == VTK_DOUBLE)
+            && polydata_cells::noCells(patch->GetVerts()) && polydata_cells::noCells(patch->GetLines())
+            && polydata_cells::noCells(patch->GetStrips()) && patch->GetCellData()->GetNumberOfArrays() == 0
             && (pointData->GetNumberOfArrays() == 0
-                || (pointData->GetNumberOfArrays() == 1 && pointData->GetAbstractArray(geom::kHoleFillInteriorArray)));
+                || (pointData->GetNumberOfArrays() == 1
+                    && pointData->GetAbstractArray(geom::kHoleFillInteriorArray)));
         if (!plain)
             break;
         anyDouble = anyDouble || type == VTK_DOUBLE;
@@ -222,14 +223,15 @@ vtkSmartPointer<vtkPolyData> joinedPatches(const std::vector<vtkPolyData*>& patc
             copyInto(vtkDoubleArray::SafeDownCast(points->GetData())->GetPointer(0));
         else
             copyInto(vtkFloatArray::SafeDownCast(points->GetData())->GetPointer(0));
-        polydata_cells::withCellArrays(patch->GetPolys(), [&](const auto* from, const auto* ids, vtkIdType cells) {
-            for (vtkIdType i = 0; i < cells; ++i)
-                o[cellsBefore + i] = idsBefore + static_cast<vtkIdType>(from[i]);
-            for (vtkIdType i = 0; i < static_cast<vtkIdType>(from[cells]); ++i)
-                c[idsBefore + i] = pointsBefore + static_cast<vtkIdType>(ids[i]);
-            cellsBefore += cells;
-            idsBefore += static_cast<vtkIdType>(from[cells]);
-        });
+        polydata_cells::withCellArrays(
+            patch->GetPolys(), [&](const auto* from, const auto* ids, vtkIdType cells) {
+                for (vtkIdType i = 0; i < cells; ++i)
+                    o[cellsBefore + i] = idsBefore + static_cast<vtkIdType>(from[i]);
+                for (vtkIdType i = 0; i < static_cast<vtkIdType>(from[cells]); ++i)
+                    c[idsBefore + i] = pointsBefore + static_cast<vtkIdType>(ids[i]);
+                cellsBefore += cells;
+                idsBefore += static_cast<vtkIdType>(from[cells]);
+            });
         pointsBefore += n;
     }
     o[cellCount] = idCount;
