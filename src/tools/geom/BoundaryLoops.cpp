@@ -455,7 +455,8 @@ void appendUnmatched(Entry* grouped, std::size_t sides, std::size_t base, const 
             const std::size_t g = groupOf(e);
             const std::uint32_t first = g == 0 ? 0 : end[g - 1];
             if (end[g] - first > kUnmatchedReach + 1
-                && std::count_if(grouped + first, grouped + end[g], [&](Entry x) { return sameKey(x, e); }) != 1)
+                && std::count_if(grouped + first, grouped + end[g], [&](Entry x) { return sameKey(x, e); })
+                    != 1)
                 continue;
             unmatched.push_back(e);
         }
@@ -525,7 +526,8 @@ std::vector<DirectedEdge> polygonBoundarySidesAs(vtkCellArray* polys, vtkIdType 
                 const auto forward = static_cast<Entry>(a < c);
                 const auto lo = static_cast<Entry>(c ^ ((a ^ c) & -static_cast<vtkIdType>(forward)));
                 const auto hi = static_cast<Entry>(a ^ c ^ lo);
-                filedAt[at[lo / kSpan]++] = static_cast<Entry>(((lo % kSpan) << kBelow) | (hi << 1) | forward);
+                filedAt[at[lo / kSpan]++]
+                    = static_cast<Entry>(((lo % kSpan) << kBelow) | (hi << 1) | forward);
             });
         });
         const Entry* filed = filedAt;
@@ -547,7 +549,8 @@ std::vector<DirectedEdge> polygonBoundarySidesAs(vtkCellArray* polys, vtkIdType 
             // in one group either way, a group of fewer sides in the second.
             const int split = orientationAware ? 0 : 1;
             const auto groupOf = [split](Entry e) {
-                return (static_cast<std::size_t>(e >> kBelow) << split) | (static_cast<std::size_t>(e >> 1) & split);
+                return (static_cast<std::size_t>(e >> kBelow) << split)
+                    | (static_cast<std::size_t>(e >> 1) & split);
             };
             const Entry kept = orientationAware ? kLow : ~Entry(0);
             // Each thread groups in tables of its own, kept from one range and
@@ -575,8 +578,8 @@ std::vector<DirectedEdge> polygonBoundarySidesAs(vtkCellArray* polys, vtkIdType 
             if (!orientationAware)
                 return appendUnmatched(grouped, sides, base, end.data(), groupOf, parts[r]);
             for (std::size_t i = 0; i < count; ++i)
-                emitBucket(static_cast<vtkIdType>(base + i), grouped + (i == 0 ? 0 : end[i - 1]), grouped + end[i],
-                    true, parts[r]);
+                emitBucket(static_cast<vtkIdType>(base + i), grouped + (i == 0 ? 0 : end[i - 1]),
+                    grouped + end[i], true, parts[r]);
         });
     });
     return joined(parts);

@@ -286,8 +286,8 @@ std::uint64_t coordinateHash(const double p[3])
         const double v = p[k] + 0.0;
         std::memcpy(&bits[k], &v, sizeof bits[k]);
     }
-    std::uint64_t h
-        = (bits[0] * 0x9E3779B97F4A7C15ull) ^ (bits[1] * 0xC2B2AE3D27D4EB4Full) ^ (bits[2] * 0x165667B19E3779F9ull);
+    std::uint64_t h = (bits[0] * 0x9E3779B97F4A7C15ull) ^ (bits[1] * 0xC2B2AE3D27D4EB4Full)
+        ^ (bits[2] * 0x165667B19E3779F9ull);
     h ^= h >> 32;
     h *= 0xD6E8FEB86659FD93ull;
     return h ^ (h >> 29);
@@ -361,7 +361,8 @@ bool hasCoincidentPoints(vtkPoints* points)
         std::vector<std::size_t> next(at, at + parts);
         for (vtkIdType i = first; i < last; ++i) {
             const std::uint64_t hash = hashes[static_cast<std::size_t>(i - first)];
-            filed[next[partOf(hash)]++] = Filed {static_cast<std::uint32_t>(hash), static_cast<std::uint32_t>(i)};
+            filed[next[partOf(hash)]++]
+                = Filed {static_cast<std::uint32_t>(hash), static_cast<std::uint32_t>(i)};
         }
     });
     std::atomic<bool> found {false};
@@ -436,7 +437,8 @@ public:
         }
         const double extent = std::max({high[0] - low_[0], high[1] - low_[1], high[2] - low_[2]});
         scale_ = 64.0 / extent;
-        if (count == 0 || !(tolerance > 1e-100) || !std::isfinite(grow) || !std::isfinite(scale_) || !(scale_ > 0.0))
+        if (count == 0 || !(tolerance > 1e-100) || !std::isfinite(grow) || !std::isfinite(scale_)
+            || !(scale_ > 0.0))
             return;
         for (int k = 0; k < 3; ++k) {
             cells_[k] = static_cast<std::int64_t>((high[k] - low_[k]) * scale_) + 1;
@@ -524,7 +526,8 @@ std::vector<vtkIdType> scanPointsUnderPatch(vtkPoints* scanPoints, vtkPoints* pa
     int groupBits = 6;
     while (groupBits < 22 && (std::size_t(1) << groupBits) < listed.size())
         ++groupBits;
-    const auto groupOf = [groupBits](std::uint64_t key) { return static_cast<std::size_t>(key >> (64 - groupBits)); };
+    const auto groupOf
+        = [groupBits](std::uint64_t key) { return static_cast<std::size_t>(key >> (64 - groupBits)); };
     std::vector<std::size_t> groupStart((std::size_t(1) << groupBits) + 1, 0);
     for (const auto& entry : listed)
         ++groupStart[groupOf(entry.first) + 1];

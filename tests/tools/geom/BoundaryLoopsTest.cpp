@@ -47,7 +47,8 @@ vtkSmartPointer<vtkPolyData> polygons(vtkIdType pointCount, const std::vector<Id
 vtkSmartPointer<vtkPolyData> fan(vtkIdType count, bool interleaved = false)
 {
     std::vector<Ids> triangles;
-    for (vtkIdType first : interleaved ? std::initializer_list<vtkIdType> {1, 2} : std::initializer_list<vtkIdType> {1})
+    for (vtkIdType first :
+        interleaved ? std::initializer_list<vtkIdType> {1, 2} : std::initializer_list<vtkIdType> {1})
         for (vtkIdType i = first; i <= count; i += interleaved ? 2 : 1)
             triangles.push_back({0, i, i + 1});
     return polygons(count + 2, triangles);
@@ -85,11 +86,10 @@ TEST(BoundaryLoopsTest, MeshesGiveTheirBoundaryLoops)
         {"single triangle starts at its smallest id", polygons(3, {{2, 0, 1}}), "C[0,1,2]"},
         {"closed cube has no boundary", testsupport::MeshFactory::cube(10.0, 2), ""},
         {"bow-tie is cut into two cycles at the shared vertex", polygons(5, {{0, 1, 2}, {0, 3, 4}}),
-         "C[0,1,2]C[0,3,4]"},
+            "C[0,1,2]C[0,3,4]"},
         {"quad", polygons(4, {{3, 2, 1, 0}}), "C[0,3,2,1]"},
         {"two triangles sharing an edge", polygons(4, {{0, 1, 2}, {0, 2, 3}}), "C[0,1,2,3]"},
-        {"invalid polygons add nothing",
-         polygons(4, {{0, 1, 1}, {0, 1, 7}, {0, 1}, {0, -1, 2}}, {0, 1}), ""},
+        {"invalid polygons add nothing", polygons(4, {{0, 1, 1}, {0, 1, 7}, {0, 1}, {0, -1, 2}}, {0, 1}), ""},
         {"strip triangles alternate their winding", polygons(4, {}, {0, 1, 2, 3}), "C[0,1,3,2]"},
         // A side is matched among the few sides next to it once a point's
         // sides are grouped; a point with many sides has them checked as a

@@ -285,7 +285,8 @@ GridHole gridHole(double offset, int farRim, double farOffset)
 {
     constexpr int kSide = 41, kLow = 12, kHigh = 28;
     const auto inHole = [](int i, int j) { return i >= kLow && i < kHigh && j >= kLow && j < kHigh; };
-    const auto make = [](const std::vector<std::array<double, 3>>& xyz, const std::vector<std::array<vtkIdType, 3>>& tris) {
+    const auto make = [](const std::vector<std::array<double, 3>>& xyz,
+                          const std::vector<std::array<vtkIdType, 3>>& tris) {
         auto points = vtkSmartPointer<vtkPoints>::New();
         points->SetDataTypeToDouble();
         for (const auto& p : xyz)
@@ -298,7 +299,9 @@ GridHole gridHole(double offset, int farRim, double farOffset)
         mesh->SetPolys(polys);
         return mesh;
     };
-    const auto at = [](int i, int j) { return std::array<double, 3> {100.0 + i, 50.0 + j, 0.01 * (i - 20) * (i - 20) + 0.2 * j}; };
+    const auto at = [](int i, int j) {
+        return std::array<double, 3> {100.0 + i, 50.0 + j, 0.01 * (i - 20) * (i - 20) + 0.2 * j};
+    };
     std::vector<std::array<double, 3>> xyz;
     for (int i = 0; i < kSide; ++i)
         for (int j = 0; j < kSide; ++j)
@@ -366,7 +369,8 @@ TEST(PatchMergeTest, RimPointsWithinTheToleranceMergeIntoTheScan)
             << c.offset;
         expectSameSurface(fast, generalMerge(hole.scan, hole.patch));
         if (c.farRim == 0)
-            EXPECT_EQ(geom::findBoundaryLoops(fast, false, 3).size(), 1u) << c.offset; // the grid's own border
+            EXPECT_EQ(geom::findBoundaryLoops(fast, false, 3).size(), 1u)
+                << c.offset; // the grid's own border
     }
 }
 
