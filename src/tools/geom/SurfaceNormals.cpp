@@ -415,7 +415,7 @@ vtkSmartPointer<vtkFloatArray> triangleNormalsIfOriented(const Coord* xyz, const
                 for (int j = 0; j < 3; ++j)
                     __builtin_prefetch(xyz + 3 * static_cast<std::size_t>(conn[offsets[c + kAhead] + j]));
             const auto* ids = conn + offsets[c];
-            double normal[3];
+            double normal[3] = {0.0, 0.0, 0.0}; // written whole below; set so the flow check sees it
             if (c < given) {
                 std::copy(givenNormal + 3 * c, givenNormal + 3 * c + 3, normal);
             } else {
