@@ -47,12 +47,12 @@ double smallestCorner(const Vec3& a, const Vec3& b, const Vec3& c)
 /// smallestCorner(a, b, c) < limit for a limit below a right angle. A corner
 /// whose sine and cosine parts put it clearly off the limit is settled by
 /// their ratio against the limit's tangent (with a margin far above their
-/// rounding); only a corner near the limit is measured.
-bool hasCornerBelow(const Vec3& a, const Vec3& b, const Vec3& c, double limit)
+/// rounding); only a corner near the limit is measured. `slope` is
+/// tan(limit), found once by the caller for all its triangles.
+bool hasCornerBelow(const Vec3& a, const Vec3& b, const Vec3& c, double limit, double slope)
 {
     if (!(limit > 0.0 && limit < 1.5))
         return smallestCorner(a, b, c) < limit;
-    const double slope = std::tan(limit);
     const auto below = [&](const Vec3& at, const Vec3& p, const Vec3& q) {
         const Vec3 u = sub(p, at);
         const Vec3 v = sub(q, at);
@@ -320,6 +320,7 @@ bool patchSpansLoop(vtkPolyData* patch, std::size_t loopSize, double minAngleDeg
     if (!patch || !patch->GetPolys() || !patch->GetPoints() || patch->GetNumberOfPoints() < static_cast<vtkIdType>(loopSize))
         return false;
     const double minAngle = minAngleDeg * std::numbers::pi / 180.0;
+    const double slope = std::tan(minAngle);
     // Every side's key, sorted: each edge's uses are a run of equal keys.
     std::vector<std::uint64_t> sides;
     sides.reserve(3 * static_cast<std::size_t>(patch->GetNumberOfPolys()));
@@ -333,7 +334,7 @@ bool patchSpansLoop(vtkPolyData* patch, std::size_t loopSize, double minAngleDeg
         Vec3 corner[3];
         for (int i = 0; i < 3; ++i)
             patch->GetPoint(ids[i], corner[i].data());
-        if (hasCornerBelow(corner[0], corner[1], corner[2], minAngle))
+        if (hasCornerBelow(corner[0], corner[1], corner[2], minAngle, slope))
             return false;
         for (int i = 0; i < 3; ++i)
             sides.push_back(edgeKey(static_cast<int>(ids[i]), static_cast<int>(ids[(i + 1) % 3])));
