@@ -8,10 +8,15 @@
 namespace testsupport {
 
 /// A scene view without a viewport: remembers the props it shows (as a list,
-/// so a prop added twice is visible in the test) and counts render requests.
+/// so a prop added twice is visible in the test), counts render requests and
+/// keeps the props the last request would have drawn.
 class RecordingSceneView : public ortivex::ISceneView {
 public:
-    void requestRender() override { ++renders; }
+    void requestRender() override
+    {
+        ++renders;
+        propsAtLastRender = props;
+    }
     void addActor(vtkProp* prop) override
     {
         if (prop)
@@ -28,6 +33,7 @@ public:
     long shown(vtkProp* prop) const { return std::count(props.begin(), props.end(), prop); }
 
     std::vector<vtkProp*> props;
+    std::vector<vtkProp*> propsAtLastRender;
     int renders = 0;
 };
 

@@ -286,9 +286,15 @@ void ImportHandler::finishFillHoles()
 
 void ImportHandler::removePreviewActors()
 {
+    if (previewActors_.empty())
+        return;
     if (ortivex::ISceneView* view = deps_.view()) {
         for (const auto& actor : previewActors_)
             view->removeActor(actor);
+        // The last frame may have been drawn with the patch still over the
+        // surface (the apply draws the merged surface before the preview
+        // goes): draw again, so no green is left on screen.
+        view->requestRender();
     }
     previewActors_.clear();
 }

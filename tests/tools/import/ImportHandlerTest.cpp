@@ -36,6 +36,7 @@
 #include <vtkProperty.h>
 #include <vtkXMLPolyDataWriter.h>
 
+#include <algorithm>
 #include <cmath>
 #include <limits>
 #include <memory>
@@ -384,10 +385,14 @@ TEST_F(ImportHandlerTest, APatchIsAppliedOnceAndALockedHistoryKeepsThePreview)
         EXPECT_EQ(handler->previewActors().size(), 1u);
     }
     recorder.clear();
+    vtkProp* preview = handler->previewActors().front();
     bus->publish(FillHolesApplyRequestedEvent {});
     bus->publish(FillHolesApplyRequestedEvent {}); // a second press before the next patch
     EXPECT_EQ(commands.undoStack().size(), 1u);
     EXPECT_TRUE(handler->previewActors().empty());
+    // The frame left on screen is the patched surface alone, not the patch over it.
+    EXPECT_EQ(std::count(view.propsAtLastRender.begin(), view.propsAtLastRender.end(), preview), 0);
+    EXPECT_EQ(std::count(view.propsAtLastRender.begin(), view.propsAtLastRender.end(), scan()->actor), 1);
     // The page's vertex count follows the patched surface at once, not at the next load.
     ASSERT_EQ(recorder.count<MeshDensityCheckedEvent>(), 1u);
     EXPECT_EQ(
