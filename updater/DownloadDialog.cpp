@@ -7,11 +7,11 @@
 #include <QQmlEngine>
 #include <QQuickView>
 
-DownloadDialog::DownloadDialog(
-    const QString& version, const QString& downloadUrl, const QString& sha256, QObject* parent)
+DownloadDialog::DownloadDialog(const QString& version, const QString& downloadUrl, const QString& sha256,
+    const QString& signature, QObject* parent)
     : QObject(parent)
     , m_view(new QQuickView())
-    , m_downloader(new Downloader(version, downloadUrl, sha256, this))
+    , m_downloader(new Downloader(version, downloadUrl, sha256, signature, this))
 {
     QQmlEngine::setObjectOwnership(this, QQmlEngine::CppOwnership);
     QQmlEngine::setObjectOwnership(m_downloader, QQmlEngine::CppOwnership);

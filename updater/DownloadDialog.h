@@ -18,8 +18,8 @@ class DownloadDialog : public QObject {
 public:
     /// Builds the window; the downloader starts at once. A page that fails to
     /// load is logged as warnings and the window stays empty.
-    DownloadDialog(
-        const QString& version, const QString& downloadUrl, const QString& sha256, QObject* parent = nullptr);
+    DownloadDialog(const QString& version, const QString& downloadUrl, const QString& sha256,
+        const QString& signature, QObject* parent = nullptr);
     ~DownloadDialog() override;
 
     void show();

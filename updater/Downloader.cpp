@@ -22,24 +22,29 @@ constexpr double kMiB = 1048576.0;
 
 } // namespace
 
-Downloader::Downloader(
-    const QString& version, const QString& downloadUrl, const QString& expectedSha256, QObject* parent)
+Downloader::Downloader(const QString& version, const QString& downloadUrl, const QString& expectedSha256,
+    const QString& signature, QObject* parent)
     : QObject(parent)
     , m_downloadUrl(downloadUrl)
     , m_version(version)
     , m_expectedSha256(expectedSha256.trimmed().toLower())
+    , m_signature(signature.trimmed())
     , m_network(new QNetworkAccessManager(this))
 {
     m_tempFolder = updater::privateTempFolder();
     m_packagePath = m_tempFolder + QStringLiteral("/OrtivexUpdate.zip");
     m_installDir = QFileInfo(resolveInstallTarget().destinationApp).absolutePath();
 
-    if (!m_downloadUrl.startsWith(QLatin1String("https://"))) {
+    if (!signedrelease::isSecurePackageUrl(m_downloadUrl)) {
         fail(updTr("upd_insecure_url_keep"));
         return;
     }
     if (m_expectedSha256.size() != 64) {
         fail(updTr("upd_sha_missing_keep"));
+        return;
+    }
+    if (m_signature.isEmpty()) {
+        fail(updTr("upd_sig_missing_keep"));
         return;
     }
     m_packageFile = new QFile(m_packagePath, this);
@@ -247,4 +252,10 @@ bool Downloader::verifyChecksum() const
     if (!hash.addData(&file))
         return false;
     return QString::fromLatin1(hash.result().toHex()) == m_expectedSha256;
+}
+
+bool Downloader::verifySignature() const
+{
+    return signedrelease::verifyPackageFile(m_packagePath, m_signature, updater::trustedReleaseKeys())
+        == signedrelease::PackageCheck::Verified;
 }

@@ -2,13 +2,16 @@
 
 // One release's download and installation: the package is fetched over HTTPS
 // into the updater's temporary folder (streamed to disk), checked against its
-// published SHA-256, unpacked, and handed to the swap script, which replaces
-// the installed bundle after the updater (automatic mode) or while it watches
-// the status file (interactive mode).
+// published SHA-256 and its Ed25519 signature (the release keys), its entries
+// checked (no absolute path, no "..", nothing beneath a link), unpacked, its
+// links checked (none pointing outside the package), and handed to the swap
+// script, which replaces the installed bundle after the updater (automatic
+// mode) or while it watches the status file (interactive mode). A package that
+// fails a check is never unpacked or never handed over, and the status says why.
 //
-// Construction starts the work; a refused address or checksum, or a package
-// file that cannot be created, leaves an object already finished with an
-// error (phase -1), without network traffic.
+// Construction starts the work; a refused address, checksum or signature, or a
+// package file that cannot be created, leaves an object already finished with
+// an error (phase -1), without network traffic.
 //
 // Phases: -1 failed, 0 connecting, 1 downloading, 2 extracting, 3 installing,
 // 4 done. A swap the script postponed finishes in phase 3, without an error.
@@ -42,8 +45,9 @@ public:
     /// Keeps the current phase in postState.
     static constexpr int kKeepPhase = -1000;
 
+    /// `signature`: the package's base64 Ed25519 signature from the signed release row.
     Downloader(const QString& version, const QString& downloadUrl, const QString& expectedSha256,
-        QObject* parent = nullptr);
+        const QString& signature, QObject* parent = nullptr);
     ~Downloader() override;
 
     int progress() const { return m_progress; }
@@ -63,6 +67,8 @@ public:
     /// True when the package file's SHA-256 equals the expected one. Reads the
     /// file in pieces. Any thread.
     bool verifyChecksum() const;
+    /// True when the package file's signature verifies against the release keys. Any thread.
+    bool verifySignature() const;
 
     /// Queues a state change to the object's thread: the error flag (1: record
     /// an error), a phase (kKeepPhase: keep) and a status text (empty: keep).
@@ -109,6 +115,7 @@ private:
     QString m_downloadUrl;
     QString m_version;
     QString m_expectedSha256;
+    QString m_signature;
     QString m_tempFolder;
     QString m_packagePath;
     QString m_installDir;

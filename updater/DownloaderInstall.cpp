@@ -1,9 +1,11 @@
-// The install task of Downloader: verification, unpacking and the hand-over to
-// the swap script. Runs on a pool thread; reports only through postState.
+// The install task of Downloader: verification (checksum, signature, entries),
+// unpacking, the link check and the hand-over to the swap script. Runs on a
+// pool thread; reports only through postState.
 
 #include "Downloader.h"
 
 #include "InstallLocation.h"
+#include "PackageEntries.h"
 #include "SwapScript.h"
 #include "UpdateChecker.h"
 #include "UpdaterPlatform.h"
@@ -69,6 +71,20 @@ void Downloader::runInstall()
         QFile::remove(m_packagePath);
         return;
     }
+    // Only a package signed with a release key is ever unpacked.
+    if (!verifySignature()) {
+        postState(updTr("upd_signature_failed"), -1, 1);
+        QFile::remove(m_packagePath);
+        return;
+    }
+    const PackageEntryCheck entries = checkPackageEntries(m_packagePath);
+    if (!entries.accepted()) {
+        postState(entries.readable ? updTr("upd_entry_refused").arg(entries.refusedEntry)
+                                   : updTr("upd_zip_unreadable"),
+            -1, 1);
+        QFile::remove(m_packagePath);
+        return;
+    }
 
     const QString extractFolder = tempFolder + QStringLiteral("/OrtivexExtract");
     QDir(extractFolder).removeRecursively();
@@ -116,6 +132,12 @@ void Downloader::runSwapScript(const QString& packageRoot, const QString& tempFo
         postState(updTr("upd_app_not_found"), -1, 1);
         return;
     }
+    const QString link = escapingLink(newBundle);
+    if (!link.isEmpty()) {
+        postState(updTr("upd_link_refused").arg(link), -1, 1);
+        QDir(packageRoot).removeRecursively();
+        return;
+    }
 
     const InstallTarget target = resolveInstallTarget();
     const QString scriptPath = tempFolder + QStringLiteral("/ortivex_apply_update.sh");
@@ -129,6 +151,7 @@ void Downloader::runSwapScript(const QString& packageRoot, const QString& tempFo
     values.srcRoot = packageRoot;
     values.expectVer = expectedBundleVersion(m_version);
     values.expectArch = updater::machineArchitecture();
+    values.appPid = programPid();
     values.autoMode = autoMode;
     values.statusFile = statusPath;
     values.canonicalApp = updater::canonicalAppPath();

@@ -123,10 +123,20 @@ InstallTarget resolveInstallTarget()
         QDir::currentPath(), updater::canonicalAppPath());
 }
 
+bool repairRequested()
+{
+    return hasOption(QStringLiteral("--force")) || hasOption(QStringLiteral("--repair"));
+}
+
+qint64 programPid()
+{
+    bool ok = false;
+    const qint64 pid = optionValue(QStringLiteral("--pid")).toLongLong(&ok);
+    return ok && pid > 0 ? pid : 0;
+}
+
 QString currentInstalledVersion()
 {
-    if (hasOption(QStringLiteral("--force")) || hasOption(QStringLiteral("--repair")))
-        return kNoVersion;
     const QString given = optionValue(QStringLiteral("--current"));
     if (!given.isEmpty())
         return given;
@@ -138,24 +148,4 @@ QString currentInstalledVersion()
                                .toString()
                                .trimmed();
     return stored.isEmpty() ? kNoVersion : stored;
-}
-
-ReleaseArtifact readReleaseArtifact(const QJsonObject& row, const char* urlKey, const char* shaKey)
-{
-    return {row.value(QLatin1String(urlKey)).toString().trimmed(),
-        row.value(QLatin1String(shaKey)).toString().trimmed().toLower()};
-}
-
-ReleaseArtifact releaseArtifactForMachine(const QJsonObject& row, const QString& architecture)
-{
-    const auto complete = [](const ReleaseArtifact& a) { return !a.url.isEmpty() && !a.sha256.isEmpty(); };
-    const bool appleSilicon = architecture.contains(QLatin1String("arm"));
-    ReleaseArtifact artifact = appleSilicon
-        ? readReleaseArtifact(row, "download_url_macos_arm64", "sha256_macos_arm64")
-        : readReleaseArtifact(row, "download_url_macos_x86_64", "sha256_macos_x86_64");
-    if (!complete(artifact) && appleSilicon)
-        artifact = readReleaseArtifact(row, "download_url_macos_x86_64", "sha256_macos_x86_64");
-    if (!complete(artifact))
-        artifact = readReleaseArtifact(row, "download_url_macos", "sha256_macos");
-    return artifact;
 }

@@ -36,21 +36,15 @@ InstallTarget resolveInstallTarget();
 InstallTarget resolveInstallTarget(const QString& installDir, const QString& executableDir,
     const QString& workingDir, const QString& canonicalApp);
 
-/// "0.0.0" under --force/--repair; else --current's value; else the
-/// destination bundle's version; else the settings' "Version" (organisation
-/// "Ortivex", application "OrtivexApp"); else "0.0.0". Never empty.
+/// --current's value; else the destination bundle's version; else the
+/// settings' "Version" (organisation "Ortivex", application "OrtivexApp");
+/// else "0.0.0". Never empty. --force/--repair do not change it: a repair
+/// reinstalls this version or a newer one, never an older one.
 QString currentInstalledVersion();
 
-struct ReleaseArtifact {
-    QString url; ///< trimmed
-    QString sha256; ///< trimmed, lower-cased
-};
+/// True under --force or --repair.
+bool repairRequested();
 
-/// The row's two values as strings (missing or not a string: empty).
-ReleaseArtifact readReleaseArtifact(const QJsonObject& row, const char* urlKey, const char* shaKey);
-
-/// The package for a machine of `architecture` (QSysInfo's name): on Apple
-/// silicon ("arm" in the name) the arm64 pair, then the x86_64 pair; elsewhere
-/// the x86_64 pair; then the generic pair. The first pair with both fields set
-/// wins; otherwise the generic pair as read.
-ReleaseArtifact releaseArtifactForMachine(const QJsonObject& row, const QString& architecture);
+/// The process id of the running program the swap script may end: --pid's
+/// value when it is a positive number, else 0 (none: nothing is ended).
+qint64 programPid();

@@ -43,7 +43,14 @@ cleanup() {
     rm -f "$SELF" 2>/dev/null
 }
 fail() { log "$*"; echo "fail" > "$STATUS"; cleanup; exit 1; }
-app_running() { pgrep -x Ortivex >/dev/null 2>&1 || pgrep -x QOrtivexApp >/dev/null 2>&1; }
+# Only the program's process the updater was handed counts, never another
+# process of that name (of this user or, run as root, of any other).
+app_running() { [ "$APP_PID" -gt 0 ] 2>/dev/null && kill -0 "$APP_PID" 2>/dev/null; }
+# Waits up to $1 seconds for the handed process to end.
+wait_for_exit() {
+    local n=$(($1 * 4))
+    while [ "$n" -gt 0 ] && app_running; do sleep 0.25; n=$((n - 1)); done
+}
 # A version as its numeric triple "major.minor.patch": one leading v/V dropped,
 # anything from the first + or - cut, missing parts 0, leading zeros dropped.
 # A text that is no version is printed unchanged.
@@ -103,7 +110,9 @@ fi
 
 if [ -n "$EXPECT_VER" ]; then
     GOT_VER="$("${PLISTBUDDY[@]}" -c "Print :CFBundleShortVersionString" "$NEW_APP/Contents/Info.plist" 2>/dev/null)"
-    if [ -n "$GOT_VER" ] && [ "$(version_triple "$GOT_VER")" != "$(version_triple "$EXPECT_VER")" ]; then
+    # A package that does not say its version is not the release it claims to be.
+    [ -n "$GOT_VER" ] || fail "the package holds no version (expected $EXPECT_VER) — abort"
+    if [ "$(version_triple "$GOT_VER")" != "$(version_triple "$EXPECT_VER")" ]; then
         fail "version mismatch: expected $EXPECT_VER, package holds $GOT_VER — abort"
     fi
 fi
@@ -143,17 +152,11 @@ if [ "$AUTO" = "1" ] && [ "$WAS_RUNNING" = "1" ]; then
 fi
 
 if app_running; then
-    "${OSASCRIPT[@]}" -e 'tell application id "com.ortivexlabs.Ortivex" to quit' >/dev/null 2>&1
-    "${OSASCRIPT[@]}" -e 'tell application "Ortivex" to quit' >/dev/null 2>&1
-    i=0
-    while [ "$i" -lt 20 ] && app_running; do sleep 1; i=$((i + 1)); done
+    # Started from the program, the program quits by itself: give it the time.
+    [ "$AUTO" = "1" ] || wait_for_exit 20
     if app_running; then
-        pkill -x Ortivex >/dev/null 2>&1
-        pkill -x QOrtivexApp >/dev/null 2>&1
-        killall -TERM Ortivex >/dev/null 2>&1
-        killall -TERM QOrtivexApp >/dev/null 2>&1
-        i=0
-        while [ "$i" -lt 15 ] && app_running; do sleep 1; i=$((i + 1)); done
+        kill -TERM "$APP_PID" >/dev/null 2>&1
+        wait_for_exit 15
     fi
     if app_running; then
         fail "app would not quit — abort, live app untouched"
@@ -218,6 +221,7 @@ QString swapScriptText(const SwapScriptValues& v)
         QStringLiteral("SRC_ROOT=") + shellQuote(v.srcRoot),
         QStringLiteral("EXPECT_VER=") + shellQuote(v.expectVer),
         QStringLiteral("EXPECT_ARCH=") + shellQuote(v.expectArch),
+        QStringLiteral("APP_PID=%1").arg(v.appPid),
         QStringLiteral("AUTO=") + (v.autoMode ? u'1' : u'0'),
         QStringLiteral("MIN_IDLE=%1").arg(v.minIdleSeconds),
         QStringLiteral("MAX_WAIT=%1").arg(v.maxWaitSeconds),
@@ -229,7 +233,6 @@ QString swapScriptText(const SwapScriptValues& v)
         toolLine("LIPO", v.standInTools, "lipo", "lipo"),
         toolLine("FILE_TOOL", v.standInTools, "file", "file"),
         toolLine("IOREG", v.standInTools, "ioreg", "ioreg"),
-        toolLine("OSASCRIPT", v.standInTools, "osascript", "osascript"),
         toolLine("XATTR", v.standInTools, "xattr", "xattr"),
         toolLine("OPEN", v.standInTools, "open", "open"),
     };

@@ -19,15 +19,19 @@ struct SwapScriptValues {
     QString legacyApp; ///< a copy to remove after success; empty when none
     QString srcRoot; ///< the package root, removed by the script on every exit
     QString expectVer; ///< the release's version; empty: not checked. Compared with the bundle's
-                       ///< by numeric triple ("v1.6", "1.6+build" and "1.6.0" are one version)
+                       ///< by numeric triple ("v1.6", "1.6+build" and "1.6.0" are one version);
+                       ///< a bundle without a version is refused
     QString expectArch; ///< the machine's architecture; empty: not checked
+    /// The running program's process id (the updater's --pid), the only
+    /// process the script waits for and ends; 0: none, nothing is ended.
+    qint64 appPid = 0;
     bool autoMode = false;
     int minIdleSeconds = 300; ///< inactivity needed before an automatic swap
     int maxWaitSeconds = 21600; ///< how long an automatic run waits for it
     QString statusFile;
     QString canonicalApp;
     /// The stand-in tools script that answers for the macOS tools; empty: the
-    /// system's PlistBuddy, lipo, file, ioreg, osascript, xattr and open.
+    /// system's PlistBuddy, lipo, file, ioreg, xattr and open.
     QString standInTools;
 };
 

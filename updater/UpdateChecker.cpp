@@ -4,6 +4,7 @@
 #include "UpdaterPlatform.h"
 #include "UpdaterText.h"
 
+#include <QDebug>
 #include <QJsonArray>
 #include <QJsonDocument>
 #include <QJsonObject>
@@ -92,11 +93,17 @@ void UpdateChecker::check(Callback callback)
     while (baseUrl.endsWith(u'/'))
         baseUrl.chop(1);
     const QByteArray key = configured("ORTIVEX_BACKEND_ANON_KEY", QStringLiteral("backend/anonKey")).toUtf8();
-    if (baseUrl.isEmpty()) {
-        // No server configured: the same answer as an unreachable one, never from within check().
-        QTimer::singleShot(0, this, [callback] {
+    // No server configured, or one reached in clear: never asked, and the
+    // answer still comes from the event loop, never from within check().
+    const char* refusal = baseUrl.isEmpty()               ? "upd_ver_net"
+        : !signedrelease::isAllowedReleaseServer(baseUrl) ? "upd_server_insecure"
+                                                          : nullptr;
+    if (refusal) {
+        if (!baseUrl.isEmpty())
+            qWarning().noquote() << "[Updater] release query refused: the server is not https with a host";
+        QTimer::singleShot(0, this, [callback, refusal] {
             UpdateInfo info;
-            info.message = updTr("upd_ver_net");
+            info.message = updTr(refusal);
             callback(false, info);
         });
         return;
@@ -118,14 +125,14 @@ void UpdateChecker::check(Callback callback)
             callback(false, info);
             return;
         }
-        const auto [available, info]
-            = evaluate(reply->readAll(), currentInstalledVersion(), updater::machineArchitecture());
+        const auto [available, info] = evaluate(reply->readAll(), currentInstalledVersion(),
+            updater::machineArchitecture(), updater::trustedReleaseKeys(), repairRequested());
         callback(available, info);
     });
 }
 
-std::pair<bool, UpdateInfo> UpdateChecker::evaluate(
-    const QByteArray& body, const QString& installedVersion, const QString& architecture)
+std::pair<bool, UpdateInfo> UpdateChecker::evaluate(const QByteArray& body, const QString& installedVersion,
+    const QString& architecture, const signedrelease::PublicKeys& keys, bool repair)
 {
     UpdateInfo info;
     const QJsonDocument document = QJsonDocument::fromJson(body);
@@ -136,27 +143,40 @@ std::pair<bool, UpdateInfo> UpdateChecker::evaluate(
     if (published.isEmpty())
         return refuse(info, "upd_ver_failed");
     info.version = published;
-    const std::optional<VersionTriple> release = parseVersion(published);
-    if (!release) {
+    // Nothing of an untrusted row is used: not its version, flag or package.
+    const signedrelease::RowTrust trust = signedrelease::verifyReleaseRow(row, keys);
+    if (trust != signedrelease::RowTrust::Trusted) {
+        qWarning().noquote() << "[Updater] release row ignored:" << signedrelease::rowTrustName(trust);
+        return refuse(info, "upd_release_untrusted");
+    }
+    const std::optional<VersionTriple> offered = parseVersion(published);
+    if (!offered) {
         info.message = updTr("upd_ver_invalid").arg(published);
         return {false, info};
     }
     const VersionTriple installed = parseVersion(installedVersion).value_or(VersionTriple {0, 0, 0});
     info.releaseNotes = row.value(QLatin1String("release_notes")).toString();
     info.mandatory = row.value(QLatin1String("is_mandatory")).toBool(false);
-    const ReleaseArtifact artifact = releaseArtifactForMachine(row, architecture);
+    const signedrelease::Artifact artifact = signedrelease::artifactForMachine(row, architecture);
     info.downloadUrl = artifact.url;
     info.sha256 = artifact.sha256;
-    if (!(*release > installed)) {
+    info.signature = artifact.signature;
+    if (repair && *offered < installed) {
+        info.message = updTr("upd_release_older").arg(published.trimmed(), installedVersion);
+        return {false, info};
+    }
+    if (!repair && !(*offered > installed)) {
         info.message = updTr("upd_up_to_date").arg(installedVersion);
         return {false, info};
     }
     if (info.downloadUrl.isEmpty() || info.sha256.isEmpty())
         return refuse(info, "upd_no_pkg_os");
-    if (!info.downloadUrl.startsWith(QLatin1String("https://")))
+    if (!signedrelease::isSecurePackageUrl(info.downloadUrl))
         return refuse(info, "upd_insecure_url");
     // ASCII hexadecimal only: other Unicode digits could never match a digest.
     if (info.sha256.size() != 64 || !isLowerHex(info.sha256))
         return refuse(info, "upd_sha_unverifiable");
+    if (info.signature.isEmpty())
+        return refuse(info, "upd_sig_missing");
     return {true, info};
 }

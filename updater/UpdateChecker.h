@@ -1,8 +1,11 @@
 #pragma once
 
 // The release query: the newest row of the backend's "app_versions" table,
+// trusted only when its release signature verifies against the release keys,
 // compared with the installed version, with the package for this machine
-// checked for an HTTPS address and a 64-digit hexadecimal SHA-256.
+// checked for an https address with a host, a 64-digit hexadecimal SHA-256 and
+// a package signature. The backend itself must be https with a host (a
+// loopback address may be plain http: the local test backend).
 //
 // The backend's address and anonymous key come from the same configuration as
 // the program's: ORTIVEX_BACKEND_URL / ORTIVEX_BACKEND_ANON_KEY, else the
@@ -11,6 +14,8 @@
 //
 // Threading: main thread only. Each check() answers exactly once, later, from
 // the event loop; no answer when the checker is destroyed first.
+
+#include "core/update/ReleaseSignature.h"
 
 #include <QObject>
 #include <QString>
@@ -27,6 +32,7 @@ struct UpdateInfo {
     QString downloadUrl; ///< trimmed
     QString releaseNotes;
     QString sha256; ///< trimmed, lower-cased
+    QString signature; ///< the package's base64 Ed25519 signature, trimmed
     bool mandatory = false;
     QString message; ///< the translated reason when nothing is to be installed
 };
@@ -49,10 +55,13 @@ public:
     /// once on the main thread with the outcome.
     void check(Callback callback);
 
-    /// The decision for one answer body (rules 2 to 14), given the installed
-    /// version text and the machine's architecture. Exposed for tests.
-    static std::pair<bool, UpdateInfo> evaluate(
-        const QByteArray& body, const QString& installedVersion, const QString& architecture);
+    /// The decision for one answer body, given the installed version text,
+    /// the machine's architecture and the trusted release keys. An unsigned or
+    /// forged row is ignored (logged with its reason). The release must be
+    /// newer than the installed version; under `repair` the installed version
+    /// itself is offered again too, an older one never. Exposed for tests.
+    static std::pair<bool, UpdateInfo> evaluate(const QByteArray& body, const QString& installedVersion,
+        const QString& architecture, const signedrelease::PublicKeys& keys, bool repair = false);
 
 private:
     QNetworkAccessManager* m_network;

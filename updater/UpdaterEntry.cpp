@@ -49,7 +49,8 @@ void runHeadless(const RunContext& run, const UpdateInfo& info)
     QObject::connect(limit, &QTimer::timeout, run.application, quitApplication);
     limit->start(3600000);
 
-    auto* downloader = new Downloader(info.version, info.downloadUrl, info.sha256, run.application);
+    auto* downloader
+        = new Downloader(info.version, info.downloadUrl, info.sha256, info.signature, run.application);
     downloader->autoMode = true;
     QObject::connect(downloader, &Downloader::done, run.application, quitApplication);
     QObject::connect(downloader, &Downloader::isFinishedChanged, run.application, [downloader] {
@@ -91,7 +92,8 @@ void runInteractive(const RunContext& run, const UpdateInfo& info)
             updTr(info.mandatory ? "upd_tray_body_mandatory" : "upd_tray_body_ready").arg(info.version),
             QSystemTrayIcon::Information, 20000);
     }
-    auto* dialog = new DownloadDialog(info.version, info.downloadUrl, info.sha256, run.application);
+    auto* dialog
+        = new DownloadDialog(info.version, info.downloadUrl, info.sha256, info.signature, run.application);
     if (tray)
         connectTray(tray, dialog, info.version);
     QObject::connect(dialog, &DownloadDialog::downloadComplete, run.application,
@@ -137,18 +139,20 @@ void onChecked(const RunContext& run, bool available, const UpdateInfo& info)
 
 QString updaterUsageText()
 {
-    return QStringLiteral("OrtivexUpdater [--force|--repair] [--auto] [--current X.Y.Z] [--install-dir DIR]\n"
-                          "\n"
-                          "  Ana uygulama acilmasa bile bu ikiliyi calistirabilirsiniz.\n"
-                          "  --force / --repair  En son yayinlanan paketi indirip kurar (kirik kurulum).\n"
-                          "  --auto              Arka plan; uygulama aciksa kurulumu erteler.\n"
-                          "  --current VER       Kurulu surum (yoksa Info.plist / registry).\n"
-                          "  --install-dir DIR   Kurulum yeri (Mac: Ortivex.app, Windows: exe klasoru).\n"
-                          "\n"
-                          "Mac:\n"
-                          "  /Applications/Ortivex.app/Contents/MacOS/OrtivexUpdater --force\n"
-                          "Windows:\n"
-                          "  OrtivexUpdateCheck.exe --force\n");
+    return QStringLiteral(
+        "OrtivexUpdater [--force|--repair] [--auto] [--current X.Y.Z] [--install-dir DIR] [--pid PID]\n"
+        "\n"
+        "  Ana uygulama acilmasa bile bu ikiliyi calistirabilirsiniz.\n"
+        "  --force / --repair  En son yayinlanan paketi indirip kurar (kirik kurulum).\n"
+        "  --auto              Arka plan; uygulama aciksa kurulumu erteler.\n"
+        "  --current VER       Kurulu surum (yoksa Info.plist / registry).\n"
+        "  --install-dir DIR   Kurulum yeri (Mac: Ortivex.app, Windows: exe klasoru).\n"
+        "  --pid PID           Kapatilacak calisan uygulamanin surec numarasi.\n"
+        "\n"
+        "Mac:\n"
+        "  /Applications/Ortivex.app/Contents/MacOS/OrtivexUpdater --force\n"
+        "Windows:\n"
+        "  OrtivexUpdateCheck.exe --force\n");
 }
 
 QString trayIconFile(const QString& appDir)

@@ -98,6 +98,15 @@ bool openBundle(const QString& bundlePath)
     return QProcess::startDetached(tools, {QStringLiteral("open"), bundlePath});
 }
 
+signedrelease::PublicKeys trustedReleaseKeys()
+{
+#ifdef ORTIVEX_UPDATER_TEST_TRUST
+    return signedrelease::parsePublicKeys(QStringLiteral(ORTIVEX_UPDATER_TEST_RELEASE_KEY));
+#else
+    return signedrelease::builtInPublicKeys();
+#endif
+}
+
 void applyTestTrust(QNetworkRequest& request)
 {
 #ifdef ORTIVEX_UPDATER_TEST_TRUST

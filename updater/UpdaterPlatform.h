@@ -11,6 +11,8 @@
 // Threading: the overrides are set by tests before any work starts and only
 // read afterwards; every function may run on any thread.
 
+#include "core/update/ReleaseSignature.h"
+
 #include <QString>
 #include <QStringList>
 
@@ -61,6 +63,11 @@ void recordTestPhase(const QString& line);
 /// The tests' build with ORTIVEX_UPDATER_TEST_RECORD set: whether the updater
 /// closes itself after a failed download (its window would wait for the user).
 bool closesAfterFailureForTests();
+
+/// The release keys packages and release rows must be signed with: the
+/// built-in ones (ORTIVEX_RELEASE_PUBLIC_KEYS); the tests' build trusts the
+/// tests' key in their place.
+signedrelease::PublicKeys trustedReleaseKeys();
 
 /// A test build trusts the certificates of the PEM file named by
 /// ORTIVEX_UPDATER_TEST_CA_FILE besides the system store; the shipped updater

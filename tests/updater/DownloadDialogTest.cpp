@@ -24,7 +24,8 @@ QQuickItem* item(const DownloadDialog& dialog, const char* name)
 // the failure came before the dialog's connections, so no failure signal.
 TEST_F(UpdaterDownload, WindowShowsAFailureFromTheStartAndCloseEndsIt)
 {
-    DownloadDialog dialog(QStringLiteral("1.6.0"), QStringLiteral("http://127.0.0.1/p.zip"), kValidHash);
+    DownloadDialog dialog(
+        QStringLiteral("1.6.0"), QStringLiteral("http://127.0.0.1/p.zip"), kValidHash, sign("bytes"));
     QSignalSpy failed(&dialog, &DownloadDialog::downloadFailed);
     QSignalSpy finished(&dialog, &DownloadDialog::finished);
     dialog.show();
@@ -52,7 +53,7 @@ TEST_F(UpdaterDownload, WindowFollowsAnInstallToTheEnd)
     updatertest::writeFakeBundle(stage(QStringLiteral("Ortivex.app")), QStringLiteral("1.6.0"));
     QByteArray bytes;
     const QString url = publish({QStringLiteral("Ortivex.app")}, &bytes);
-    DownloadDialog dialog(QStringLiteral("1.6.0"), url, updatertest::sha256Hex(bytes));
+    DownloadDialog dialog(QStringLiteral("1.6.0"), url, updatertest::sha256Hex(bytes), sign(bytes));
     QSignalSpy complete(&dialog, &DownloadDialog::downloadComplete);
     QSignalSpy progress(&dialog, &DownloadDialog::progressChanged);
     dialog.show();

@@ -28,6 +28,7 @@ TEST_F(UpdaterDownload, RefusedAddressChecksumOrFileEndsAtOnceWithoutARequest)
         QString url;
         QString sha;
         const char* status;
+        QString signature = sign("bytes");
     };
     const QString url = backend.tlsBaseUrl() + QStringLiteral("/p.zip");
     for (const Case& c :
@@ -35,13 +36,19 @@ TEST_F(UpdaterDownload, RefusedAddressChecksumOrFileEndsAtOnceWithoutARequest)
              "The update address is not secure (HTTPS required). The current version is kept."},
             Case {QStringLiteral("HTTPS://127.0.0.1/p.zip"), kValidHash,
                 "The update address is not secure (HTTPS required). The current version is kept."},
+            Case {QStringLiteral("https:///p.zip"), kValidHash,
+                "The update address is not secure (HTTPS required). The current version is kept."},
+            Case {url, kValidHash,
+                "The release names no signature for the update package; nothing was downloaded. The "
+                "current version is kept.",
+                QString()},
             Case {url, kValidHash.left(63),
                 "The update package cannot be verified (SHA-256 missing). The current version is kept."},
             Case {url, kValidHash + u'a',
                 "The update package cannot be verified (SHA-256 missing). The current version is kept."},
             Case {url, QString(),
                 "The update package cannot be verified (SHA-256 missing). The current version is kept."}}) {
-        Downloader d(QStringLiteral("1.6.0"), c.url, c.sha);
+        Downloader d(QStringLiteral("1.6.0"), c.url, c.sha, c.signature);
         EXPECT_EQ(d.status(), QString::fromUtf8(c.status)) << c.url.toStdString();
         EXPECT_EQ(d.phase(), -1);
         EXPECT_TRUE(d.hasError() && d.isFinished());
@@ -56,7 +63,8 @@ TEST_F(UpdaterDownload, RefusedAddressChecksumOrFileEndsAtOnceWithoutARequest)
     // The package's place is taken by a folder: the file cannot be created.
     const QString packagePath = updater::privateTempFolder() + QStringLiteral("/OrtivexUpdate.zip");
     ASSERT_TRUE(QDir().mkpath(packagePath));
-    Downloader blocked(QStringLiteral("1.6.0"), url, QStringLiteral("  ") + kValidHash.toUpper() + u' ');
+    Downloader blocked(
+        QStringLiteral("1.6.0"), url, QStringLiteral("  ") + kValidHash.toUpper() + u' ', sign("bytes"));
     EXPECT_EQ(blocked.status(), QStringLiteral("Could not create file: ") + packagePath);
     EXPECT_EQ(blocked.phase(), -1);
     QDir(packagePath).removeRecursively();
@@ -71,7 +79,7 @@ TEST_F(UpdaterDownload, VerifiedPackageIsInstalledEndToEnd)
     QByteArray bytes;
     const QString url = publish({QStringLiteral("Ortivex 1.6")}, &bytes);
 
-    Downloader d(QStringLiteral("1.6.0"), url, updatertest::sha256Hex(bytes).toUpper());
+    Downloader d(QStringLiteral("1.6.0"), url, updatertest::sha256Hex(bytes).toUpper(), sign(bytes));
     QList<int> phases;
     QStringList statuses;
     QObject::connect(&d, &Downloader::phaseChanged, [&] { phases.append(d.phase()); });
@@ -103,7 +111,7 @@ TEST_F(UpdaterDownload, TamperedPackageIsNeverUnpacked)
     ASSERT_TRUE(QDir().mkpath(earlier));
 
     bytes[bytes.size() / 2] = char(bytes[bytes.size() / 2] ^ 0x01);
-    Downloader d(QStringLiteral("1.6.0"), url, updatertest::sha256Hex(bytes));
+    Downloader d(QStringLiteral("1.6.0"), url, updatertest::sha256Hex(bytes), sign(bytes));
     ASSERT_TRUE(waitFinished(d));
     EXPECT_TRUE(d.hasError());
     EXPECT_EQ(d.phase(), -1);
@@ -129,10 +137,12 @@ TEST_F(UpdaterDownload, FailuresAfterTheDownloadKeepTheInstalledBundle)
     updatertest::writeFakeBundle(stage(QStringLiteral("NoBundle/a/b/Ortivex.app")), QStringLiteral("1.6.0"));
     const QByteArray junk("this is not an archive");
     const QList<Case> cases {
-        {"not a zip", junk, {}, {}, {}, QStringLiteral("Zip extraction failed: *")},
-        {"both tools fail with messages", junk, {}, "echo 'ditto: A' >&2; exit 1",
+        {"not a zip", junk, {}, {}, {},
+            QStringLiteral("The update package is not a readable zip archive. Nothing was installed; your "
+                           "current version was not changed.")},
+        {"both tools fail with messages", {}, {QStringLiteral("NoBundle")}, "echo 'ditto: A' >&2; exit 1",
             "echo 'unzip: B' >&2; exit 9", QStringLiteral("Zip extraction failed: ditto: A\nunzip: B")},
-        {"both tools fail silently", junk, {}, "exit 1", "exit 1",
+        {"both tools fail silently", {}, {QStringLiteral("NoBundle")}, "exit 1", "exit 1",
             QStringLiteral("Zip extraction failed: unzip not found or failed. Install unzip and retry.")},
         {"no bundle within two levels", {}, {QStringLiteral("NoBundle")}, {}, {},
             QStringLiteral("Ortivex.app was not found in the package.")},
@@ -151,7 +161,7 @@ TEST_F(UpdaterDownload, FailuresAfterTheDownloadKeepTheInstalledBundle)
         }
         QByteArray bytes = c.content;
         const QString url = bytes.isEmpty() ? publish(c.entries, &bytes) : publishBytes(bytes);
-        Downloader d(QStringLiteral("1.6.0"), url, updatertest::sha256Hex(bytes));
+        Downloader d(QStringLiteral("1.6.0"), url, updatertest::sha256Hex(bytes), sign(bytes));
         ASSERT_TRUE(waitFinished(d)) << c.name;
         EXPECT_TRUE(d.hasError()) << c.name;
         EXPECT_EQ(d.phase(), -1) << c.name;
@@ -173,7 +183,7 @@ TEST_F(UpdaterDownload, HttpErrorAndCancelDeleteThePartialPackage)
     backend.addFault(
         "GET", QStringLiteral("/storage/"), testbackend::Fault {.status = 404, .body = "missing"});
     {
-        Downloader d(QStringLiteral("1.6.0"), url, kValidHash);
+        Downloader d(QStringLiteral("1.6.0"), url, kValidHash, sign("bytes"));
         ASSERT_TRUE(waitFinished(d));
         EXPECT_TRUE(d.hasError());
         EXPECT_TRUE(d.status().startsWith(QLatin1String("Download error: "))) << d.status().toStdString();
@@ -181,7 +191,7 @@ TEST_F(UpdaterDownload, HttpErrorAndCancelDeleteThePartialPackage)
     }
     backend.addFault("GET", QStringLiteral("/storage/"), testbackend::Fault {.stall = true});
     {
-        Downloader d(QStringLiteral("1.6.0"), url, kValidHash);
+        Downloader d(QStringLiteral("1.6.0"), url, kValidHash, sign("bytes"));
         QSignalSpy done(&d, &Downloader::done);
         ASSERT_TRUE(QTest::qWaitFor(
             [&] { return backend.requestsTo("GET", QStringLiteral("/storage/")).size() == 2; }));
@@ -203,7 +213,7 @@ TEST_F(UpdaterDownload, AutomaticModeHandsOverAndIsDone)
     updatertest::writeFakeBundle(stage(QStringLiteral("Ortivex.app")), QStringLiteral("1.6.0"));
     QByteArray bytes;
     const QString url = publish({QStringLiteral("Ortivex.app")}, &bytes);
-    Downloader d(QStringLiteral("1.6.0"), url, updatertest::sha256Hex(bytes));
+    Downloader d(QStringLiteral("1.6.0"), url, updatertest::sha256Hex(bytes), sign(bytes));
     d.autoMode = true;
     QSignalSpy done(&d, &Downloader::done);
     ASSERT_TRUE(done.wait(30000)) << d.status().toStdString();
@@ -224,7 +234,7 @@ TEST_F(UpdaterDownload, PublishedVersionInAnotherSpellingStillInstalls)
     updatertest::writeFakeBundle(stage(QStringLiteral("Ortivex.app")), QStringLiteral("1.6.0"));
     QByteArray bytes;
     const QString url = publish({QStringLiteral("Ortivex.app")}, &bytes);
-    Downloader d(QStringLiteral("v1.6+build.7"), url, updatertest::sha256Hex(bytes));
+    Downloader d(QStringLiteral("v1.6+build.7"), url, updatertest::sha256Hex(bytes), sign(bytes));
     d.autoMode = true;
     QSignalSpy done(&d, &Downloader::done);
     ASSERT_TRUE(done.wait(30000)) << d.status().toStdString();
@@ -257,7 +267,7 @@ TEST_F(UpdaterDownload, PostponedSwapIsNotShownAsDone)
     QByteArray bytes;
     const QString url = publish({QStringLiteral("Ortivex.app")}, &bytes);
     {
-        Downloader d(QStringLiteral("1.6.0"), url, updatertest::sha256Hex(bytes));
+        Downloader d(QStringLiteral("1.6.0"), url, updatertest::sha256Hex(bytes), sign(bytes));
         EXPECT_TRUE(QTest::qWaitFor([&] { return d.isFinished(); }, 30000)) << d.status().toStdString();
         EXPECT_FALSE(d.hasError());
         EXPECT_EQ(d.phase(), 3);
@@ -286,7 +296,7 @@ TEST_F(UpdaterDownload, DestroyedWhileFollowingTheScriptStopsItsTask)
     updatertest::writeFakeBundle(stage(QStringLiteral("Ortivex.app")), QStringLiteral("1.6.0"));
     QByteArray bytes;
     const QString url = publish({QStringLiteral("Ortivex.app")}, &bytes);
-    auto* d = new Downloader(QStringLiteral("1.6.0"), url, updatertest::sha256Hex(bytes));
+    auto* d = new Downloader(QStringLiteral("1.6.0"), url, updatertest::sha256Hex(bytes), sign(bytes));
     ASSERT_TRUE(QTest::qWaitFor(
         [&] { return d->phase() == 3 && d->status().startsWith(QLatin1String("Applying")); }, 20000));
     delete d;
@@ -304,7 +314,7 @@ TEST_F(UpdaterDownload, ProgressIsThrottledAndShownInMegabytes)
 {
     const QString url = publishBytes("bytes");
     backend.addFault("GET", QStringLiteral("/storage/"), testbackend::Fault {.stall = true});
-    Downloader d(QStringLiteral("1.6.0"), url, kValidHash);
+    Downloader d(QStringLiteral("1.6.0"), url, kValidHash, sign("bytes"));
     ASSERT_TRUE(
         QTest::qWaitFor([&] { return !backend.requestsTo("GET", QStringLiteral("/storage/")).isEmpty(); }));
     constexpr qint64 MiB = 1048576;
@@ -341,7 +351,8 @@ TEST_F(UpdaterDownload, PrivateFolderIsRefusedWhenPlantedOrForeign)
     ASSERT_TRUE(QDir().mkpath(box.path(QStringLiteral("elsewhere"))));
     ASSERT_TRUE(QFile::link(box.path(QStringLiteral("elsewhere")), folder));
     EXPECT_EQ(updater::privateTempFolder(), QString());
-    Downloader planted(QStringLiteral("1.6.0"), backend.tlsBaseUrl() + QStringLiteral("/p.zip"), kValidHash);
+    Downloader planted(
+        QStringLiteral("1.6.0"), backend.tlsBaseUrl() + QStringLiteral("/p.zip"), kValidHash, sign("bytes"));
     EXPECT_TRUE(planted.hasError());
     EXPECT_TRUE(planted.status().startsWith(QLatin1String("Could not create file: ")));
     EXPECT_TRUE(QDir(box.path(QStringLiteral("elsewhere"))).isEmpty());
@@ -371,7 +382,7 @@ TEST_F(UpdaterDownload, DestroyedWhileUnpackingHandsNothingOver)
     updatertest::writeFakeBundle(stage(QStringLiteral("Ortivex.app")), QStringLiteral("1.6.0"));
     QByteArray bytes;
     const QString url = publish({QStringLiteral("Ortivex.app")}, &bytes);
-    auto* d = new Downloader(QStringLiteral("1.6.0"), url, updatertest::sha256Hex(bytes));
+    auto* d = new Downloader(QStringLiteral("1.6.0"), url, updatertest::sha256Hex(bytes), sign(bytes));
     const QString started = box.path(QStringLiteral("launches.log.unzip"));
     ASSERT_TRUE(QTest::qWaitFor([&] { return QFileInfo::exists(started); }, 20000));
     delete d;

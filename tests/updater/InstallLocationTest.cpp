@@ -82,16 +82,23 @@ TEST(InstallLocation, DefaultPlaceIsPerUserOffMacOS)
 #endif
 }
 
-TEST(InstallLocation, InstalledVersionFromForceOptionBundleSettingsOrNothing)
+TEST(InstallLocation, InstalledVersionFromOptionBundleSettingsOrNothing)
 {
     QTemporaryDir dir;
     const QString app = dir.path() + QStringLiteral("/Ortivex.app");
     ScopedPlatform platform;
 
+    // A repair keeps the installed version: it never opens the way to an older release.
     platform.arguments({"--force", "--current", "2.0.0"});
-    EXPECT_EQ(currentInstalledVersion(), QStringLiteral("0.0.0"));
-    platform.arguments({"--repair"});
-    EXPECT_EQ(currentInstalledVersion(), QStringLiteral("0.0.0"));
+    EXPECT_EQ(currentInstalledVersion(), QStringLiteral("2.0.0"));
+    EXPECT_TRUE(repairRequested());
+    platform.arguments({"--current", "2.0.0", "--pid", "4242"});
+    EXPECT_FALSE(repairRequested());
+    EXPECT_EQ(programPid(), 4242);
+    for (const QStringList& pid : {QStringList {"--pid", "0"}, QStringList {"--pid", "x"}, QStringList {}}) {
+        platform.arguments(pid);
+        EXPECT_EQ(programPid(), 0) << pid.join(u' ').toStdString();
+    }
     platform.arguments({"--current", "weird", "--install-dir", dir.path()});
     EXPECT_EQ(currentInstalledVersion(), QStringLiteral("weird"));
 
@@ -136,8 +143,15 @@ TEST(InstallLocation, PackageKeysFollowTheProcessorWithWholePairsOnly)
                 "arm64", "", ""},
             Case {R"({"download_url_macos":" G ","sha256_macos":"  ABCdef "})", "x86_64", "G", "abcdef"},
         }) {
-        const ReleaseArtifact artifact = releaseArtifactForMachine(row(c.json), QLatin1String(c.arch));
+        const signedrelease::Artifact artifact
+            = signedrelease::artifactForMachine(row(c.json), QLatin1String(c.arch));
         EXPECT_EQ(artifact.url, QLatin1String(c.url)) << c.json;
         EXPECT_EQ(artifact.sha256, QLatin1String(c.sha)) << c.json;
     }
+    // The signature goes with its own package, never with another one's.
+    const signedrelease::Artifact intel = signedrelease::artifactForMachine(
+        row(R"({"download_url_macos_x86_64":"X","sha256_macos_x86_64":"x","signature_macos_x86_64":" sx ",
+                "signature_macos":"sg"})"),
+        QStringLiteral("arm64"));
+    EXPECT_EQ(intel.signature, QStringLiteral("sx"));
 }

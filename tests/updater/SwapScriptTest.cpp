@@ -11,6 +11,8 @@
 #include <QTemporaryDir>
 #include <QTest>
 
+#include <csignal>
+
 using updatertest::SwapSandbox;
 using updatertest::writeFakeBundle;
 
@@ -68,11 +70,11 @@ TEST(SwapScript, VariableBlockHoldsEveryValueQuotedOrBare)
     values.dstApp = QStringLiteral("/A/Ortivex.app");
     values.autoMode = true;
     const QStringList lines = swapScriptText(values).split(u'\n');
-    ASSERT_GT(lines.size(), 14);
-    EXPECT_EQ(lines.mid(0, 14),
+    ASSERT_GT(lines.size(), 15);
+    EXPECT_EQ(lines.mid(0, 15),
         (QStringList {"#!/bin/bash", "set +e", "UPDATER_NAME='OrtivexUpdater'", "SRC_APP=''",
             "DST_APP='/A/Ortivex.app'", "LEGACY_APP=''", "SRC_ROOT=''", "EXPECT_VER=''", "EXPECT_ARCH=''",
-            "AUTO=1", "MIN_IDLE=300", "MAX_WAIT=21600", "STATUS=''", "CANONICAL_APP=''"}));
+            "APP_PID=0", "AUTO=1", "MIN_IDLE=300", "MAX_WAIT=21600", "STATUS=''", "CANONICAL_APP=''"}));
     // Without stand-ins the body reaches the system's own tools.
     EXPECT_TRUE(lines.contains(QStringLiteral("PLISTBUDDY=('/usr/libexec/PlistBuddy')")));
     EXPECT_TRUE(lines.contains(QStringLiteral("OPEN=('open')")));
@@ -186,6 +188,7 @@ TEST(SwapScript, StagedCopyIsCheckedBeforeTheLiveBundleIsTouched)
             QStringLiteral("V1.6-rc")},
         {"bundle of a newer patch", QStringLiteral("1.6"), QStringLiteral("x86_64"), {}, false,
             QStringLiteral("1.6.2")},
+        {"bundle without a version", QStringLiteral("1.6.0"), QStringLiteral("x86_64"), {}, false, QString()},
     };
     for (const Case& c : cases) {
         Swap swap;
@@ -230,7 +233,7 @@ TEST(SwapScript, AutomaticRunWaitsForAnIdleUserOrDefers)
     // A busy user, and one whose idle time the platform cannot tell.
     for (const std::optional<int> idleSeconds : {std::optional<int>(10), std::optional<int>()}) {
         Swap busy;
-        busy.box.startRunningApp();
+        busy.values.appPid = busy.box.startRunningApp();
         if (idleSeconds)
             busy.box.setIdleSeconds(*idleSeconds);
         busy.values.autoMode = true;
@@ -251,24 +254,19 @@ TEST(SwapScript, AutomaticRunWaitsForAnIdleUserOrDefers)
         EXPECT_EQ(closed.box.launches(), QString());
     }
     {
-        // Idle and running: asked to quit (this stand-in quits at once), swapped, relaunched.
+        // Idle and running: the handed process is ended, the bundle swapped and
+        // relaunched; another process, as the program's twin, is left alone.
         Swap idle;
-        idle.box.startRunningApp();
+        idle.values.appPid = idle.box.startRunningApp();
+        qint64 twin = 0;
+        ASSERT_TRUE(QProcess::startDetached(QStringLiteral("sleep"), {QStringLiteral("120")}, {}, &twin));
         idle.box.setIdleSeconds(400);
-        const QString tools = idle.box.path(QStringLiteral("bin/quitting-tools"));
-        QFile wrapper(tools);
-        ASSERT_TRUE(wrapper.open(QIODevice::WriteOnly));
-        wrapper.write(
-            "#!/bin/bash\nif [ \"$1\" = osascript ]; then kill \"$(cat \"$ORTIVEX_TEST_APP_PIDFILE\")\"; "
-            "exit 0; fi\nexec "
-            + shellQuote(idle.values.standInTools).toUtf8() + " \"$@\"\n");
-        wrapper.close();
-        wrapper.setPermissions(wrapper.permissions() | QFileDevice::ExeOwner);
-        idle.values.standInTools = tools;
         idle.values.autoMode = true;
         EXPECT_EQ(idle.box.run(idle.values), 0);
         EXPECT_EQ(idle.status(), QStringLiteral("ok"));
         EXPECT_FALSE(idle.box.runningAppAlive());
+        EXPECT_EQ(::kill(static_cast<pid_t>(twin), 0), 0) << "a process that was not handed over was ended";
+        ::kill(static_cast<pid_t>(twin), SIGKILL);
         EXPECT_TRUE(QTest::qWaitFor([&] { return idle.box.launches() == QStringLiteral("1.6.0\n"); }, 5000));
     }
 }

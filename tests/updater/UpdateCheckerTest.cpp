@@ -1,6 +1,7 @@
 #include "UpdateChecker.h"
 #include "UpdaterFixtures.h"
 
+#include "support/ReleaseSigning.h"
 #include "support/backend/ClinicSchema.h"
 #include "support/backend/TestBackend.h"
 
@@ -18,9 +19,24 @@ namespace {
 
 const QString kHash = QStringLiteral("0123456789abcdef0123456789abcdef0123456789abcdef0123456789abcdef");
 
+/// The row as the release manager publishes it: its package signed (unless
+/// the row names a signature already) and the row signed by the tests' key.
+QJsonObject signedRow(QJsonObject row)
+{
+    if (!row.contains(QStringLiteral("signature_macos")))
+        row.insert(QStringLiteral("signature_macos"), testsupport::signPackage("package"));
+    return testsupport::signRelease(row);
+}
+
 QByteArray rows(const QJsonObject& row)
 {
-    return QJsonDocument(QJsonArray {row}).toJson(QJsonDocument::Compact);
+    return QJsonDocument(QJsonArray {signedRow(row)}).toJson(QJsonDocument::Compact);
+}
+
+std::pair<bool, UpdateInfo> evaluate(const QByteArray& body, const QString& installed,
+    const QString& architecture = QStringLiteral("x86_64"), bool repair = false)
+{
+    return UpdateChecker::evaluate(body, installed, architecture, testsupport::testReleaseKeys(), repair);
 }
 
 QJsonObject release(const QJsonValue& version, const QString& url = QStringLiteral("https://h/p.zip"),
@@ -98,13 +114,12 @@ TEST(ReleaseQuery, AnswerDecidesWhatIsInstalled)
             "1.5.1", false, "The update package cannot be verified (SHA-256)."},
     };
     for (const Case& c : cases) {
-        const auto [available, info]
-            = UpdateChecker::evaluate(c.body, QLatin1String(c.installed), QStringLiteral("x86_64"));
+        const auto [available, info] = evaluate(c.body, QLatin1String(c.installed));
         EXPECT_EQ(available, c.available) << c.body.constData();
         EXPECT_EQ(info.message, QString::fromUtf8(c.message)) << c.body.constData();
     }
 
-    const auto [available, info] = UpdateChecker::evaluate(
+    const auto [available, info] = evaluate(
         rows(release(QStringLiteral(" 1.6.0 "), QStringLiteral(" https://h/p.zip "), kHash.toUpper())),
         QStringLiteral("1.5.1"), QStringLiteral("arm64"));
     ASSERT_TRUE(available);
@@ -123,10 +138,10 @@ TEST(ReleaseQuery, AsksTheBackendsReleaseTableOnce)
     ASSERT_NE(backend.start(), 0);
     testbackend::installClinicSchema(backend);
     backend.setRows(QStringLiteral("app_versions"),
-        QJsonArray {QJsonObject {{"version_number", "1.7.0"}, {"created_at", "2026-01-02T00:00:00Z"},
-                        {"download_url_macos", "https://h/new.zip"}, {"sha256_macos", kHash}},
-            QJsonObject {{"version_number", "1.6.0"}, {"created_at", "2026-01-01T00:00:00Z"},
-                {"download_url_macos", "https://h/old.zip"}, {"sha256_macos", kHash}}});
+        QJsonArray {signedRow({{"version_number", "1.7.0"}, {"created_at", "2026-01-02T00:00:00Z"},
+                        {"download_url_macos", "https://h/new.zip"}, {"sha256_macos", kHash}}),
+            signedRow({{"version_number", "1.6.0"}, {"created_at", "2026-01-01T00:00:00Z"},
+                {"download_url_macos", "https://h/old.zip"}, {"sha256_macos", kHash}})});
     ScopedPlatform platform;
     platform.env("ORTIVEX_DEFAULT_LANGUAGE", QStringLiteral("en"))
         .env("ORTIVEX_BACKEND_URL", backend.baseUrl() + u'/')

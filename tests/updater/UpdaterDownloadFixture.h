@@ -7,6 +7,7 @@
 #include "Downloader.h"
 #include "UpdaterFixtures.h"
 
+#include "support/ReleaseSigning.h"
 #include "support/backend/ClinicSchema.h"
 #include "support/backend/TestBackend.h"
 
@@ -60,9 +61,12 @@ protected:
     }
     QString publishBytes(const QByteArray& content)
     {
+        lastPackage = content;
         backend.putObject(QStringLiteral("releases"), QStringLiteral("Ortivex-1.6.0.zip"), content);
         return backend.tlsBaseUrl() + QStringLiteral("/storage/v1/object/public/releases/Ortivex-1.6.0.zip");
     }
+    /// The package signature of `bytes` by the tests' release key.
+    static QString sign(const QByteArray& bytes) { return testsupport::signPackage(bytes); }
     QString stage(const QString& relative) const { return box.path(QStringLiteral("stage/") + relative); }
 
     static bool waitFinished(const Downloader& d, int timeoutMs = 30000)
@@ -71,6 +75,7 @@ protected:
     }
 
     testbackend::TestBackend backend;
+    QByteArray lastPackage; ///< the bytes publish() or publishBytes() published last
     SwapSandbox box;
     ScopedPlatform platform;
 };

@@ -38,11 +38,16 @@ protected:
     {
         return QTest::qWaitFor([&] { return process.state() == QProcess::NotRunning; }, timeoutMs);
     }
-    void publishRelease(const QString& version, const QString& url, const QString& sha)
+    /// A release row signed by the tests' key; its package signature is
+    /// `signature` (by default that of the last package published).
+    void publishRelease(
+        const QString& version, const QString& url, const QString& sha, const QString& signature = QString())
     {
-        backend.setRows(QStringLiteral("app_versions"),
-            QJsonArray {QJsonObject {{"version_number", version}, {"download_url_macos", url},
-                {"sha256_macos", sha}, {"created_at", "2026-01-01T00:00:00Z"}}});
+        const QJsonObject row {{"version_number", version}, {"download_url_macos", url},
+            {"sha256_macos", sha}, {"signature_macos", signature.isEmpty() ? sign(lastPackage) : signature}};
+        QJsonObject published = testsupport::signRelease(row);
+        published.insert(QStringLiteral("created_at"), QStringLiteral("2026-01-01T00:00:00Z")); // not signed
+        backend.setRows(QStringLiteral("app_versions"), QJsonArray {published});
     }
     QStringList installDir() const
     {
@@ -73,8 +78,9 @@ TEST_F(UpdaterProcess, HelpAnywherePrintsTheUsageAndNothingElse)
     EXPECT_TRUE(backend.requestsTo("GET", QStringLiteral("/")).isEmpty());
     const QStringList lines = updaterUsageText().split(u'\n');
     EXPECT_EQ(lines.first(),
-        QStringLiteral("OrtivexUpdater [--force|--repair] [--auto] [--current X.Y.Z] [--install-dir DIR]"));
-    EXPECT_EQ(lines.size(), 13); // twelve lines, each ending with a line feed
+        QStringLiteral(
+            "OrtivexUpdater [--force|--repair] [--auto] [--current X.Y.Z] [--install-dir DIR] [--pid PID]"));
+    EXPECT_EQ(lines.size(), 14); // thirteen lines, each ending with a line feed
 }
 
 // Without --force nothing is said when there is nothing to do; with --force
@@ -137,8 +143,9 @@ TEST_F(UpdaterProcess, TamperedReleaseLeavesTheInstalledBundle)
     EXPECT_EQ(backend.requestsTo("GET", QStringLiteral("/storage/")).size(), 1);
 }
 
-// The shipped updater trusts the system's certificates only: the test CA
-// variable changes nothing there, so the loopback package is never fetched.
+// The shipped updater trusts the system's certificates and the production
+// release key only: neither the test CA variable nor a row signed by the
+// tests' key changes anything there, so the loopback package is never fetched.
 TEST_F(UpdaterProcess, ShippedBuildIgnoresTheTestCertificate)
 {
     updatertest::writeFakeBundle(stage(QStringLiteral("Ortivex.app")), QStringLiteral("1.6.0"));
@@ -151,7 +158,7 @@ TEST_F(UpdaterProcess, ShippedBuildIgnoresTheTestCertificate)
     EXPECT_EQ(readBundleShortVersion(box.dstApp()), QStringLiteral("1.5.1"));
     EXPECT_EQ(status(), QString());
     EXPECT_EQ(backend.requestsTo("GET", QStringLiteral("/rest/v1/app_versions")).size(), 1);
-    EXPECT_TRUE(backend.requestsTo("GET", QStringLiteral("/storage/")).isEmpty()); // refused in the handshake
+    EXPECT_TRUE(backend.requestsTo("GET", QStringLiteral("/storage/")).isEmpty());
 }
 
 TEST(UpdaterTray, IconIsTheFirstCandidateThatHoldsAnImage)

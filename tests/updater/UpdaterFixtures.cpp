@@ -103,10 +103,11 @@ SwapScriptValues SwapSandbox::values(
     return v;
 }
 
-void SwapSandbox::startRunningApp()
+qint64 SwapSandbox::startRunningApp()
 {
     QProcess::startDetached(QStringLiteral("sleep"), {QStringLiteral("120")}, {}, &runningPid_);
     testsupport::writeFileAt(path(QStringLiteral("app.pid")), QByteArray::number(runningPid_));
+    return runningPid_;
 }
 
 bool SwapSandbox::runningAppAlive() const

@@ -65,7 +65,8 @@ public:
     SwapScriptValues values(const QString& srcRoot, const QString& srcApp, const QString& version) const;
     /// Starts a stand-in of the running application (a sleeping process whose
     /// pid the stubs see); stopped by the destructor or by the stubs' SIGTERM.
-    void startRunningApp();
+    /// Returns its pid, to be handed to the script as the program's.
+    qint64 startRunningApp();
     bool runningAppAlive() const;
     void setIdleSeconds(int seconds);
     /// Writes the script to tmp/ and runs it with bash; returns its exit code
