@@ -132,7 +132,14 @@ qint64 programPid()
 {
     bool ok = false;
     const qint64 pid = optionValue(QStringLiteral("--pid")).toLongLong(&ok);
-    return ok && pid > 0 ? pid : 0;
+    if (ok && pid > 0)
+        return pid;
+    if (!hasOption(QStringLiteral("--auto")))
+        return 0;
+    const qint64 stored = QSettings(QStringLiteral("Ortivex"), QStringLiteral("OrtivexApp"))
+                              .value(QStringLiteral("ProgramPid"))
+                              .toLongLong(&ok);
+    return ok && stored > 0 ? stored : 0;
 }
 
 QString currentInstalledVersion()

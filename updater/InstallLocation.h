@@ -45,6 +45,9 @@ QString currentInstalledVersion();
 /// True under --force or --repair.
 bool repairRequested();
 
-/// The process id of the running program the swap script may end: --pid's
-/// value when it is a positive number, else 0 (none: nothing is ended).
+/// The process id of the running program the swap script may wait for and
+/// end: --pid's value when it is a positive number; else, in an automatic run
+/// (--auto, started by the launch agent), the "ProgramPid" the program stores
+/// at every start in the update settings; else 0 (none: nothing is ended). The
+/// script also checks that the process still runs the program.
 qint64 programPid();

@@ -44,8 +44,15 @@ cleanup() {
 }
 fail() { log "$*"; echo "fail" > "$STATUS"; cleanup; exit 1; }
 # Only the program's process the updater was handed counts, never another
-# process of that name (of this user or, run as root, of any other).
-app_running() { [ "$APP_PID" -gt 0 ] 2>/dev/null && kill -0 "$APP_PID" 2>/dev/null; }
+# process of that name (of this user or, run as root, of any other), and only
+# while it still runs the program (a process id is reused once it has ended).
+app_running() {
+    [ "$APP_PID" -gt 0 ] 2>/dev/null && kill -0 "$APP_PID" 2>/dev/null || return 1
+    case "$(basename -- "$(ps -p "$APP_PID" -o comm= 2>/dev/null)")" in
+        Ortivex|QOrtivexApp) return 0 ;;
+        *) return 1 ;;
+    esac
+}
 # Waits up to $1 seconds for the handed process to end.
 wait_for_exit() {
     local n=$(($1 * 4))

@@ -22,8 +22,9 @@ struct SwapScriptValues {
                        ///< by numeric triple ("v1.6", "1.6+build" and "1.6.0" are one version);
                        ///< a bundle without a version is refused
     QString expectArch; ///< the machine's architecture; empty: not checked
-    /// The running program's process id (the updater's --pid), the only
-    /// process the script waits for and ends; 0: none, nothing is ended.
+    /// The running program's process id (programPid()), the only process the
+    /// script waits for and ends, and only while its command is the program's
+    /// ("Ortivex"); 0: none, nothing is ended.
     qint64 appPid = 0;
     bool autoMode = false;
     int minIdleSeconds = 300; ///< inactivity needed before an automatic swap

@@ -99,6 +99,13 @@ TEST(InstallLocation, InstalledVersionFromOptionBundleSettingsOrNothing)
         platform.arguments(pid);
         EXPECT_EQ(programPid(), 0) << pid.join(u' ').toStdString();
     }
+    // The launch agent's run hands no pid: the one the program stored at its start.
+    QSettings(QStringLiteral("Ortivex"), QStringLiteral("OrtivexApp")).setValue(QStringLiteral("ProgramPid"), 777);
+    platform.arguments({"--auto"});
+    EXPECT_EQ(programPid(), 777);
+    platform.arguments({});
+    EXPECT_EQ(programPid(), 0); // an interactive run is always handed its pid
+    QSettings(QStringLiteral("Ortivex"), QStringLiteral("OrtivexApp")).remove(QStringLiteral("ProgramPid"));
     platform.arguments({"--current", "weird", "--install-dir", dir.path()});
     EXPECT_EQ(currentInstalledVersion(), QStringLiteral("weird"));
 

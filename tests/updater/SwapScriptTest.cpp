@@ -245,21 +245,28 @@ TEST(SwapScript, AutomaticRunWaitsForAnIdleUserOrDefers)
         busy.expectCleanedUp();
     }
     {
-        Swap closed; // not running: no wait, no quit and no relaunch
+        // Not running: no wait, no quit and no relaunch. The id handed over
+        // now belongs to another program (a reused id): it is left alone.
+        Swap closed;
+        qint64 other = 0;
+        ASSERT_TRUE(QProcess::startDetached(QStringLiteral("sleep"), {QStringLiteral("120")}, {}, &other));
+        closed.values.appPid = other;
         closed.values.autoMode = true;
         EXPECT_EQ(closed.box.run(closed.values), 0);
         EXPECT_EQ(closed.status(), QStringLiteral("ok"));
         EXPECT_EQ(bundleVersion(closed.box.dstApp()), QStringLiteral("1.6.0"));
         QTest::qWait(300);
         EXPECT_EQ(closed.box.launches(), QString());
+        EXPECT_EQ(::kill(static_cast<pid_t>(other), 0), 0) << "another program's process was ended";
+        ::kill(static_cast<pid_t>(other), SIGKILL);
     }
     {
         // Idle and running: the handed process is ended, the bundle swapped and
         // relaunched; another process, as the program's twin, is left alone.
         Swap idle;
         idle.values.appPid = idle.box.startRunningApp();
-        qint64 twin = 0;
-        ASSERT_TRUE(QProcess::startDetached(QStringLiteral("sleep"), {QStringLiteral("120")}, {}, &twin));
+        const qint64 twin = idle.box.startLookalike();
+        ASSERT_GT(twin, 0);
         idle.box.setIdleSeconds(400);
         idle.values.autoMode = true;
         EXPECT_EQ(idle.box.run(idle.values), 0);

@@ -2,7 +2,9 @@
 
 #include <QDir>
 #include <QFile>
+#include <QFileInfo>
 #include <QProcess>
+#include <QStandardPaths>
 
 #include <csignal>
 
@@ -103,9 +105,22 @@ SwapScriptValues SwapSandbox::values(
     return v;
 }
 
+qint64 SwapSandbox::startLookalike() const
+{
+    const QString program = path(QStringLiteral("proc/Ortivex"));
+    if (!QFileInfo::exists(program)) {
+        QDir().mkpath(path(QStringLiteral("proc")));
+        QFile::copy(QStandardPaths::findExecutable(QStringLiteral("sleep")), program);
+        QFile::setPermissions(program, QFileDevice::ReadOwner | QFileDevice::ExeOwner);
+    }
+    qint64 pid = 0;
+    QProcess::startDetached(program, {QStringLiteral("120")}, {}, &pid);
+    return pid;
+}
+
 qint64 SwapSandbox::startRunningApp()
 {
-    QProcess::startDetached(QStringLiteral("sleep"), {QStringLiteral("120")}, {}, &runningPid_);
+    runningPid_ = startLookalike();
     testsupport::writeFileAt(path(QStringLiteral("app.pid")), QByteArray::number(runningPid_));
     return runningPid_;
 }

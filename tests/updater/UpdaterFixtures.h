@@ -64,9 +64,12 @@ public:
     /// Values for a swap from `srcApp` into dstApp() (interactive, this machine).
     SwapScriptValues values(const QString& srcRoot, const QString& srcApp, const QString& version) const;
     /// Starts a stand-in of the running application (a sleeping process whose
-    /// pid the stubs see); stopped by the destructor or by the stubs' SIGTERM.
-    /// Returns its pid, to be handed to the script as the program's.
+    /// command is "Ortivex", as the program's is, and whose pid the stubs see);
+    /// stopped by the destructor or by a SIGTERM. Returns its pid, to be handed
+    /// to the script as the program's.
     qint64 startRunningApp();
+    /// Another such process, the caller's to end.
+    qint64 startLookalike() const;
     bool runningAppAlive() const;
     void setIdleSeconds(int seconds);
     /// Writes the script to tmp/ and runs it with bash; returns its exit code
