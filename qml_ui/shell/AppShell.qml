@@ -263,6 +263,12 @@ Item {
             acceptedButtons: Qt.AllButtons
             onWheel: function(wheel) { wheel.accepted = true }
         }
+        // The gate cannot be put off: Escape is its Quit.
+        Shortcut {
+            sequence: "Escape"
+            enabled: versionGate.visible
+            onActivated: shell.bridge.quitApplication()
+        }
 
         Rectangle {
             anchors.centerIn: parent
@@ -298,8 +304,8 @@ Item {
                     Button {
                         objectName: "versionGateQuit"
                         text: Lang.version_gate_quit
-                        enabled: !shell.updating
-                        onClicked: Qt.quit()
+                        // Also while the updater starts: the user may always leave.
+                        onClicked: shell.bridge.quitApplication()
                     }
                     Button {
                         objectName: "versionGateDownload"

@@ -928,6 +928,13 @@ Item {
             enabled: updateDialog.opened && !root.updateMandatory
             onActivated: updateDialog.close()
         }
+        // A required update cannot be put off: Escape is its Quit.
+        Shortcut {
+            id: updateQuitShortcut
+            sequence: "Escape"
+            enabled: updateDialog.opened && root.updateMandatory
+            onActivated: updateQuitButton.clicked()
+        }
         parent: Overlay.overlay
         anchors.centerIn: parent
         width: Math.min(0.9 * root.width, 440)
@@ -970,6 +977,18 @@ Item {
                     visible: !root.updateMandatory
                     text: root.text("welcome_daha_sonra")
                     onClicked: updateDialog.close()
+                }
+                // A required update that cannot be made now: the program ends,
+                // and the update is offered again at the next start.
+                Button {
+                    id: updateQuitButton
+                    objectName: "updateQuitButton"
+                    visible: root.updateMandatory
+                    text: root.text("version_gate_quit")
+                    onClicked: {
+                        if (root.bridge && typeof root.bridge.quitApplication === "function")
+                            root.bridge.quitApplication()
+                    }
                 }
                 Button {
                     id: updateNowButton

@@ -252,6 +252,11 @@ void QmlBridge::restartApplication()
         desktop().quitApplication();
 }
 
+void QmlBridge::quitApplication()
+{
+    desktop().quitApplication();
+}
+
 void QmlBridge::openExternalUrl(const QString& url)
 {
     if (url.startsWith(QLatin1String("https://")) || url.startsWith(QLatin1String("http://")))

@@ -283,6 +283,9 @@ public:
     /// Starts a detached copy of the program with the same arguments, without
     /// QT_SCALE_FACTOR in its environment, and quits when that started.
     Q_INVOKABLE void restartApplication();
+    /// Ends the program (the "Quit" of the version gate and of a mandatory
+    /// update): QML's own Qt.quit() reaches no application from this window.
+    Q_INVOKABLE void quitApplication();
     Q_INVOKABLE void requestOpenSettings();
     Q_INVOKABLE void pickClinicLogo();
     Q_INVOKABLE void clearClinicLogo();

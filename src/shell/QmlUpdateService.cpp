@@ -44,16 +44,10 @@ std::optional<QJsonObject> firstRelease(const QByteArray& body)
     return document.array().first().toObject();
 }
 
-QmlUpdateService::ReleaseArtifact readArtifactPair(
-    const QJsonObject& release, const char* urlKey, const char* hashKey)
+std::optional<signedrelease::PublicKeys>& releaseKeysForTests()
 {
-    return {release.value(QLatin1String(urlKey)).toString().trimmed(),
-        release.value(QLatin1String(hashKey)).toString().trimmed().toLower()};
-}
-
-bool isComplete(const QmlUpdateService::ReleaseArtifact& artifact)
-{
-    return !artifact.url.isEmpty() && !artifact.sha256.isEmpty();
+    static std::optional<signedrelease::PublicKeys> keys;
+    return keys;
 }
 
 /// The string value of `key` in the top-level dictionary of an XML property list.
@@ -153,29 +147,30 @@ QmlUpdateService::ReleaseArtifact QmlUpdateService::selectReleaseArtifact(const 
 QmlUpdateService::ReleaseArtifact QmlUpdateService::selectReleaseArtifact(
     const QJsonObject& release, const QString& cpuArchitecture)
 {
-    if (cpuArchitecture.contains(QLatin1String("arm"))) {
-        const ReleaseArtifact arm
-            = readArtifactPair(release, "download_url_macos_arm64", "sha256_macos_arm64");
-        if (isComplete(arm))
-            return arm;
-    }
-    const ReleaseArtifact intel
-        = readArtifactPair(release, "download_url_macos_x86_64", "sha256_macos_x86_64");
-    if (isComplete(intel))
-        return intel;
-    return readArtifactPair(release, "download_url_macos", "sha256_macos");
+    return signedrelease::artifactForMachine(release, cpuArchitecture);
 }
 
 bool QmlUpdateService::isAcceptableArtifact(const ReleaseArtifact& artifact)
 {
-    if (artifact.url.isEmpty() || !artifact.url.startsWith(QLatin1String("https://")))
+    if (!signedrelease::isSecurePackageUrl(artifact.url) || artifact.signature.isEmpty())
         return false;
     if (artifact.sha256.size() != 64)
         return false;
     for (const QChar c : artifact.sha256)
-        if (!c.isDigit() && !(c >= QLatin1Char('a') && c <= QLatin1Char('f')))
+        if (!(c >= QLatin1Char('0') && c <= QLatin1Char('9'))
+            && !(c >= QLatin1Char('a') && c <= QLatin1Char('f')))
             return false;
     return true;
+}
+
+signedrelease::PublicKeys QmlUpdateService::releaseKeys()
+{
+    return releaseKeysForTests() ? *releaseKeysForTests() : signedrelease::builtInPublicKeys();
+}
+
+void QmlUpdateService::setReleaseKeysForTests(const signedrelease::PublicKeys& keys)
+{
+    releaseKeysForTests() = keys.isEmpty() ? std::nullopt : std::optional(keys);
 }
 
 // ---- installation ----
@@ -230,7 +225,11 @@ void QmlUpdateService::checkForUpdate()
         Q_EMIT updateCheckFinished(false, QStringLiteral("disabled"));
         return;
     }
-    QNetworkReply* reply = sendReleaseRequest(kUpdateCheckTimeoutMs);
+    QNetworkReply* reply = sendReleaseRequest(kUpdateCheckTimeoutMs, "update_check");
+    if (!reply) {
+        Q_EMIT updateCheckFinished(false, QStringLiteral("insecureServer"));
+        return;
+    }
     connect(reply, &QNetworkReply::finished, this, [this, reply] { onUpdateCheckReply(reply); });
 }
 
@@ -242,12 +241,18 @@ void QmlUpdateService::checkForUpdateNow()
 
 void QmlUpdateService::startVersionGateCheck()
 {
-    QNetworkReply* reply = sendReleaseRequest(kVersionGateTimeoutMs);
-    connect(reply, &QNetworkReply::finished, this, [this, reply] { onVersionGateReply(reply); });
+    QNetworkReply* reply = sendReleaseRequest(kVersionGateTimeoutMs, "version_gate");
+    if (reply)
+        connect(reply, &QNetworkReply::finished, this, [this, reply] { onVersionGateReply(reply); });
 }
 
-QNetworkReply* QmlUpdateService::sendReleaseRequest(int timeoutMs)
+QNetworkReply* QmlUpdateService::sendReleaseRequest(int timeoutMs, const std::string& event)
 {
+    // A release answer in clear could be read and changed on the way: never asked.
+    if (!signedrelease::isAllowedReleaseServer(m_backend.baseUrl())) {
+        logEvent(event, {{"severity", "warn"}, {"result", "insecureServer"}});
+        return nullptr;
+    }
     QUrl url(m_backend.baseUrl() + QStringLiteral("/rest/v1/app_versions"), QUrl::TolerantMode);
     QUrlQuery query;
     query.addQueryItem(QStringLiteral("select"), QStringLiteral("*"));
@@ -275,9 +280,14 @@ void QmlUpdateService::onUpdateCheckReply(QNetworkReply* reply)
         finishWith(false, "network");
         return;
     }
-    const std::optional<QJsonObject> release = firstRelease(reply->readAll());
-    const QString version = release ? release->value(QLatin1String("version_number")).toString() : QString();
-    if (!release || version.isEmpty()) {
+    const char* refusal = nullptr;
+    const std::optional<QJsonObject> release = trustedRelease(reply->readAll(), "update_check", &refusal);
+    if (!release) {
+        finishWith(false, refusal);
+        return;
+    }
+    const QString version = release->value(QLatin1String("version_number")).toString();
+    if (version.isEmpty()) {
         logEvent("update_check", {{"severity", "warn"}, {"result", "noData"}});
         finishWith(false, "noData");
         return;
@@ -314,6 +324,27 @@ void QmlUpdateService::onUpdateCheckReply(QNetworkReply* reply)
     finishWith(false, "upToDate");
 }
 
+std::optional<QJsonObject> QmlUpdateService::trustedRelease(
+    const QByteArray& body, const std::string& event, const char** refusal)
+{
+    const std::optional<QJsonObject> release = firstRelease(body);
+    if (!release) {
+        *refusal = "noData";
+        logEvent(event, {{"severity", "warn"}, {"result", *refusal}});
+        return std::nullopt;
+    }
+    // Nothing of an unsigned or forged row counts: not its version, its
+    // mandatory flag nor its package.
+    const signedrelease::RowTrust trust = signedrelease::verifyReleaseRow(*release, releaseKeys());
+    if (trust != signedrelease::RowTrust::Trusted) {
+        *refusal = "untrusted";
+        logEvent(event,
+            {{"severity", "warn"}, {"result", "untrusted"}, {"reason", signedrelease::rowTrustName(trust)}});
+        return std::nullopt;
+    }
+    return release;
+}
+
 void QmlUpdateService::onVersionGateReply(QNetworkReply* reply)
 {
     reply->deleteLater();
@@ -324,11 +355,10 @@ void QmlUpdateService::onVersionGateReply(QNetworkReply* reply)
                 {"current", installed.toStdString()}});
         return;
     }
-    const std::optional<QJsonObject> release = firstRelease(reply->readAll());
-    if (!release) {
-        logEvent("version_gate", {{"severity", "warn"}, {"result", "noData"}});
+    const char* refusal = nullptr;
+    const std::optional<QJsonObject> release = trustedRelease(reply->readAll(), "version_gate", &refusal);
+    if (!release)
         return;
-    }
     const QString version = release->value(QLatin1String("version_number")).toString();
     if (!isNewerVersion(version, installed)) {
         logEvent("version_gate",
@@ -372,7 +402,8 @@ void QmlUpdateService::startUpdate(bool repair)
                Lang::tr("dlg_update_repair_confirm"), QMessageBox::Yes | QMessageBox::No, QMessageBox::No)
             != QMessageBox::Yes)
         return;
-    QStringList arguments {QStringLiteral("--current"), installed};
+    QStringList arguments {QStringLiteral("--current"), installed, QStringLiteral("--pid"),
+        QString::number(QCoreApplication::applicationPid())};
     if (repair)
         arguments << QStringLiteral("--force");
     const bool started = dialogs.startDetached(updater, arguments);

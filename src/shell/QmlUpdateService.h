@@ -5,15 +5,19 @@
 // installation, and the start of the separate updater program.
 //
 // Both checks ask the backend's release table "app_versions" for its newest
-// row with the anonymous key only, so they work before sign-in. A release
-// counts only when it is newer than the installed version and carries a
-// package for this machine with an https address and a SHA-256 hash. Every
+// row with the anonymous key only, so they work before sign-in; a backend
+// that is not https with a host (a loopback address excepted) is not asked.
+// A release counts only when its row is signed with a release key (an
+// unsigned or forged row is ignored, with its reason in the log), it is newer
+// than the installed version and it carries a package for this machine with
+// an https address with a host, a SHA-256 hash and a package signature. Every
 // outcome is written to the event log ("update_check", "version_gate",
 // "update_start"); the key and the request headers never are.
 //
 // Ownership: a child of the QML bridge. Threading: main thread only; replies
 // arrive on it through the bridge's network manager.
 
+#include "core/update/ReleaseSignature.h"
 #include "infrastructure/backend/SupabaseConfig.h"
 
 #include <QObject>
@@ -33,12 +37,9 @@ class QTimer;
 class QmlUpdateService : public QObject {
     Q_OBJECT
 public:
-    /// The package of a release chosen for this machine: the address (trimmed)
-    /// and its SHA-256 (trimmed, lower-cased).
-    struct ReleaseArtifact {
-        QString url;
-        QString sha256;
-    };
+    /// The package of a release chosen for this machine: the address and its
+    /// signature (trimmed) and its SHA-256 (trimmed, lower-cased).
+    using ReleaseArtifact = signedrelease::Artifact;
 
     static constexpr int kPeriodicCheckMs = 4 * 60 * 60 * 1000;
     static constexpr int kUpdateCheckTimeoutMs = 20000;
@@ -67,8 +68,9 @@ public:
     void checkForUpdateNow();
     /// Sends the version gate's request.
     void startVersionGateCheck();
-    /// Starts the updater with "--current <installed>" (and "--force" for a
-    /// repair, after the user confirmed) and quits 800 ms later.
+    /// Starts the updater with "--current <installed>" and "--pid <this
+    /// process>" (the only process its swap may end), and "--force" for a
+    /// repair after the user confirmed; quits 800 ms later.
     void startUpdate(bool repair);
     bool updaterAvailable() const { return !updaterPath().isEmpty(); }
     /// "<app dir>/OrtivexUpdater", else "<app dir>/../OrtivexUpdater"; empty when neither exists.
@@ -92,8 +94,13 @@ public:
     static ReleaseArtifact selectReleaseArtifact(const QJsonObject& release);
     /// The same for a given CPU architecture name (as QSysInfo gives it).
     static ReleaseArtifact selectReleaseArtifact(const QJsonObject& release, const QString& cpuArchitecture);
-    /// An https:// address and a 64-character lower-case hexadecimal hash.
+    /// An https:// address with a host, a 64-character lower-case hexadecimal
+    /// hash and a package signature.
     static bool isAcceptableArtifact(const ReleaseArtifact& artifact);
+    /// The release keys rows must be signed with: the built-in ones, or for
+    /// tests the keys set here (empty restores the built-in ones).
+    static signedrelease::PublicKeys releaseKeys();
+    static void setReleaseKeysForTests(const signedrelease::PublicKeys& keys);
 
 Q_SIGNALS:
     void updateAvailableChanged();
@@ -104,7 +111,14 @@ Q_SIGNALS:
     void errorOccurred(QString error);
 
 private:
-    QNetworkReply* sendReleaseRequest(int timeoutMs);
+    /// The request, or nothing (logged under `event`) when the backend is not
+    /// https with a host or loopback.
+    QNetworkReply* sendReleaseRequest(int timeoutMs, const std::string& event);
+    /// The first row of a reply body when it is signed with a release key;
+    /// otherwise nothing, with `refusal` "noData" or "untrusted", logged under
+    /// `event` (an untrusted row with its reason).
+    std::optional<QJsonObject> trustedRelease(
+        const QByteArray& body, const std::string& event, const char** refusal);
     void onUpdateCheckReply(QNetworkReply* reply);
     void onVersionGateReply(QNetworkReply* reply);
     static void logEvent(const std::string& event, const std::map<std::string, std::string>& fields);

@@ -4,6 +4,7 @@
 #include "ortivex/Version.h"
 #include "shell/UpdatePlatform.h"
 
+#include <QCoreApplication>
 #include <QDir>
 #include <QFile>
 #include <QFileInfo>
@@ -139,6 +140,14 @@ void UpdateManager::enforceRegistryConsistency()
 {
     if (readRegistryVersion() != kAppVersion)
         writeRegistryVersion(kAppVersion);
+    QSettings settings = updateSettings();
+    settings.setValue(QStringLiteral("ProgramPid"), QCoreApplication::applicationPid());
+    settings.sync();
+}
+
+qint64 UpdateManager::readProgramPid() const
+{
+    return updateSettings().value(QStringLiteral("ProgramPid"), 0).toLongLong();
 }
 
 void UpdateManager::registerScheduledTask()

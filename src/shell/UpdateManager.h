@@ -8,11 +8,11 @@
 class UpdatePlatform;
 
 /// Prepares the machine for updates at every start: keeps the installed
-/// version in the update settings that the updater reads (organisation
-/// "Ortivex", application "OrtivexApp"), installs a per-user launch agent that
-/// runs the updater with "--auto" once a day, and rebuilds the click-to-run
-/// bundle "Ortivex Labs Update.app" that starts a forced reinstall. It does
-/// not talk to the backend.
+/// version and the running program's process id in the update settings that
+/// the updater reads (organisation "Ortivex", application "OrtivexApp"),
+/// installs a per-user launch agent that runs the updater with "--auto" once
+/// a day, and rebuilds the click-to-run bundle "Ortivex Labs Update.app" that
+/// starts a forced reinstall. It does not talk to the backend.
 ///
 /// The files go where the UpdatePlatform says: on macOS "/Applications" and
 /// ~/Library/LaunchAgents with launchctl, codesign and lsregister; elsewhere
@@ -41,8 +41,12 @@ public:
     void writeRegistryVersion(const QString& version);
     /// The stored "Version", "0.0.0" when missing.
     QString readRegistryVersion() const;
-    /// Makes "Version" the running program's version (written only when it differs).
+    /// Makes "Version" the running program's version (written only when it
+    /// differs) and "ProgramPid" this process's id: the only process the
+    /// automatic updater's swap waits for and ends.
     void enforceRegistryConsistency();
+    /// The stored "ProgramPid", 0 when missing.
+    qint64 readProgramPid() const;
     /// Writes and loads the launch agent when the updater's path, the stored
     /// generation or the agent file changed. Does nothing without an updater
     /// beside the executable; a failed load stores nothing, so the next start retries.

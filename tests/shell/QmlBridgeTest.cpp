@@ -185,6 +185,7 @@ TEST(QmlBridgeDesktop, UrlsFoldersAndRestart)
 
 TEST(QmlBridgeSession, LoginRefusals)
 {
+    testsupport::TrustTestReleaseKey trust;
     testbackend::TestBackend backend;
     testsupport::startWithReleases(backend);
     QmlBridge bridge;

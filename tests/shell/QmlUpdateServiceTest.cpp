@@ -19,6 +19,7 @@
 #include <QSysInfo>
 #include <QTemporaryDir>
 #include <QTimer>
+#include <QUrl>
 
 #include <memory>
 
@@ -39,8 +40,19 @@ QByteArray release(const char* version,
     return rows(testsupport::releaseRow(QString::fromLatin1(version), url, hash, mandatory));
 }
 
+/// A signed optional release whose mandatory flag was turned on afterwards.
+QByteArray forgedMandatory()
+{
+    QJsonObject row = QJsonDocument::fromJson(
+        testsupport::releaseRow("1.6.0", "https://downloads.invalid/p.dmg", goodHash()))
+                          .object();
+    row.insert(QStringLiteral("is_mandatory"), true);
+    return rows(QJsonDocument(row).toJson(QJsonDocument::Compact));
+}
+
 /// An update service asking a local backend.
 struct UpdateFixture {
+    testsupport::TrustTestReleaseKey trust;
     QNetworkAccessManager network;
     testbackend::TestBackend backend;
     bool checkOnLaunch = true;
@@ -121,8 +133,8 @@ TEST(ReleaseVersion, ParsingAndComparison)
 TEST(ReleaseArtifact, SelectionByArchitectureAndAcceptance)
 {
     const QString hash = goodHash();
-    const QJsonObject intelOnly {
-        {"download_url_macos_x86_64", " https://x/intel "}, {"sha256_macos_x86_64", hash.toUpper()}};
+    const QJsonObject intelOnly {{"download_url_macos_x86_64", " https://x/intel "},
+        {"sha256_macos_x86_64", hash.toUpper()}, {"signature_macos_x86_64", " sig "}};
     const QJsonObject genericOnly {{"download_url_macos", "https://x/any"}, {"sha256_macos", hash}};
     const QJsonObject all {{"download_url_macos_arm64", "https://x/arm"}, {"sha256_macos_arm64", hash},
         {"download_url_macos_x86_64", "https://x/intel"}, {"sha256_macos_x86_64", hash},
@@ -150,24 +162,29 @@ TEST(ReleaseArtifact, SelectionByArchitectureAndAcceptance)
     // Read trimmed and lower-cased, so an upper-case hash passes.
     const auto intel = QmlUpdateService::selectReleaseArtifact(intelOnly, QStringLiteral("x86_64"));
     EXPECT_EQ(intel.sha256, hash);
+    EXPECT_EQ(intel.signature, "sig");
     EXPECT_TRUE(QmlUpdateService::isAcceptableArtifact(intel));
 
     struct Acceptance {
         QString url;
         QString sha256;
         bool ok;
+        QString signature = QStringLiteral("sig");
     };
     const Acceptance acceptance[] = {
         {"https://x/p", hash, true},
         {"http://x/p", hash, false},
         {"HTTPS://x/p", hash, false},
+        {"https:///p", hash, false},
         {"", hash, false},
         {"https://x/p", hash.left(63), false},
         {"https://x/p", hash + "0", false},
         {"https://x/p", hash.left(63) + "g", false},
+        {"https://x/p", hash, false, QString()},
     };
     for (const Acceptance& a : acceptance)
-        EXPECT_EQ(QmlUpdateService::isAcceptableArtifact({a.url, a.sha256}), a.ok) << a.url.toStdString();
+        EXPECT_EQ(QmlUpdateService::isAcceptableArtifact({a.url, a.sha256, a.signature}), a.ok)
+            << a.url.toStdString();
 }
 
 TEST(InstalledVersion, ReadFromThePropertyListElseBuiltIn)
@@ -205,8 +222,12 @@ TEST(UpdateCheck, OutcomesOfTheReleaseTable)
         {"[]", "noData", false},
         {"{\"version_number\":\"9.0\"}", "noData", false},
         {"not json", "noData", false},
-        {"[{\"version_number\":2}]", "noData", false},
-        {"[\"1.9\"]", "noData", false},
+        {"[{\"version_number\":2}]", "untrusted", false},
+        {"[\"1.9\"]", "untrusted", false},
+        {rows(testsupport::releaseRow("1.6.0", "https://downloads.invalid/p.dmg", goodHash(), true, false)),
+            "untrusted", false},
+        {forgedMandatory(), "untrusted", false},
+        {release("1.6.0", "https:///p.dmg"), "noArtifact", false},
         {release("1.5.0"), "upToDate", false},
         {release("1.5.1"), "upToDate", false},
         {release("V1.5.2"), "available", true},
@@ -258,6 +279,18 @@ TEST(UpdateCheck, SendsTheAnonymousKeyOnlyAndLogsTheOutcome)
     const auto failed = log.named("update_check").back().fields;
     EXPECT_EQ(failed.at("severity"), "warn");
     EXPECT_FALSE(failed.at("error").empty());
+
+    // A backend in clear that is not this machine is never asked, by either check.
+    const qsizetype asked = f.backend.requests().size();
+    // (0.0.0.0 would reach this machine only, but it is no loopback address.)
+    const QString clear
+        = QStringLiteral("http://0.0.0.0:%1").arg(QUrl(testbackend::TestBackend::closedPortUrl()).port());
+    f.service.setBackendConfig(SupabaseConfig(clear, f.backend.anonKey()));
+    EXPECT_EQ(f.check(), "insecureServer");
+    f.service.startVersionGateCheck();
+    EXPECT_EQ(log.named("version_gate").back().fields.at("result"), "insecureServer");
+    EXPECT_EQ(f.backend.requests().size(), asked);
+    EXPECT_FALSE(f.service.versionGateBlocked());
 }
 
 TEST(UpdateCheck, StateSignalsAcrossResults)
@@ -309,10 +342,10 @@ TEST(VersionGate, BlocksOnlyOnANewerUsablePackage)
     const Case cases[] = {
         {release("1.6.0"), "blocked", true},
         {release("1.6.0", "http://downloads.invalid/p.dmg"), "noArtifact", false},
-        {release("1.6.0", "https://downloads.invalid/p.dmg", goodHash().left(63)),
-            "noArtifact", false},
+        {release("1.6.0", "https://downloads.invalid/p.dmg", goodHash().left(63)), "noArtifact", false},
         {release("1.5.1"), "upToDate", false},
-        {"[{\"version_number\":2}]", "upToDate", false},
+        {"[{\"version_number\":2}]", "untrusted", false},
+        {forgedMandatory(), "untrusted", false},
         {"[]", "noData", false},
         {"{}", "noData", false},
     };
@@ -393,8 +426,10 @@ TEST(StartUpdate, MissingUpdaterRepairQuestionAndArguments)
     f.service.startUpdate(true);
     f.service.startUpdate(false);
     ASSERT_EQ(dialogs->started.size(), 2u);
-    EXPECT_EQ(dialogs->started[0].arguments, (QStringList {"--current", "1.5.1", "--force"}));
-    EXPECT_EQ(dialogs->started[1].arguments, (QStringList {"--current", "1.5.1"}));
+    // The updater may end this process only: it is handed its id.
+    const QString pid = QString::number(QCoreApplication::applicationPid());
+    EXPECT_EQ(dialogs->started[0].arguments, (QStringList {"--current", "1.5.1", "--pid", pid, "--force"}));
+    EXPECT_EQ(dialogs->started[1].arguments, (QStringList {"--current", "1.5.1", "--pid", pid}));
     EXPECT_EQ(dialogs->started[0].program, updater.path());
     const auto started = log.named("update_start").back().fields;
     EXPECT_EQ(started.at("result"), "started");

@@ -41,6 +41,7 @@ QtObject {
     property string latestVersion: ""
     property bool updateMandatory: false
     property var updateStarts: []
+    property int quits: 0
     signal loginSucceeded()
     signal loginFailed(string error)
     function hasTrainingCase(name) { return training.indexOf(name) >= 0 }
@@ -50,6 +51,7 @@ QtObject {
     function checkForUpdate() { updateChecks++ }
     function getVersion() { return "1.5.1" }
     function startUpdate(repair) { updateStarts = updateStarts.concat([repair === undefined ? "plain" : String(repair)]) }
+    function quitApplication() { quits++ }
 }
 )";
 
@@ -652,15 +654,23 @@ TEST_F(ShellScreens, WelcomeUpdatePromptsFollowTheBridge)
     EXPECT_EQ(eval("updateDialogText.text").toString(),
         Lang::tr("en", "welcome_surum_1_yuklu_sunucuda_2").arg("1.5.1", "1.6.0"));
     EXPECT_TRUE(eval("updateLaterButton.visible").toBool());
+    EXPECT_FALSE(eval("updateQuitButton.visible").toBool());
     eval("updateLaterButton.clicked()");
     EXPECT_FALSE(eval("updateDialog.visible").toBool());
 
-    // Mandatory: no way out but the update, which starts without a repair.
+    // Mandatory: no "Later"; the update, which starts without a repair, or
+    // Quit, which ends the program.
     m_bridge->setProperty("updateMandatory", true);
     eval("updateChip.children[1].clicked(null)");
     EXPECT_TRUE(eval("updateDialog.visible").toBool());
     EXPECT_EQ(eval("updateDialog.closePolicy").toInt(), 0);
     EXPECT_FALSE(eval("updateLaterButton.visible").toBool());
+    EXPECT_TRUE(eval("updateQuitButton.visible").toBool());
+    EXPECT_EQ(eval("updateQuitButton.text").toString(), Lang::tr("en", "version_gate_quit"));
+    eval("updateQuitButton.clicked()");
+    EXPECT_EQ(m_bridge->property("quits").toInt(), 1);
+    eval("updateQuitShortcut.activated()"); // Escape
+    EXPECT_EQ(m_bridge->property("quits").toInt(), 2);
     EXPECT_EQ(eval("updateDialogTitle.text").toString(), Lang::tr("en", "welcome_update_mandatory"));
     EXPECT_EQ(eval("updateDialogText.text").toString(), Lang::tr("en", "welcome_surum_1_zorunlu_devam_etmek").arg("1.6.0"));
     eval("updateNowButton.clicked()");

@@ -5,6 +5,8 @@
 
 #include <gtest/gtest.h>
 
+#include <QCoreApplication>
+
 #include <QDir>
 #include <QFile>
 #include <QFileInfo>
@@ -66,6 +68,8 @@ TEST_F(UpdateManagerTest, TheStoredVersionIsTheRunningOneAfterEveryStart)
         manager.enforceRegistryConsistency();
         EXPECT_EQ(manager.readRegistryVersion(), "1.5.1") << stored;
     }
+    // The automatic updater may end this process only.
+    EXPECT_EQ(manager.readProgramPid(), QCoreApplication::applicationPid());
     manager.checkOnLaunch();
     EXPECT_TRUE(platform.commands().isEmpty());
 }

@@ -1,5 +1,7 @@
 #pragma once
 
+#include "shell/QmlUpdateService.h"
+#include "support/ReleaseSigning.h"
 #include "support/backend/ClinicSchema.h"
 #include "support/backend/TestBackend.h"
 
@@ -11,15 +13,28 @@
 
 namespace testsupport {
 
+/// While it lives, the program's update service trusts the tests' release key
+/// (support/ReleaseSigning.h) in place of the built-in ones.
+struct TrustTestReleaseKey {
+    TrustTestReleaseKey() { QmlUpdateService::setReleaseKeysForTests(testReleaseKeys()); }
+    ~TrustTestReleaseKey() { QmlUpdateService::setReleaseKeysForTests({}); }
+    TrustTestReleaseKey(const TrustTestReleaseKey&) = delete;
+    TrustTestReleaseKey& operator=(const TrustTestReleaseKey&) = delete;
+};
+
 /// A release row of the app_versions table (compact JSON object) with the
-/// version, the mandatory flag and the package for any Mac.
-inline QByteArray releaseRow(
-    const QString& version, const QString& url, const QString& sha256, bool mandatory = false)
+/// version, the mandatory flag and the package for any Mac, its package
+/// signature and the row's signature by the tests' release key (unless
+/// `signedRow` is false).
+inline QByteArray releaseRow(const QString& version, const QString& url, const QString& sha256,
+    bool mandatory = false, bool signedRow = true)
 {
-    const QJsonObject row {{QStringLiteral("version_number"), version},
-        {QStringLiteral("is_mandatory"), mandatory}, {QStringLiteral("download_url_macos"), url},
-        {QStringLiteral("sha256_macos"), sha256},
-        {QStringLiteral("created_at"), QStringLiteral("2026-01-01T00:00:00Z")}};
+    QJsonObject row {{QStringLiteral("version_number"), version}, {QStringLiteral("is_mandatory"), mandatory},
+        {QStringLiteral("download_url_macos"), url}, {QStringLiteral("sha256_macos"), sha256},
+        {QStringLiteral("signature_macos"), signPackage("package")}};
+    if (signedRow)
+        row = signRelease(row);
+    row.insert(QStringLiteral("created_at"), QStringLiteral("2026-01-01T00:00:00Z")); // not signed
     return QJsonDocument(row).toJson(QJsonDocument::Compact);
 }
 
