@@ -10,6 +10,7 @@
 #include "support/ClinicProgram.h"
 #include "support/ProgramFlow.h"
 #include "support/ProgramHarness.h"
+#include "support/ReleaseRows.h"
 #include "support/ScriptedDialogProvider.h"
 #include "support/SealedLogFixture.h"
 #include "support/UpdateSandbox.h"
@@ -167,11 +168,12 @@ struct UpdateWorld {
             path(QStringLiteral("package.zip")));
         const QByteArray package = testsupport::readAll(path(QStringLiteral("package.zip")));
         const QString digest = testsupport::sha256Hex(tamperedDigest ? package + "x" : package);
-        const QJsonObject release {{"version_number", "1.6.0"},
+        QJsonObject release = testsupport::signRelease({{"version_number", "1.6.0"},
             {"download_url_macos",
                 QStringLiteral("https://127.0.0.1:%1/storage/v1/object/public/releases/Ortivex-1.6.0.zip")
                     .arg(tlsPort)},
-            {"sha256_macos", digest}, {"created_at", "2026-12-18T09:00:00Z"}};
+            {"sha256_macos", digest}, {"signature_macos", testsupport::signPackage(package)}});
+        release.insert(QStringLiteral("created_at"), QStringLiteral("2026-12-18T09:00:00Z"));
         const QJsonObject seed {{"tables", QJsonObject {{"app_versions", QJsonArray {release}}}},
             {"buckets",
                 QJsonObject {{"releases",
@@ -277,7 +279,8 @@ void startUpdateFromTheVersionGate(SignedOutProgram& run, UpdateWorld& world)
     EXPECT_EQ(dialogs.started.front().program,
         world.installedApp() + QStringLiteral("/Contents/MacOS/OrtivexUpdater"));
     EXPECT_EQ(dialogs.started.front().arguments,
-        (QStringList {QStringLiteral("--current"), QStringLiteral("1.5.1")}));
+        (QStringList {QStringLiteral("--current"), QStringLiteral("1.5.1"), QStringLiteral("--pid"),
+            QString::number(QCoreApplication::applicationPid())}));
     ASSERT_GT(dialogs.started.front().pid, 0) << "the updater did not start";
 }
 
@@ -298,7 +301,8 @@ void endProcess(qint64 pid)
 /// its sign-in page.
 struct UpdateRun {
     explicit UpdateRun(bool tamperedDigest)
-        : world(tamperedDigest)
+        : trust()
+        , world(tamperedDigest)
         , run({world.seedFile()}, world.backendArguments())
     {
     }
@@ -310,6 +314,7 @@ struct UpdateRun {
         ASSERT_TRUE(run.program->started());
         startUpdateFromTheVersionGate(run, world);
     }
+    testsupport::TrustTestReleaseKey trust; // before the program starts its checks
     UpdateWorld world;
     SignedOutProgram run;
 };
@@ -342,6 +347,37 @@ TEST(ClinicWorkflowEndToEndUpdate, TheVerifiedReleaseIsInstalledAndStarted)
     EXPECT_TRUE(waitFor(
         run, [&] { return ::kill(static_cast<pid_t>(updater), 0) != 0; }, 20000));
     endProcess(updater);
+    run.flow->reportStalls();
+}
+
+// A required update the user cannot make now: the version gate's Quit ends
+// the program (and starts nothing), so it can be started again later.
+TEST(ClinicWorkflowEndToEndUpdate, TheVersionGatesQuitEndsTheProgram)
+{
+    UpdateRun update(false);
+    ASSERT_TRUE(update.world.isValid());
+    ASSERT_TRUE(update.run.backend.isValid()) << update.run.backend.output().toStdString();
+    ASSERT_TRUE(update.run.program->started());
+    SignedOutProgram& run = update.run;
+    testsupport::ScriptedDialogProvider& dialogs = run.program->dialogs();
+
+    run.flow->step("update-required-quit");
+    ASSERT_TRUE(run.program->waitUntil(
+        [&] { return run.flow->quickItem(QStringLiteral("versionGateQuit")) != nullptr; }, 30000))
+        << "the sign-in page does not say the release is required";
+    run.program->settle(300);
+    ASSERT_TRUE(run.flow->pressChrome(QStringLiteral("versionGateQuit")));
+    EXPECT_TRUE(run.program->waitUntil([&] { return dialogs.quitRequests > 0; }, 5000))
+        << "Quit did not end the program";
+    EXPECT_TRUE(dialogs.started.empty()) << "Quit started the updater";
+    EXPECT_EQ(update.world.installedVersion(), QStringLiteral("1.5.1"));
+    // Not torn down young: a program ended within about a second of showing
+    // its sign-in page (pressing nothing at all) leaves a Qt Quick animation
+    // registered with the process's animation timer, and the next program
+    // started in the same process crashes in it (QUnifiedTimer). ctest runs
+    // each test in a process of its own; this keeps a run of the whole binary
+    // sound too.
+    run.program->settle(3000);
     run.flow->reportStalls();
 }
 
