@@ -92,7 +92,7 @@ HeadAlignmentHistoryManager::HeadAlignmentHistoryManager(
     : QObject(parent)
     , m_bus(bus)
     , m_users(users)
-    , m_network(new QNetworkAccessManager(this))
+    , m_network(new backendrequest::BackendNetwork(this))
 {
     const SupabaseConfig& source = config ? *config : SupabaseConfig::instance();
     m_baseUrl = source.baseUrl().toStdString();
