@@ -1,6 +1,7 @@
 #include "infrastructure/backend/AuthManagerImpl.h"
 
 #include "core/EventBus.h"
+#include "core/OverlayHintRequestedEvent.h"
 #include "infrastructure/backend/AuthEvents.h"
 #include "infrastructure/backend/BackendRequest.h"
 #include "infrastructure/backend/User.h"
@@ -52,6 +53,7 @@ constexpr int kRefreshTickMs = 30000;
 constexpr int kMembershipTimeoutMs = 30000;
 constexpr int kBackgroundRefreshTimeoutMs = 20000;
 constexpr int kFirstRestoreRetryMs = 5000;
+constexpr int kOfflineHintMs = 8000;
 constexpr int kLastRestoreRetryMs = 300000;
 constexpr qint64 kDefaultLifetime = 3600;
 constexpr qint64 kStaleAfterSeconds = 60;
@@ -531,7 +533,13 @@ void AuthManagerImpl::handleBackgroundRefreshReply(QNetworkReply* reply, const Q
                 bus->publish(SessionEndedEvent {Lang::tr("sys_auth_session_ended").toStdString()});
         } else {
             // No answer, a server failure or a stranger's answer: the session
-            // stays and the refresh is tried again later.
+            // stays and the refresh is tried again later. The first of a run
+            // says so over the viewport.
+            if (m_refreshFailures == 0 && backendrequest::isTransient(reply)) {
+                if (EventBus* bus = getEventBus())
+                    bus->publish(OverlayHintRequestedEvent {
+                        Lang::tr("sys_auth_offline_session_kept").toStdString(), kOfflineHintMs});
+            }
             backOff(current);
         }
         return;

@@ -306,12 +306,13 @@ std::string StorageManagerImpl::storageFolderFor(const std::string& patientId, c
 }
 
 void StorageManagerImpl::publishUploadFailure(
-    const std::string& fileName, const std::string& patientId, const std::string& message)
+    const std::string& fileName, const std::string& patientId, const std::string& message, bool canRetry)
 {
     MeshUploadedEvent event;
     event.fileName = fileName;
     event.patientId = patientId;
     event.errorMessage = message;
+    event.canRetry = canRetry;
     publish(event);
 }
 
@@ -408,7 +409,7 @@ void StorageManagerImpl::handleFileUploadReply(QNetworkReply* reply)
                         context.attempt, context.fileHash, true);
                 },
                 [this, context](const std::string& text) {
-                    publishUploadFailure(context.fileName, context.patientId, text);
+                    publishUploadFailure(context.fileName, context.patientId, text, true);
                 });
             return;
         }
@@ -423,7 +424,8 @@ void StorageManagerImpl::handleFileUploadReply(QNetworkReply* reply)
         }
         publishUploadFailure(context.fileName, context.patientId,
             "Upload failed after " + std::to_string(context.attempt) + (context.attempt == 1 ? " attempt: " : " attempts: ")
-                + backendrequest::failureText(reply).toStdString());
+                + backendrequest::failureText(reply).toStdString(),
+            mayRepeat);
         return;
     }
 
@@ -507,6 +509,7 @@ void StorageManagerImpl::handleInsertReply(QNetworkReply* reply, const UploadCon
                                            .arg(backendrequest::failureText(reply))
                                            .toStdString();
     event.patientId = context.patientId;
+    event.canRetry = failed;
     publish(event);
 }
 

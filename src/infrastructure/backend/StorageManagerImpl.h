@@ -176,8 +176,10 @@ private:
         const std::string& cloudUrl, int attempt);
     void handleListingReply(QNetworkReply* reply, const std::string& patientId, const std::string& scanType,
         const std::string& token, bool alreadyRetried);
-    void publishUploadFailure(
-        const std::string& fileName, const std::string& patientId, const std::string& message);
+    /// `canRetry`: the failure was the network's or the server's, so the
+    /// same request may succeed later.
+    void publishUploadFailure(const std::string& fileName, const std::string& patientId,
+        const std::string& message, bool canRetry = false);
     void publishRecordsFailure(const std::string& patientId, const std::string& message);
 
     /// What a downloaded file must be, from its upload record (0 or empty: unknown).

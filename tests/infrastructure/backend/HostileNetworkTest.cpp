@@ -10,6 +10,7 @@
 #include "InMemoryKeychain.h"
 #include "TestBackend.h"
 #include "core/EventBus.h"
+#include "core/OverlayHintRequestedEvent.h"
 #include "infrastructure/backend/AuthEvents.h"
 #include "infrastructure/backend/AuthManagerImpl.h"
 #include "infrastructure/backend/StorageManagerImpl.h"
@@ -132,6 +133,7 @@ protected:
         bus.subscribe<LoginFailedEvent>([this](LoginFailedEvent& e) { failures.push_back(e.message); });
         bus.subscribe<SessionEndedEvent>([this](SessionEndedEvent&) { ++sessionsEnded; });
         bus.subscribe<AuthTokenRefreshedEvent>([this](AuthTokenRefreshedEvent&) { ++refreshed; });
+        bus.subscribe<OverlayHintRequestedEvent>([this](OverlayHintRequestedEvent& e) { hints.push_back(e.text); });
         recorder.watch<MeshUploadedEvent>("uploaded")
             .watch<MeshRecordsReceivedEvent>("records")
             .watch<MeshDownloadedEvent>("downloaded");
@@ -233,6 +235,7 @@ protected:
     std::vector<std::string> failures;
     int sessionsEnded = 0;
     int refreshed = 0;
+    std::vector<std::string> hints;
 };
 
 TEST(BackendRequestRules, CredentialsGoOnlyToASecureOrigin)
@@ -431,6 +434,8 @@ TEST_F(HostileNetwork, ABackendRestartKeepsTheSession)
     EXPECT_TRUE(keychain->entry);
     EXPECT_EQ(sessionsEnded, 0);
     EXPECT_TRUE(failures.empty());
+    ASSERT_EQ(hints.size(), 1u);
+    EXPECT_EQ(hints[0], text("sys_auth_offline_session_kept"));
 
     // Back with what it kept: the same keys, sessions and rows.
     backend = std::make_unique<TestBackend>();
