@@ -258,7 +258,7 @@ void HeadAlignmentHistoryManager::fetchHistory(const std::string& meshUuid, cons
                 fetchLegacyHistory(answer.meshUuid, answer.meshFileName, patientId, answer.requester);
                 return;
             }
-            answer.error = reply->errorString().toStdString();
+            answer.error = backendrequest::failureText(reply).toStdString();
             publish(answer);
             return;
         }
@@ -332,7 +332,7 @@ void HeadAlignmentHistoryManager::answerFromFirstRow(QNetworkReply* reply,
         if (!historyReplyMayRun())
             return;
         if (reply->error() != QNetworkReply::NoError) {
-            answer.error = reply->errorString().toStdString();
+            answer.error = backendrequest::failureText(reply).toStdString();
         } else if (const QJsonArray rows = QJsonDocument::fromJson(reply->readAll()).array();
                    !rows.isEmpty()) {
             readRow(rows.first().toObject(), answer);

@@ -768,7 +768,7 @@ void StorageManagerImpl::updateMeshScanDate(const QString& meshUuid, const QDate
         const int status = httpStatus(reply);
         answer.success = reply->error() == QNetworkReply::NoError && status >= 200 && status <= 299;
         if (!answer.success) {
-            answer.errorMessage = reply->errorString();
+            answer.errorMessage = backendrequest::failureText(reply);
             if (isJwtExpiredReply(reply->error(), status, {})) {
                 refreshSession();
                 answer.errorMessage = sessionExpiredText();

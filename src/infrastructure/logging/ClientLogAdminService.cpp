@@ -59,7 +59,7 @@ int httpStatus(QNetworkReply* reply)
 /// "network", nothing for the codes that explain themselves.
 QString failureDetail(const QString& code, QNetworkReply* reply)
 {
-    return code == logadmin::network ? reply->errorString() : QString();
+    return code == logadmin::network ? backendrequest::failureText(reply) : QString();
 }
 
 void wipeBytes(QByteArray& bytes)

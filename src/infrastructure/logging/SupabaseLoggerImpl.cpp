@@ -152,7 +152,7 @@ void SupabaseLoggerImpl::onReplyFinished(QNetworkReply* reply)
         ++pending.attempt;
         postEvent(std::move(pending));
     } else {
-        publishFailure(pending.eventType, status, reply->errorString().toStdString(), pending.attempt);
+        publishFailure(pending.eventType, status, backendrequest::failureText(reply).toStdString(), pending.attempt);
     }
     reply->deleteLater();
 }
