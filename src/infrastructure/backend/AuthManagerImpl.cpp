@@ -228,8 +228,10 @@ void AuthManagerImpl::handleLoginReply(QNetworkReply* reply)
     const bool noProxy = reply->property(kNoProxyProperty).toBool();
     switch (kind) {
     case kSignIn:
+        // Not JSON at all: the answer was cut short on the way.
         if (!handleTokenReply(body, false, noProxy))
-            publishLoginFailed(Lang::tr("sys_auth_unreadable_answer"));
+            publishLoginFailed(Lang::tr(
+                QJsonDocument::fromJson(body).isNull() ? "sys_net_answer_cut" : "sys_auth_unreadable_answer"));
         break;
     case kRestoreRefresh:
         // An answer that is not a session (a captive portal's page) is no

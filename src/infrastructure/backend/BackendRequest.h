@@ -77,7 +77,9 @@ QNetworkRequest jsonRequest(
 QUrl urlWithQuery(const QString& baseAndPath, const QList<QueryItem>& items);
 
 /// Aborts `reply` once its declared length or the bytes received pass
-/// `maxBytes`; failureOf then says AnswerTooLarge.
+/// `maxBytes`; failureOf then says AnswerTooLarge. The check runs as data
+/// reaches the reply, so what the network thread had read ahead by then is
+/// held too (a read buffer limit would stall the reply instead).
 void limitAnswer(QNetworkReply* reply, qint64 maxBytes);
 
 /// What went wrong with a finished reply (None when nothing did).

@@ -438,14 +438,15 @@ void StorageManagerImpl::handleFileUploadReply(QNetworkReply* reply)
     const std::string authenticated = m_baseUrl + "/storage/v1/object/authenticated/";
     const std::string cloudUrl
         = key.isEmpty() ? authenticated + m_bucket + "/" + storagePath : authenticated + key.toStdString();
-    insertMeshRecord(context, storagePath, cloudUrl, 1);
+    insertMeshRecord(context, storagePath, cloudUrl, 1, false);
 }
 
 // --- upload records and listing ----------------------------------------------------------------
 
-void StorageManagerImpl::insertMeshRecord(
-    const UploadContext& context, const std::string& storagePath, const std::string& cloudUrl, int attempt)
+void StorageManagerImpl::insertMeshRecord(const UploadContext& context, const std::string& storagePath,
+    const std::string& cloudUrl, int attempt, bool renewed)
 {
+    const std::string token = currentToken();
     QJsonObject row {{QStringLiteral("user_id"), qs(currentUserId())},
         {QStringLiteral("file_name"), qs(context.fileName)},
         {QStringLiteral("file_hash"), qs(context.fileHash)},
@@ -462,13 +463,15 @@ void StorageManagerImpl::insertMeshRecord(
     qInfo("[StorageManagerImpl] insertMeshRecord scanType=%s file=%s", context.scanType.c_str(),
         context.fileName.c_str());
     QNetworkReply* reply = m_network->post(insert, QJsonDocument(row).toJson(QJsonDocument::Compact));
-    connect(reply, &QNetworkReply::finished, this, [this, reply, context, storagePath, cloudUrl, attempt] {
-        handleInsertReply(reply, context, storagePath, cloudUrl, attempt);
-    });
+    connect(reply, &QNetworkReply::finished, this,
+        [this, reply, context, storagePath, cloudUrl, attempt, renewed, token] {
+            handleInsertReply(reply, context, storagePath, cloudUrl, attempt, renewed, token);
+        });
 }
 
 void StorageManagerImpl::handleInsertReply(QNetworkReply* reply, const UploadContext& context,
-    const std::string& storagePath, const std::string& cloudUrl, int attempt)
+    const std::string& storagePath, const std::string& cloudUrl, int attempt, bool renewed,
+    const std::string& token)
 {
     reply->deleteLater();
     if (!handlerMayRun() || m_destroying)
@@ -477,12 +480,36 @@ void StorageManagerImpl::handleInsertReply(QNetworkReply* reply, const UploadCon
     const QByteArray body = reply->readAll();
     const bool failed = reply->error() != QNetworkReply::NoError;
     const bool expired = failed && isJwtExpiredReply(reply->error(), status, body);
+    const QJsonDocument document = QJsonDocument::fromJson(body);
+    QJsonValue id;
+    if (document.isArray() && !document.array().isEmpty())
+        id = document.array().first().toObject().value(QLatin1String("id"));
+    else if (document.isObject())
+        id = document.object().value(QLatin1String("id"));
+    // A 2xx without the row (its answer cut short) wrote the row all the
+    // same: the repeat finds it and says its id.
+    if (!failed && !id.isString() && attempt < kMaxInsertAttempts) {
+        insertMeshRecord(context, storagePath, cloudUrl, attempt + 1, renewed);
+        return;
+    }
     if (failed) {
         qWarning("[StorageManagerImpl] insertMeshRecord failed status=%d attempt=%d", status, attempt);
         // The record is an upsert on its storage path: sending it again after
         // a lost or cut answer finds the row it wrote, never a second one.
         if (!expired && backendrequest::isTransient(reply) && attempt < kMaxInsertAttempts) {
-            insertMeshRecord(context, storagePath, cloudUrl, attempt + 1);
+            insertMeshRecord(context, storagePath, cloudUrl, attempt + 1, renewed);
+            return;
+        }
+        if (expired && !renewed) {
+            // One renewal of the session and one repeat; the object is stored already.
+            renewOrFail(
+                token, false,
+                [this, context, storagePath, cloudUrl, attempt] {
+                    insertMeshRecord(context, storagePath, cloudUrl, attempt, true);
+                },
+                [this, context](const std::string& text) {
+                    publishUploadFailure(context.fileName, context.patientId, text, true);
+                });
             return;
         }
         if (expired)
@@ -490,12 +517,6 @@ void StorageManagerImpl::handleInsertReply(QNetworkReply* reply, const UploadCon
     } else {
         qInfo("[StorageManagerImpl] insertMeshRecord ok status=%d path=%s", status, storagePath.c_str());
     }
-    const QJsonDocument document = QJsonDocument::fromJson(body);
-    QJsonValue id;
-    if (document.isArray() && !document.array().isEmpty())
-        id = document.array().first().toObject().value(QLatin1String("id"));
-    else if (document.isObject())
-        id = document.object().value(QLatin1String("id"));
 
     MeshUploadedEvent event;
     event.cloudUrl = cloudUrl;

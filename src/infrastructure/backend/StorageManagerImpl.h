@@ -170,10 +170,13 @@ private:
         const std::string& patientId, const std::string& scanType, int attempt,
         const std::optional<std::string>& hash, bool sessionRetried);
     void handleFileUploadReply(QNetworkReply* reply);
+    /// Writes the upload's record (an upsert on its storage path): repeated
+    /// up to three times after a lost or cut answer, and once after a
+    /// session renewal (`renewed` then true).
     void insertMeshRecord(const UploadContext& context, const std::string& storagePath,
-        const std::string& cloudUrl, int attempt);
+        const std::string& cloudUrl, int attempt, bool renewed);
     void handleInsertReply(QNetworkReply* reply, const UploadContext& context, const std::string& storagePath,
-        const std::string& cloudUrl, int attempt);
+        const std::string& cloudUrl, int attempt, bool renewed, const std::string& token);
     void handleListingReply(QNetworkReply* reply, const std::string& patientId, const std::string& scanType,
         const std::string& token, bool alreadyRetried);
     /// `canRetry`: the failure was the network's or the server's, so the
