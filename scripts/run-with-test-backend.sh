@@ -15,7 +15,7 @@
 #   curl -X POST --data '{"path":"/auth/v1/token","method":"POST","stall":true}' "$CONTROL/faults"
 #   curl -X POST --data '{"path":"/storage/v1/object/","status":503,"count":3}' "$CONTROL/faults"
 #   curl -X DELETE "$CONTROL/faults"
-# (members: method, path prefix, status, body, delayMs, drop, cutAfterBytes,
+# (members: method, path prefix, status, body, headers, delayMs, drop, cutAfterBytes,
 # stall, count; see tests/support/backend/main.cpp). ORTIVEX_TEST_BACKEND_CONTROL_PORT
 # picks its port on 127.0.0.1 (default: any free one).
 set -euo pipefail

@@ -558,7 +558,8 @@ bool TestBackend::addFaultFromJson(const QJsonObject& json, QString& error)
     }
     static const QStringList known {QStringLiteral("method"), QStringLiteral("path"), QStringLiteral("status"),
         QStringLiteral("body"), QStringLiteral("delayMs"), QStringLiteral("drop"),
-        QStringLiteral("cutAfterBytes"), QStringLiteral("stall"), QStringLiteral("count")};
+        QStringLiteral("cutAfterBytes"), QStringLiteral("stall"), QStringLiteral("count"),
+        QStringLiteral("headers")};
     for (const QString& key : json.keys()) {
         if (!known.contains(key)) {
             error = QStringLiteral("unknown fault member \"%1\"").arg(key);
@@ -571,6 +572,9 @@ bool TestBackend::addFaultFromJson(const QJsonObject& json, QString& error)
     fault.body = body.isString() ? body.toString().toUtf8()
         : body.isUndefined()      ? QByteArray()
                                   : QJsonDocument::fromVariant(body.toVariant()).toJson(QJsonDocument::Compact);
+    const QJsonObject headers = json.value(QStringLiteral("headers")).toObject();
+    for (auto it = headers.begin(); it != headers.end(); ++it)
+        fault.headers.append({it.key().toLatin1(), it.value().toString().toUtf8()});
     fault.delayMs = json.value(QStringLiteral("delayMs")).toInt(0);
     fault.drop = json.value(QStringLiteral("drop")).toBool(false);
     fault.cutAfterBytes = static_cast<qint64>(json.value(QStringLiteral("cutAfterBytes")).toDouble(-1));

@@ -182,7 +182,8 @@ public:
     /// in that form.
     bool restoreSecrets(const QJsonObject& secrets);
     /// Queues a fault given as JSON: {"method", "path" (a prefix), "status",
-    /// "body", "delayMs", "drop", "cutAfterBytes", "stall", "count"}, every
+    /// "body", "headers" ({name: value}), "delayMs", "drop", "cutAfterBytes",
+    /// "stall", "count"}, every
     /// member but "path" optional (defaults as Fault's). False with `error`
     /// set when it is not such an object.
     bool addFaultFromJson(const QJsonObject& fault, QString& error);

@@ -39,6 +39,7 @@ ProgramAnswer programExchange(const QByteArray& method, const QString& url, cons
     if (!bearer.isEmpty())
         request.setRawHeader("Authorization", "Bearer " + bearer);
     request.setTransferTimeout(5000);
+    request.setAttribute(QNetworkRequest::RedirectPolicyAttribute, QNetworkRequest::ManualRedirectPolicy);
     std::unique_ptr<QNetworkReply> reply(network.sendCustomRequest(request, method, body));
     testsupport::processEventsUntil([&] { return reply->isFinished(); }, 10000);
     return {reply->attribute(QNetworkRequest::HttpStatusCodeAttribute).toInt(), reply->readAll()};
@@ -115,6 +116,13 @@ TEST(TestBackendProgram, FaultsAreQueuedAtStartAndThroughItsLoopbackControlAddre
     EXPECT_EQ(programExchange("GET", read, {}, key, key).status, 500);
     EXPECT_EQ(programExchange("GET", read, {}, key, key).status, 500);
     EXPECT_NE(programExchange("GET", read, {}, key, key).status, 500);
+
+    // A redirect elsewhere, as a hostile proxy answers.
+    EXPECT_EQ(programExchange("POST", control + "/faults",
+                  R"({"path":"/rest/v1/","status":307,"headers":{"Location":"http://127.0.0.1:9/x"}})")
+                  .status,
+        204);
+    EXPECT_EQ(programExchange("GET", read, {}, key, key).status, 307) << "not followed by this plain client";
 
     EXPECT_EQ(programExchange("POST", control + "/faults", R"({"path":"/rest/v1/","status":500,"count":5})").status, 204);
     EXPECT_EQ(programExchange("DELETE", control + "/faults").status, 204);

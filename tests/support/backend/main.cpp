@@ -24,7 +24,7 @@
 //   curl -X POST --data '{"path":"/storage/v1/object/","stall":true}' $CONTROL/faults
 //   curl -X DELETE $CONTROL/faults
 // A fault names a path prefix and optionally a method; "status" with "body"
-// replaces the answer, "delayMs" delays it, "drop" closes the connection,
+// and "headers" ({"Location": "..."} for a redirect) replaces the answer, "delayMs" delays it, "drop" closes the connection,
 // "cutAfterBytes" sends only that much of the body, "stall" never answers,
 // "count" is how many requests it applies to (default 1).
 //
