@@ -3,10 +3,21 @@
 # 127.0.0.1 with the demo clinic, points the program at it and starts the
 # program (scripts/run.sh, arguments passed on).
 # The server stops when the program ends. The demo account's password is made
-# for this run and printed below; it is not stored anywhere.
+# for the first run and printed below.
 #
-# ORTIVEX_TEST_BACKEND_STATE=FILE keeps the tables and objects between runs
-# (default: build/test-backend-state.json; set it empty to start fresh each time).
+# ORTIVEX_TEST_BACKEND_STATE=FILE keeps the tables, objects, keys, sessions and
+# the demo password between runs, so that a signed-in program survives a
+# restart of the server (default: build/test-backend-state.json, readable by
+# its owner only; set it empty to start fresh each time, with a new password).
+#
+# Faults for trying the program on a broken network: the server's control
+# address (printed as "Faults:") queues them while the program runs, e.g.
+#   curl -X POST --data '{"path":"/auth/v1/token","method":"POST","stall":true}' "$CONTROL/faults"
+#   curl -X POST --data '{"path":"/storage/v1/object/","status":503,"count":3}' "$CONTROL/faults"
+#   curl -X DELETE "$CONTROL/faults"
+# (members: method, path prefix, status, body, headers, delayMs, drop, cutAfterBytes,
+# stall, count; see tests/support/backend/main.cpp). ORTIVEX_TEST_BACKEND_CONTROL_PORT
+# picks its port on 127.0.0.1 (default: any free one).
 set -euo pipefail
 root="$(cd "$(dirname "$0")/.." && pwd)"
 cd "$root"
@@ -29,6 +40,7 @@ done
 if [ -n "$state" ]; then
     args+=(--state "$state")
 fi
+args+=(--control-port "${ORTIVEX_TEST_BACKEND_CONTROL_PORT:-0}")
 
 out="$(mktemp)"
 build/tests/support/backend/ortivex-test-backend "${args[@]}" >"$out" 2>&1 &
@@ -58,9 +70,12 @@ export ORTIVEX_BACKEND_URL="$(value ORTIVEX_BACKEND_URL)"
 export ORTIVEX_BACKEND_ANON_KEY="$(value ORTIVEX_BACKEND_ANON_KEY)"
 echo "Test backend: $ORTIVEX_BACKEND_URL"
 echo "Sign in as:   $(value DEMO_ACCOUNT)"
-echo "Password:     $(value DEMO_PASSWORD)   (made for this run only)"
 if [ -n "$state" ]; then
+    echo "Password:     $(value DEMO_PASSWORD)   (kept in $state)"
     echo "State kept in $state"
+else
+    echo "Password:     $(value DEMO_PASSWORD)   (made for this run only)"
 fi
+echo "Faults:       $(value ORTIVEX_TEST_BACKEND_CONTROL)/faults"
 
 scripts/run.sh "$@"

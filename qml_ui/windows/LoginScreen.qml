@@ -20,6 +20,8 @@ Item {
 
     property bool showPassword: false
     property bool rememberMe: false
+    // A sign-in is under way: the button waits, busy, until its answer or its time-out.
+    property bool signingIn: false
     readonly property real scaleFactor: Math.min(width / 1920, height / 1080)
     readonly property real clampedScale: Math.max(0.85, Math.min(1.5, scaleFactor))
     readonly property bool isDarkMode: Theme.darkMode
@@ -55,7 +57,7 @@ Item {
     }
 
     function signIn() {
-        if (restorePending)
+        if (restorePending || signingIn)
             return
         errorLine.text = ""
         var username = usernameField.text.trim()
@@ -70,6 +72,7 @@ Item {
             passwordField.forceActiveFocus()
             return
         }
+        signingIn = true
         bridge.login(username, password)
     }
 
@@ -94,11 +97,13 @@ Item {
         target: root.bridge
         ignoreUnknownSignals: true
         function onLoginSucceeded() {
+            root.signingIn = false
             root.saveSetting("auth/remembered_username", root.rememberMe ? usernameField.text : "")
             var name = usernameField.text.length > 0 ? usernameField.text : String(root.bridge.currentUser || "")
             root.loginSucceeded(name)
         }
         function onLoginFailed(error) {
+            root.signingIn = false
             root.showError(error)
             passwordField.text = ""
             passwordField.forceActiveFocus()
@@ -332,15 +337,28 @@ Item {
                         objectName: "signInButton"
                         Layout.fillWidth: true
                         Layout.preferredHeight: root.s(52)
-                        enabled: usernameField.text.length > 0 && passwordField.text.length > 0
+                        enabled: usernameField.text.length > 0 && passwordField.text.length > 0 && !root.signingIn
                         onClicked: root.signIn()
-                        contentItem: Text {
-                            text: Lang.sign_in
-                            color: signInButton.enabled ? "white" : "#DFE8F3"
-                            font.pixelSize: root.s(17)
-                            font.weight: Font.DemiBold
-                            horizontalAlignment: Text.AlignHCenter
-                            verticalAlignment: Text.AlignVCenter
+                        contentItem: Item {
+                            Row {
+                                anchors.centerIn: parent
+                                spacing: root.s(10)
+                                BusyIndicator {
+                                    objectName: "signInBusy"
+                                    visible: root.signingIn
+                                    running: root.signingIn
+                                    width: root.s(26)
+                                    height: root.s(26)
+                                    anchors.verticalCenter: parent.verticalCenter
+                                }
+                                Text {
+                                    text: root.signingIn ? Lang.t("login_signing_in") : Lang.sign_in
+                                    color: signInButton.enabled || root.signingIn ? "white" : "#DFE8F3"
+                                    font.pixelSize: root.s(17)
+                                    font.weight: Font.DemiBold
+                                    anchors.verticalCenter: parent.verticalCenter
+                                }
+                            }
                         }
                         background: Rectangle {
                             radius: root.s(10)

@@ -303,6 +303,21 @@ void ApplicationManager::setupEventConnections()
                                       Qt::QueuedConnection);
         },
         session);
+    // The server ended the session: sign out as the user would, then say why
+    // on the sign-in page.
+    eventBus->subscribe<SessionEndedEvent>(
+        [hub = QPointer<application::ControllerHub>(hub)](SessionEndedEvent& e) {
+            const QString message = QString::fromStdString(e.message);
+            QMetaObject::invokeMethod(
+                QmlBridge::instance(),
+                [hub, message] {
+                    QmlBridge::instance()->logout();
+                    if (hub)
+                        Q_EMIT hub->loginFailed(message);
+                },
+                Qt::QueuedConnection);
+        },
+        session);
     // Signing out from inside a workspace closes it as its close button does:
     // the next user starts on a welcome page without the last patient's scans.
     QPointer<AppShellWindow> shell(shellWindow.get());

@@ -6,6 +6,7 @@
 #include "infrastructure/connections/ExportConnectionBinder.h"
 #include "scene/FileManagerEvents.h"
 #include "scene/Lang.h"
+#include "scene/StorageEvents.h"
 #include "tools/helmet/HelmetPipelineEvents.h"
 #include "ui/dialogs/DialogProvider.h"
 
@@ -27,6 +28,12 @@ void showLoadFailure(const QString& filePath, const QString& reason)
         QApplication::activeWindow(), Lang::tr("sys_mesh_load_failed_title"), text);
 }
 
+/// The key of an upload: its storage file name and patient.
+std::string uploadKey(const std::string& fileName, const std::string& patientId)
+{
+    return patientId + '\n' + fileName;
+}
+
 } // namespace
 
 FileOutcomeNotices::FileOutcomeNotices(EventBus* bus)
@@ -40,6 +47,31 @@ FileOutcomeNotices::FileOutcomeNotices(EventBus* bus)
             const QString path = e.filePath;
             const QString reason = e.reason;
             QTimer::singleShot(0, qApp, [path, reason] { showLoadFailure(path, reason); });
+        },
+        session));
+    // Uploads run by themselves once a scan is opened: a failure the network
+    // or the server caused is shown, and Retry sends the same upload again.
+    ids_.push_back(bus_->subscribe<MeshUploadRequestedEvent>(
+        [this](MeshUploadRequestedEvent& e) { uploads_[uploadKey(e.fileName, e.patientId)] = e; }, session));
+    ids_.push_back(bus_->subscribe<MeshUploadedEvent>(
+        [this](MeshUploadedEvent& e) {
+            const auto found = uploads_.find(uploadKey(e.fileName, e.patientId));
+            if (found == uploads_.end())
+                return;
+            const MeshUploadRequestedEvent request = found->second;
+            uploads_.erase(found);
+            if (e.success || !e.canRetry)
+                return;
+            const QString reason = QString::fromStdString(e.errorMessage);
+            QTimer::singleShot(0, qApp, [bus = bus_, request, reason] {
+                const bool retry = ortivex::ui::DialogProvider::instance().confirm(QApplication::activeWindow(),
+                    Lang::tr("sys_cloud_upload_failed_title"),
+                    Lang::tr("sys_cloud_upload_failed_message")
+                        .arg(QString::fromStdString(request.fileName), reason),
+                    Lang::tr("common_retry"), Lang::tr("sys_cloud_upload_failed_later"));
+                if (retry)
+                    bus->publish(request);
+            });
         },
         session));
     EventBus* target = bus_;

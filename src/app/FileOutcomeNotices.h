@@ -1,6 +1,10 @@
 #pragma once
 
+#include "scene/FileManagerEvents.h"
+
 #include <cstdint>
+#include <map>
+#include <string>
 #include <vector>
 
 class EventBus;
@@ -13,6 +17,10 @@ namespace application {
 /// - a model written by an export, a Save / Save As or the helmet export
 ///   (ModelExportFinishedEvent, MeshQuickSavedEvent, HelmetExportFinishedEvent
 ///   when it succeeded): a banner over the viewport saying where the file went.
+/// - a scan upload that failed on the network or at the server
+///   (MeshUploadedEvent with canRetry): a question naming the scan and the
+///   reason, whose Retry sends the same upload request again; the scan stays
+///   on this computer either way.
 /// Failed writes are reported by the code that wrote, with the path.
 ///
 /// Subscribes on `bus` for the whole session (it survives the workspace
@@ -29,6 +37,8 @@ public:
 private:
     EventBus* bus_ = nullptr;
     std::vector<std::uint64_t> ids_;
+    /// The upload requests under way, by patient and file name.
+    std::map<std::string, MeshUploadRequestedEvent> uploads_;
 };
 
 } // namespace application

@@ -14,6 +14,7 @@
 #include <QJsonObject>
 #include <QNetworkReply>
 #include <QSet>
+#include <QUuid>
 
 #include <algorithm>
 #include <iterator>
@@ -349,12 +350,16 @@ void PatientsManagerImpl::mapDiseaseCodesToDisplayNames(
 void PatientsManagerImpl::createPatient(
     const std::string& name, const std::string& tcNo, ResultCallback callback)
 {
-    const QJsonObject body {{QStringLiteral("name"), QString::fromStdString(name)},
+    // The id is chosen here, so that a create whose answer was lost can be
+    // looked up, and a repeat can never make a second patient.
+    const QString id = QUuid::createUuid().toString(QUuid::WithoutBraces);
+    const QJsonObject body {{QStringLiteral("id"), id}, {QStringLiteral("name"), QString::fromStdString(name)},
         {QStringLiteral("tc_no"), QString::fromStdString(tcNo)},
         {QStringLiteral("doctor_id"), QString::fromStdString(signedInUserId())}};
     PendingRequest pending;
     pending.onResult = std::move(callback);
     pending.expectsCreatedId = true;
+    pending.createdId = id.toStdString();
     send(Verb::Post, kPatientsPath, {}, std::move(pending), "return=representation", jsonBody(body));
 }
 
@@ -365,8 +370,9 @@ void PatientsManagerImpl::updatePatient(
         {QStringLiteral("tc_no"), QString::fromStdString(tcNo)}};
     PendingRequest pending;
     pending.onResult = std::move(callback);
+    pending.expectsChangedRow = true;
     send(Verb::Patch, kPatientsPath, {{QStringLiteral("id"), eq(patientId)}}, std::move(pending),
-        "return=minimal", jsonBody(body));
+        "return=representation", jsonBody(body));
 }
 
 void PatientsManagerImpl::deletePatient(const std::string& patientId, ResultCallback callback)
@@ -374,7 +380,9 @@ void PatientsManagerImpl::deletePatient(const std::string& patientId, ResultCall
     // One request: the backend removes the patient's disease rows with it.
     PendingRequest pending;
     pending.onResult = std::move(callback);
-    send(Verb::Delete, kPatientsPath, {{QStringLiteral("id"), eq(patientId)}}, std::move(pending));
+    pending.expectsChangedRow = true;
+    send(Verb::Delete, kPatientsPath, {{QStringLiteral("id"), eq(patientId)}}, std::move(pending),
+        "return=representation");
 }
 
 void PatientsManagerImpl::addPatientDisease(
@@ -393,9 +401,10 @@ void PatientsManagerImpl::removePatientDisease(
 {
     PendingRequest pending;
     pending.onResult = std::move(callback);
+    pending.expectsChangedRow = true;
     send(Verb::Delete, kPatientDiseasesPath,
         {{QStringLiteral("patient_id"), eq(patientId)}, {QStringLiteral("disease_code"), eq(diseaseCode)}},
-        std::move(pending));
+        std::move(pending), "return=representation");
 }
 
 void PatientsManagerImpl::getPatientNotes(const std::string& patientId, StringCallback callback)
@@ -412,8 +421,9 @@ void PatientsManagerImpl::updatePatientNotes(
 {
     PendingRequest pending;
     pending.onResult = std::move(callback);
+    pending.expectsChangedRow = true;
     send(Verb::Patch, kPatientsPath, {{QStringLiteral("id"), eq(patientId)}}, std::move(pending),
-        "return=minimal", jsonBody({{QStringLiteral("notes"), QString::fromStdString(notes)}}));
+        "return=representation", jsonBody({{QStringLiteral("notes"), QString::fromStdString(notes)}}));
 }
 
 // ---- replies ------------------------------------------------------------------------
@@ -436,8 +446,21 @@ void PatientsManagerImpl::handlePatientsReply(QNetworkReply* reply)
 
 void PatientsManagerImpl::serve(const PendingRequest& pending, QNetworkReply* reply)
 {
-    if (reply->error() != QNetworkReply::NoError) {
-        const std::string text = networkErrorText(reply).toStdString();
+    const bool failed = reply->error() != QNetworkReply::NoError;
+    const QByteArray body = failed ? QByteArray() : reply->readAll();
+    if (pending.expectsCreatedId && !createAnswered(reply, body)) {
+        // Sent, but its answer is lost or unreadable: the row may exist. Only
+        // a lookup of the id chosen for it can tell.
+        confirmCreated(pending, failed ? networkErrorText(reply).toStdString() : createAnswerProblem(body));
+        return;
+    }
+    // A read whose answer is no list of rows (cut, or a stranger's page) failed too.
+    const bool unreadable = !failed && !pending.onResult && !QJsonDocument::fromJson(body).isArray();
+    if (failed || unreadable) {
+        const std::string text
+            = failed ? networkErrorText(reply).toStdString() : Lang::tr("sys_net_answer_cut").toStdString();
+        if (!pending.onResult && !pending.confirmingCreate && readFailureHandler_)
+            readFailureHandler_(text);
         if (pending.onPatients)
             pending.onPatients({});
         if (pending.onDiseaseCodes)
@@ -452,7 +475,6 @@ void PatientsManagerImpl::serve(const PendingRequest& pending, QNetworkReply* re
             pending.onDiseaseCodesByPatient({});
         return;
     }
-    const QByteArray body = reply->readAll();
     if (pending.onPatients) {
         if (pending.embeddedRecentRows)
             pending.onPatients(embeddedPatients(body, false, {}));
@@ -492,6 +514,13 @@ void PatientsManagerImpl::serve(const PendingRequest& pending, QNetworkReply* re
         const int status = reply->attribute(QNetworkRequest::HttpStatusCodeAttribute).toInt();
         if (status < 200 || status > 299) {
             pending.onResult(false, QStringLiteral("HTTP %1").arg(status).toStdString());
+        } else if (pending.expectsChangedRow) {
+            // The backend answers a filter that matched nothing (a row gone,
+            // or one this user may not change) with no rows, not with an error.
+            if (rowsOf(body).empty())
+                pending.onResult(false, Lang::tr("sys_patients_nothing_changed").toStdString());
+            else
+                pending.onResult(true, std::string());
         } else if (pending.expectsCreatedId) {
             const std::optional<QJsonValue> first = firstElement(body);
             if (!first) {
@@ -513,26 +542,51 @@ void PatientsManagerImpl::serve(const PendingRequest& pending, QNetworkReply* re
     }
 }
 
+bool PatientsManagerImpl::createAnswered(QNetworkReply* reply, const QByteArray& body)
+{
+    if (reply->error() != QNetworkReply::NoError)
+        return !backendrequest::isTransient(reply);
+    const int status = reply->attribute(QNetworkRequest::HttpStatusCodeAttribute).toInt();
+    return status < 200 || status > 299 || createAnswerProblem(body).empty();
+}
+
+std::string PatientsManagerImpl::createAnswerProblem(const QByteArray& body)
+{
+    const std::optional<QJsonValue> first = firstElement(body);
+    if (!first)
+        return "Invalid response format";
+    if (textOf(first->toObject(), "id").empty())
+        return "Patient ID not returned";
+    return {};
+}
+
+void PatientsManagerImpl::confirmCreated(const PendingRequest& created, const std::string& problem)
+{
+    PendingRequest lookup;
+    lookup.confirmingCreate = true;
+    const std::string id = created.createdId;
+    ResultCallback done = created.onResult;
+    lookup.onPatients = [id, problem, done](const std::vector<Patient>& found) {
+        if (!done)
+            return;
+        const bool exists = std::any_of(
+            found.begin(), found.end(), [&](const Patient& patient) { return patient.getId() == id; });
+        if (exists)
+            done(true, id);
+        else
+            done(false, problem);
+    };
+    send(Verb::Get, kPatientsPath, {{QStringLiteral("id"), eq(id)}}, std::move(lookup));
+}
+
+void PatientsManagerImpl::setReadFailureHandler(std::function<void(const std::string&)> handler)
+{
+    readFailureHandler_ = std::move(handler);
+}
+
 QString PatientsManagerImpl::networkErrorText(QNetworkReply* reply)
 {
-    // The errors a user can act on have texts of their own; the others keep
-    // the network library's description.
-    static const std::pair<QNetworkReply::NetworkError, const char*> kTexts[] = {
-        {QNetworkReply::ConnectionRefusedError, "sys_net_connection_refused"},
-        {QNetworkReply::HostNotFoundError, "sys_net_host_not_found"},
-        {QNetworkReply::TimeoutError, "sys_net_connection_timeout"},
-        {QNetworkReply::ContentNotFoundError, "sys_net_content_not_found"},
-        {QNetworkReply::AuthenticationRequiredError, "sys_net_auth_required"},
-        {QNetworkReply::ProtocolInvalidOperationError, "sys_net_invalid_operation"},
-        {QNetworkReply::InternalServerError, "sys_net_server_error"},
-    };
-    const auto known = std::find_if(std::begin(kTexts), std::end(kTexts),
-        [&](const auto& entry) { return entry.first == reply->error(); });
-    QString text = known != std::end(kTexts) ? Lang::tr(known->second) : reply->errorString();
-    const int status = reply->attribute(QNetworkRequest::HttpStatusCodeAttribute).toInt();
-    if (status > 0)
-        text += QStringLiteral(" (HTTP %1)").arg(status);
-    return text;
+    return backendrequest::failureText(reply);
 }
 
 std::vector<Patient> PatientsManagerImpl::parsePatients(const QByteArray& body)

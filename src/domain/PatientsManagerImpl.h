@@ -1,5 +1,6 @@
 #pragma once
 
+#include "infrastructure/backend/BackendRequest.h"
 #include "infrastructure/backend/SupabaseConfig.h"
 #include "infrastructure/patients/PatientsManager.h"
 
@@ -30,8 +31,12 @@ namespace domain {
 /// Every request carries the "apikey" header, the signed-in user's access
 /// token as bearer (the anonymous key when nobody is signed in) and a 30 s
 /// transfer time-out; it is sent on the manager's own network access manager
-/// and finished by handlePatientsReply. Query values are percent-encoded.
-/// Nothing is retried or logged. Disease display names are read once per
+/// (the backend request rules: secure origin, same-origin redirects, answer
+/// size limit) and finished by handlePatientsReply. Query values are
+/// percent-encoded. Nothing is logged; a read is never retried. A create
+/// sends an id of its own; when its answer is lost, cut or unreadable the id
+/// is looked up before the create is answered. Updates and deletes ask for
+/// the changed rows back and fail when there are none. Disease display names are read once per
 /// manager and shared by every caller that arrives while they load.
 /// The training patient ("training") is served locally, never fetched.
 ///
@@ -77,6 +82,7 @@ public:
     std::string getCurrentPatientId() const override { return currentPatientId_; }
     std::optional<Patient> getCurrentPatient() const override { return currentPatient_; }
     void subscribeToEvents(EventBus& bus) override;
+    void setReadFailureHandler(std::function<void(const std::string&)> handler) override;
 
     /// The request for a complete backend URL: JSON content type, "apikey",
     /// "Authorization: Bearer" with the user's token (else the anonymous
@@ -87,7 +93,7 @@ public:
     void ensureDiseaseMap(std::function<void()> waiter);
 
     /// The user's text for a finished reply's network error, with
-    /// " (HTTP n)" when the server answered.
+    /// " (HTTP n)" when the server answered (backendrequest::failureText).
     static QString networkErrorText(QNetworkReply* reply);
     /// Patient rows of a body: objects with "id" and "name", string values
     /// only (others empty), in array order; anything else gives no patients.
@@ -109,6 +115,9 @@ private:
         StringCallback onNotes;
         StringListMapCallback onDiseaseCodesByPatient;
         bool expectsCreatedId = false;
+        std::string createdId; ///< the id the create chose for its row
+        bool expectsChangedRow = false; ///< an update or delete: no row back means nothing changed
+        bool confirmingCreate = false; ///< the lookup after a create whose answer was lost
         bool embeddedRecentRows = false;
         bool embeddedDiseaseRows = false;
         QString filterText;
@@ -124,10 +133,18 @@ private:
     std::vector<std::string> displayNames(const std::vector<std::string>& codes) const;
     std::string signedInUserId() const;
     void serve(const PendingRequest& pending, QNetworkReply* reply);
+    /// Whether a create's reply settles it: a clear refusal, or a 2xx with
+    /// the new row. A lost, cut or unreadable answer does not.
+    static bool createAnswered(QNetworkReply* reply, const QByteArray& body);
+    /// What is wrong with a create's 2xx body, empty when it names the new row.
+    static std::string createAnswerProblem(const QByteArray& body);
+    /// Looks the created id up and answers the create by what it finds:
+    /// (true, id) when the row exists, else (false, `problem`).
+    void confirmCreated(const PendingRequest& created, const std::string& problem);
 
     std::string currentPatientId_;
     std::optional<Patient> currentPatient_;
-    QNetworkAccessManager network_;
+    backendrequest::BackendNetwork network_;
     UserManager* userManager_ = nullptr;
     QString baseUrl_;
     QString apiKey_;
@@ -137,6 +154,7 @@ private:
     std::vector<std::function<void()>> pendingDiseaseMapCallbacks_;
     EventBus* subscribedBus_ = nullptr;
     std::vector<std::uint64_t> subscriptions_;
+    std::function<void(const std::string&)> readFailureHandler_;
 };
 
 /// Creates the patients manager over the configured backend; the caller owns it.

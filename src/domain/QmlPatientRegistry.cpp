@@ -324,7 +324,7 @@ void QmlPatientRegistry::sendRequest(
         const int status = pending->attribute(QNetworkRequest::HttpStatusCodeAttribute).toInt();
         const QByteArray bytes = pending->readAll();
         if (pending->error() != QNetworkReply::NoError || status >= 400) {
-            reply(false, {}, replyError(status, bytes, pending->errorString()));
+            reply(false, {}, replyError(status, bytes, backendrequest::failureText(pending)));
             return;
         }
         reply(true, parsedBody(bytes), {});

@@ -1,5 +1,6 @@
 #pragma once
 
+#include "infrastructure/backend/BackendRequest.h"
 #include "infrastructure/backend/SupabaseConfig.h"
 #include "ui/dialogs/CranialPatientDemographics.h"
 
@@ -160,7 +161,7 @@ private:
 
     UserManager* m_users = nullptr;
     domain::PatientsManager* m_patients = nullptr;
-    QNetworkAccessManager m_network;
+    backendrequest::BackendNetwork m_network;
     Gateway m_gateway;
     QVariantMap m_currentPatient;
     QString m_baseUrl;

@@ -22,6 +22,7 @@ struct MeshUploadedEvent {
     std::string errorMessage; ///< failure text; empty on success
     bool deduplicated = false;
     std::string patientId;    ///< the request's patient id
+    bool canRetry = false;    ///< failed on the network or the server: the same request may succeed later
 };
 
 /// Progress of a mesh upload, published by the storage client as bytes are sent.

@@ -116,6 +116,7 @@ void QmlBridge::forwardServiceSignals()
 
     connect(m_patients, &QmlPatientService::recentPatientsLoaded, this, &QmlBridge::recentPatientsLoaded);
     connect(m_patients, &QmlPatientService::recentPatientsError, this, &QmlBridge::recentPatientsError);
+    connect(m_patients, &QmlPatientService::patientsReadFailed, this, &QmlBridge::patientsReadFailed);
     connect(m_patients, &QmlPatientService::patientSearchResults, this, &QmlBridge::patientSearchResults);
     connect(m_patients, &QmlPatientService::patientSelected, this, &QmlBridge::patientSelected);
     connect(m_patients, &QmlPatientService::patientDiseaseNamesLoaded, this,

@@ -411,6 +411,8 @@ Q_SIGNALS:
     void widgetWorkspaceRequested(QString workspaceName, QString patientId, QString variant);
     void recentPatientsLoaded(QVariantList patients);
     void recentPatientsError(QString error);
+    /// A read of the clinic's patients failed: `error` says why (never shown as "no patients").
+    void patientsReadFailed(QString error);
     void patientSearchResults(QVariantList patients);
     void patientSelected(QString patientId, QString patientName, QVariantList diseases);
     void patientDiseaseNamesLoaded(QString patientId, QString diseaseNames);

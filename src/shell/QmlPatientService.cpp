@@ -86,6 +86,20 @@ QString QmlPatientService::joinedNames(const std::vector<std::string>& names)
     return joined.join(QStringLiteral(", "));
 }
 
+void QmlPatientService::setPatientsManager(domain::PatientsManager* manager)
+{
+    if (m_patients && m_patients != manager)
+        m_patients->setReadFailureHandler({});
+    m_patients = manager;
+    if (!m_patients)
+        return;
+    QPointer<QmlPatientService> self(this);
+    m_patients->setReadFailureHandler([self](const std::string& reason) {
+        if (self)
+            Q_EMIT self->patientsReadFailed(Lang::tr("sys_patients_read_failed").arg(text(reason)));
+    });
+}
+
 void QmlPatientService::getRecentPatients(int limit)
 {
     if (!m_patients) {

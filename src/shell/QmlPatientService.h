@@ -28,7 +28,9 @@ class QmlPatientService : public QObject {
 public:
     explicit QmlPatientService(QObject* parent = nullptr);
 
-    void setPatientsManager(domain::PatientsManager* manager) { m_patients = manager; }
+    /// Uses `manager` (not owned; null: none); its failed reads are told as
+    /// patientsReadFailed.
+    void setPatientsManager(domain::PatientsManager* manager);
     domain::PatientsManager* patientsManager() const { return m_patients; }
 
     void getRecentPatients(int limit);
@@ -49,6 +51,8 @@ public:
 Q_SIGNALS:
     void recentPatientsLoaded(QVariantList patients);
     void recentPatientsError(QString error);
+    /// A read of the clinic's patients failed (the lists then come empty).
+    void patientsReadFailed(QString error);
     void patientSearchResults(QVariantList patients);
     void patientSelected(QString patientId, QString patientName, QVariantList diseases);
     void patientDiseaseNamesLoaded(QString patientId, QString diseaseNames);

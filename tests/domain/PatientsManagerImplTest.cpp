@@ -179,14 +179,53 @@ TEST_F(PatientsBackend, RecentAndFilteredListsDeliverEachPatientOnce)
         (std::vector<std::string> {}));
 }
 
-TEST_F(PatientsBackend, FailedReadsAnswerEmptyNeverPartially)
+TEST_F(PatientsBackend, FailedReadsAnswerEmptyNeverPartiallyAndSayWhy)
 {
+    std::vector<std::string> told;
+    manager->setReadFailureHandler([&](const std::string& reason) { told.push_back(reason); });
     backend.addFault("GET", kPatientsPath, Fault {.status = 500, .body = R"([{"id":"x","name":"X"}])"});
     EXPECT_TRUE(names([&](auto cb) { manager->getAllPatients(cb); }).empty());
     backend.addFault("GET", kPatientsPath, Fault {.status = 200, .body = R"([{"id":"x","name":"X"})"});
     EXPECT_TRUE(names([&](auto cb) { manager->getAllPatients(cb); }).empty()) << "a cut body";
+    backend.addFault("GET", kPatientsPath, Fault {.cutAfterBytes = 20});
+    EXPECT_TRUE(names([&](auto cb) { manager->searchPatients("kay", cb); }).empty()) << "a cut answer";
+    backend.addFault("GET", kDiseasesPath, Fault {.status = 503});
+    EXPECT_TRUE(names([&](auto cb) { manager->getRecentPatients(5, cb); }).empty());
+    ASSERT_EQ(told.size(), 4u) << "an outage is never \"no patients\"";
+    EXPECT_EQ(told[0], Lang::tr("sys_net_server_error").toStdString() + " (HTTP 500)");
+    EXPECT_EQ(told[1], Lang::tr("sys_net_answer_cut").toStdString());
+    EXPECT_FALSE(told[2].empty());
+    EXPECT_EQ(told[3], Lang::tr("sys_net_server_failed").toStdString() + " (HTTP 503)");
+
     auto refused = makeManager(TestBackend::closedPortUrl());
+    refused->setReadFailureHandler([&](const std::string& reason) { told.push_back(reason); });
     EXPECT_TRUE(names([&](auto cb) { refused->searchPatients("a", cb); }).empty());
+    EXPECT_EQ(told.back(), Lang::tr("sys_net_connection_refused").toStdString());
+
+    // A read that succeeds tells nothing, an empty clinic included.
+    told.clear();
+    backend.setRows("patients", {});
+    EXPECT_TRUE(names([&](auto cb) { manager->getAllPatients(cb); }).empty());
+    EXPECT_TRUE(told.empty());
+}
+
+TEST_F(PatientsBackend, ACreateWhoseAnswerIsCutIsConfirmedByItsIdAndNeverDuplicated)
+{
+    const std::size_t before = backend.rows("patients").size();
+    backend.addFault("POST", kPatientsPath, Fault {.cutAfterBytes = 3});
+    const auto [ok, id] = result([&](auto cb) { manager->createPatient("Cut Answer", "42", cb); });
+    EXPECT_TRUE(ok) << id;
+    const QJsonArray rows = backend.rows("patients");
+    ASSERT_EQ(rows.size(), before + 1);
+    EXPECT_EQ(rows.last().toObject().value("id").toString().toStdString(), id);
+    EXPECT_EQ(backend.requestsTo("POST", kPatientsPath).size(), 1) << "never sent twice";
+
+    // Lost before it was written: the lookup finds nothing and the create fails.
+    backend.addFault("POST", kPatientsPath, Fault {.drop = true, .count = 3});
+    const auto [lost, why] = result([&](auto cb) { manager->createPatient("Dropped", "43", cb); });
+    EXPECT_FALSE(lost);
+    EXPECT_FALSE(why.empty());
+    EXPECT_EQ(backend.rows("patients").size(), before + 1);
 }
 
 TEST_F(PatientsBackend, WritesAnswerWithTheOutcomeOfTheirReply)
@@ -222,9 +261,12 @@ TEST_F(PatientsBackend, WritesAnswerWithTheOutcomeOfTheirReply)
         {"201 object", Fault {.status = 201, .body = R"({"id": "x"})"}, false, create, false,
             "Invalid response format"},
         {"update 204", std::nullopt, false, update, true, ""},
-        {"delete 204", std::nullopt, false,
+        {"delete of no row", std::nullopt, false,
             [](domain::PatientsManager& m, domain::ResultCallback cb) { m.deletePatient("nobody", cb); },
-            true, ""},
+            false, Lang::tr("sys_patients_nothing_changed").toStdString()},
+        {"update of no row", std::nullopt, false,
+            [](domain::PatientsManager& m, domain::ResultCallback cb) { m.updatePatient("nobody", "A", "1", cb); },
+            false, Lang::tr("sys_patients_nothing_changed").toStdString()},
         {"add disease", std::nullopt, false,
             [](domain::PatientsManager& m, domain::ResultCallback cb) {
                 m.addPatientDisease("p3", "scolio", cb);

@@ -589,8 +589,17 @@ TEST_F(ShellScreens, LoginRefusesEmptyFieldsWithoutCallingTheBridge)
     eval("signIn()");
     EXPECT_EQ(m_bridge->property("logins").toStringList(), QStringList {"ayse|secret"});
     EXPECT_TRUE(error->property("text").toString().isEmpty());
+    // Busy until the answer: the button waits and a second press sends nothing.
+    QQuickItem* busy = screen->findChild<QQuickItem*>("signInBusy");
+    QObject* button = screen->findChild<QObject*>("signInButton");
+    ASSERT_TRUE(busy && button);
+    EXPECT_TRUE(busy->isVisible());
+    EXPECT_FALSE(button->property("enabled").toBool());
+    eval("signIn()");
+    EXPECT_EQ(m_bridge->property("logins").toStringList().size(), 1);
 
     QMetaObject::invokeMethod(m_bridge.get(), "loginFailed", Q_ARG(QString, "Invalid login credentials"));
+    EXPECT_FALSE(busy->isVisible());
     EXPECT_EQ(error->property("text").toString(), "Invalid login credentials");
     EXPECT_EQ(user->property("text").toString(), "ayse");
     EXPECT_EQ(password->property("text").toString(), "");

@@ -15,6 +15,12 @@ struct LoginFailedEvent {
     std::string message;
 };
 
+/// The server refused to renew the session (it was revoked or ended there):
+/// the client has signed out; `message` (UTF-8) tells the user why.
+struct SessionEndedEvent {
+    std::string message;
+};
+
 /// A session restore ended without a session (a successful restore is
 /// announced by UserLoggedInEvent alone).
 struct SessionRestoreFinishedEvent {

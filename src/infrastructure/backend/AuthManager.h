@@ -29,6 +29,9 @@ public:
     /// Renews the access token now when the tokens are at least a minute old
     /// (a client saw the session expire). The base does nothing.
     virtual void refreshIfStale() { }
+    /// Renews the access token now, unless a renewal is under way (the server
+    /// refused the token as expired). The base does nothing.
+    virtual void refreshNow() { }
 
     EventBus* getEventBus() const { return m_eventBus; }
 

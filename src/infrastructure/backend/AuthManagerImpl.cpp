@@ -1,6 +1,7 @@
 #include "infrastructure/backend/AuthManagerImpl.h"
 
 #include "core/EventBus.h"
+#include "core/OverlayHintRequestedEvent.h"
 #include "infrastructure/backend/AuthEvents.h"
 #include "infrastructure/backend/BackendRequest.h"
 #include "infrastructure/backend/User.h"
@@ -35,8 +36,6 @@ enum RequestKind : int {
 
 const char* const kKindProperty = "ortivex_request_kind";
 const char* const kNoProxyProperty = "ortivex_no_proxy_attempt";
-const char* const kEmailProperty = "ortivex_login_email";
-const char* const kPasswordProperty = "ortivex_login_password";
 const char* const kRefreshTokenProperty = "ortivex_refresh_token";
 const char* const kAccessTokenProperty = "ortivex_access_token";
 const char* const kUserIdProperty = "ortivex_user_id";
@@ -53,6 +52,9 @@ const QString kAppVersion = QStringLiteral(ORTIVEX_VERSION_STRING);
 constexpr int kRefreshTickMs = 30000;
 constexpr int kMembershipTimeoutMs = 30000;
 constexpr int kBackgroundRefreshTimeoutMs = 20000;
+constexpr int kFirstRestoreRetryMs = 5000;
+constexpr int kOfflineHintMs = 8000;
+constexpr int kLastRestoreRetryMs = 300000;
 constexpr qint64 kDefaultLifetime = 3600;
 constexpr qint64 kStaleAfterSeconds = 60;
 
@@ -69,6 +71,24 @@ const QString kRejected = QStringLiteral("reddedildi");
 QJsonObject jsonObject(const QByteArray& body)
 {
     return QJsonDocument::fromJson(body).object();
+}
+
+/// Whether the token endpoint refused the grant itself (a wrong password, a
+/// used, revoked or unknown refresh token), as opposed to a failure on the
+/// way: only such an answer may end a session.
+bool isRefusedGrant(const QNetworkReply* reply, const QByteArray& body)
+{
+    const int status = reply->attribute(QNetworkRequest::HttpStatusCodeAttribute).toInt();
+    if (status != 400 && status != 401)
+        return false;
+    const QJsonObject answer = jsonObject(body);
+    for (const char* field : {"error", "error_code"}) {
+        const QString code = answer.value(QLatin1String(field)).toString();
+        if (code == QLatin1String("invalid_grant") || code.startsWith(QLatin1String("refresh_token_"))
+            || code == QLatin1String("session_not_found") || code == QLatin1String("invalid_credentials"))
+            return true;
+    }
+    return false;
 }
 
 std::vector<ClinicMembership> collectMemberships(const QJsonArray& rows)
@@ -102,9 +122,12 @@ AuthManagerImpl::AuthManagerImpl(EventBus* eventBus, QObject* parent, AuthClient
     , m_tokenStore(this, std::move(seams.keychain))
     , m_clock(std::move(seams.clock))
     , m_restoreTimeoutMs(seams.restoreTimeoutMs)
+    , m_signInTimeoutMs(seams.signInTimeoutMs)
 {
     m_refreshTimer.setInterval(kRefreshTickMs);
     connect(&m_refreshTimer, &QTimer::timeout, this, &AuthManagerImpl::onRefreshTimer);
+    m_restoreRetry.setSingleShot(true);
+    connect(&m_restoreRetry, &QTimer::timeout, this, &AuthManagerImpl::onRestoreRetry);
     m_noProxyNetwork.setProxy(QNetworkProxy(QNetworkProxy::NoProxy));
     const SupabaseConfig& config = seams.config ? *seams.config : SupabaseConfig::instance();
     m_baseUrl = config.baseUrl();
@@ -163,31 +186,32 @@ void AuthManagerImpl::login(const std::string& email, const std::string& passwor
         publishLoginFailed(Lang::tr("sys_auth_no_clinic_server"));
         return;
     }
-    sendPasswordGrant(QString::fromStdString(email), QString::fromStdString(password), false);
+    // A sign-in by hand replaces a stored session that waits for the server.
+    m_restoreRetry.stop();
+    m_restoreToken.clear();
+    sendPasswordGrant(QString::fromStdString(email), QString::fromStdString(password), m_preferNoProxy);
 }
 
 void AuthManagerImpl::sendPasswordGrant(const QString& email, const QString& password, bool noProxy)
 {
+    // The password lives only in the request body: once it is sent, nothing
+    // of the client holds it, and it is never sent a second time.
     const QJsonObject body {{QStringLiteral("email"), email}, {QStringLiteral("password"), password}};
-    QNetworkReply* reply = postJson(
-        kPasswordGrantPath, m_apiKey, QJsonDocument(body).toJson(QJsonDocument::Indented), noProxy);
+    QNetworkReply* reply = postJson(kPasswordGrantPath, m_apiKey,
+        QJsonDocument(body).toJson(QJsonDocument::Indented), noProxy, m_signInTimeoutMs);
     tag(reply, kSignIn, noProxy);
-    // Kept only on this reply, for the one repeat without a proxy.
-    reply->setProperty(kEmailProperty, email);
-    reply->setProperty(kPasswordProperty, password);
 }
 
 void AuthManagerImpl::handleLoginReply(QNetworkReply* reply)
 {
-    if (!reply) {
-        publishLoginFailed(QStringLiteral("Null network reply"));
+    if (!reply)
         return;
-    }
     const auto release = qScopeGuard([reply] { reply->deleteLater(); });
     if (QCoreApplication::closingDown())
         return;
     const int kind = reply->property(kKindProperty).toInt();
-    const QByteArray body = reply->readAll();
+    // An aborted reply (too large, timed out) is closed: nothing to read.
+    const QByteArray body = reply->isOpen() ? reply->readAll() : QByteArray();
     if (kind == kBackgroundRefresh) {
         handleBackgroundRefreshReply(reply, body);
         return;
@@ -204,13 +228,19 @@ void AuthManagerImpl::handleLoginReply(QNetworkReply* reply)
     const bool noProxy = reply->property(kNoProxyProperty).toBool();
     switch (kind) {
     case kSignIn:
+        // Not JSON at all: the answer was cut short on the way.
         if (!handleTokenReply(body, false, noProxy))
-            publishLoginFailed(QStringLiteral("Supabase response missing user data"));
+            publishLoginFailed(Lang::tr(
+                QJsonDocument::fromJson(body).isNull() ? "sys_net_answer_cut" : "sys_auth_unreadable_answer"));
         break;
     case kRestoreRefresh:
+        // An answer that is not a session (a captive portal's page) is no
+        // refusal: the stored session is kept and asked for again.
         if (!handleTokenReply(body, true, noProxy)) {
-            m_tokenStore.clearRefreshToken(nullptr);
-            publishRestoreFinished();
+            restoreLater(reply->property(kRefreshTokenProperty).toString());
+        } else {
+            m_restoreToken.clear();
+            m_restoreFailures = 0;
         }
         break;
     case kMemberships:
@@ -241,10 +271,11 @@ bool AuthManagerImpl::repeatWithoutProxy(QNetworkReply* reply, int kind)
     const auto text = [reply](const char* name) { return reply->property(name).toString(); };
     switch (kind) {
     case kSignIn:
-        if (text(kEmailProperty).isEmpty() || text(kPasswordProperty).isEmpty())
-            return false;
-        sendPasswordGrant(text(kEmailProperty), text(kPasswordProperty), true);
-        return true;
+        // The password is not kept for a repeat: the next sign-in goes
+        // around the proxy that refused this one.
+        if (error == QNetworkReply::ProxyAuthenticationRequiredError)
+            m_preferNoProxy = true;
+        return false;
     case kRestoreRefresh:
         if (text(kRefreshTokenProperty).isEmpty())
             return false;
@@ -269,19 +300,26 @@ bool AuthManagerImpl::repeatWithoutProxy(QNetworkReply* reply, int kind)
 void AuthManagerImpl::handleReplyError(QNetworkReply* reply, int kind, const QByteArray& body)
 {
     switch (kind) {
-    case kSignIn: {
-        const QJsonObject answer = jsonObject(body);
-        const QString message = answer.contains(QStringLiteral("error_description"))
-            ? answer.value(QStringLiteral("error_description")).toVariant().toString()
-            : reply->errorString();
-        publishLoginFailed(message);
+    case kSignIn:
+        if (isRefusedGrant(reply, body))
+            publishLoginFailed(Lang::tr("sys_auth_wrong_credentials"));
+        else if (reply->error() == QNetworkReply::ProxyAuthenticationRequiredError)
+            publishLoginFailed(Lang::tr("sys_auth_proxy_refused"));
+        else
+            publishLoginFailed(backendrequest::failureText(reply));
         break;
-    }
     case kRestoreRefresh:
-        // A refused or unreachable restore leaves nothing behind: the next
-        // start begins signed out.
-        m_tokenStore.clearRefreshToken(nullptr);
-        publishRestoreFinished();
+        if (isRefusedGrant(reply, body)) {
+            // The server no longer knows the stored session: the next start
+            // begins signed out.
+            m_restoreRetry.stop();
+            m_restoreToken.clear();
+            m_tokenStore.clearRefreshToken(nullptr);
+            publishRestoreFinished();
+        } else {
+            // An outage never ends a session: it is kept and asked for again.
+            restoreLater(reply->property(kRefreshTokenProperty).toString());
+        }
         break;
     case kMemberships:
         establishSession(reply->property(kUserIdProperty).toString(),
@@ -454,6 +492,12 @@ void AuthManagerImpl::onRefreshTimer()
         sendBackgroundRefresh(m_preferNoProxy);
 }
 
+void AuthManagerImpl::refreshNow()
+{
+    if (!m_refreshInFlight && !m_refreshToken.isEmpty() && !m_userId.isEmpty())
+        sendBackgroundRefresh(m_preferNoProxy);
+}
+
 void AuthManagerImpl::refreshIfStale()
 {
     if (!m_refreshInFlight && !m_refreshToken.isEmpty() && !m_userId.isEmpty()
@@ -479,19 +523,26 @@ void AuthManagerImpl::handleBackgroundRefreshReply(QNetworkReply* reply, const Q
     if (reply->property(kSessionGenerationProperty).toULongLong() != m_sessionGeneration)
         return;
     m_refreshInFlight = false;
-    const int status = reply->attribute(QNetworkRequest::HttpStatusCodeAttribute).toInt();
     const qint64 current = now();
     const bool noProxy = reply->property(kNoProxyProperty).toBool();
     if (reply->error() != QNetworkReply::NoError) {
         if (reply->error() == QNetworkReply::ProxyAuthenticationRequiredError && !noProxy) {
             sendBackgroundRefresh(true);
-        } else if (status < 400 || status > 499 || status == 408 || status == 429) {
-            backOff(current);
+        } else if (isRefusedGrant(reply, body)) {
+            // The server ended the session: sign out here too, and say so.
+            clearSession();
+            if (EventBus* bus = getEventBus())
+                bus->publish(SessionEndedEvent {Lang::tr("sys_auth_session_ended").toStdString()});
         } else {
-            // The refresh token was refused: the session lives on with its
-            // access token until it expires or the user signs out.
-            m_refreshTimer.stop();
-            m_refreshToken.clear();
+            // No answer, a server failure or a stranger's answer: the session
+            // stays and the refresh is tried again later. The first of a run
+            // says so over the viewport.
+            if (m_refreshFailures == 0 && backendrequest::isTransient(reply)) {
+                if (EventBus* bus = getEventBus())
+                    bus->publish(OverlayHintRequestedEvent {
+                        Lang::tr("sys_auth_offline_session_kept").toStdString(), kOfflineHintMs});
+            }
+            backOff(current);
         }
         return;
     }
@@ -548,6 +599,30 @@ void AuthManagerImpl::restoreSession()
     });
 }
 
+void AuthManagerImpl::restoreLater(const QString& refreshToken)
+{
+    if (refreshToken.isEmpty()) {
+        publishRestoreFinished();
+        return;
+    }
+    const bool first = m_restoreToken.isEmpty();
+    m_restoreToken = refreshToken;
+    const int delay = std::min(kFirstRestoreRetryMs << std::clamp(m_restoreFailures, 0, 6), kLastRestoreRetryMs);
+    ++m_restoreFailures;
+    m_restoreRetry.start(delay);
+    if (first) {
+        // The sign-in page is shown meanwhile, with the reason.
+        publishRestoreFinished();
+        publishLoginFailed(Lang::tr("sys_auth_offline_retrying"));
+    }
+}
+
+void AuthManagerImpl::onRestoreRetry()
+{
+    if (!m_restoreToken.isEmpty() && m_userId.isEmpty())
+        sendRefreshGrant(m_restoreToken, m_preferNoProxy);
+}
+
 void AuthManagerImpl::sendRefreshGrant(const QString& refreshToken, bool noProxy)
 {
     const QJsonObject body {{QStringLiteral("refresh_token"), refreshToken}};
@@ -565,6 +640,9 @@ void AuthManagerImpl::logout()
 void AuthManagerImpl::clearSession()
 {
     const QString accessToken = std::exchange(m_accessToken, QString());
+    m_restoreRetry.stop();
+    m_restoreToken.clear();
+    m_restoreFailures = 0;
     ++m_sessionGeneration;
     ++m_logoutGeneration;
     m_refreshTimer.stop();

@@ -1,6 +1,7 @@
 #pragma once
 
 #include "infrastructure/backend/AuthManager.h"
+#include "infrastructure/backend/BackendRequest.h"
 #include "infrastructure/backend/SecureTokenStore.h"
 #include "infrastructure/backend/SupabaseConfig.h"
 
@@ -26,6 +27,9 @@ struct AuthClientSeams {
     /// milliseconds. The sign-in page waits for it behind its notice, so a
     /// stalled server must not hold it for ever.
     int restoreTimeoutMs = 30000;
+    /// Transfer time-out of the password grant, milliseconds: a stalled
+    /// server ends the sign-in with a message after it.
+    int signInTimeoutMs = 30000;
 };
 
 /// The authentication client of the clinic backend.
@@ -42,13 +46,22 @@ struct AuthClientSeams {
 /// early, never sooner than 30 s ahead), backing off 15 s to 300 s after
 /// transient failures.
 ///
-/// Requests go through the system proxy first; a sign-in, restore, logout
-/// or membership request refused with an authentication or proxy
+/// Requests go through the system proxy first; a restore, logout or
+/// membership request refused with an authentication or proxy
 /// authentication error is sent once more without a proxy (a background
-/// refresh only on a proxy authentication error), never a third time.
+/// refresh only on a proxy authentication error), never a third time. A
+/// password is never kept after its grant is sent, so a sign-in refused by a
+/// proxy is not repeated: the next sign-in goes around the proxy.
 /// Replies of sign-ins, restores and membership queries that arrive after a
 /// logout are dropped (a dropped restore still ends with
 /// SessionRestoreFinishedEvent). No request, token or password is logged.
+///
+/// An outage never ends a session: a restore or background refresh that
+/// meets no answer, a cut or stranger's answer or a server failure keeps the
+/// stored session and tries again with back-off. Only the token endpoint's
+/// refusal of the grant (invalid_grant, an unknown or used refresh token)
+/// forgets the session: at a restore the stored token, during a session the
+/// session itself (SessionEndedEvent).
 ///
 /// Without a configured backend (empty URL or key) a sign-in fails at once
 /// with "sys_auth_no_clinic_server" and a restore finds no session.
@@ -65,6 +78,8 @@ public:
     /// Sends one background refresh when the tokens are at least 60 s old and
     /// none is outstanding.
     void refreshIfStale() override;
+    /// Sends one background refresh now unless one is outstanding.
+    void refreshNow() override;
 
     /// The refresh timer's tick (every 30 s while a session holds a refresh
     /// token): sends the background refresh once it is due.
@@ -118,10 +133,18 @@ private:
     void handleBackgroundRefreshReply(QNetworkReply* reply, const QByteArray& body);
     void backOff(qint64 now);
     void sendRefreshGrant(const QString& refreshToken, bool noProxy);
+    /// A restore that met an outage: keeps the stored session and asks again
+    /// after 5 s, doubling up to 300 s; the first time ends the restore (the
+    /// sign-in page shows) and says that the server is retried.
+    void restoreLater(const QString& refreshToken);
+    void onRestoreRetry();
     void clearSession();
     void sendLogout(const QString& accessToken, bool noProxy);
 
     QTimer m_refreshTimer;
+    QTimer m_restoreRetry;
+    QString m_restoreToken; ///< the stored refresh token while a restore waits for the server
+    int m_restoreFailures = 0;
     QString m_refreshToken;
     QString m_userId;
     qint64 m_expiresIn = 0;
@@ -134,8 +157,8 @@ private:
     /// Advanced by every logout; sign-in, restore and membership replies of
     /// an older value are dropped.
     quint64 m_logoutGeneration = 0;
-    QNetworkAccessManager m_network;
-    QNetworkAccessManager m_noProxyNetwork;
+    backendrequest::BackendNetwork m_network;
+    backendrequest::BackendNetwork m_noProxyNetwork;
     SecureTokenStore m_tokenStore;
     QString m_accessToken;
     /// Address and key both set (as SupabaseConfig::isConfigured says of them).
@@ -144,4 +167,5 @@ private:
     QString m_apiKey;
     std::function<qint64()> m_clock;
     int m_restoreTimeoutMs = 30000;
+    int m_signInTimeoutMs = 30000;
 };

@@ -92,7 +92,7 @@ HeadAlignmentHistoryManager::HeadAlignmentHistoryManager(
     : QObject(parent)
     , m_bus(bus)
     , m_users(users)
-    , m_network(new QNetworkAccessManager(this))
+    , m_network(new backendrequest::BackendNetwork(this))
 {
     const SupabaseConfig& source = config ? *config : SupabaseConfig::instance();
     m_baseUrl = source.baseUrl().toStdString();
@@ -258,7 +258,7 @@ void HeadAlignmentHistoryManager::fetchHistory(const std::string& meshUuid, cons
                 fetchLegacyHistory(answer.meshUuid, answer.meshFileName, patientId, answer.requester);
                 return;
             }
-            answer.error = reply->errorString().toStdString();
+            answer.error = backendrequest::failureText(reply).toStdString();
             publish(answer);
             return;
         }
@@ -332,7 +332,7 @@ void HeadAlignmentHistoryManager::answerFromFirstRow(QNetworkReply* reply,
         if (!historyReplyMayRun())
             return;
         if (reply->error() != QNetworkReply::NoError) {
-            answer.error = reply->errorString().toStdString();
+            answer.error = backendrequest::failureText(reply).toStdString();
         } else if (const QJsonArray rows = QJsonDocument::fromJson(reply->readAll()).array();
                    !rows.isEmpty()) {
             readRow(rows.first().toObject(), answer);

@@ -17,6 +17,7 @@
 #include <QDir>
 #include <QFile>
 #include <QFileInfo>
+#include <QCryptographicHash>
 #include <QFutureWatcher>
 #include <QJsonDocument>
 #include <QNetworkAccessManager>
@@ -29,6 +30,7 @@ namespace {
 
 constexpr qint64 kMaxUploadBytes = 100LL * 1024 * 1024;
 constexpr int kMaxUploadAttempts = 3;
+constexpr int kMaxInsertAttempts = 3;
 
 QString qs(const std::string& text)
 {
@@ -103,7 +105,7 @@ StorageManagerImpl::StorageManagerImpl(
     EventBus* bus, AuthManager* auth, UserManager* users, QObject* parent, StorageClientSeams seams)
     : QObject(parent)
     , StorageManager(bus, auth)
-    , m_network(new QNetworkAccessManager(this))
+    , m_network(new backendrequest::BackendNetwork(this))
     , m_users(users)
     , m_seams(std::move(seams))
 {
@@ -186,8 +188,9 @@ QNetworkRequest StorageManagerImpl::request(const QUrl& url, bool json, int tran
 {
     const std::string token = currentToken();
     const QByteArray bearer = token.empty() ? m_anonKey : QByteArray::fromStdString(token);
-    return json ? backendrequest::jsonRequest(url, m_anonKey, bearer, transferTimeoutMs)
-                : backendrequest::authorizedRequest(url, m_anonKey, bearer, transferTimeoutMs);
+    const int timeoutMs = transferTimeoutMs > 0 ? transferTimeoutMs : m_seams.transferTimeoutMs;
+    return json ? backendrequest::jsonRequest(url, m_anonKey, bearer, timeoutMs)
+                : backendrequest::authorizedRequest(url, m_anonKey, bearer, timeoutMs);
 }
 
 std::string StorageManagerImpl::currentUserId() const
@@ -207,8 +210,9 @@ bool StorageManagerImpl::handlerMayRun()
 
 void StorageManagerImpl::refreshSession()
 {
+    // The server refused the token as expired: renew it now, whatever its age.
     if (AuthManager* auth = authManager())
-        auth->refreshIfStale();
+        auth->refreshNow();
 }
 
 void StorageManagerImpl::renewOrFail(const std::string& token, bool alreadyRetried,
@@ -302,12 +306,13 @@ std::string StorageManagerImpl::storageFolderFor(const std::string& patientId, c
 }
 
 void StorageManagerImpl::publishUploadFailure(
-    const std::string& fileName, const std::string& patientId, const std::string& message)
+    const std::string& fileName, const std::string& patientId, const std::string& message, bool canRetry)
 {
     MeshUploadedEvent event;
     event.fileName = fileName;
     event.patientId = patientId;
     event.errorMessage = message;
+    event.canRetry = canRetry;
     publish(event);
 }
 
@@ -356,9 +361,8 @@ void StorageManagerImpl::performUpload(const std::string& localPath, const std::
 
     const std::string token = currentToken();
     context.accessToken = token.empty() ? m_anonKey.toStdString() : token;
-    QNetworkRequest upload(QUrl::fromEncoded(url, QUrl::TolerantMode));
-    upload.setRawHeader("Authorization", "Bearer " + QByteArray::fromStdString(context.accessToken));
-    upload.setRawHeader("apikey", m_anonKey);
+    QNetworkRequest upload = backendrequest::authorizedRequest(QUrl::fromEncoded(url, QUrl::TolerantMode),
+        m_anonKey, QByteArray::fromStdString(context.accessToken), m_seams.transferTimeoutMs);
     upload.setRawHeader("x-upsert", "true");
     upload.setHeader(QNetworkRequest::ContentTypeHeader, QStringLiteral("application/octet-stream"));
 
@@ -405,18 +409,23 @@ void StorageManagerImpl::handleFileUploadReply(QNetworkReply* reply)
                         context.attempt, context.fileHash, true);
                 },
                 [this, context](const std::string& text) {
-                    publishUploadFailure(context.fileName, context.patientId, text);
+                    publishUploadFailure(context.fileName, context.patientId, text, true);
                 });
             return;
         }
-        if (context.attempt < kMaxUploadAttempts) {
+        // An address refused by the request rules stays refused: not tried again.
+        const backendrequest::Failure failure = backendrequest::failureOf(reply);
+        const bool mayRepeat = failure != backendrequest::Failure::InsecureAddress
+            && failure != backendrequest::Failure::RedirectRefused;
+        if (mayRepeat && context.attempt < kMaxUploadAttempts) {
             performUpload(context.localPath, context.fileName, context.patientId, context.scanType,
                 context.attempt + 1, context.fileHash, context.sessionRetried);
             return;
         }
         publishUploadFailure(context.fileName, context.patientId,
-            "Upload failed after " + std::to_string(kMaxUploadAttempts)
-                + " attempts: " + reply->errorString().toStdString());
+            "Upload failed after " + std::to_string(context.attempt) + (context.attempt == 1 ? " attempt: " : " attempts: ")
+                + backendrequest::failureText(reply).toStdString(),
+            mayRepeat);
         return;
     }
 
@@ -429,14 +438,15 @@ void StorageManagerImpl::handleFileUploadReply(QNetworkReply* reply)
     const std::string authenticated = m_baseUrl + "/storage/v1/object/authenticated/";
     const std::string cloudUrl
         = key.isEmpty() ? authenticated + m_bucket + "/" + storagePath : authenticated + key.toStdString();
-    insertMeshRecord(context, storagePath, cloudUrl);
+    insertMeshRecord(context, storagePath, cloudUrl, 1, false);
 }
 
 // --- upload records and listing ----------------------------------------------------------------
 
-void StorageManagerImpl::insertMeshRecord(
-    const UploadContext& context, const std::string& storagePath, const std::string& cloudUrl)
+void StorageManagerImpl::insertMeshRecord(const UploadContext& context, const std::string& storagePath,
+    const std::string& cloudUrl, int attempt, bool renewed)
 {
+    const std::string token = currentToken();
     QJsonObject row {{QStringLiteral("user_id"), qs(currentUserId())},
         {QStringLiteral("file_name"), qs(context.fileName)},
         {QStringLiteral("file_hash"), qs(context.fileHash)},
@@ -453,13 +463,15 @@ void StorageManagerImpl::insertMeshRecord(
     qInfo("[StorageManagerImpl] insertMeshRecord scanType=%s file=%s", context.scanType.c_str(),
         context.fileName.c_str());
     QNetworkReply* reply = m_network->post(insert, QJsonDocument(row).toJson(QJsonDocument::Compact));
-    connect(reply, &QNetworkReply::finished, this, [this, reply, context, storagePath, cloudUrl] {
-        handleInsertReply(reply, context, storagePath, cloudUrl);
-    });
+    connect(reply, &QNetworkReply::finished, this,
+        [this, reply, context, storagePath, cloudUrl, attempt, renewed, token] {
+            handleInsertReply(reply, context, storagePath, cloudUrl, attempt, renewed, token);
+        });
 }
 
 void StorageManagerImpl::handleInsertReply(QNetworkReply* reply, const UploadContext& context,
-    const std::string& storagePath, const std::string& cloudUrl)
+    const std::string& storagePath, const std::string& cloudUrl, int attempt, bool renewed,
+    const std::string& token)
 {
     reply->deleteLater();
     if (!handlerMayRun() || m_destroying)
@@ -468,20 +480,43 @@ void StorageManagerImpl::handleInsertReply(QNetworkReply* reply, const UploadCon
     const QByteArray body = reply->readAll();
     const bool failed = reply->error() != QNetworkReply::NoError;
     const bool expired = failed && isJwtExpiredReply(reply->error(), status, body);
-    if (failed) {
-        qWarning("[StorageManagerImpl] insertMeshRecord failed status=%d %s %s", status,
-            qUtf8Printable(reply->errorString()), body.constData());
-        if (expired)
-            refreshSession();
-    } else {
-        qInfo("[StorageManagerImpl] insertMeshRecord ok status=%d path=%s", status, storagePath.c_str());
-    }
     const QJsonDocument document = QJsonDocument::fromJson(body);
     QJsonValue id;
     if (document.isArray() && !document.array().isEmpty())
         id = document.array().first().toObject().value(QLatin1String("id"));
     else if (document.isObject())
         id = document.object().value(QLatin1String("id"));
+    // A 2xx without the row (its answer cut short) wrote the row all the
+    // same: the repeat finds it and says its id.
+    if (!failed && !id.isString() && attempt < kMaxInsertAttempts) {
+        insertMeshRecord(context, storagePath, cloudUrl, attempt + 1, renewed);
+        return;
+    }
+    if (failed) {
+        qWarning("[StorageManagerImpl] insertMeshRecord failed status=%d attempt=%d", status, attempt);
+        // The record is an upsert on its storage path: sending it again after
+        // a lost or cut answer finds the row it wrote, never a second one.
+        if (!expired && backendrequest::isTransient(reply) && attempt < kMaxInsertAttempts) {
+            insertMeshRecord(context, storagePath, cloudUrl, attempt + 1, renewed);
+            return;
+        }
+        if (expired && !renewed) {
+            // One renewal of the session and one repeat; the object is stored already.
+            renewOrFail(
+                token, false,
+                [this, context, storagePath, cloudUrl, attempt] {
+                    insertMeshRecord(context, storagePath, cloudUrl, attempt, true);
+                },
+                [this, context](const std::string& text) {
+                    publishUploadFailure(context.fileName, context.patientId, text, true);
+                });
+            return;
+        }
+        if (expired)
+            refreshSession();
+    } else {
+        qInfo("[StorageManagerImpl] insertMeshRecord ok status=%d path=%s", status, storagePath.c_str());
+    }
 
     MeshUploadedEvent event;
     event.cloudUrl = cloudUrl;
@@ -489,8 +524,13 @@ void StorageManagerImpl::handleInsertReply(QNetworkReply* reply, const UploadCon
     event.fileHash = context.fileHash;
     event.meshUuid = id.isString() ? id.toString().toStdString() : std::string();
     event.success = !failed;
-    event.errorMessage = expired ? sessionExpiredText().toStdString() : std::string();
+    if (failed)
+        event.errorMessage = expired ? sessionExpiredText().toStdString()
+                                     : Lang::tr("sys_cloud_record_not_saved")
+                                           .arg(backendrequest::failureText(reply))
+                                           .toStdString();
     event.patientId = context.patientId;
+    event.canRetry = failed;
     publish(event);
 }
 
@@ -539,7 +579,7 @@ void StorageManagerImpl::handleListingReply(QNetworkReply* reply, const std::str
     const QByteArray body = reply->readAll();
     if (reply->error() != QNetworkReply::NoError) {
         if (!isJwtExpiredReply(reply->error(), httpStatus(reply), body)) {
-            publishRecordsFailure(patientId, reply->errorString().toStdString());
+            publishRecordsFailure(patientId, backendrequest::failureText(reply).toStdString());
         } else {
             renewOrFail(
                 token, alreadyRetried,
@@ -589,20 +629,62 @@ void StorageManagerImpl::downloadMeshFile(const std::string& storagePath, const 
             {}, meshUuid, localPath, owner, "Failed to open local file for writing: " + localPath);
         return;
     }
+    // The record says what the file must be: its size and hash are checked
+    // before the local copy is replaced.
+    const std::string token = currentToken();
+    const QUrl lookup = backendrequest::urlWithQuery(qs(m_baseUrl) + QStringLiteral("/rest/v1/mesh_uploads"),
+        {{QStringLiteral("id"), QStringLiteral("eq.") + qs(meshUuid)},
+            {QStringLiteral("select"), QStringLiteral("file_size,file_hash")}});
+    QNetworkReply* reply = m_network->get(request(lookup, false));
+    connect(reply, &QNetworkReply::finished, this,
+        [this, reply, storagePath, meshUuid, localPath, owner, isRetry, token] {
+            reply->deleteLater();
+            if (!handlerMayRun() || m_destroying)
+                return;
+            const QByteArray body = reply->readAll();
+            if (reply->error() != QNetworkReply::NoError) {
+                if (isJwtExpiredReply(reply->error(), httpStatus(reply), body))
+                    renewOrFail(
+                        token, isRetry,
+                        [this, storagePath, meshUuid, localPath, owner] {
+                            downloadMeshFile(storagePath, meshUuid, localPath, owner, true);
+                        },
+                        [this, meshUuid, localPath, owner](const std::string& text) {
+                            publishDownload({}, meshUuid, localPath, owner, text);
+                        });
+                else
+                    publishDownload({}, meshUuid, localPath, owner,
+                        Lang::tr("sys_cloud_download_failed").arg(backendrequest::failureText(reply)).toStdString());
+                return;
+            }
+            const QJsonArray rows = QJsonDocument::fromJson(body).array();
+            if (rows.size() != 1 || !rows.first().isObject()) {
+                publishDownload({}, meshUuid, localPath, owner, Lang::tr("sys_cloud_record_missing").toStdString());
+                return;
+            }
+            const MeshUploadRecord record = recordFromRow(rows.first().toObject());
+            signDownload(storagePath, meshUuid, localPath, owner, isRetry,
+                ExpectedFile {record.fileSize, QString::fromStdString(record.fileHash).toLower()});
+        });
+}
+
+void StorageManagerImpl::signDownload(const std::string& storagePath, const std::string& meshUuid,
+    const std::string& localPath, const DownloadOwner& owner, bool isRetry, const ExpectedFile& expected)
+{
     const QByteArray url = QByteArray::fromStdString(m_baseUrl) + "/storage/v1/object/sign/"
         + QByteArray::fromStdString(m_bucket) + '/' + QUrl::toPercentEncoding(qs(storagePath), "/");
     const std::string token = currentToken();
     QNetworkRequest sign = request(QUrl::fromEncoded(url, QUrl::TolerantMode), true);
     QNetworkReply* reply = m_network->post(sign, QByteArrayLiteral("{\"expiresIn\":60}"));
     connect(reply, &QNetworkReply::finished, this,
-        [this, reply, storagePath, meshUuid, localPath, owner, isRetry, token] {
-            handleSignReply(reply, storagePath, meshUuid, localPath, owner, isRetry, token);
+        [this, reply, storagePath, meshUuid, localPath, owner, isRetry, token, expected] {
+            handleSignReply(reply, storagePath, meshUuid, localPath, owner, isRetry, token, expected);
         });
 }
 
 void StorageManagerImpl::handleSignReply(QNetworkReply* reply, const std::string& storagePath,
     const std::string& meshUuid, const std::string& localPath, const DownloadOwner& owner, bool isRetry,
-    const std::string& token)
+    const std::string& token, const ExpectedFile& expected)
 {
     reply->deleteLater();
     if (!handlerMayRun() || m_destroying)
@@ -628,19 +710,36 @@ void StorageManagerImpl::handleSignReply(QNetworkReply* reply, const std::string
         publishDownload({}, meshUuid, localPath, owner, "Supabase did not return signedURL");
         return;
     }
-    downloadFromSignedUrl(m_baseUrl + "/storage/v1" + signedUrl.toStdString(), meshUuid, localPath, owner);
+    downloadFromSignedUrl(
+        m_baseUrl + "/storage/v1" + signedUrl.toStdString(), meshUuid, localPath, owner, expected);
 }
 
 void StorageManagerImpl::downloadFromSignedUrl(const std::string& url, const std::string& meshUuid,
-    const std::string& localPath, const DownloadOwner& owner)
+    const std::string& localPath, const DownloadOwner& owner, const ExpectedFile& expected)
 {
-    QNetworkReply* reply = m_network->get(QNetworkRequest(QUrl::fromEncoded(QByteArray::fromStdString(url))));
-    connect(reply, &QNetworkReply::finished, this, [this, reply, url, meshUuid, localPath, owner] {
+    QNetworkRequest fetch(QUrl::fromEncoded(QByteArray::fromStdString(url)));
+    if (m_seams.transferTimeoutMs > 0)
+        fetch.setTransferTimeout(m_seams.transferTimeoutMs);
+    // Never more than the record's size (or the upload limit when it has none).
+    fetch.setAttribute(backendrequest::kAnswerLimitAttribute,
+        expected.size > 0 ? static_cast<qint64>(expected.size) : kMaxUploadBytes);
+    QNetworkReply* reply = m_network->get(fetch);
+    connect(reply, &QNetworkReply::finished, this, [this, reply, url, meshUuid, localPath, owner, expected] {
         reply->deleteLater();
         if (!handlerMayRun() || m_destroying)
             return;
         if (reply->error() != QNetworkReply::NoError) {
-            publishDownload(url, meshUuid, localPath, owner, reply->errorString().toStdString());
+            publishDownload(url, meshUuid, localPath, owner,
+                Lang::tr("sys_cloud_download_failed").arg(backendrequest::failureText(reply)).toStdString());
+            return;
+        }
+        const QByteArray bytes = reply->readAll();
+        const bool sizeMatches = expected.size <= 0 || bytes.size() == expected.size;
+        const bool hashMatches = expected.md5Hex.isEmpty()
+            || QCryptographicHash::hash(bytes, QCryptographicHash::Md5).toHex() == expected.md5Hex.toLatin1();
+        if (!sizeMatches || !hashMatches) {
+            // The local copy stays as it was.
+            publishDownload(url, meshUuid, localPath, owner, Lang::tr("sys_cloud_download_mismatch").toStdString());
             return;
         }
         const QString path = qs(localPath);
@@ -649,9 +748,9 @@ void StorageManagerImpl::downloadFromSignedUrl(const std::string& url, const std
                 url, meshUuid, localPath, owner, "Failed to open local file for writing: " + localPath);
             return;
         }
-        // Held in memory (at most the upload limit) and written once, atomically:
-        // a short write leaves no half file behind and is reported.
-        const ortivex::io::WriteResult written = ortivex::io::writeFileAtomically(path, reply->readAll());
+        // Held in memory (at most the record's size), checked, then written once,
+        // atomically: a short write leaves no half file behind and is reported.
+        const ortivex::io::WriteResult written = ortivex::io::writeFileAtomically(path, bytes);
         publishDownload(url, meshUuid, localPath, owner,
             written.ok ? std::string() : "Failed to write local file: " + localPath);
     });
@@ -690,7 +789,7 @@ void StorageManagerImpl::updateMeshScanDate(const QString& meshUuid, const QDate
         const int status = httpStatus(reply);
         answer.success = reply->error() == QNetworkReply::NoError && status >= 200 && status <= 299;
         if (!answer.success) {
-            answer.errorMessage = reply->errorString();
+            answer.errorMessage = backendrequest::failureText(reply);
             if (isJwtExpiredReply(reply->error(), status, {})) {
                 refreshSession();
                 answer.errorMessage = sessionExpiredText();

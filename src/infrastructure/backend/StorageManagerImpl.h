@@ -36,6 +36,9 @@ struct StorageClientSeams {
     /// Wait before the second save attempt of a cranial snapshot; the third
     /// waits three times as long.
     int cranialRetryBaseMs = 1000;
+    /// Transfer time-out of every request (no byte moved for this long),
+    /// milliseconds; 0: the backend requests' default.
+    int transferTimeoutMs = 0;
 };
 
 /// One storage upload in flight.
@@ -132,7 +135,9 @@ public:
     /// Uploads a small generated file (a developer tool; nothing calls it).
     Q_INVOKABLE void triggerTestUpload(const QString& patientId);
 
-    /// Signs the object's URL for 60 s, fetches it and writes `localPath`;
+    /// Reads the upload record `meshUuid` (its size and hash), signs the
+    /// object's URL for 60 s, fetches at most the record's size, checks size
+    /// and MD5 against the record, and only then replaces `localPath`;
     /// answered by MeshDownloadedEvent. A path that is not absolute or holds
     /// a ".." segment is refused before anything is sent.
     void downloadMeshFile(const std::string& storagePath, const std::string& meshUuid,
@@ -165,20 +170,33 @@ private:
         const std::string& patientId, const std::string& scanType, int attempt,
         const std::optional<std::string>& hash, bool sessionRetried);
     void handleFileUploadReply(QNetworkReply* reply);
-    void insertMeshRecord(
-        const UploadContext& context, const std::string& storagePath, const std::string& cloudUrl);
+    /// Writes the upload's record (an upsert on its storage path): repeated
+    /// up to three times after a lost or cut answer, and once after a
+    /// session renewal (`renewed` then true).
+    void insertMeshRecord(const UploadContext& context, const std::string& storagePath,
+        const std::string& cloudUrl, int attempt, bool renewed);
     void handleInsertReply(QNetworkReply* reply, const UploadContext& context, const std::string& storagePath,
-        const std::string& cloudUrl);
+        const std::string& cloudUrl, int attempt, bool renewed, const std::string& token);
     void handleListingReply(QNetworkReply* reply, const std::string& patientId, const std::string& scanType,
         const std::string& token, bool alreadyRetried);
-    void publishUploadFailure(
-        const std::string& fileName, const std::string& patientId, const std::string& message);
+    /// `canRetry`: the failure was the network's or the server's, so the
+    /// same request may succeed later.
+    void publishUploadFailure(const std::string& fileName, const std::string& patientId,
+        const std::string& message, bool canRetry = false);
     void publishRecordsFailure(const std::string& patientId, const std::string& message);
 
+    /// What a downloaded file must be, from its upload record (0 or empty: unknown).
+    struct ExpectedFile {
+        std::int64_t size = 0;
+        QString md5Hex;
+    };
+    void signDownload(const std::string& storagePath, const std::string& meshUuid,
+        const std::string& localPath, const DownloadOwner& owner, bool isRetry, const ExpectedFile& expected);
     void handleSignReply(QNetworkReply* reply, const std::string& storagePath, const std::string& meshUuid,
-        const std::string& localPath, const DownloadOwner& owner, bool isRetry, const std::string& token);
+        const std::string& localPath, const DownloadOwner& owner, bool isRetry, const std::string& token,
+        const ExpectedFile& expected);
     void downloadFromSignedUrl(const std::string& url, const std::string& meshUuid,
-        const std::string& localPath, const DownloadOwner& owner);
+        const std::string& localPath, const DownloadOwner& owner, const ExpectedFile& expected);
     void publishDownload(const std::string& url, const std::string& meshUuid, const std::string& localPath,
         const DownloadOwner& owner, const std::string& error);
 

@@ -56,7 +56,7 @@ ClientDiagnosticsLogger::ClientDiagnosticsLogger(
         + QStringLiteral(")");
     m_appVersion = QStringLiteral(ORTIVEX_VERSION_STRING);
     if (!m_network)
-        m_network = new QNetworkAccessManager(this);
+        m_network = new backendrequest::BackendNetwork(this);
     m_flushTimer = new QTimer(this);
     m_flushTimer->setObjectName(QStringLiteral("diagnosticsFlushTimer"));
     m_flushTimer->setSingleShot(true);

@@ -1,5 +1,6 @@
 #include "infrastructure/logging/ClientLogAdminService.h"
 
+#include "infrastructure/backend/BackendRequest.h"
 #include "core/io/AtomicFileWrite.h"
 #include "infrastructure/logging/LogAdminCodes.h"
 
@@ -32,6 +33,7 @@ constexpr int kListPageSize = 1000;
 constexpr int kAdminTransferTimeoutMs = 60000;
 constexpr int kDecryptPoolExpiryMs = 30000;
 constexpr int kMaxDays = 366;
+constexpr qint64 kMaxLogFileBytes = 256LL * 1024 * 1024;
 
 bool matchesWhole(const QRegularExpression& pattern, const QString& text)
 {
@@ -57,7 +59,7 @@ int httpStatus(QNetworkReply* reply)
 /// "network", nothing for the codes that explain themselves.
 QString failureDetail(const QString& code, QNetworkReply* reply)
 {
-    return code == logadmin::network ? reply->errorString() : QString();
+    return code == logadmin::network ? backendrequest::failureText(reply) : QString();
 }
 
 void wipeBytes(QByteArray& bytes)
@@ -78,7 +80,7 @@ bool isBlank(char c)
 ClientLogAdminService::ClientLogAdminService(Config config, QObject* parent, QNetworkAccessManager* network)
     : QObject(parent)
     , m_config(std::move(config))
-    , m_network(network ? network : new QNetworkAccessManager(this))
+    , m_network(network ? network : new backendrequest::BackendNetwork(this))
 {
     m_pool.setMaxThreadCount(1);
     m_pool.setExpiryTimeout(kDecryptPoolExpiryMs);
@@ -541,8 +543,11 @@ void ClientLogAdminService::processNextFile()
             continue;
         }
         const QString encoded = QString::fromLatin1(QUrl::toPercentEncoding(entry, "/"));
-        QNetworkReply* reply = m_network->get(
-            makeRequest(QStringLiteral("/storage/v1/object/") + kLogBucket + u'/' + encoded, m_runToken));
+        QNetworkRequest fileRequest
+            = makeRequest(QStringLiteral("/storage/v1/object/") + kLogBucket + u'/' + encoded, m_runToken);
+        // A sealed log file is larger than a JSON answer may be.
+        fileRequest.setAttribute(backendrequest::kAnswerLimitAttribute, kMaxLogFileBytes);
+        QNetworkReply* reply = m_network->get(fileRequest);
         m_trackedReplies.append(reply);
         m_downloadInFlight = true;
         const std::uint64_t generation = m_runGeneration;

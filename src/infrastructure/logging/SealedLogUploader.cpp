@@ -87,7 +87,7 @@ SealedLogUploader::SealedLogUploader(Config config, QObject* parent, QNetworkAcc
     m_pool.setMaxThreadCount(1);
     m_pool.setExpiryTimeout(kPoolExpiryMs);
     if (!m_network)
-        m_network = new QNetworkAccessManager(this);
+        m_network = new backendrequest::BackendNetwork(this);
     m_scanTimer = new QTimer(this);
     m_scanTimer->setObjectName(QStringLiteral("logUploadScanTimer"));
     m_scanTimer->setSingleShot(true);

@@ -49,7 +49,7 @@ SupabaseLoggerImpl::SupabaseLoggerImpl(EventBus* bus, const std::string& userId,
     m_apiKey = config.anonKey();
     m_eventsTable = config.eventsTable().toUtf8();
     if (!m_network)
-        m_network = new QNetworkAccessManager(this);
+        m_network = new backendrequest::BackendNetwork(this);
     connect(m_network, &QNetworkAccessManager::finished, this, &SupabaseLoggerImpl::onReplyFinished);
 }
 
@@ -152,7 +152,7 @@ void SupabaseLoggerImpl::onReplyFinished(QNetworkReply* reply)
         ++pending.attempt;
         postEvent(std::move(pending));
     } else {
-        publishFailure(pending.eventType, status, reply->errorString().toStdString(), pending.attempt);
+        publishFailure(pending.eventType, status, backendrequest::failureText(reply).toStdString(), pending.attempt);
     }
     reply->deleteLater();
 }

@@ -29,9 +29,11 @@ using StringListMapCallback
 ///
 /// Every operation returns at once and calls its callback exactly once for
 /// that call, as long as the manager lives; one that asks the backend calls
-/// back later, from the event loop, never from inside the call. A failed query
-/// delivers an empty result (list, map or text); only a ResultCallback tells
-/// success from failure. A callback may be empty (nobody is told) and may call
+/// back later, from the event loop, never from inside the call. A failed read
+/// delivers an empty result (list, map or text), after telling the read
+/// failure handler (setReadFailureHandler) the reason, so that an outage is
+/// never shown as "no patients"; a ResultCallback tells success from failure
+/// itself. An update or delete that changed no row is a failure. A callback may be empty (nobody is told) and may call
 /// the manager again. Destroying the manager drops every outstanding callback
 /// without calling it.
 /// The current patient is announced on the bus as CurrentPatientChangedEvent
@@ -122,6 +124,10 @@ public:
     /// WorkspaceSelectedEvent) with workspace lifetime; called again for every
     /// workspace, after the previous workspace's subscriptions were cleared.
     virtual void subscribeToEvents(EventBus& bus) = 0;
+
+    /// Called with the user's text whenever a read fails, just before its
+    /// callback gets the empty result. The base keeps none.
+    virtual void setReadFailureHandler(std::function<void(const std::string&)> handler) { (void)handler; }
 
 private:
     EventBus* m_bus = nullptr;

@@ -59,6 +59,7 @@ protected:
             [this](SessionRestoreFinishedEvent&) { ++restoresFinished; });
         bus.subscribe<AuthTokenRefreshedEvent>(
             [this](AuthTokenRefreshedEvent& e) { refreshed.push_back(e.accessToken); });
+        bus.subscribe<SessionEndedEvent>([this](SessionEndedEvent& e) { sessionsEnded.push_back(e.message); });
         setMemberships({{QStringLiteral("t-1"), QStringLiteral("Klinik Bir"), QStringLiteral("aktif")}});
         client = makeClient(backend.baseUrl());
     }
@@ -111,6 +112,7 @@ protected:
     std::vector<std::shared_ptr<User>> signedIn;
     std::vector<std::string> failures;
     std::vector<std::string> refreshed;
+    std::vector<std::string> sessionsEnded;
     int restoresFinished = 0;
 };
 
@@ -261,11 +263,11 @@ TEST_F(AuthClient, AFailedSignInEndsInExactlyOneFailureWithItsReason)
         std::string failure; ///< empty: any non-empty text
     };
     const std::vector<Case> cases = {
-        {"wrong password", backend.baseUrl(), "wrong", {}, "Invalid login credentials"},
+        {"wrong password", backend.baseUrl(), "wrong", {}, text("sys_auth_wrong_credentials")},
         {"reply without user", backend.baseUrl(), kPassword,
-            R"({"access_token":"a.b.c","refresh_token":"r"})", "Supabase response missing user data"},
-        {"reply not an object", backend.baseUrl(), kPassword, "[]", "Supabase response missing user data"},
-        {"server unreachable", TestBackend::closedPortUrl(), kPassword, {}, ""},
+            R"({"access_token":"a.b.c","refresh_token":"r"})", text("sys_auth_unreadable_answer")},
+        {"reply not an object", backend.baseUrl(), kPassword, "[]", text("sys_auth_unreadable_answer")},
+        {"server unreachable", TestBackend::closedPortUrl(), kPassword, {}, text("sys_net_connection_refused")},
         {"no server configured", QString(), kPassword, {}, text("sys_auth_no_clinic_server")},
     };
     for (const Case& c : cases) {
@@ -318,18 +320,33 @@ TEST_F(AuthClient, AFailedMembershipQuerySignsInWithoutClinic)
     EXPECT_EQ(signedIn[0]->getRestrictionReason(), "");
 }
 
-TEST_F(AuthClient, AnAuthenticationRefusalIsRepeatedOnceWithoutProxyAndNeverAThirdTime)
+TEST_F(AuthClient, AnAuthenticationRefusalIsRepeatedOnceWithoutProxyButAPasswordNever)
 {
     const QByteArray proxyRefusal = R"({"message":"proxy"})";
-    // The token request is repeated once; the membership query then goes the
-    // way that worked, without a proxy.
+    // A password grant is never sent twice: the refusal is told, and the
+    // next sign-in goes around the proxy.
     backend.addFault("POST", kTokenPath, Fault {407, proxyRefusal});
+    ASSERT_TRUE(signInAndWait());
+    settle();
+    EXPECT_EQ(backend.requestsTo("POST", kTokenPath).size(), 1u);
+    ASSERT_EQ(failures.size(), 1u);
+    EXPECT_EQ(failures[0], text("sys_auth_proxy_refused"));
     ASSERT_TRUE(signInAndWait());
     ASSERT_EQ(signedIn.size(), 1u);
     EXPECT_EQ(signedIn[0]->getTenantId(), "t-1");
     EXPECT_EQ(backend.requestsTo("POST", kTokenPath).size(), 2u);
     EXPECT_EQ(backend.requestsTo("GET", kMembershipPath).size(), 1u);
     client->logout();
+
+    // A 401 on the password grant is not repeated either.
+    backend.clearRequests();
+    failures.clear();
+    backend.addFault("POST", kTokenPath, Fault {401, R"({"message":"auth"})"});
+    ASSERT_TRUE(signInAndWait());
+    settle();
+    EXPECT_EQ(backend.requestsTo("POST", kTokenPath).size(), 1u);
+    EXPECT_EQ(failures.size(), 1u);
+    client = makeClient(backend.baseUrl());
 
     // A membership query refused for authentication is repeated once too.
     backend.clearRequests();
@@ -340,12 +357,6 @@ TEST_F(AuthClient, AnAuthenticationRefusalIsRepeatedOnceWithoutProxyAndNeverAThi
     EXPECT_EQ(backend.requestsTo("GET", kMembershipPath).size(), 2u);
     client->logout();
 
-    backend.clearRequests();
-    backend.addFault("POST", kTokenPath, Fault {407, proxyRefusal, {}, 0, false, -1, false, 3});
-    ASSERT_TRUE(signInAndWait());
-    settle();
-    EXPECT_EQ(backend.requestsTo("POST", kTokenPath).size(), 2u);
-    EXPECT_EQ(failures.size(), 1u);
 }
 
 TEST_F(AuthClient, BackgroundRefreshRenewsTheTokenAndBacksOffOnTransientFailures)
@@ -383,14 +394,29 @@ TEST_F(AuthClient, BackgroundRefreshRenewsTheTokenAndBacksOffOnTransientFailures
     }
     EXPECT_EQ(refreshed.size(), 1u) << "failures publish nothing";
 
+    // Answers on the way that are not the server's refusal of the grant (a
+    // portal's page, a proxy's 403 or 404, a cut answer) keep the session.
+    for (const Fault& stranger : {Fault {403, "<html>portal</html>"}, Fault {404, "{}"},
+             Fault {401, R"({"message":"no"})"}, Fault {200, "<html>"}, Fault {.cutAfterBytes = 10}}) {
+        clock = client->refreshDueAt();
+        backend.addFault("POST", kTokenPath, stranger);
+        client->onRefreshTimer();
+        ASSERT_TRUE(testsupport::processEventsUntil([&] { return client->refreshDueAt() != clock; }));
+        EXPECT_TRUE(client->holdsRefreshToken());
+        EXPECT_TRUE(client->isRefreshScheduled());
+    }
+    EXPECT_TRUE(sessionsEnded.empty());
+
     backend.addFault("POST", kTokenPath, Fault {400, R"({"error":"invalid_grant"})"});
     clock = client->refreshDueAt();
     client->onRefreshTimer();
-    ASSERT_TRUE(testsupport::processEventsUntil([&] { return !client->holdsRefreshToken(); }));
+    ASSERT_TRUE(testsupport::processEventsUntil([&] { return !sessionsEnded.empty(); }));
+    EXPECT_EQ(sessionsEnded[0], text("sys_auth_session_ended"));
+    EXPECT_FALSE(client->holdsRefreshToken());
     EXPECT_FALSE(client->isRefreshScheduled());
-    EXPECT_TRUE(client->holdsAccessToken());
-    EXPECT_TRUE(users.isLoggedIn());
-    EXPECT_TRUE(keychain->entry) << "a refused refresh keeps the stored session";
+    EXPECT_FALSE(client->holdsAccessToken());
+    EXPECT_TRUE(testsupport::processEventsUntil([&] { return !keychain->entry; }))
+        << "a session the server ended is forgotten";
     EXPECT_EQ(refreshed.size(), 1u);
 }
 
@@ -464,7 +490,7 @@ TEST_F(AuthClient, RestoreAtStart)
         {"another version", "1.4.0", true, backend.baseUrl(), false, false, 0},
         {"no version", "", true, backend.baseUrl(), false, false, 0},
         {"nothing stored", kVersion, false, backend.baseUrl(), false, false, 0},
-        {"server unreachable", kVersion, true, TestBackend::closedPortUrl(), false, false, 0},
+        {"server unreachable", kVersion, true, TestBackend::closedPortUrl(), false, true, 0},
         {"the same version", kVersion, true, backend.baseUrl(), true, true, 2},
         {"a used refresh token", kVersion, true, backend.baseUrl(), false, false, 1},
     };
@@ -505,8 +531,10 @@ TEST_F(AuthClient, ARestoreThatTheServerNeverAnswersEndsAfterItsTimeOut)
     client->restoreSession();
     ASSERT_TRUE(testsupport::processEventsUntil([&] { return restoresFinished == 1; }, 5000));
     EXPECT_EQ(signedIn.size(), 1u) << "only the first sign-in";
-    testsupport::processEventsUntil([&] { return !keychain->entry; });
-    EXPECT_FALSE(keychain->entry);
+    settle(100);
+    EXPECT_TRUE(keychain->entry) << "an outage keeps the stored session";
+    ASSERT_FALSE(failures.empty());
+    EXPECT_EQ(failures.back(), text("sys_auth_offline_retrying"));
 }
 
 TEST_F(AuthClient, ALogoutDuringARestoreStillEndsTheRestore)
@@ -572,7 +600,7 @@ TEST_F(AuthClient, TheGateForwardsBothOutcomesOfARealSignIn)
     ASSERT_TRUE(signInAndWait("wrong"));
     ASSERT_TRUE(signInAndWait());
     EXPECT_EQ(succeeded, std::vector<std::string> {kEmail.toStdString()});
-    EXPECT_EQ(failed, std::vector<std::string> {"Invalid login credentials"});
+    EXPECT_EQ(failed, std::vector<std::string> {text("sys_auth_wrong_credentials")});
 }
 
 TEST_F(AuthClient, TheOldLocalAccountsAreRemovedAtStart)

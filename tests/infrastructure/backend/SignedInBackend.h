@@ -36,7 +36,8 @@ public:
     }
     void login(const std::string&, const std::string&) override { }
     void logout() override { }
-    void refreshIfStale() override
+    void refreshIfStale() override { refreshNow(); }
+    void refreshNow() override
     {
         ++refreshes;
         if (!renews || !users_.getCurrentUser())

@@ -75,6 +75,16 @@ protected:
         return awaitEvent<MeshUploadedEvent>(before + 1);
     }
 
+    /// An upload record of the doctor for `bytes` stored at `object`.
+    void seedRecord(const QString& id, const QString& object, const QByteArray& bytes)
+    {
+        backend.seedRows("mesh_uploads",
+            {QJsonObject {{"id", id}, {"user_id", doctorId}, {"storage_path", object},
+                {"file_name", object.section('/', -1)}, {"file_size", bytes.size()},
+                {"file_hash",
+                    QString::fromLatin1(QCryptographicHash::hash(bytes, QCryptographicHash::Md5).toHex())}}});
+    }
+
     QTemporaryDir folder;
     EventRecorder recorder {bus};
     std::unique_ptr<StorageManagerImpl> storage;
@@ -269,7 +279,9 @@ TEST_F(StorageClient, ARefusedRecordFailsTheUploadButKeepsTheObject)
     backend.addFault("POST", kUploadsTable, Fault {.status = 409, .body = R"({"code":"23505"})"});
     const MeshUploadedEvent done = upload(writeFile("a.ply", "ply"), "a.ply", kPatient);
     EXPECT_FALSE(done.success);
-    EXPECT_TRUE(done.errorMessage.empty());
+    EXPECT_EQ(done.errorMessage,
+        Lang::tr("sys_cloud_record_not_saved").arg(Lang::tr("sys_net_request_refused") + " (HTTP 409)").toStdString());
+    EXPECT_EQ(backend.requestsTo("POST", kUploadsTable).size(), 1) << "a refusal is not repeated";
     EXPECT_FALSE(done.cloudUrl.empty());
     EXPECT_FALSE(backend.object("mesh-uploads", doctorId + "/" + QString::fromStdString(kPatient) + "/a.ply")
                      .isNull());
@@ -350,6 +362,7 @@ TEST_F(StorageClient, ADownloadSignsFetchesAndWritesTheFile)
 {
     const QString object = doctorId + "/" + QString::fromStdString(kPatient) + "/head scan.ply";
     backend.putObject("mesh-uploads", object, "ply bytes");
+    seedRecord("rec-1", object, "ply bytes");
     const QString target = writeFile("head scan.ply", "old and longer content");
     const auto download = [&](const QString& path, const QString& local) {
         const std::size_t before = recorder.count<MeshDownloadedEvent>();
@@ -387,6 +400,7 @@ TEST_F(StorageClient, ASignRefusedAsExpiredIsRenewedOnceThenGivesUp)
 {
     const QString object = doctorId + "/a.ply";
     backend.putObject("mesh-uploads", object, "ply");
+    seedRecord("r", object, "ply");
     auth.renews = true;
     backend.addFault("POST", kSignPrefix, Fault {.status = 400, .body = kExpiredStorageBody});
     bus.publish(

@@ -507,6 +507,87 @@ QJsonObject TestBackend::state() const
     return QJsonObject {{QStringLiteral("tables"), tables}, {QStringLiteral("buckets"), buckets}};
 }
 
+QJsonObject TestBackend::secrets() const
+{
+    QJsonObject sessions;
+    for (auto it = m_sessions.begin(); it != m_sessions.end(); ++it)
+        sessions.insert(it.key(),
+            QJsonObject {{QStringLiteral("userId"), it->userId}, {QStringLiteral("revoked"), it->revoked}});
+    QJsonObject refreshTokens;
+    for (auto it = m_refreshTokens.begin(); it != m_refreshTokens.end(); ++it)
+        refreshTokens.insert(it.key(),
+            QJsonObject {{QStringLiteral("sessionId"), it->sessionId}, {QStringLiteral("used"), it->used}});
+    return QJsonObject {{QStringLiteral("tokenSecret"), QString::fromLatin1(m_secret.toBase64())},
+        {QStringLiteral("anonKey"), QString::fromLatin1(m_anonKey)}, {QStringLiteral("sessions"), sessions},
+        {QStringLiteral("refreshTokens"), refreshTokens}};
+}
+
+bool TestBackend::restoreSecrets(const QJsonObject& secrets)
+{
+    const QByteArray secret = QByteArray::fromBase64(secrets.value(QStringLiteral("tokenSecret")).toString().toLatin1());
+    const QByteArray anonKey = secrets.value(QStringLiteral("anonKey")).toString().toLatin1();
+    if (secret.size() != crypto_auth_hmacsha256_KEYBYTES || anonKey.isEmpty())
+        return false;
+    m_secret = secret;
+    m_anonKey = anonKey;
+    m_sessions.clear();
+    const QJsonObject sessions = secrets.value(QStringLiteral("sessions")).toObject();
+    for (auto it = sessions.begin(); it != sessions.end(); ++it) {
+        const QJsonObject session = it.value().toObject();
+        m_sessions.insert(it.key(),
+            Session {session.value(QStringLiteral("userId")).toString(),
+                session.value(QStringLiteral("revoked")).toBool()});
+    }
+    m_refreshTokens.clear();
+    const QJsonObject tokens = secrets.value(QStringLiteral("refreshTokens")).toObject();
+    for (auto it = tokens.begin(); it != tokens.end(); ++it) {
+        const QJsonObject token = it.value().toObject();
+        m_refreshTokens.insert(it.key(),
+            RefreshToken {token.value(QStringLiteral("sessionId")).toString(),
+                token.value(QStringLiteral("used")).toBool()});
+    }
+    return true;
+}
+
+bool TestBackend::addFaultFromJson(const QJsonObject& json, QString& error)
+{
+    const QString path = json.value(QStringLiteral("path")).toString();
+    if (!path.startsWith(QLatin1Char('/'))) {
+        error = QStringLiteral("a fault needs a \"path\" starting with \"/\"");
+        return false;
+    }
+    static const QStringList known {QStringLiteral("method"), QStringLiteral("path"), QStringLiteral("status"),
+        QStringLiteral("body"), QStringLiteral("delayMs"), QStringLiteral("drop"),
+        QStringLiteral("cutAfterBytes"), QStringLiteral("stall"), QStringLiteral("count"),
+        QStringLiteral("headers")};
+    for (const QString& key : json.keys()) {
+        if (!known.contains(key)) {
+            error = QStringLiteral("unknown fault member \"%1\"").arg(key);
+            return false;
+        }
+    }
+    Fault fault;
+    fault.status = json.value(QStringLiteral("status")).toInt(0);
+    const QJsonValue body = json.value(QStringLiteral("body"));
+    fault.body = body.isString() ? body.toString().toUtf8()
+        : body.isUndefined()      ? QByteArray()
+                                  : QJsonDocument::fromVariant(body.toVariant()).toJson(QJsonDocument::Compact);
+    const QJsonObject headers = json.value(QStringLiteral("headers")).toObject();
+    for (auto it = headers.begin(); it != headers.end(); ++it)
+        fault.headers.append({it.key().toLatin1(), it.value().toString().toUtf8()});
+    fault.delayMs = json.value(QStringLiteral("delayMs")).toInt(0);
+    fault.drop = json.value(QStringLiteral("drop")).toBool(false);
+    fault.cutAfterBytes = static_cast<qint64>(json.value(QStringLiteral("cutAfterBytes")).toDouble(-1));
+    fault.stall = json.value(QStringLiteral("stall")).toBool(false);
+    fault.count = json.value(QStringLiteral("count")).toInt(1);
+    if (fault.count < 1 || fault.delayMs < 0 || fault.status < 0 || fault.status > 599) {
+        error = QStringLiteral("a fault's count must be at least 1, its delay and status in range");
+        return false;
+    }
+    addFault(json.value(QStringLiteral("method")).toString().toUpper().toLatin1(), path, fault);
+    return true;
+}
+
 // --- faults and recording -------------------------------------------------------
 
 void TestBackend::addFault(const QByteArray& method, const QString& pathPrefix, const Fault& fault)

@@ -174,6 +174,19 @@ public:
     QStringList loadSeed(const QJsonObject& seed);
     /// Tables and objects in the seed's form (users are not written).
     QJsonObject state() const;
+    /// The token secret, the anonymous key and the sessions with their
+    /// refresh tokens, so that a later run signs and accepts the same tokens
+    /// (restoreSecrets).
+    QJsonObject secrets() const;
+    /// Takes back what secrets() gave; false (nothing changed) when it is not
+    /// in that form.
+    bool restoreSecrets(const QJsonObject& secrets);
+    /// Queues a fault given as JSON: {"method", "path" (a prefix), "status",
+    /// "body", "headers" ({name: value}), "delayMs", "drop", "cutAfterBytes",
+    /// "stall", "count"}, every
+    /// member but "path" optional (defaults as Fault's). False with `error`
+    /// set when it is not such an object.
+    bool addFaultFromJson(const QJsonObject& fault, QString& error);
 
     // --- faults and recording ----------------------------------------------------
     /// Queues a fault for requests whose method (empty: any) and path prefix match.
