@@ -453,8 +453,8 @@ void TestBackend::setBucketRules(const QString& bucket, ObjectRule read, ObjectR
     b.createOnly = createOnly;
 }
 
-void TestBackend::putObject(
-    const QString& bucket, const QString& path, const QByteArray& bytes, const QByteArray& contentType)
+void TestBackend::putObject(const QString& bucket, const QString& path, const QByteArray& bytes,
+    const QByteArray& contentType, const QString& owner)
 {
     StoredObject& object = m_buckets[bucket].objects[path];
     if (object.id.isEmpty()) {
@@ -463,6 +463,7 @@ void TestBackend::putObject(
     }
     object.bytes = bytes;
     object.contentType = contentType;
+    object.owner = owner;
     object.updatedAt = now();
 }
 
@@ -1181,8 +1182,7 @@ Reply TestBackend::storage(const RecordedRequest& request)
             return storageError(400, QStringLiteral("409"), QStringLiteral("Duplicate"),
                 QStringLiteral("The resource already exists"));
         const QByteArray type = request.headers.value("content-type", "application/octet-stream");
-        putObject(name, path, request.body, type);
-        bucket->objects.at(path).owner = c.userId;
+        putObject(name, path, request.body, type, c.userId);
         return Reply::json(200,
             QJsonObject {{QStringLiteral("Key"), name + u'/' + path},
                 {QStringLiteral("Id"), bucket->objects.at(path).id}});

@@ -185,8 +185,10 @@ public:
     /// never replaced (PUT and x-upsert "true" are refused). A read refused
     /// answers as for a missing object, a write refused 403.
     void setBucketRules(const QString& bucket, ObjectRule read, ObjectRule write, bool createOnly = false);
+    /// Stores an object as it stands (no rule applied); `owner`: the user
+    /// recorded as its writer (empty: a seeded object).
     void putObject(const QString& bucket, const QString& path, const QByteArray& bytes,
-        const QByteArray& contentType = "application/octet-stream");
+        const QByteArray& contentType = "application/octet-stream", const QString& owner = {});
     /// The object's bytes, or a null array when there is none.
     QByteArray object(const QString& bucket, const QString& path) const;
     /// The user who wrote the object through the API; empty for a seeded one or none.
