@@ -382,6 +382,10 @@ TEST_F(TwoClinics, ListingsShowOnlyTheCallersClinic)
     const QJsonArray entries = QJsonDocument::fromJson(listing.body).array();
     ASSERT_EQ(entries.size(), 1) << listing.body.toStdString();
     EXPECT_EQ(entries.first().toObject().value("owner").toString(), doctorB);
+    // The writer is kept with the state a backend saves and loads again.
+    TestBackend restarted;
+    restarted.loadSeed(backend.state());
+    EXPECT_EQ(restarted.objectOwner(QStringLiteral("client-logs"), QStringLiteral("device-b/2026-12-30/b.enc")), doctorB);
 }
 
 TEST_F(TwoClinics, ALogoutEndsTheAccessTokenAndFailedSignInsAreSlowed)

@@ -518,8 +518,10 @@ QStringList TestBackend::loadSeed(const QJsonObject& seed)
         const QJsonObject b = it.value().toObject();
         addBucket(it.key(), b.value(QStringLiteral("public")).toBool());
         const QJsonObject objects = b.value(QStringLiteral("objects")).toObject();
+        const QJsonObject owners = b.value(QStringLiteral("owners")).toObject();
         for (auto o = objects.begin(); o != objects.end(); ++o)
-            putObject(it.key(), o.key(), QByteArray::fromBase64(o.value().toString().toLatin1()));
+            putObject(it.key(), o.key(), QByteArray::fromBase64(o.value().toString().toLatin1()),
+                "application/octet-stream", owners.value(o.key()).toString());
     }
     return withoutPassword;
 }
@@ -532,10 +534,16 @@ QJsonObject TestBackend::state() const
     QJsonObject buckets;
     for (const auto& [name, bucket] : m_buckets) {
         QJsonObject objects;
-        for (const auto& [path, object] : bucket.objects)
+        QJsonObject owners;
+        for (const auto& [path, object] : bucket.objects) {
             objects.insert(path, QString::fromLatin1(object.bytes.toBase64()));
-        buckets.insert(name,
-            QJsonObject {{QStringLiteral("public"), bucket.isPublic}, {QStringLiteral("objects"), objects}});
+            if (!object.owner.isEmpty())
+                owners.insert(path, object.owner);
+        }
+        QJsonObject entry {{QStringLiteral("public"), bucket.isPublic}, {QStringLiteral("objects"), objects}};
+        if (!owners.isEmpty())
+            entry.insert(QStringLiteral("owners"), owners);
+        buckets.insert(name, entry);
     }
     return QJsonObject {{QStringLiteral("tables"), tables}, {QStringLiteral("buckets"), buckets}};
 }

@@ -112,7 +112,9 @@ struct RpcCall {
 /// pending. Every request is recorded; faults scripted per route change the
 /// answers; the clock can be advanced to expire tokens and signed URLs.
 /// The anonymous key and the token secret are made per instance; passwords
-/// are kept as libsodium password hashes only. Not thread-safe.
+/// are kept as libsodium password hashes only. Who may read and write what is
+/// each schema's choice of the rules in AccessRules.h, the rules a clinic
+/// backend must enforce. Not thread-safe.
 class TestBackend : public QAbstractHttpServer {
     Q_OBJECT
 public:
@@ -198,7 +200,9 @@ public:
 
     // --- seed and state --------------------------------------------------------
     /// Loads {"users":[{id,email,password}], "tables":{name:[rows]},
-    /// "buckets":{name:{"public":bool,"objects":{path:base64}}}}. Tables must
+    /// "buckets":{name:{"public":bool,"objects":{path:base64},
+    /// "owners":{path:user id}}}} ("owners" optional: who wrote each object
+    /// through the API). Tables must
     /// be declared first. Users without a password are skipped and listed in
     /// the result, so the caller can make them one.
     QStringList loadSeed(const QJsonObject& seed);
