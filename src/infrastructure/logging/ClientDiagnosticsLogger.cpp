@@ -82,7 +82,8 @@ void ClientDiagnosticsLogger::followSignedInUser(EventBus* bus, const UserManage
     m_subscriptionIds.push_back(bus->subscribe<UserLoggedInEvent>(
         [this, users](UserLoggedInEvent&) {
             setSignedInUserId(users->getCurrentUserId());
-            QMetaObject::invokeMethod(this, [this] { scheduleSend(false); }, Qt::QueuedConnection);
+            QMetaObject::invokeMethod(
+                this, [this] { scheduleSend(false); }, Qt::QueuedConnection);
         },
         session));
     m_subscriptionIds.push_back(bus->subscribe<LogoutRequestedEvent>(

@@ -209,8 +209,8 @@ TEST(SealedLogReader, TellsCutsAndTrailingBytesFromTampering)
     const int firstEnd = 44 + 12 + 20;
     const int secondEnd = firstEnd + 13 + 20;
     ASSERT_EQ(file.size(), secondEnd + 20);
-    QByteArray swapped = file.left(44) + file.mid(firstEnd, secondEnd - firstEnd) + file.mid(44, firstEnd - 44)
-        + file.mid(secondEnd);
+    QByteArray swapped = file.left(44) + file.mid(firstEnd, secondEnd - firstEnd)
+        + file.mid(44, firstEnd - 44) + file.mid(secondEnd);
     QByteArray reserved = file;
     reserved[10] = 1;
     QByteArray version = file;

@@ -221,7 +221,8 @@ TEST_F(SealedLogUploaderTest, FilesWaitOnDiskWhileNobodyIsSignedIn)
     token = backend.issueAccessToken(userId);
     scanUntilIdle(1);
     EXPECT_FALSE(QFileInfo::exists(path));
-    EXPECT_EQ(backend.objectOwner(QStringLiteral("client-logs"), "MacBookPro1/2025-03-14/" + QFileInfo(path).fileName()),
+    EXPECT_EQ(backend.objectOwner(
+                  QStringLiteral("client-logs"), "MacBookPro1/2025-03-14/" + QFileInfo(path).fileName()),
         userId);
 }
 

@@ -75,7 +75,7 @@ QString clinicOfPatient(const TestBackend& backend, const QString& patientId)
     if (patient.isEmpty())
         return QString();
     return text(patient, QStringLiteral("tenant_id")).isNull() ? QStringLiteral("")
-                                                                : text(patient, QStringLiteral("tenant_id"));
+                                                               : text(patient, QStringLiteral("tenant_id"));
 }
 
 QString clinicOf(const TestBackend& backend, const QString& userId)

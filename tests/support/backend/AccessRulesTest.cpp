@@ -89,7 +89,8 @@ struct TwoClinics : ::testing::Test {
         backend.seedRows(QStringLiteral("cranial_snapshots"),
             QJsonArray {QJsonObject {{"id", "3b"}, {"user_id", doctorB}, {"mesh_upload_id", kScanRowB}}});
         backend.seedRows(QStringLiteral("client_logs"),
-            QJsonArray {QJsonObject {{"device_id", "device-a"}, {"user_id", doctorA}, {"tenant_id", kClinicA}},
+            QJsonArray {
+                QJsonObject {{"device_id", "device-a"}, {"user_id", doctorA}, {"tenant_id", kClinicA}},
                 QJsonObject {{"device_id", "device-b"}, {"user_id", doctorB}, {"tenant_id", kClinicB}}});
         backend.seedRows(QStringLiteral("disease_types"),
             QJsonArray {QJsonObject {{"code", "plagiocephaly"}, {"display_name", "Plagiocephaly"}}});
@@ -100,18 +101,20 @@ struct TwoClinics : ::testing::Test {
         backend.putObject(QStringLiteral("releases"), QStringLiteral("ortivex-2.0.0.tar"), "package");
         backend.putObject(QStringLiteral("tutorial-media"), QStringLiteral("manifest.json"), "{}");
         // Device B's folder, its file uploaded by doctor B through the API.
-        ASSERT_EQ(send(AsWho::DoctorB, "POST", QStringLiteral("/storage/v1/object/client-logs/device-b/2026-12-30/b.enc"),
-                      "sealed b")
+        ASSERT_EQ(send(AsWho::DoctorB, "POST",
+                      QStringLiteral("/storage/v1/object/client-logs/device-b/2026-12-30/b.enc"), "sealed b")
                       .status,
             200);
     }
 
     static QJsonObject membership(const QString& clinic, const QString& user)
     {
-        return QJsonObject {{"tenant_id", clinic}, {"user_id", user}, {"roller", QJsonArray {"sahip", "doctor"}},
-            {"aktif", true}, {"created_at", "2026-01-02T00:00:00Z"}};
+        return QJsonObject {{"tenant_id", clinic}, {"user_id", user},
+            {"roller", QJsonArray {"sahip", "doctor"}}, {"aktif", true},
+            {"created_at", "2026-01-02T00:00:00Z"}};
     }
-    static QJsonObject patient(const QString& id, const QString& clinic, const QString& doctor, const char* name)
+    static QJsonObject patient(
+        const QString& id, const QString& clinic, const QString& doctor, const char* name)
     {
         return QJsonObject {{"id", id}, {"tenant_id", clinic}, {"doctor_id", doctor}, {"name", name}};
     }
@@ -121,8 +124,8 @@ struct TwoClinics : ::testing::Test {
     }
     static QJsonObject scanRow(const QString& id, const QString& user, const QString& patientId)
     {
-        return QJsonObject {{"id", id}, {"user_id", user}, {"patient_id", patientId}, {"file_name", "head.stl"},
-            {"storage_path", scanPath(user, patientId)}};
+        return QJsonObject {{"id", id}, {"user_id", user}, {"patient_id", patientId},
+            {"file_name", "head.stl"}, {"storage_path", scanPath(user, patientId)}};
     }
 
     QByteArray bearer(AsWho who)
@@ -226,31 +229,32 @@ TEST_F(TwoClinics, EveryRequestGetsTheAnswerOfTheClinicRules)
     const Case cases[] = {
         // 1. Platform administration is seeded, never self-appointed; the log key is the administrators'.
         {"B appoints itself platform administrator", AsWho::DoctorB, "POST", rest + "platform_admins",
-            compact({{"user_id", doctorB}}), Verdict::Forbidden, [&] { return rowsOf("platform_admins") == 1; }},
-        {"B asks for the sealed logs' private key", AsWho::DoctorB, "POST", rest + "rpc/log_ozel_anahtari", "{}",
-            Verdict::Forbidden},
-        {"the administrator asks for the private key", AsWho::Admin, "POST", rest + "rpc/log_ozel_anahtari", "{}",
-            Verdict::Allowed},
+            compact({{"user_id", doctorB}}), Verdict::Forbidden,
+            [&] { return rowsOf("platform_admins") == 1; }},
+        {"B asks for the sealed logs' private key", AsWho::DoctorB, "POST", rest + "rpc/log_ozel_anahtari",
+            "{}", Verdict::Forbidden},
+        {"the administrator asks for the private key", AsWho::Admin, "POST", rest + "rpc/log_ozel_anahtari",
+            "{}", Verdict::Allowed},
         // 2. A scan object is its clinic's: A neither lists, reads, signs nor overwrites B's.
         {"A lists B's scan folder", AsWho::DoctorA, "POST", "/storage/v1/object/list/mesh-uploads",
             listOf(doctorB + u'/' + kPatientB), Verdict::Nothing},
         {"A reads B's scan", AsWho::DoctorA, "GET", scanB, {}, Verdict::NotFound},
         {"A signs a download address for B's scan", AsWho::DoctorA, "POST",
-            "/storage/v1/object/sign/mesh-uploads/" + scanPath(doctorB, kPatientB), compact({{"expiresIn", 60}}),
-            Verdict::NotFound},
+            "/storage/v1/object/sign/mesh-uploads/" + scanPath(doctorB, kPatientB),
+            compact({{"expiresIn", 60}}), Verdict::NotFound},
         {"A overwrites B's scan", AsWho::DoctorA, "PUT", scanB, "solid forged", Verdict::Forbidden,
             [&] { return backend.object("mesh-uploads", scanPath(doctorB, kPatientB)) == "solid b"; }},
         {"A stores a scan of B's patient in its own folder", AsWho::DoctorA, "POST",
             "/storage/v1/object/mesh-uploads/" + scanPath(doctorA, kPatientB), "solid", Verdict::Forbidden},
         {"A reads its own scan", AsWho::DoctorA, "GET", scanA, {}, Verdict::Allowed},
         {"A signs a download address for its own scan", AsWho::DoctorA, "POST",
-            "/storage/v1/object/sign/mesh-uploads/" + scanPath(doctorA, kPatientA), compact({{"expiresIn", 60}}),
-            Verdict::Allowed},
+            "/storage/v1/object/sign/mesh-uploads/" + scanPath(doctorA, kPatientA),
+            compact({{"expiresIn", 60}}), Verdict::Allowed},
         {"A stores a second scan of its patient", AsWho::DoctorA, "POST",
             "/storage/v1/object/mesh-uploads/" + doctorA + u'/' + kPatientA + "/second.stl", "solid",
             Verdict::Allowed},
-        {"A reads B's scan records", AsWho::DoctorA, "GET", rest + "mesh_uploads?patient_id=eq." + kPatientB, {},
-            Verdict::Nothing},
+        {"A reads B's scan records", AsWho::DoctorA, "GET", rest + "mesh_uploads?patient_id=eq." + kPatientB,
+            {}, Verdict::Nothing},
         {"A records a scan of B's patient", AsWho::DoctorA, "POST", rest + "mesh_uploads",
             compact({{"user_id", doctorA}, {"patient_id", kPatientB}, {"storage_path", "x/y/z.stl"}}),
             Verdict::Forbidden},
@@ -279,41 +283,48 @@ TEST_F(TwoClinics, EveryRequestGetsTheAnswerOfTheClinicRules)
         {"the administrator publishes a release row", AsWho::Admin, "POST", rest + "app_versions",
             compact({{"version_number", "2.1.0"}}), Verdict::Allowed},
         // 4. The anonymous key reads and erases no diagnostics; a clinic sees only its own.
-        {"the anonymous key reads diagnostics", AsWho::Anonymous, "GET", rest + "client_logs", {}, Verdict::Nothing},
-        {"the anonymous key erases diagnostics", AsWho::Anonymous, "DELETE", rest + "client_logs?device_id=not.is.null",
-            {}, Verdict::Nothing, [&] { return rowsOf("client_logs") == 2; }},
+        {"the anonymous key reads diagnostics", AsWho::Anonymous, "GET", rest + "client_logs", {},
+            Verdict::Nothing},
+        {"the anonymous key erases diagnostics", AsWho::Anonymous, "DELETE",
+            rest + "client_logs?device_id=not.is.null", {}, Verdict::Nothing,
+            [&] { return rowsOf("client_logs") == 2; }},
         {"the anonymous key writes a diagnostics row", AsWho::Anonymous, "POST", rest + "client_logs",
             compact({{"device_id", "x"}}), Verdict::Forbidden},
         {"A reads B's diagnostics", AsWho::DoctorA, "GET", rest + "client_logs?device_id=eq.device-b", {},
             Verdict::Nothing},
-        {"A erases its own diagnostics", AsWho::DoctorA, "DELETE", rest + "client_logs?device_id=eq.device-a", {},
-            Verdict::Nothing, [&] { return rowsOf("client_logs") == 2; }},
+        {"A erases its own diagnostics", AsWho::DoctorA, "DELETE", rest + "client_logs?device_id=eq.device-a",
+            {}, Verdict::Nothing, [&] { return rowsOf("client_logs") == 2; }},
         {"A writes a diagnostics row as B", AsWho::DoctorA, "POST", rest + "client_logs",
             compact({{"device_id", "device-a"}, {"user_id", doctorB}}), Verdict::Forbidden},
         {"A writes its own diagnostics row", AsWho::DoctorA, "POST", rest + "client_logs",
             compact({{"device_id", "device-a"}, {"user_id", doctorA}}), Verdict::Allowed},
         // 5. A patient stays in its clinic.
         {"A moves its patient to clinic B", AsWho::DoctorA, "PATCH", rest + "patients?id=eq." + kPatientA,
-            compact({{"tenant_id", kClinicB}}), Verdict::Forbidden, [&] { return patientAClinic() == kClinicA; }},
+            compact({{"tenant_id", kClinicB}}), Verdict::Forbidden,
+            [&] { return patientAClinic() == kClinicA; }},
         {"A writes a patient into clinic B as its doctor", AsWho::DoctorA, "POST", rest + "patients",
-            compact({{"tenant_id", kClinicB}, {"doctor_id", doctorA}, {"name", "Intruder"}}), Verdict::Forbidden},
+            compact({{"tenant_id", kClinicB}, {"doctor_id", doctorA}, {"name", "Intruder"}}),
+            Verdict::Forbidden},
         {"A renames B's patient", AsWho::DoctorA, "PATCH", rest + "patients?id=eq." + kPatientB,
             compact({{"name", "Renamed"}}), Verdict::Nothing, [&] { return patientBName() == "Patient B"; }},
-        {"A reads B's patient", AsWho::DoctorA, "GET", rest + "patients?id=eq." + kPatientB, {}, Verdict::Nothing},
+        {"A reads B's patient", AsWho::DoctorA, "GET", rest + "patients?id=eq." + kPatientB, {},
+            Verdict::Nothing},
         {"A reads B's patient's diseases", AsWho::DoctorA, "GET",
             rest + "patient_diseases?patient_id=eq." + kPatientB, {}, Verdict::Nothing},
-        {"A reads clinic B", AsWho::DoctorA, "GET", rest + "ops_tenants?id=eq." + kClinicB, {}, Verdict::Nothing},
+        {"A reads clinic B", AsWho::DoctorA, "GET", rest + "ops_tenants?id=eq." + kClinicB, {},
+            Verdict::Nothing},
         {"A lists clinic B's patients through the registry", AsWho::DoctorA, "POST",
             rest + "rpc/ops_hasta_listesi_v1", compact({{"p_tenant", kClinicB}}), Verdict::Forbidden},
         {"A reads its own patient", AsWho::DoctorA, "GET", rest + "patients?id=eq." + kPatientA, {},
             Verdict::Allowed},
-        {"A writes a patient of its clinic", AsWho::DoctorA, "POST", rest + "patients", compact({{"name", "New"}}),
-            Verdict::Allowed},
+        {"A writes a patient of its clinic", AsWho::DoctorA, "POST", rest + "patients",
+            compact({{"name", "New"}}), Verdict::Allowed},
         {"A renames its patient", AsWho::DoctorA, "PATCH", rest + "patients?id=eq." + kPatientA,
             compact({{"name", "Patient A."}}), Verdict::Allowed},
         {"A gives itself a membership of clinic B", AsWho::DoctorA, "POST", rest + "ops_uyelikler",
             compact({{"tenant_id", kClinicB}, {"user_id", doctorA}, {"aktif", true}}), Verdict::Forbidden},
-        {"the anonymous key reads patients", AsWho::Anonymous, "GET", rest + "patients", {}, Verdict::Nothing},
+        {"the anonymous key reads patients", AsWho::Anonymous, "GET", rest + "patients", {},
+            Verdict::Nothing},
         // 7. A sealed log is the device's only when its clinic's signed-in user wrote it.
         {"the anonymous key uploads a sealed log into B's device folder", AsWho::Anonymous, "POST",
             "/storage/v1/object/client-logs/device-b/2026-12-30/forged.enc", "forged", Verdict::Forbidden},
@@ -324,8 +335,8 @@ TEST_F(TwoClinics, EveryRequestGetsTheAnswerOfTheClinicRules)
         {"A uploads a sealed log into its device folder", AsWho::DoctorA, "POST",
             "/storage/v1/object/client-logs/device-a/2026-12-30/a.enc", "sealed a", Verdict::Allowed,
             [&] { return backend.objectOwner("client-logs", "device-a/2026-12-30/a.enc") == doctorA; }},
-        {"A reads B's sealed log", AsWho::DoctorA, "GET", "/storage/v1/object/client-logs/device-b/2026-12-30/b.enc",
-            {}, Verdict::NotFound},
+        {"A reads B's sealed log", AsWho::DoctorA, "GET",
+            "/storage/v1/object/client-logs/device-b/2026-12-30/b.enc", {}, Verdict::NotFound},
         {"A lists the sealed logs", AsWho::DoctorA, "POST", "/storage/v1/object/list/client-logs", listOf({}),
             Verdict::Nothing},
         {"the administrator reads B's sealed log", AsWho::Admin, "GET",
@@ -335,7 +346,8 @@ TEST_F(TwoClinics, EveryRequestGetsTheAnswerOfTheClinicRules)
             "/storage/v1/object/authenticated/tutorial-media/manifest.json", {}, Verdict::Allowed},
         {"the anonymous key reads the tours' manifest", AsWho::Anonymous, "GET",
             "/storage/v1/object/authenticated/tutorial-media/manifest.json", {}, Verdict::NotFound},
-        {"B reads the disease catalogue", AsWho::DoctorB, "GET", rest + "disease_types", {}, Verdict::Allowed},
+        {"B reads the disease catalogue", AsWho::DoctorB, "GET", rest + "disease_types", {},
+            Verdict::Allowed},
         {"B adds a disease code", AsWho::DoctorB, "POST", rest + "disease_types", compact({{"code", "x"}}),
             Verdict::Forbidden},
         {"a request without the key", AsWho::None, "GET", rest + "app_versions", {}, Verdict::Unauthorized},
@@ -361,7 +373,8 @@ TEST_F(TwoClinics, ListingsShowOnlyTheCallersClinic)
         QStringList {kPatientA});
     EXPECT_EQ(ids(send(AsWho::DoctorB, "GET", QStringLiteral("/rest/v1/mesh_uploads?select=id")), "id"),
         QStringList {kScanRowB});
-    EXPECT_EQ(ids(send(AsWho::DoctorA, "GET", QStringLiteral("/rest/v1/client_logs?select=device_id")), "device_id"),
+    EXPECT_EQ(ids(send(AsWho::DoctorA, "GET", QStringLiteral("/rest/v1/client_logs?select=device_id")),
+                  "device_id"),
         QStringList {QStringLiteral("device-a")});
     // Embedded rows follow their own table's rule.
     const Response embedded
@@ -375,7 +388,8 @@ TEST_F(TwoClinics, ListingsShowOnlyTheCallersClinic)
                   compact({{"device_id", "device-b"}, {"severity", "info"}}))
                   .status,
         201);
-    EXPECT_EQ(backend.rows(QStringLiteral("client_logs")).last().toObject().value("tenant_id").toString(), kClinicB);
+    EXPECT_EQ(backend.rows(QStringLiteral("client_logs")).last().toObject().value("tenant_id").toString(),
+        kClinicB);
     // The administrator's listing of the sealed logs names each file's writer.
     const Response listing = send(AsWho::Admin, "POST", QStringLiteral("/storage/v1/object/list/client-logs"),
         compact({{"prefix", "device-b/2026-12-30"}}));
@@ -385,7 +399,9 @@ TEST_F(TwoClinics, ListingsShowOnlyTheCallersClinic)
     // The writer is kept with the state a backend saves and loads again.
     TestBackend restarted;
     restarted.loadSeed(backend.state());
-    EXPECT_EQ(restarted.objectOwner(QStringLiteral("client-logs"), QStringLiteral("device-b/2026-12-30/b.enc")), doctorB);
+    EXPECT_EQ(
+        restarted.objectOwner(QStringLiteral("client-logs"), QStringLiteral("device-b/2026-12-30/b.enc")),
+        doctorB);
 }
 
 TEST_F(TwoClinics, ALogoutEndsTheAccessTokenAndFailedSignInsAreSlowed)
@@ -398,9 +414,9 @@ TEST_F(TwoClinics, ALogoutEndsTheAccessTokenAndFailedSignInsAreSlowed)
     EXPECT_EQ(send(AsWho::DoctorA, "GET", QStringLiteral("/rest/v1/patients"), {}, token).status, 200);
     EXPECT_EQ(send(AsWho::DoctorA, "POST", QStringLiteral("/auth/v1/logout"), {}, token).status, 204);
     EXPECT_EQ(send(AsWho::DoctorA, "GET", QStringLiteral("/rest/v1/patients"), {}, token).status, 401);
-    EXPECT_EQ(classify(send(AsWho::DoctorA, "GET", QStringLiteral("/storage/v1/object/mesh-uploads/")
-                                + scanPath(doctorA, kPatientA),
-                  {}, token)),
+    EXPECT_EQ(
+        classify(send(AsWho::DoctorA, "GET",
+            QStringLiteral("/storage/v1/object/mesh-uploads/") + scanPath(doctorA, kPatientA), {}, token)),
         Verdict::Forbidden);
 
     // Wrong passwords: the first ones are answered, then the address is held

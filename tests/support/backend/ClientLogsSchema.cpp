@@ -12,13 +12,14 @@ void installClientLogsSchema(TestBackend& backend)
     // Sealed logs: written by signed-in users into a "device folder of one
     // clinic", never replaced; read back by platform administrators only,
     // who alone can open them.
-    backend.setBucketRules(bucket, rules::platformAdminObject(backend),
-        rules::deviceFolderOfOneClinic(backend, bucket), true);
+    backend.setBucketRules(
+        bucket, rules::platformAdminObject(backend), rules::deviceFolderOfOneClinic(backend, bucket), true);
     // Diagnostics rows: "clinic member" of the row's clinic reads them, a
     // signed-in user writes "diagnostics of the own clinic"; nobody changes
     // or deletes one through the API.
     const TestBackend* server = &backend;
-    TableSpec logs {QStringLiteral("client_logs"), {}, {}, rules::clinicMember(backend, QStringLiteral("tenant_id"))};
+    TableSpec logs {
+        QStringLiteral("client_logs"), {}, {}, rules::clinicMember(backend, QStringLiteral("tenant_id"))};
     logs.writer = rules::ownDiagnostics(backend);
     logs.remover = rules::nobody();
     logs.fixedColumns = {QStringLiteral("tenant_id"), QStringLiteral("user_id")};

@@ -11,7 +11,6 @@
 
 #include <QDateTime>
 
-
 namespace testbackend {
 
 namespace {
@@ -38,8 +37,9 @@ void installClinicSchema(TestBackend& backend)
     backend.addTable(clinics);
     // Memberships: each user sees their own ("own row"); only the operator
     // and the clinic procedures give or take one.
-    TableSpec memberships {QStringLiteral("ops_uyelikler"), {QStringLiteral("tenant_id"), QStringLiteral("user_id")},
-        {{QStringLiteral("tenant_id"), tenants}}, rules::ownRow(QStringLiteral("user_id"))};
+    TableSpec memberships {QStringLiteral("ops_uyelikler"),
+        {QStringLiteral("tenant_id"), QStringLiteral("user_id")}, {{QStringLiteral("tenant_id"), tenants}},
+        rules::ownRow(QStringLiteral("user_id"))};
     memberships.writer = rules::nobody();
     backend.addTable(memberships);
     // Patients: "clinic member" of the patient's clinic, which a change
@@ -63,12 +63,14 @@ void installClinicSchema(TestBackend& backend)
     backend.addTable(diseases);
     // The catalogue of disease codes: read by every signed-in user, kept by
     // the platform administrators.
-    TableSpec diseaseTypes {QStringLiteral("disease_types"), {QStringLiteral("code")}, {}, rules::signedIn(), false};
+    TableSpec diseaseTypes {
+        QStringLiteral("disease_types"), {QStringLiteral("code")}, {}, rules::signedIn(), false};
     diseaseTypes.writer = rules::platformAdmin(backend);
     backend.addTable(diseaseTypes);
     // The release row: read by "anyone" (the update check runs before
     // sign-in), published by the platform administrators.
-    TableSpec releases {QStringLiteral("app_versions"), {QStringLiteral("version_number")}, {}, rules::anyone()};
+    TableSpec releases {
+        QStringLiteral("app_versions"), {QStringLiteral("version_number")}, {}, rules::anyone()};
     releases.writer = rules::platformAdmin(backend);
     backend.addTable(releases);
     installUpdaterSchema(backend);

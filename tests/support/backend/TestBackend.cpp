@@ -698,9 +698,10 @@ TestBackend::Caller TestBackend::caller(const RecordedRequest& request, bool sto
     // A token outlives neither its expiry nor its session: a logout ends both.
     const auto session = m_sessions.constFind(c.claims.value(QStringLiteral("session_id")).toString());
     if (session == m_sessions.cend() || session->revoked) {
-        c.refusal = storageForm ? storageError(400, QStringLiteral("403"), QStringLiteral("Unauthorized"),
-                        QStringLiteral("session revoked"))
-                                : restError(401, QStringLiteral("PGRST301"), QStringLiteral("JWT session revoked"));
+        c.refusal = storageForm
+            ? storageError(
+                400, QStringLiteral("403"), QStringLiteral("Unauthorized"), QStringLiteral("session revoked"))
+            : restError(401, QStringLiteral("PGRST301"), QStringLiteral("JWT session revoked"));
         return c;
     }
     c.ok = true;
@@ -1174,7 +1175,8 @@ Reply TestBackend::storage(const RecordedRequest& request)
         bucketAndPath(rest.mid(12), &bucket, &path);
         if (!bucket)
             return noBucket();
-        return storageList(*bucket, jsonBody(request.body).value(QStringLiteral("prefix")).toString(), request, c);
+        return storageList(
+            *bucket, jsonBody(request.body).value(QStringLiteral("prefix")).toString(), request, c);
     }
     if ((request.method == "POST" || request.method == "PUT") && rest.startsWith(QStringLiteral("object/"))) {
         const QString name = bucketAndPath(rest.mid(7), &bucket, &path);
@@ -1248,16 +1250,19 @@ Reply TestBackend::storageList(
             if (!folders.contains(rel.left(slash))) {
                 folders << rel.left(slash);
                 entries.append(QJsonObject {{QStringLiteral("name"), rel.left(slash)},
-                    {QStringLiteral("id"), QJsonValue::Null}, {QStringLiteral("updated_at"), QJsonValue::Null},
+                    {QStringLiteral("id"), QJsonValue::Null},
+                    {QStringLiteral("updated_at"), QJsonValue::Null},
                     {QStringLiteral("created_at"), QJsonValue::Null},
                     {QStringLiteral("metadata"), QJsonValue::Null}});
             }
             continue;
         }
-        const auto iso = [](qint64 s) { return QDateTime::fromSecsSinceEpoch(s, Qt::UTC).toString(Qt::ISODate); };
+        const auto iso
+            = [](qint64 s) { return QDateTime::fromSecsSinceEpoch(s, Qt::UTC).toString(Qt::ISODate); };
         entries.append(QJsonObject {{QStringLiteral("name"), rel}, {QStringLiteral("id"), o.id},
             {QStringLiteral("owner"), o.owner.isEmpty() ? QJsonValue(QJsonValue::Null) : QJsonValue(o.owner)},
-            {QStringLiteral("created_at"), iso(o.createdAt)}, {QStringLiteral("updated_at"), iso(o.updatedAt)},
+            {QStringLiteral("created_at"), iso(o.createdAt)},
+            {QStringLiteral("updated_at"), iso(o.updatedAt)},
             {QStringLiteral("metadata"),
                 QJsonObject {{QStringLiteral("size"), o.bytes.size()},
                     {QStringLiteral("mimetype"), QString::fromLatin1(o.contentType)}}}});

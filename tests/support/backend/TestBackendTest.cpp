@@ -417,14 +417,20 @@ TEST_F(TestBackendClinic, StorageUploadsListsAndSignsUntilExpiry)
     const Answer upload
         = client.send("POST", object + doctorId + "/scan.stl", "solid a", {{"Content-Type", "model/stl"}});
     ASSERT_EQ(upload.status, 200) << upload.body.constData();
-    EXPECT_EQ(upload.json().toObject().value("Key").toString(), QStringLiteral("mesh-uploads/") + doctorId + "/scan.stl");
-    const Answer duplicate = client.send("POST", object + doctorId + "/scan.stl", "solid b", {{"x-upsert", "false"}});
+    EXPECT_EQ(upload.json().toObject().value("Key").toString(),
+        QStringLiteral("mesh-uploads/") + doctorId + "/scan.stl");
+    const Answer duplicate
+        = client.send("POST", object + doctorId + "/scan.stl", "solid b", {{"x-upsert", "false"}});
     EXPECT_EQ(duplicate.status, 400);
     EXPECT_EQ(duplicate.json().toObject().value("statusCode").toString(), QStringLiteral("409"));
-    EXPECT_EQ(client.send("POST", object + doctorId + "/scan.stl", "solid b", {{"x-upsert", "true"}}).status, 200);
+    EXPECT_EQ(
+        client.send("POST", object + doctorId + "/scan.stl", "solid b", {{"x-upsert", "true"}}).status, 200);
     client.send("POST", object + doctorId + "/deep/more.stl", "x");
     EXPECT_EQ(
-        client.send("GET", QStringLiteral("/storage/v1/object/authenticated/mesh-uploads/") + doctorId + "/scan.stl").body,
+        client
+            .send("GET",
+                QStringLiteral("/storage/v1/object/authenticated/mesh-uploads/") + doctorId + "/scan.stl")
+            .body,
         QByteArray("solid b"));
 
     const Answer list = client.send("POST", QStringLiteral("/storage/v1/object/list/mesh-uploads"),
@@ -437,8 +443,9 @@ TEST_F(TestBackendClinic, StorageUploadsListsAndSignsUntilExpiry)
     EXPECT_TRUE(entries.at(0).toObject().value("id").isNull());
     EXPECT_EQ(entries.at(1).toObject().value("metadata").toObject().value("size").toInt(), 7);
 
-    const Answer signedUrl = client.send(
-        "POST", QStringLiteral("/storage/v1/object/sign/mesh-uploads/") + doctorId + "/scan.stl", R"({"expiresIn":60})");
+    const Answer signedUrl = client.send("POST",
+        QStringLiteral("/storage/v1/object/sign/mesh-uploads/") + doctorId + "/scan.stl",
+        R"({"expiresIn":60})");
     const QString path = signedUrl.json().toObject().value("signedURL").toString();
     QString otherPath = path;
     otherPath.replace(QStringLiteral("scan.stl"), QStringLiteral("more.stl"));

@@ -310,7 +310,8 @@ void LogViewerController::ingestSources(const std::vector<SourceBytes>& sources)
     if (trailing > 0)
         text += kSeparator + Lang::tr("lv_status_trailing_bytes").arg(trailing);
     if (!foreign.isEmpty())
-        text += kSeparator + Lang::tr("lv_status_foreign").arg(foreign.size()).arg(foreign.join(QStringLiteral(", ")));
+        text += kSeparator
+            + Lang::tr("lv_status_foreign").arg(foreign.size()).arg(foreign.join(QStringLiteral(", ")));
     setStatus(text);
 }
 

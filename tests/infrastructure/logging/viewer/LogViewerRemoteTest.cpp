@@ -95,7 +95,8 @@ protected:
         return file.readAll();
     }
     /// An object uploaded by the device's signed-in user, unless `owner` says another.
-    void putLog(const QString& path, const QByteArray& bytes, const QString& owner = QStringLiteral("device-user"))
+    void putLog(
+        const QString& path, const QByteArray& bytes, const QString& owner = QStringLiteral("device-user"))
     {
         backend.putObject(QStringLiteral("client-logs"), path, bytes, "application/octet-stream", owner);
     }
@@ -151,9 +152,10 @@ TEST_F(LogViewerRemoteTest, AFileNotUploadedByASignedInUserIsMarked)
     viewer->loadRemoteDate();
     QTRY_VERIFY_WITH_TIMEOUT(!viewer->busy(), 5000);
     EXPECT_EQ(viewer->recordCount(), 1); // shown, but marked
-    EXPECT_TRUE(viewer->status().endsWith(Lang::tr("lv_status_foreign")
-                                              .arg(1)
-                                              .arg(QStringLiteral("dev-a/2024-02-28/app_20240228T080000_0a1b2c3d.enc"))))
+    EXPECT_TRUE(viewer->status().endsWith(
+        Lang::tr("lv_status_foreign")
+            .arg(1)
+            .arg(QStringLiteral("dev-a/2024-02-28/app_20240228T080000_0a1b2c3d.enc"))))
         << viewer->status().toStdString();
 }
 
