@@ -185,6 +185,10 @@ void InfrastructureManager::createUploader()
     if (!backend.baseUrl().isEmpty())
         config.uploadUrl = backend.baseUrl() + QStringLiteral("/storage/v1/object/client-logs");
     config.apiKey = backend.anonKey();
+    const UserManager* users = m_userManager.get();
+    config.accessToken = [users] {
+        return users ? QByteArray::fromStdString(users->getCurrentUserAuthToken()) : QByteArray();
+    };
     config.rotate = [fileLogger](qint64 ms) { return fileLogger->rotateIfOlderThan(ms); };
     config.currentFile = [fileLogger] { return QString::fromStdString(fileLogger->currentFilePath()); };
     applyUploadIntervalOverride(config);

@@ -60,8 +60,11 @@ inline infrastructure::logging::SealedLogReadResult readTestSealedLog(const QByt
 inline infrastructure::logging::SealedLogReadResult readTestSealedLogFile(const QString& path)
 {
     QFile file(path);
-    if (!file.open(QIODevice::ReadOnly))
-        return {false, false, "cannot open " + path.toStdString(), {}};
+    if (!file.open(QIODevice::ReadOnly)) {
+        infrastructure::logging::SealedLogReadResult failed;
+        failed.error = "cannot open " + path.toStdString();
+        return failed;
+    }
     return readTestSealedLog(file.readAll());
 }
 

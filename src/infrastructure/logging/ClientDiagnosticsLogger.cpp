@@ -50,6 +50,7 @@ ClientDiagnosticsLogger::ClientDiagnosticsLogger(
     if (!backend.baseUrl().isEmpty())
         m_endpoint = backend.baseUrl() + QStringLiteral("/rest/v1/client_logs");
     m_apiKey = backend.anonKey();
+    m_accessToken = std::move(options.accessToken);
     m_deviceId = deviceIdFrom(options.machineId ? options.machineId() : QSysInfo::machineUniqueId());
     m_launchId = QUuid::createUuid().toString(QUuid::WithoutBraces);
     m_platform = QSysInfo::prettyProductName() + QStringLiteral(" (") + QSysInfo::currentCpuArchitecture()
@@ -76,8 +77,15 @@ void ClientDiagnosticsLogger::followSignedInUser(EventBus* bus, const UserManage
         return;
     m_bus = bus;
     const auto session = EventBus::SubscriptionLifetime::Session;
+    if (!m_accessToken)
+        m_accessToken = [users] { return QByteArray::fromStdString(users->getCurrentUserAuthToken()); };
     m_subscriptionIds.push_back(bus->subscribe<UserLoggedInEvent>(
-        [this, users](UserLoggedInEvent&) { setSignedInUserId(users->getCurrentUserId()); }, session));
+        [this, users](UserLoggedInEvent&) {
+            setSignedInUserId(users->getCurrentUserId());
+            QMetaObject::invokeMethod(
+                this, [this] { scheduleSend(false); }, Qt::QueuedConnection);
+        },
+        session));
     m_subscriptionIds.push_back(bus->subscribe<LogoutRequestedEvent>(
         [this, users](LogoutRequestedEvent&) { setSignedInUserId(users->getCurrentUserId()); }, session));
     setSignedInUserId(users->getCurrentUserId());
@@ -165,6 +173,10 @@ void ClientDiagnosticsLogger::sendBatch()
 {
     if (m_disabled.load() || m_inFlight)
         return;
+    // Rows are the signed-in user's clinic's: without a user they wait.
+    const QByteArray token = m_accessToken ? m_accessToken() : QByteArray();
+    if (token.isEmpty())
+        return;
     QJsonArray batch;
     {
         std::lock_guard lock(m_mutex);
@@ -178,7 +190,7 @@ void ClientDiagnosticsLogger::sendBatch()
         }
     }
     QNetworkRequest request
-        = backendrequest::jsonRequest(QUrl(m_endpoint), m_apiKey, m_apiKey, kTransferTimeoutMs);
+        = backendrequest::jsonRequest(QUrl(m_endpoint), m_apiKey, token, kTransferTimeoutMs);
     request.setRawHeader("Prefer", "return=minimal");
     m_inFlight = true;
     QNetworkReply* reply = m_network->post(request, QJsonDocument(batch).toJson(QJsonDocument::Compact));

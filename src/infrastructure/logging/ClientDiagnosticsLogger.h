@@ -28,8 +28,10 @@ class UserManager;
 /// launch, the version, the platform and, when someone is signed in, the user.
 ///
 /// Rows wait in memory (at most 500, the oldest dropped first) and go out in
-/// batches of at most 100, with the anonymous key as bearer so that they work
-/// before sign-in: 8 s after the first queued row, at once from 50 rows on.
+/// batches of at most 100, with the signed-in user's access token as bearer
+/// (the backend files them under that user's clinic and takes none from the
+/// anonymous key): 8 s after the first queued row, at once from 50 rows on.
+/// While nobody is signed in the rows wait; a sign-in sends them.
 /// A network or server failure puts the batch back (the newest rows give way)
 /// and retries after 30 s; a client error (4xx) drops the batch, and the
 /// third in a row disables the logger for the rest of the run. Rows are never
@@ -49,6 +51,10 @@ public:
         std::optional<SupabaseConfig> backend;
         /// The machine's unique id; unset: QSysInfo::machineUniqueId().
         std::function<QByteArray()> machineId;
+        /// The signed-in user's access token, read on the logger's thread
+        /// when a batch goes (empty: nobody signed in, the rows wait); unset:
+        /// the user manager of followSignedInUser.
+        std::function<QByteArray()> accessToken;
     };
 
     static constexpr int kMaxQueuedRows = 500;
@@ -69,7 +75,8 @@ public:
 
     /// Follows the signed-in user of `users` (main thread only) through the
     /// sign-in and sign-out events on `bus`: the id is read on the thread
-    /// that publishes them and kept for log. Call once, before the logger is
+    /// that publishes them and kept for log, the access token is read from
+    /// `users` when a batch goes, and a sign-in sends the waiting rows. Call once, before the logger is
     /// registered; the bus must outlive the logger, `users` must be subscribed
     /// before it.
     void followSignedInUser(EventBus* bus, const UserManager* users);
@@ -95,6 +102,7 @@ private:
 
     QString m_endpoint;
     QByteArray m_apiKey;
+    std::function<QByteArray()> m_accessToken;
     QString m_deviceId;
     QString m_launchId;
     QString m_platform;

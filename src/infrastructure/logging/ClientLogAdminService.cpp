@@ -210,6 +210,7 @@ QList<ClientLogAdminService::ListEntry> ClientLogAdminService::parseListEntries(
         const QJsonValue size
             = object.value(QLatin1String("metadata")).toObject().value(QLatin1String("size"));
         entry.size = size.isDouble() ? static_cast<qint64>(size.toDouble()) : -1;
+        entry.owner = object.value(QLatin1String("owner")).toString();
         entries.append(entry);
     }
     return entries;
@@ -247,6 +248,10 @@ void ClientLogAdminService::browsePage(
             return;
         }
         const QList<ListEntry> page = parseListEntries(body);
+        for (const ListEntry& e : page) {
+            if (!e.isFolder)
+                m_owners.insert(prefix + e.name, e.owner);
+        }
         *entries += page;
         if (page.size() >= kListPageSize) {
             browsePage(prefix, offset + kListPageSize, entries);
@@ -483,6 +488,10 @@ void ClientLogAdminService::onRunListReply(QNetworkReply* reply, const QString& 
         return;
     }
     const QList<ListEntry> page = parseListEntries(body);
+    for (const ListEntry& e : page) {
+        if (!e.isFolder)
+            m_owners.insert(prefix + e.name, e.owner);
+    }
     m_listing += page;
     if (page.size() >= kListPageSize) {
         listRunPage(prefix, offset + kListPageSize);
@@ -537,7 +546,7 @@ void ClientLogAdminService::processNextFile()
             const QString path = entry.mid(5);
             QFile file(path);
             if (file.open(QIODevice::ReadOnly))
-                submitDecrypt(file.readAll(), path);
+                submitDecrypt(file.readAll(), path, false);
             else
                 countFailedFile();
             continue;
@@ -571,13 +580,16 @@ void ClientLogAdminService::onFileReply(QNetworkReply* reply, const QString& obj
         }
         countFailedFile();
     } else {
-        submitDecrypt(body, objectPath);
+        submitDecrypt(body, objectPath, true);
     }
     processNextFile();
 }
 
-void ClientLogAdminService::submitDecrypt(const QByteArray& bytes, const QString& source)
+void ClientLogAdminService::submitDecrypt(const QByteArray& bytes, const QString& source, bool remote)
 {
+    // A storage object counts as the device's only when a signed-in user
+    // uploaded it into the device's folder: the listing names that user.
+    const int foreign = remote && m_owners.value(source).isEmpty() ? noteForeign : 0;
     QString target;
     if (!m_memoryMode) {
         target = targetPathFor(m_runFolder, source);
@@ -589,9 +601,10 @@ void ClientLogAdminService::submitDecrypt(const QByteArray& bytes, const QString
     ++m_pendingDecrypts;
     const std::uint64_t generation = m_runGeneration;
     const bool memory = m_memoryMode;
-    m_pool.start([this, bytes, target, source, generation, memory] {
+    m_pool.start([this, bytes, target, source, generation, memory, foreign] {
         DecryptOutcome outcome
             = memory ? decryptToMemory(bytes, m_privateKey) : decryptToFile(bytes, m_privateKey, target);
+        outcome.notes |= foreign;
         QMetaObject::invokeMethod(
             this,
             [this, generation, source, outcome = std::move(outcome)]() mutable {
@@ -613,9 +626,16 @@ ClientLogAdminService::DecryptOutcome ClientLogAdminService::decryptToFile(
                 == static_cast<qint64>(plaintext.size());
         }).ok;
         outcome.truncatedTail = read.truncated;
+        outcome.notes = notesOf(read);
     }
     secureWipe(read.plaintext);
     return outcome;
+}
+
+int ClientLogAdminService::notesOf(const SealedLogReadResult& read)
+{
+    return (read.truncated ? noteCut : 0) | (read.hasEndMarker ? 0 : noteNotKnownWhole)
+        | (read.trailingBytes > 0 ? noteTrailingBytes : 0);
 }
 
 ClientLogAdminService::DecryptOutcome ClientLogAdminService::decryptToMemory(
@@ -626,6 +646,7 @@ ClientLogAdminService::DecryptOutcome ClientLogAdminService::decryptToMemory(
     if (read.ok) {
         outcome.ok = true;
         outcome.truncatedTail = read.truncated;
+        outcome.notes = notesOf(read);
         outcome.plaintext = QByteArray(read.plaintext.data(), static_cast<qsizetype>(read.plaintext.size()));
     }
     secureWipe(read.plaintext);
@@ -644,8 +665,11 @@ void ClientLogAdminService::onDecryptDone(
         ++m_result.decrypted;
         if (outcome.truncatedTail)
             ++m_result.truncated;
+        m_result.notKnownWhole += (outcome.notes & noteNotKnownWhole) ? 1 : 0;
+        m_result.trailingBytes += (outcome.notes & noteTrailingBytes) ? 1 : 0;
+        m_result.foreign += (outcome.notes & noteForeign) ? 1 : 0;
         if (m_memoryMode)
-            Q_EMIT memoryLogReady(source, outcome.plaintext, outcome.truncatedTail);
+            Q_EMIT memoryLogReady(source, outcome.plaintext, outcome.truncatedTail, outcome.notes);
     } else {
         ++m_result.failed;
     }

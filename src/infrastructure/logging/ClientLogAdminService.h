@@ -4,6 +4,7 @@
 
 #include <QByteArray>
 #include <QDate>
+#include <QHash>
 #include <QList>
 #include <QObject>
 #include <QPointer>
@@ -50,6 +51,17 @@ public:
         QString name; ///< relative to the listed prefix
         bool isFolder = false;
         qint64 size = -1; ///< bytes; -1 when the listing gives none
+        QString owner; ///< the user who uploaded the file; empty when the listing names none
+    };
+
+    /// What reading a sealed file found besides its records (bits of `notes`).
+    enum SourceNote : int {
+        noteCut = 1, ///< its end is missing: it was cut
+        noteNotKnownWhole = 2, ///< an older file without end marker: not known to be whole
+        noteTrailingBytes = 4, ///< bytes after its end, or after its last whole chunk, are not shown
+        /// Not known to be uploaded by a signed-in user into the device's
+        /// folder (the listing names no uploader): its records may not be the device's.
+        noteForeign = 8,
     };
 
     struct Result {
@@ -57,7 +69,10 @@ public:
         int total = 0; ///< files queued
         int decrypted = 0; ///< decrypted (and written, in a download run)
         int failed = 0;
-        int truncated = 0; ///< decrypted files that ended inside a chunk
+        int truncated = 0; ///< decrypted files that were cut (noteCut)
+        int notKnownWhole = 0; ///< decrypted files of the older format (noteNotKnownWhole)
+        int trailingBytes = 0; ///< decrypted files with bytes not shown (noteTrailingBytes)
+        int foreign = 0; ///< decrypted storage objects without a known uploader (noteForeign)
         QString folder; ///< the download folder; empty for a memory run
         QString code; ///< error code when !ok
         QString detail;
@@ -106,7 +121,8 @@ Q_SIGNALS:
     void adminChecked(bool isAdmin);
     void progress(int done, int total);
     void finished(infrastructure::logging::ClientLogAdminService::Result result);
-    void memoryLogReady(QString source, QByteArray plaintext, bool truncatedTail);
+    /// `truncatedTail`: the file was cut; `notes`: SourceNote bits.
+    void memoryLogReady(QString source, QByteArray plaintext, bool truncatedTail, int notes);
     void memoryFetchFinished(infrastructure::logging::ClientLogAdminService::Result result);
     void browsed(QString prefix, QVariantList entries);
     void browseFailed(QString prefix, QString code, QString detail);
@@ -115,8 +131,10 @@ private:
     struct DecryptOutcome {
         bool ok = false;
         bool truncatedTail = false;
+        int notes = 0;
         QByteArray plaintext;
     };
+    static int notesOf(const SealedLogReadResult& read);
 
     QString currentToken() const;
     QNetworkRequest makeRequest(const QString& path, const QString& token) const;
@@ -134,7 +152,7 @@ private:
     void processNextFile();
     void onFileReply(QNetworkReply* reply, const QString& objectPath);
     void countFailedFile();
-    void submitDecrypt(const QByteArray& bytes, const QString& source);
+    void submitDecrypt(const QByteArray& bytes, const QString& source, bool remote);
     void onDecryptDone(std::uint64_t generation, const QString& source, DecryptOutcome outcome);
     static DecryptOutcome decryptToFile(const QByteArray& bytes, const LogKey& key, const QString& target);
     static DecryptOutcome decryptToMemory(const QByteArray& bytes, const LogKey& key);
@@ -158,6 +176,8 @@ private:
     QString m_runFolder;
     QDate m_runDate;
     QList<ListEntry> m_listing;
+    /// Object path -> uploader, from every listing seen (main thread).
+    QHash<QString, QString> m_owners;
     QStringList m_prefixQueue;
     QStringList m_fileQueue;
     int m_nextFileIndex = 0;

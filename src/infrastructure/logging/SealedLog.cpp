@@ -18,7 +18,8 @@ namespace {
 constexpr char kBuiltInRecipientKey[] = "dd4aaf802ef5356bac2a9d5545e8577853efaa97f289e784467682e6fea9542f";
 
 constexpr std::uint8_t kMagic[8] = {'O', 'R', 'T', 'V', 'X', 'L', 'O', 'G'};
-constexpr std::uint8_t kVersion = 1;
+constexpr std::uint8_t kVersion = 2; ///< written; 1 (no end marker) is still read
+constexpr std::uint8_t kVersionWithoutEnd = 1;
 constexpr std::uint8_t kSuite = 1;
 constexpr std::size_t kTagSize = crypto_aead_chacha20poly1305_IETF_ABYTES;
 constexpr std::size_t kNonceSize = crypto_aead_chacha20poly1305_IETF_NPUBBYTES;
@@ -32,9 +33,10 @@ void ensureSodium()
     (void)initialised;
 }
 
-std::array<std::uint8_t, kNonceSize> nonceFor(std::uint64_t index)
+std::array<std::uint8_t, kNonceSize> nonceFor(std::uint64_t index, bool endMarker = false)
 {
     std::array<std::uint8_t, kNonceSize> nonce {};
+    nonce[0] = endMarker ? 1 : 0;
     for (int i = 0; i < 8; ++i)
         nonce[4 + i] = static_cast<std::uint8_t>(index >> (8 * i));
     return nonce;
@@ -168,16 +170,45 @@ bool SealedLogWriter::writeChunk(const void* data, std::size_t size)
     return true;
 }
 
-void SealedLogWriter::close()
+bool SealedLogWriter::close()
 {
+    bool written = true;
     if (m_open) {
+        // The end marker: length 0 and the tag of nothing under the end nonce.
+        const auto nonce = nonceFor(m_chunkIndex, true);
+        std::uint8_t marker[4 + kTagSize] = {};
+        crypto_aead_chacha20poly1305_ietf_encrypt_detached(nullptr, marker + 4, nullptr, nullptr, 0,
+            m_header.data(), m_header.size(), nullptr, nonce.data(), m_key.data());
+        m_out.write(reinterpret_cast<const char*>(marker), sizeof marker);
         m_out.flush();
+        written = static_cast<bool>(m_out);
         m_out.close();
         m_open = false;
     }
     m_out.clear();
     reset();
+    return written;
 }
+
+namespace {
+
+/// Opens the chunk at `offset` (its length field read as `n`) into the end of
+/// `plaintext`; false, with `plaintext` as it was, when its tag fails.
+bool openChunk(const std::uint8_t* bytes, std::size_t offset, std::uint32_t n, std::uint64_t index,
+    bool endMarker, const LogKey& key, std::string& plaintext)
+{
+    const std::size_t start = plaintext.size();
+    plaintext.resize(start + n);
+    const auto nonce = nonceFor(index, endMarker);
+    const int opened = crypto_aead_chacha20poly1305_ietf_decrypt_detached(
+        reinterpret_cast<std::uint8_t*>(plaintext.data()) + start, nullptr, bytes + offset + 4, n,
+        bytes + offset + 4 + n, bytes, sealed::kHeaderSize, nonce.data(), key.data());
+    if (opened != 0)
+        plaintext.resize(start);
+    return opened == 0;
+}
+
+} // namespace
 
 SealedLogReadResult readSealedLog(const void* data, std::size_t size, const LogKey& recipientSecretKey)
 {
@@ -187,10 +218,11 @@ SealedLogReadResult readSealedLog(const void* data, std::size_t size, const LogK
         result.error = "bad magic";
         return result;
     }
-    if (bytes[8] != kVersion || bytes[9] != kSuite) {
+    if ((bytes[8] != kVersion && bytes[8] != kVersionWithoutEnd) || bytes[9] != kSuite) {
         result.error = "unsupported version";
         return result;
     }
+    result.hasEndMarker = bytes[8] != kVersionWithoutEnd;
     ensureSodium();
     const std::uint8_t* ephemeralPublic = bytes + 12;
     std::uint8_t recipientPublic[32];
@@ -207,6 +239,17 @@ SealedLogReadResult readSealedLog(const void* data, std::size_t size, const LogK
     result.plaintext.reserve(size - sealed::kHeaderSize);
     std::size_t offset = sealed::kHeaderSize;
     std::uint64_t index = 0;
+    // A chunk that does not open: before any chunk opened the file is not
+    // readable at all (a wrong key, a changed header); after whole chunks
+    // the rest is reported as trailing bytes and those chunks are kept.
+    const auto refuse = [&](const std::string& error) {
+        if (index > 0) {
+            result.trailingBytes = size - offset;
+            return false;
+        }
+        result.error = error;
+        return true;
+    };
     while (offset < size) {
         if (size - offset < 4) {
             result.truncated = true;
@@ -214,30 +257,35 @@ SealedLogReadResult readSealedLog(const void* data, std::size_t size, const LogK
         }
         const std::uint32_t n = readLength(bytes + offset);
         if (n > sealed::kMaxChunkSize) {
-            result.error = "chunk too large";
-            secureWipe(key.data(), key.size());
-            return result;
+            if (refuse("chunk too large")) {
+                secureWipe(key.data(), key.size());
+                return result;
+            }
+            break;
         }
         if (size - offset - 4 < static_cast<std::size_t>(n) + kTagSize) {
             result.truncated = true;
             break;
         }
-        const std::size_t start = result.plaintext.size();
-        result.plaintext.resize(start + n);
-        const auto nonce = nonceFor(index);
-        const int opened = crypto_aead_chacha20poly1305_ietf_decrypt_detached(
-            reinterpret_cast<std::uint8_t*>(result.plaintext.data()) + start, nullptr, bytes + offset + 4, n,
-            bytes + offset + 4 + n, bytes, sealed::kHeaderSize, nonce.data(), key.data());
-        if (opened != 0) {
-            result.plaintext.resize(start);
-            result.error = "authentication failed at chunk " + std::to_string(index);
-            secureWipe(key.data(), key.size());
-            return result;
+        const bool marker = result.hasEndMarker && n == 0;
+        if (!openChunk(bytes, offset, n, index, marker, key, result.plaintext)) {
+            if (refuse("authentication failed at chunk " + std::to_string(index))) {
+                secureWipe(key.data(), key.size());
+                return result;
+            }
+            break;
         }
         offset += static_cast<std::size_t>(n) + sealed::kChunkOverhead;
+        if (marker) {
+            result.ended = true;
+            result.trailingBytes = size - offset;
+            break;
+        }
         ++index;
     }
     secureWipe(key.data(), key.size());
+    result.chunks = static_cast<std::size_t>(index);
+    result.truncated = result.truncated || (result.hasEndMarker && !result.ended);
     result.ok = true;
     return result;
 }

@@ -17,13 +17,19 @@ using LogKey = std::array<std::uint8_t, 32>;
 /// the backend and its platform administrators hold.
 ///
 /// Byte format (integers little-endian): a 44-byte header, "ORTVXLOG",
-/// version 1, suite 1, two reserved zero bytes, the file's ephemeral X25519
+/// version 2, suite 1, two reserved zero bytes, the file's ephemeral X25519
 /// public key; then chunks, each a 32-bit plaintext length n (1..64 MiB), n
-/// bytes of ChaCha20 ciphertext and a 16-byte Poly1305 tag. The chunk key is
+/// bytes of ChaCha20 ciphertext and a 16-byte Poly1305 tag; then the end
+/// marker, a chunk of length 0 (its tag only). The chunk key is
 /// BLAKE2b-256(X25519 shared secret || ephemeral public || recipient public);
-/// chunk i uses the nonce of four zero bytes and i as 64 bits, and the header
-/// as associated data, so chunks cannot be reordered, and a file cut short is
-/// readable up to its last complete chunk.
+/// chunk i uses the nonce of four zero bytes and i as 64 bits, the end marker
+/// after i chunks the nonce of the bytes 1, 0, 0, 0 and i, and every one the
+/// header as associated data: chunks cannot be reordered, and a cut anywhere,
+/// at a chunk boundary too, is told from a whole file. A cut file is readable
+/// up to its last complete chunk.
+///
+/// Version 1 files (before the end marker) are read as well; whether one is
+/// whole cannot be known.
 namespace sealed {
 constexpr std::size_t kHeaderSize = 44;
 constexpr std::size_t kChunkOverhead = 20; ///< length field and tag
@@ -52,11 +58,14 @@ public:
     /// 64 MiB (the file stays open), or when the write fails (the writer is
     /// then closed and the file may end with a partial chunk).
     bool writeChunk(const void* data, std::size_t size);
-    /// Flushes and closes an open file; always wipes the key and resets the counters.
-    void close();
+    /// Writes the end marker, flushes and closes an open file; always wipes
+    /// the key and resets the counters. False when the marker or the flush
+    /// could not be written (the file then reads as cut).
+    bool close();
 
     bool isOpen() const { return m_open; }
-    /// 44 after open, plus n + 20 per chunk; 0 when closed.
+    /// 44 after open, plus n + 20 per chunk; 0 when closed. The end marker
+    /// adds 20 more at close.
     std::uint64_t bytesWritten() const { return m_bytesWritten; }
 
 private:
@@ -72,10 +81,21 @@ private:
 
 /// What readSealedLog found.
 struct SealedLogReadResult {
-    bool ok = false; ///< read to its end (possibly truncated)
-    bool truncated = false; ///< bytes after the last complete chunk did not form a whole chunk
+    bool ok = false; ///< the header and every chunk before `trailingBytes` opened
+    /// Whether the format marks the file's end (version 2 and later). False
+    /// for a version 1 file: whether it is whole is not known.
+    bool hasEndMarker = false;
+    bool ended = false; ///< the end marker was read: nothing was cut off before it
+    /// The file was cut: a version 2 file without its end marker, or bytes
+    /// after the last complete chunk that do not form a whole one.
+    bool truncated = false;
+    /// Bytes that follow the end marker, or from the first chunk after whole
+    /// ones that does not open (too large, or failing authentication); the
+    /// chunks before them are in `plaintext`.
+    std::size_t trailingBytes = 0;
+    std::size_t chunks = 0; ///< chunks that opened
     std::string error; ///< when !ok: "bad magic", "unsupported version", "chunk too large" or "authentication
-                       ///< failed at chunk <i>"
+                       ///< failed at chunk 0"
     std::string plaintext; ///< the chunks' plaintexts in order; wipe with secureWipe after use
 };
 

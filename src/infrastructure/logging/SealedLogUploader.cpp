@@ -215,8 +215,9 @@ void SealedLogUploader::uploadNext()
 {
     if (m_uploadInFlight)
         return;
-    if (m_config.uploadUrl.isEmpty())
-        m_queue.clear(); // no backend: the files stay on disk
+    const QByteArray token = m_config.accessToken ? m_config.accessToken() : QByteArray();
+    if (m_config.uploadUrl.isEmpty() || token.isEmpty())
+        m_queue.clear(); // no backend or nobody signed in: the files stay on disk
     while (!m_stopped && !m_queue.isEmpty()) {
         const QString path = m_queue.takeFirst();
         auto* file = new QFile(path);
@@ -232,7 +233,7 @@ void SealedLogUploader::uploadNext()
             encoded += '/' + QUrl::toPercentEncoding(segment);
         QNetworkRequest request
             = backendrequest::authorizedRequest(QUrl(m_config.uploadUrl + QString::fromLatin1(encoded)),
-                m_config.apiKey, m_config.apiKey, kUploadTimeoutMs);
+                m_config.apiKey, token, kUploadTimeoutMs);
         request.setHeader(QNetworkRequest::ContentTypeHeader, QByteArrayLiteral("application/octet-stream"));
         request.setHeader(QNetworkRequest::ContentLengthHeader, file->size());
         request.setRawHeader("x-upsert", "false");

@@ -34,7 +34,9 @@ namespace infrastructure::logging {
 /// of older versions (<prefix>.log, <prefix>_*.log), finishes ".enc.part"
 /// files a crashed run left behind, and lists the finished files; they are
 /// then uploaded one at a time, oldest first, streamed from disk, with the
-/// anonymous key as bearer.
+/// signed-in user's access token as bearer: the backend takes a device's logs
+/// only from its clinic's signed-in users and records who wrote each file.
+/// While nobody is signed in the files wait on disk for a later scan.
 ///
 /// Failures: a client error (4xx) keeps the file, and the third in a row
 /// stops the uploader for the run; any other failure drops the queue until a
@@ -63,6 +65,9 @@ public:
         QString deviceId; ///< the diagnostics logger's device id
         QString uploadUrl; ///< base URL + "/storage/v1/object/client-logs"; empty: no uploads
         QByteArray apiKey; ///< the backend's anonymous key
+        /// The signed-in user's access token, read on the main thread before
+        /// each upload; empty or unset: nobody signed in, nothing is uploaded.
+        std::function<QByteArray()> accessToken;
         std::function<bool(std::int64_t ms)> rotate; ///< the file logger's rotateIfOlderThan
         std::function<QString()> currentFile; ///< the file logger's current ".enc.part" path
         int firstScanMs = kFirstScanMs; ///< after start

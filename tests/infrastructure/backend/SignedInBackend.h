@@ -17,6 +17,9 @@
 
 #include <gtest/gtest.h>
 
+#include <QJsonArray>
+#include <QJsonObject>
+
 #include <map>
 #include <memory>
 #include <mutex>
@@ -84,7 +87,8 @@ private:
     std::vector<std::pair<std::string, std::map<std::string, std::string>>> entries_;
 };
 
-/// The backend started, a doctor and a second user added, the doctor signed in.
+/// The backend started, a doctor of clinic "t-1" and a second user (of no
+/// clinic) added, the doctor signed in.
 class SignedInBackend : public testing::Test {
 protected:
     void SetUp() override
@@ -93,6 +97,12 @@ protected:
         ASSERT_NE(backend.start(), 0);
         doctorId = backend.addUser(QStringLiteral("doc@clinic.invalid"), QStringLiteral("pw"));
         otherId = backend.addUser(QStringLiteral("other@clinic.invalid"), QStringLiteral("pw2"));
+        // The doctor works in clinic "t-1", the clinic their sign-in names.
+        backend.seedRows(QStringLiteral("ops_tenants"),
+            QJsonArray {QJsonObject {{"id", "t-1"}, {"ad", "Klinik"}, {"abonelik", "aktif"}}});
+        backend.seedRows(QStringLiteral("ops_uyelikler"),
+            QJsonArray {QJsonObject {{"tenant_id", "t-1"}, {"user_id", doctorId},
+                {"roller", QJsonArray {"doktor"}}, {"aktif", true}, {"created_at", "2026-01-01T00:00:00Z"}}});
         signIn(doctorId);
     }
 

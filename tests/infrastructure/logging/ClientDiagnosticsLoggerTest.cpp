@@ -37,6 +37,7 @@ protected:
     {
         testbackend::installClinicSchema(backend);
         ASSERT_NE(backend.start(), 0);
+        token = backend.issueAccessToken(QStringLiteral("user-7"));
         logger = makeLogger([] { return QByteArray("\x01\xab", 2); });
     }
 
@@ -44,8 +45,10 @@ protected:
     {
         return std::make_unique<ClientDiagnosticsLogger>(nullptr, nullptr,
             ClientDiagnosticsLogger::Options {
-                SupabaseConfig(backend.baseUrl(), backend.anonKey()), machineId});
+                SupabaseConfig(backend.baseUrl(), backend.anonKey()), machineId, [this] { return token; }});
     }
+
+    QByteArray token; ///< the signed-in user's access token; empty: nobody signed in
 
     QTimer* timer() const { return logger->findChild<QTimer*>(QStringLiteral("diagnosticsFlushTimer")); }
 
@@ -112,9 +115,29 @@ TEST_F(ClientDiagnosticsLoggerTest, SendsOneRowPerInformationalOrWorseEvent)
 
     const auto request = backend.requestsTo("POST", kRows).last();
     EXPECT_EQ(request.headers.value("apikey"), backend.anonKey());
-    EXPECT_EQ(request.headers.value("authorization"), "Bearer " + backend.anonKey());
+    EXPECT_EQ(request.headers.value("authorization"), "Bearer " + token);
     EXPECT_EQ(request.headers.value("prefer"), "return=minimal");
     EXPECT_EQ(request.headers.value("content-type"), "application/json");
+}
+
+TEST_F(ClientDiagnosticsLoggerTest, RowsWaitWhileNobodyIsSignedInAndGoWithTheNextUser)
+{
+    token.clear();
+    for (int i = 0; i < ClientDiagnosticsLogger::kSendNowRows; ++i)
+        logger->log("app_launch", {});
+    settle();
+    timer()->start(0);
+    settle();
+    QCoreApplication::processEvents();
+    EXPECT_TRUE(backend.requestsTo("POST", kRows).isEmpty());
+    EXPECT_EQ(logger->queuedRows(), ClientDiagnosticsLogger::kSendNowRows);
+
+    token = backend.issueAccessToken(QStringLiteral("user-7"));
+    logger->log("signed_in", {});
+    ASSERT_TRUE(backend.waitForRequests(1));
+    ASSERT_TRUE(testsupport::processEventsUntil([&] { return !logger->isSending(); }));
+    EXPECT_EQ(lastBatch().size(), ClientDiagnosticsLogger::kSendNowRows + 1);
+    EXPECT_EQ(backend.rows(QStringLiteral("client_logs")).size(), ClientDiagnosticsLogger::kSendNowRows + 1);
 }
 
 TEST_F(ClientDiagnosticsLoggerTest, DeviceIdFallsBackToAStoredRandomId)

@@ -401,7 +401,9 @@ TEST_F(ClientLogAdminServiceTest, MemoryRunHandsOverPlaintexts)
     for (const QList<QVariant>& r : ready) {
         const bool remote = r.at(0).toString() == object;
         EXPECT_EQ(r.at(2).toBool(), !remote);
-        EXPECT_EQ(r.at(1).toByteArray(), remote ? QByteArray("{\"event\":\"remote\"}\n") : QByteArray());
+        // The local file lost part of its end marker: cut, its whole chunk shown.
+        EXPECT_EQ(r.at(1).toByteArray(),
+            remote ? QByteArray("{\"event\":\"remote\"}\n") : QByteArray("{\"event\":\"local\"}\n"));
     }
 
     // Nothing valid to fetch: finished at once, without asking for the key.

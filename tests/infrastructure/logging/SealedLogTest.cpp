@@ -129,16 +129,20 @@ TEST(SealedLogFormat, WholeFileFromFixedKeysAgreesBothWays)
         putLength(length, 0, static_cast<quint32>(chunks[i].size()));
         file += length + cipher;
     }
+    // A version 1 file (before the end marker) is read; whether it is whole is not known.
     const auto read = readTestSealedLog(file);
     ASSERT_TRUE(read.ok) << read.error;
     EXPECT_FALSE(read.truncated);
+    EXPECT_FALSE(read.hasEndMarker);
+    EXPECT_FALSE(read.ended);
     EXPECT_EQ(read.plaintext, chunks[0] + chunks[1]);
 
-    // The writer's file: the same layout, opened with the same derivation by hand.
+    // The writer's file: version 2, the same layout plus the end marker,
+    // opened with the same derivation by hand.
     QTemporaryDir dir;
     const QByteArray written = sealedFile(dir, {"hello"});
-    ASSERT_EQ(written.size(), 44 + 5 + 20);
-    EXPECT_EQ(written.left(12), QByteArray("ORTVXLOG") + char(1) + char(1) + char(0) + char(0));
+    ASSERT_EQ(written.size(), 44 + 5 + 20 + 20);
+    EXPECT_EQ(written.left(12), QByteArray("ORTVXLOG") + char(2) + char(1) + char(0) + char(0));
     const LogKey secret = testsupport::testLogSecretKey();
     ASSERT_EQ(crypto_scalarmult(
                   shared, secret.data(), reinterpret_cast<const unsigned char*>(written.constData() + 12)),
@@ -155,6 +159,13 @@ TEST(SealedLogFormat, WholeFileFromFixedKeysAgreesBothWays)
                   reinterpret_cast<const unsigned char*>(written.constData()), 44, zeroNonce, key),
         0);
     EXPECT_EQ(std::string(plain, 5), "hello");
+    // The end marker: length 0 and the tag of nothing under the nonce 1, 0, 0, 0 and chunk count 1.
+    EXPECT_EQ(written.mid(69, 4), QByteArray::fromHex("00000000"));
+    unsigned char endNonce[12] = {1, 0, 0, 0, 1};
+    EXPECT_EQ(crypto_aead_chacha20poly1305_ietf_decrypt_detached(nullptr, nullptr, nullptr, 0,
+                  reinterpret_cast<const unsigned char*>(written.constData() + 73),
+                  reinterpret_cast<const unsigned char*>(written.constData()), 44, endNonce, key),
+        0);
 }
 
 TEST(SealedLogWriter, RoundTripsAndKeysEveryFileAfresh)
@@ -191,55 +202,74 @@ TEST(SealedLogWriter, RoundTripsAndKeysEveryFileAfresh)
     EXPECT_FALSE(writer.isOpen());
 }
 
-TEST(SealedLogReader, TellsTruncationFromTampering)
+TEST(SealedLogReader, TellsCutsAndTrailingBytesFromTampering)
 {
     QTemporaryDir dir;
     const QByteArray file = sealedFile(dir, {"first chunk\n", "second chunk\n"});
     const int firstEnd = 44 + 12 + 20;
-    QByteArray swapped = file.left(44) + file.mid(firstEnd) + file.mid(44, firstEnd - 44);
+    const int secondEnd = firstEnd + 13 + 20;
+    ASSERT_EQ(file.size(), secondEnd + 20);
+    QByteArray swapped = file.left(44) + file.mid(firstEnd, secondEnd - firstEnd)
+        + file.mid(44, firstEnd - 44) + file.mid(secondEnd);
     QByteArray reserved = file;
     reserved[10] = 1;
     QByteArray version = file;
-    version[8] = 2;
+    version[8] = 3;
     QByteArray tooLarge = file.left(firstEnd) + QByteArray(8, '\0');
     putLength(tooLarge, firstEnd, 67108865);
+    QByteArray tamperedSecond = file;
+    tamperedSecond[firstEnd + 6] = static_cast<char>(tamperedSecond[firstEnd + 6] ^ 1);
+    QByteArray forgedEnd = file;
+    forgedEnd[secondEnd + 9] = static_cast<char>(forgedEnd[secondEnd + 9] ^ 1);
+    // The end marker of the whole file moved behind its first chunk: it counts two chunks, not one.
+    const QByteArray movedEnd = file.left(firstEnd) + file.mid(secondEnd);
+    const std::string both = "first chunk\nsecond chunk\n";
 
     struct Case {
         const char* name;
         QByteArray bytes;
         bool ok;
         bool truncated;
+        bool ended;
+        std::size_t trailing;
         std::string error;
         std::string plaintext;
     };
     const Case cases[] = {
-        {"43 bytes", file.left(43), false, false, "bad magic", ""},
-        {"header only", file.left(44), true, false, "", ""},
-        {"1 trailing byte", file.left(45), true, true, "", ""},
-        {"3 trailing bytes", file.left(47), true, true, "", ""},
-        {"length without all of its chunk", file.left(firstEnd + 4 + 13 + 15), true, true, "",
-            "first chunk\n"},
-        {"whole file", file, true, false, "", "first chunk\nsecond chunk\n"},
-        {"changed reserved byte", reserved, false, false, "authentication failed at chunk 0", ""},
-        {"other version", version, false, false, "unsupported version", ""},
-        {"swapped chunks", swapped, false, false, "authentication failed at chunk 0", ""},
-        {"length 67108865", tooLarge, false, false, "chunk too large", ""},
+        {"43 bytes", file.left(43), false, false, false, 0, "bad magic", ""},
+        {"whole file", file, true, false, true, 0, "", both},
+        {"header only", file.left(44), true, true, false, 0, "", ""},
+        {"cut inside the first length", file.left(45), true, true, false, 0, "", ""},
+        {"cut at a chunk boundary", file.left(firstEnd), true, true, false, 0, "", "first chunk\n"},
+        {"cut mid-chunk", file.left(firstEnd + 4 + 13 + 15), true, true, false, 0, "", "first chunk\n"},
+        {"cut before the end marker", file.left(secondEnd), true, true, false, 0, "", both},
+        {"cut inside the end marker", file.left(secondEnd + 10), true, true, false, 0, "", both},
+        {"3 trailing bytes", file + "xyz", true, false, true, 3, "", both},
+        {"a trailing copy of a chunk", file + file.mid(44, firstEnd - 44), true, false, true,
+            static_cast<std::size_t>(firstEnd - 44), "", both},
+        {"second chunk changed", tamperedSecond, true, true, false,
+            static_cast<std::size_t>(file.size() - firstEnd), "", "first chunk\n"},
+        {"end marker changed", forgedEnd, true, true, false, 20, "", both},
+        {"end marker moved up", movedEnd, true, true, false, 20, "", "first chunk\n"},
+        {"length 67108865 after a chunk", tooLarge, true, true, false, 8, "", "first chunk\n"},
+        {"changed reserved byte", reserved, false, false, false, 0, "authentication failed at chunk 0", ""},
+        {"other version", version, false, false, false, 0, "unsupported version", ""},
+        {"swapped chunks", swapped, false, false, false, 0, "authentication failed at chunk 0", ""},
     };
     for (const Case& c : cases) {
         SCOPED_TRACE(c.name);
         auto read = readTestSealedLog(c.bytes);
         EXPECT_EQ(read.ok, c.ok);
         EXPECT_EQ(read.truncated, c.truncated);
+        EXPECT_EQ(read.ended, c.ended);
+        EXPECT_EQ(read.trailingBytes, c.trailing);
         EXPECT_EQ(read.error, c.error);
-        if (c.ok)
+        if (c.ok) {
+            EXPECT_TRUE(read.hasEndMarker);
             EXPECT_EQ(read.plaintext, c.plaintext);
+        }
         infrastructure::logging::secureWipe(read.plaintext);
     }
-
-    // A second chunk changed in place fails there, after the first one.
-    QByteArray tampered = file;
-    tampered[firstEnd + 6] = static_cast<char>(tampered[firstEnd + 6] ^ 1);
-    EXPECT_EQ(readTestSealedLog(tampered).error, "authentication failed at chunk 1");
 
     // A wrong secret key, and a low-order recipient: chunk 0.
     LogKey wrong = testsupport::testLogSecretKey();

@@ -44,11 +44,15 @@ protected:
     TestBackend backend;
     std::vector<std::int64_t> rotations;
     std::unique_ptr<SealedLogUploader> uploader;
+    QString userId;
+    QByteArray token; ///< the signed-in user's access token; empty: nobody signed in
 
     void SetUp() override
     {
         testbackend::installClinicSchema(backend);
         ASSERT_NE(backend.start(), 0);
+        userId = backend.addUser(QStringLiteral("tech@clinic.test"), QStringLiteral("pw"));
+        token = backend.issueAccessToken(userId);
         uploader = makeUploader(QStringLiteral("Mac Book/Pro#1"));
     }
 
@@ -61,6 +65,7 @@ protected:
         config.deviceId = deviceId;
         config.uploadUrl = backend.baseUrl() + QStringLiteral("/storage/v1/object/client-logs");
         config.apiKey = backend.anonKey();
+        config.accessToken = [this] { return token; };
         config.rotate = rotate ? rotate : [this](std::int64_t ms) {
             rotations.push_back(ms);
             return false;
@@ -198,11 +203,27 @@ TEST_F(SealedLogUploaderTest, UploadsFinishedFilesOldestFirstAndDeletesThem)
     EXPECT_EQ(sent[1].path, kUploads + "MacBookPro1/2025-03-14/" + QFileInfo(newer).fileName());
     EXPECT_EQ(sent[0].headers.value("x-upsert"), "false");
     EXPECT_EQ(sent[0].headers.value("content-type"), "application/octet-stream");
-    EXPECT_EQ(sent[0].headers.value("authorization"), "Bearer " + backend.anonKey());
-    EXPECT_EQ(backend.object(QStringLiteral("client-logs"),
-                  QStringLiteral("MacBookPro1/2025-03-13/") + QFileInfo(older).fileName()),
-        olderBytes);
+    EXPECT_EQ(sent[0].headers.value("authorization"), "Bearer " + token);
+    const QString object = QStringLiteral("MacBookPro1/2025-03-13/") + QFileInfo(older).fileName();
+    EXPECT_EQ(backend.object(QStringLiteral("client-logs"), object), olderBytes);
+    EXPECT_EQ(backend.objectOwner(QStringLiteral("client-logs"), object), userId);
     EXPECT_EQ(rotations, (std::vector<std::int64_t> {60000}));
+}
+
+TEST_F(SealedLogUploaderTest, FilesWaitOnDiskWhileNobodyIsSignedIn)
+{
+    token.clear();
+    const QString path = finished(QStringLiteral("20250314"), QStringLiteral("eeeeeeee"));
+    scanUntilIdle(0);
+    EXPECT_TRUE(backend.requestsTo("POST", kUploads).isEmpty());
+    EXPECT_TRUE(QFileInfo::exists(path));
+
+    token = backend.issueAccessToken(userId);
+    scanUntilIdle(1);
+    EXPECT_FALSE(QFileInfo::exists(path));
+    EXPECT_EQ(backend.objectOwner(
+                  QStringLiteral("client-logs"), "MacBookPro1/2025-03-14/" + QFileInfo(path).fileName()),
+        userId);
 }
 
 TEST_F(SealedLogUploaderTest, DuplicatesCountAsDeliveredOtherClientErrorsKeepTheFile)

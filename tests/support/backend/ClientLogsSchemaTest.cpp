@@ -51,32 +51,39 @@ protected:
 
 } // namespace
 
-TEST_F(ClientLogsSchemaTest, AnonymousUploadsCreateButNeverReplaceLogObjects)
+TEST_F(ClientLogsSchemaTest, SignedInUploadsCreateButNeverReplaceLogObjects)
 {
     const QString object = QStringLiteral("/storage/v1/object/client-logs/dev-1/2025-03-14/a.enc");
-    EXPECT_EQ(post(object, "sealed").first, 200);
-    EXPECT_EQ(
-        backend.object(QStringLiteral("client-logs"), QStringLiteral("dev-1/2025-03-14/a.enc")), "sealed");
-    const auto again = post(object, "other");
+    const QString path = QStringLiteral("dev-1/2025-03-14/a.enc");
+    EXPECT_EQ(post(object, "sealed").first, 400); // the anonymous key uploads nothing
+    EXPECT_EQ(backend.object(QStringLiteral("client-logs"), path), QByteArray());
+
+    const QString userId = backend.addUser(QStringLiteral("a@clinic.invalid"), QStringLiteral("pw"));
+    const QByteArray token = backend.issueAccessToken(userId);
+    EXPECT_EQ(post(object, "sealed", token).first, 200);
+    EXPECT_EQ(backend.object(QStringLiteral("client-logs"), path), "sealed");
+    EXPECT_EQ(backend.objectOwner(QStringLiteral("client-logs"), path), userId);
+    const auto again = post(object, "other", token);
     EXPECT_EQ(again.first, 400);
     EXPECT_TRUE(again.second.contains("Duplicate"));
-    EXPECT_EQ(post(object, "other", {}, "true").first, 400); // no upsert for the anonymous role
-    EXPECT_EQ(
-        backend.object(QStringLiteral("client-logs"), QStringLiteral("dev-1/2025-03-14/a.enc")), "sealed");
-    // Other buckets still want a signed-in user.
+    EXPECT_EQ(post(object, "other", token, "true").first, 400); // never replaced
+    EXPECT_EQ(backend.object(QStringLiteral("client-logs"), path), "sealed");
+    // Other buckets want a signed-in user too.
     backend.addBucket(QStringLiteral("private"));
     EXPECT_EQ(post(QStringLiteral("/storage/v1/object/private/x"), "x").first, 400);
     EXPECT_EQ(backend.object(QStringLiteral("private"), QStringLiteral("x")), QByteArray());
 }
 
-TEST_F(ClientLogsSchemaTest, DiagnosticsRowsAreOpenTelemetryRowsAreTheUsersOwn)
+TEST_F(ClientLogsSchemaTest, DiagnosticsAndTelemetryRowsAreTheSignedInUsersOwn)
 {
     const QByteArray row = R"([{"device_id":"d","event_type":"app_launch","severity":"info"}])";
-    EXPECT_EQ(post(QStringLiteral("/rest/v1/client_logs"), row).first, 201);
-    EXPECT_EQ(backend.rows(QStringLiteral("client_logs")).size(), 1);
+    EXPECT_EQ(post(QStringLiteral("/rest/v1/client_logs"), row).first, 403); // anonymous
+    EXPECT_EQ(backend.rows(QStringLiteral("client_logs")).size(), 0);
 
     const QString userId = backend.addUser(QStringLiteral("a@clinic.invalid"), QStringLiteral("pw"));
     const QByteArray token = backend.issueAccessToken(userId);
+    EXPECT_EQ(post(QStringLiteral("/rest/v1/client_logs"), row, token).first, 201);
+    EXPECT_EQ(backend.rows(QStringLiteral("client_logs")).size(), 1);
     const QByteArray own = QJsonDocument(
         QJsonArray {QJsonObject {{"user_id", userId}, {"session_id", "s"}, {"event_type", "app_launch"},
             {"client_event_id",

@@ -1,5 +1,6 @@
 #include "ClinicSchema.h"
 
+#include "AccessRules.h"
 #include "ClientLogsSchema.h"
 #include "LogAdminSchema.h"
 #include "PatientRegistrySchema.h"
@@ -10,30 +11,9 @@
 
 #include <QDateTime>
 
-#include <algorithm>
-
 namespace testbackend {
 
 namespace {
-
-// The clinic of the user's oldest active membership, empty when none.
-QString clinicOf(const TestBackend& backend, const QString& userId)
-{
-    QString clinic;
-    QString since;
-    for (const QJsonValue& value : backend.rows(QStringLiteral("ops_uyelikler"))) {
-        const QJsonObject m = value.toObject();
-        if (m.value(QStringLiteral("user_id")).toString() != userId
-            || !m.value(QStringLiteral("aktif")).toBool(true))
-            continue;
-        const QString created = m.value(QStringLiteral("created_at")).toString();
-        if (clinic.isEmpty() || created < since) {
-            clinic = m.value(QStringLiteral("tenant_id")).toString();
-            since = created;
-        }
-    }
-    return clinic;
-}
 
 void stamp(const TestBackend& backend, QJsonObject& row)
 {
@@ -49,42 +29,50 @@ void stamp(const TestBackend& backend, QJsonObject& row)
 void installClinicSchema(TestBackend& backend)
 {
     const QString tenants = QStringLiteral("ops_tenants");
-    backend.addTable(TableSpec {tenants, {}, {}, backend.clinicMember(QStringLiteral("id"), true)});
-    backend.addTable(
-        TableSpec {QStringLiteral("ops_uyelikler"), {QStringLiteral("tenant_id"), QStringLiteral("user_id")},
-            {{QStringLiteral("tenant_id"), tenants}}, TestBackend::ownedBy(QStringLiteral("user_id"))});
-    const auto member = backend.clinicMember(QStringLiteral("tenant_id"));
-    const auto doctor = TestBackend::ownedBy(QStringLiteral("doctor_id"));
-    const auto patientVisible = [member, doctor](const QJsonObject& row, const QString& userId) {
-        return doctor(row, userId) || member(row, userId);
-    };
     const TestBackend* server = &backend;
-    TableSpec patients {
-        QStringLiteral("patients"), {}, {{QStringLiteral("tenant_id"), tenants}}, patientVisible};
-    // A new patient belongs to the clinic of the user who writes it.
+    // The clinics: seen by their members, inactive ones included (sign-in
+    // tells them why they cannot work there); written by nobody through the API.
+    TableSpec clinics {tenants, {}, {}, backend.clinicMember(QStringLiteral("id"), true)};
+    clinics.writer = rules::nobody();
+    backend.addTable(clinics);
+    // Memberships: each user sees their own ("own row"); only the operator
+    // and the clinic procedures give or take one.
+    TableSpec memberships {QStringLiteral("ops_uyelikler"),
+        {QStringLiteral("tenant_id"), QStringLiteral("user_id")}, {{QStringLiteral("tenant_id"), tenants}},
+        rules::ownRow(QStringLiteral("user_id"))};
+    memberships.writer = rules::nobody();
+    backend.addTable(memberships);
+    // Patients: "clinic member" of the patient's clinic, which a change
+    // cannot move to another clinic. A new patient belongs to the clinic of
+    // the user who writes it unless it names one of theirs.
+    TableSpec patients {QStringLiteral("patients"), {}, {{QStringLiteral("tenant_id"), tenants}},
+        rules::clinicMember(backend, QStringLiteral("tenant_id"))};
     patients.defaults = [server](QJsonObject& row, const QString& userId) {
         if (!row.contains(QStringLiteral("tenant_id")))
-            row.insert(QStringLiteral("tenant_id"), clinicOf(*server, userId));
+            row.insert(QStringLiteral("tenant_id"), rules::clinicOf(*server, userId));
         stamp(*server, row);
     };
+    patients.fixedColumns = {QStringLiteral("tenant_id")};
     backend.addTable(patients);
-    // A disease row is the clinic's where its patient is.
+    // A disease row is the clinic's where its patient is ("with its patient").
     TableSpec diseases {QStringLiteral("patient_diseases"), {},
         {{QStringLiteral("patient_id"), QStringLiteral("patients")}},
-        [server, patientVisible](const QJsonObject& row, const QString& userId) {
-            const QString patientId = row.value(QStringLiteral("patient_id")).toString();
-            const QJsonArray all = server->rows(QStringLiteral("patients"));
-            return std::any_of(all.begin(), all.end(), [&](const QJsonValue& p) {
-                return p.toObject().value(QStringLiteral("id")).toString() == patientId
-                    && patientVisible(p.toObject(), userId);
-            });
-        }};
+        rules::withItsPatient(backend, QStringLiteral("patient_id"))};
     diseases.defaults = [server](QJsonObject& row, const QString&) { stamp(*server, row); };
+    diseases.fixedColumns = {QStringLiteral("patient_id")};
     backend.addTable(diseases);
-    // The catalogue of disease codes: read by every signed-in user.
-    backend.addTable(TableSpec {QStringLiteral("disease_types"), {QStringLiteral("code")}, {},
-        [](const QJsonObject&, const QString& userId) { return !userId.isEmpty(); }, false});
-    backend.addTable(TableSpec {QStringLiteral("app_versions"), {QStringLiteral("version_number")}, {}, {}});
+    // The catalogue of disease codes: read by every signed-in user, kept by
+    // the platform administrators.
+    TableSpec diseaseTypes {
+        QStringLiteral("disease_types"), {QStringLiteral("code")}, {}, rules::signedIn(), false};
+    diseaseTypes.writer = rules::platformAdmin(backend);
+    backend.addTable(diseaseTypes);
+    // The release row: read by "anyone" (the update check runs before
+    // sign-in), published by the platform administrators.
+    TableSpec releases {
+        QStringLiteral("app_versions"), {QStringLiteral("version_number")}, {}, rules::anyone()};
+    releases.writer = rules::platformAdmin(backend);
+    backend.addTable(releases);
     installUpdaterSchema(backend);
     installClientLogsSchema(backend);
     installPatientRegistrySchema(backend);

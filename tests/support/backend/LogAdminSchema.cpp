@@ -1,11 +1,10 @@
 #include "LogAdminSchema.h"
 
+#include "AccessRules.h"
 #include "TestBackend.h"
 
 #include <QJsonArray>
 #include <QJsonDocument>
-
-#include <algorithm>
 
 namespace testbackend {
 
@@ -13,16 +12,6 @@ namespace {
 
 const QString kAdmins = QStringLiteral("platform_admins");
 const QString kKeys = QStringLiteral("log_private_keys");
-
-bool isPlatformAdmin(const TestBackend& backend, const QString& userId)
-{
-    if (userId.isEmpty())
-        return false;
-    const QJsonArray admins = backend.rows(kAdmins);
-    return std::any_of(admins.begin(), admins.end(), [&](const QJsonValue& row) {
-        return row.toObject().value(QStringLiteral("user_id")).toString() == userId;
-    });
-}
 
 Reply procedureError(int status, const QString& code, const QString& message)
 {
@@ -43,15 +32,20 @@ Reply scalarReply(const QJsonValue& value)
 
 void installLogAdminSchema(TestBackend& backend)
 {
-    backend.addTable(TableSpec {
-        kAdmins, {QStringLiteral("user_id")}, {}, TestBackend::ownedBy(QStringLiteral("user_id"))});
-    backend.addTable(TableSpec {kKeys, {}, {}, [](const QJsonObject&, const QString&) { return false; }});
+    // Platform administrators: each sees their own row ("own row"); the list
+    // is the operator's, so nobody appoints themself.
+    TableSpec admins {kAdmins, {QStringLiteral("user_id")}, {}, rules::ownRow(QStringLiteral("user_id"))};
+    admins.writer = rules::nobody();
+    backend.addTable(admins);
+    // The log key pair's secret half: "nobody through the API"; the procedure
+    // below hands it to platform administrators.
+    backend.addTable(TableSpec {kKeys, {}, {}, rules::nobody()});
 
     TestBackend* server = &backend;
     backend.addRpc(QStringLiteral("platform_yoneticisi_mi"),
-        [server](const RpcCall& call) { return scalarReply(isPlatformAdmin(*server, call.userId)); });
+        [server](const RpcCall& call) { return scalarReply(rules::isPlatformAdmin(*server, call.userId)); });
     backend.addRpc(QStringLiteral("log_ozel_anahtari"), [server](const RpcCall& call) {
-        if (!isPlatformAdmin(*server, call.userId))
+        if (!rules::isPlatformAdmin(*server, call.userId))
             return procedureError(403, QStringLiteral("42501"), QStringLiteral("yetkisiz"));
         const QJsonArray keys = server->rows(kKeys);
         const QString key = keys.isEmpty()

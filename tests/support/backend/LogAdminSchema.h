@@ -6,7 +6,8 @@ class TestBackend;
 
 /// Declares what platform administrators use to read client logs back:
 /// - platform_admins (user_id): the users who are platform administrators;
-///   a signed-in user sees only their own row;
+///   a signed-in user sees only their own row; the list is seeded, nobody
+///   writes it through the API;
 /// - log_private_keys (private_key): the recipient key pair's secret half as
 ///   64 hexadecimal digits (the first row counts); no caller can read it
 ///   through the tables;

@@ -1,5 +1,6 @@
 #include "PatientRegistrySchema.h"
 
+#include "AccessRules.h"
 #include "TestBackend.h"
 
 #include <QDate>
@@ -907,16 +908,21 @@ Reply dashboard(const Clinic& clinic)
 
 void installPatientRegistrySchema(TestBackend& backend)
 {
-    const auto member = backend.clinicMember(QStringLiteral("tenant_id"));
-    for (const QString& table : {kDoctors, kSettings, kPhysicians, kRecentWork, kAppointments})
-        backend.addTable(
-            TableSpec {table, {}, {{QStringLiteral("tenant_id"), QStringLiteral("ops_tenants")}}, member});
-    // Behind the procedures only: no direct reads.
-    const auto nobody = [](const QJsonObject&, const QString&) { return false; };
-    backend.addTable(TableSpec {kProfiles, {QStringLiteral("user_id")}, {}, nobody, false});
-    backend.addTable(TableSpec {kSaveKeys, {}, {}, nobody, false});
-    backend.addTable(TableSpec {kRegionProfiles, {QStringLiteral("bolge")}, {},
-        [](const QJsonObject&, const QString& userId) { return !userId.isEmpty(); }, false});
+    // The clinic's registry: "clinic member" of the row's clinic, which a
+    // change cannot move to another clinic.
+    for (const QString& table : {kDoctors, kSettings, kPhysicians, kRecentWork, kAppointments}) {
+        TableSpec spec {table, {}, {{QStringLiteral("tenant_id"), QStringLiteral("ops_tenants")}},
+            rules::clinicMember(backend, QStringLiteral("tenant_id"))};
+        spec.fixedColumns = {QStringLiteral("tenant_id")};
+        backend.addTable(spec);
+    }
+    // Behind the procedures only: "nobody through the API".
+    backend.addTable(TableSpec {kProfiles, {QStringLiteral("user_id")}, {}, rules::nobody(), false});
+    backend.addTable(TableSpec {kSaveKeys, {}, {}, rules::nobody(), false});
+    // The regions' address forms: read by every signed-in user, kept by the platform administrators.
+    TableSpec regions {kRegionProfiles, {QStringLiteral("bolge")}, {}, rules::signedIn(), false};
+    regions.writer = rules::platformAdmin(backend);
+    backend.addTable(regions);
 
     using Procedure = Reply (*)(const Clinic&);
     const std::pair<const char*, Procedure> procedures[] = {

@@ -1,5 +1,6 @@
 #include "StorageSchema.h"
 
+#include "AccessRules.h"
 #include "TestBackend.h"
 
 #include <QDateTime>
@@ -30,7 +31,7 @@ TableSpec historiesSpec(const TestBackend& backend, bool withKey)
         withKey ? QStringList {QStringLiteral("doctor_id"), QStringLiteral("patient_id"),
             QStringLiteral("mesh_file_name"), QStringLiteral("workspace")}
                 : QStringList {},
-        {}, TestBackend::ownedBy(QStringLiteral("doctor_id"))};
+        {}, rules::ownClinicRow(backend, QStringLiteral("doctor_id"), QStringLiteral("patient_id"))};
     const TestBackend* server = &backend;
     spec.defaults = [server](QJsonObject& row, const QString&) {
         fill(row, QStringLiteral("recorded_at"), stampNow(*server));
@@ -74,10 +75,14 @@ Reply snapshotMeta(const TestBackend& backend, const RpcCall& call)
 void installStorageSchema(TestBackend& backend)
 {
     const TestBackend* server = &backend;
+    // Scans: each user's "own scan folder", <user>/<patient>/<file>.
     backend.addBucket(QStringLiteral("mesh-uploads"));
+    backend.setBucketRules(
+        QStringLiteral("mesh-uploads"), rules::ownScanFolder(backend), rules::ownScanFolder(backend));
 
+    // Scan records and alignment histories: "own row of the own clinic".
     TableSpec uploads {QStringLiteral("mesh_uploads"), {QStringLiteral("storage_path")}, {},
-        TestBackend::ownedBy(QStringLiteral("user_id"))};
+        rules::ownClinicRow(backend, QStringLiteral("user_id"), QStringLiteral("patient_id"))};
     uploads.defaults = [server](QJsonObject& row, const QString&) {
         fill(row, QStringLiteral("uploaded_at"), stampNow(*server));
         fill(row, QStringLiteral("scan_date"), QJsonValue::Null);
@@ -86,8 +91,8 @@ void installStorageSchema(TestBackend& backend)
     };
     backend.addTable(uploads);
 
-    TableSpec snapshots {
-        QStringLiteral("cranial_snapshots"), {}, {}, TestBackend::ownedBy(QStringLiteral("user_id"))};
+    // Head photos and slice figures: "own snapshot of an own scan".
+    TableSpec snapshots {QStringLiteral("cranial_snapshots"), {}, {}, rules::ownSnapshot(backend)};
     snapshots.defaults = [server](QJsonObject& row, const QString&) {
         fill(row, QStringLiteral("updated_at"), stampNow(*server));
     };

@@ -188,6 +188,13 @@ bool parsedSelect(const QString& select, QList<SelectItem>& items, Reply& error)
     return true;
 }
 
+/// Whether `changed` keeps the values of the spec's fixed columns that `row` has.
+bool keepsFixedColumns(const TableSpec& spec, const QJsonObject& row, const QJsonObject& changed)
+{
+    return std::all_of(spec.fixedColumns.cbegin(), spec.fixedColumns.cend(),
+        [&](const QString& column) { return changed.value(column) == row.value(column); });
+}
+
 bool matchesAll(const QJsonObject& row, const QList<Condition>& filters)
 {
     return std::all_of(filters.begin(), filters.end(), [&](const Condition& c) { return matches(row, c); });
@@ -349,10 +356,12 @@ QByteArray TestBackend::issueAccessToken(const QString& userId)
     const auto user
         = std::find_if(m_users.cbegin(), m_users.cend(), [&](const User& u) { return u.id == userId; });
     const qint64 issued = now();
+    const QString sessionId = newUuid();
+    m_sessions.insert(sessionId, Session {userId, false});
     return makeToken(QJsonObject {{QStringLiteral("sub"), userId},
         {QStringLiteral("email"), user == m_users.cend() ? QString() : user->email},
         {QStringLiteral("role"), QStringLiteral("authenticated")}, {QStringLiteral("iat"), issued},
-        {QStringLiteral("exp"), issued + m_tokenLifetime}, {QStringLiteral("session_id"), newUuid()}});
+        {QStringLiteral("exp"), issued + m_tokenLifetime}, {QStringLiteral("session_id"), sessionId}});
 }
 
 QString TestBackend::addUser(const QString& email, const QString& password, const QString& id)
@@ -436,13 +445,16 @@ void TestBackend::addBucket(const QString& name, bool isPublic)
     m_buckets[name].isPublic = isPublic;
 }
 
-void TestBackend::allowAnonymousUploads(const QString& bucket)
+void TestBackend::setBucketRules(const QString& bucket, ObjectRule read, ObjectRule write, bool createOnly)
 {
-    m_buckets[bucket].anonymousUploads = true;
+    Bucket& b = m_buckets[bucket];
+    b.read = std::move(read);
+    b.write = std::move(write);
+    b.createOnly = createOnly;
 }
 
-void TestBackend::putObject(
-    const QString& bucket, const QString& path, const QByteArray& bytes, const QByteArray& contentType)
+void TestBackend::putObject(const QString& bucket, const QString& path, const QByteArray& bytes,
+    const QByteArray& contentType, const QString& owner)
 {
     StoredObject& object = m_buckets[bucket].objects[path];
     if (object.id.isEmpty()) {
@@ -451,6 +463,7 @@ void TestBackend::putObject(
     }
     object.bytes = bytes;
     object.contentType = contentType;
+    object.owner = owner;
     object.updatedAt = now();
 }
 
@@ -461,6 +474,26 @@ QByteArray TestBackend::object(const QString& bucket, const QString& path) const
         return {};
     const auto o = b->second.objects.find(path);
     return o == b->second.objects.end() ? QByteArray() : o->second.bytes;
+}
+
+QString TestBackend::objectOwner(const QString& bucket, const QString& path) const
+{
+    const auto b = m_buckets.find(bucket);
+    if (b == m_buckets.end())
+        return {};
+    const auto o = b->second.objects.find(path);
+    return o == b->second.objects.end() ? QString() : o->second.owner;
+}
+
+QStringList TestBackend::objectPaths(const QString& bucket) const
+{
+    QStringList out;
+    const auto b = m_buckets.find(bucket);
+    if (b != m_buckets.end()) {
+        for (const auto& [path, o] : b->second.objects)
+            out << path;
+    }
+    return out;
 }
 
 // --- seed and state ---------------------------------------------------------------
@@ -485,8 +518,10 @@ QStringList TestBackend::loadSeed(const QJsonObject& seed)
         const QJsonObject b = it.value().toObject();
         addBucket(it.key(), b.value(QStringLiteral("public")).toBool());
         const QJsonObject objects = b.value(QStringLiteral("objects")).toObject();
+        const QJsonObject owners = b.value(QStringLiteral("owners")).toObject();
         for (auto o = objects.begin(); o != objects.end(); ++o)
-            putObject(it.key(), o.key(), QByteArray::fromBase64(o.value().toString().toLatin1()));
+            putObject(it.key(), o.key(), QByteArray::fromBase64(o.value().toString().toLatin1()),
+                "application/octet-stream", owners.value(o.key()).toString());
     }
     return withoutPassword;
 }
@@ -499,10 +534,16 @@ QJsonObject TestBackend::state() const
     QJsonObject buckets;
     for (const auto& [name, bucket] : m_buckets) {
         QJsonObject objects;
-        for (const auto& [path, object] : bucket.objects)
+        QJsonObject owners;
+        for (const auto& [path, object] : bucket.objects) {
             objects.insert(path, QString::fromLatin1(object.bytes.toBase64()));
-        buckets.insert(name,
-            QJsonObject {{QStringLiteral("public"), bucket.isPublic}, {QStringLiteral("objects"), objects}});
+            if (!object.owner.isEmpty())
+                owners.insert(path, object.owner);
+        }
+        QJsonObject entry {{QStringLiteral("public"), bucket.isPublic}, {QStringLiteral("objects"), objects}};
+        if (!owners.isEmpty())
+            entry.insert(QStringLiteral("owners"), owners);
+        buckets.insert(name, entry);
     }
     return QJsonObject {{QStringLiteral("tables"), tables}, {QStringLiteral("buckets"), buckets}};
 }
@@ -735,6 +776,15 @@ TestBackend::Caller TestBackend::caller(const RecordedRequest& request, bool sto
                                 : restError(401, QStringLiteral("PGRST301"), QStringLiteral("JWT expired"));
         return c;
     }
+    // A token outlives neither its expiry nor its session: a logout ends both.
+    const auto session = m_sessions.constFind(c.claims.value(QStringLiteral("session_id")).toString());
+    if (session == m_sessions.cend() || session->revoked) {
+        c.refusal = storageForm
+            ? storageError(
+                400, QStringLiteral("403"), QStringLiteral("Unauthorized"), QStringLiteral("session revoked"))
+            : restError(401, QStringLiteral("PGRST301"), QStringLiteral("JWT session revoked"));
+        return c;
+    }
     c.ok = true;
     c.userId = c.claims.value(QStringLiteral("sub")).toString();
     return c;
@@ -788,6 +838,13 @@ Reply TestBackend::passwordGrant(const QJsonObject& body)
 {
     const QString email = body.value(QStringLiteral("email")).toString().trimmed().toLower();
     const QByteArray password = body.value(QStringLiteral("password")).toString().toUtf8();
+    if (signInThrottled(email))
+        return Reply {429,
+            QJsonDocument(QJsonObject {{QStringLiteral("error"), QStringLiteral("over_request_rate_limit")},
+                              {QStringLiteral("error_description"),
+                                  QStringLiteral("Too many failed sign-in attempts, try again later")}})
+                .toJson(QJsonDocument::Compact),
+            {{"Retry-After", QByteArray::number(kFailedSignInWindowS)}}};
     for (const User& user : std::as_const(m_users)) {
         if (user.email != email || email.isEmpty())
             continue;
@@ -797,9 +854,23 @@ Reply TestBackend::passwordGrant(const QJsonObject& body)
             break;
         const QString sessionId = newUuid();
         m_sessions.insert(sessionId, Session {user.id, false});
+        m_failedSignIns.remove(email);
         return tokenReply(user.id, sessionId);
     }
+    m_failedSignIns[email].append(now());
     return authError(QStringLiteral("invalid_grant"), QStringLiteral("Invalid login credentials"));
+}
+
+// Rule "failed sign-ins are slowed": after kFailedSignInsAllowed failed
+// password grants of one address within kFailedSignInWindowS, every further
+// grant of that address (a right password too) is answered 429 until the
+// oldest of them leaves the window.
+bool TestBackend::signInThrottled(const QString& email)
+{
+    QList<qint64>& failures = m_failedSignIns[email];
+    const qint64 since = now() - kFailedSignInWindowS;
+    failures.removeIf([since](qint64 t) { return t <= since; });
+    return failures.size() >= kFailedSignInsAllowed;
 }
 
 Reply TestBackend::refreshGrant(const QJsonObject& body)
@@ -847,6 +918,16 @@ Reply TestBackend::tokenReply(const QString& userId, const QString& sessionId)
 bool TestBackend::visible(const Table& table, const QJsonObject& row, const Caller& c) const
 {
     return !table.spec.owner || table.spec.owner(row, c.userId);
+}
+
+bool TestBackend::writable(const Table& table, const QJsonObject& row, const Caller& c) const
+{
+    return table.spec.writer ? table.spec.writer(row, c.userId) : visible(table, row, c);
+}
+
+bool TestBackend::removable(const Table& table, const QJsonObject& row, const Caller& c) const
+{
+    return table.spec.remover ? table.spec.remover(row, c.userId) : writable(table, row, c);
 }
 
 Reply TestBackend::rest(const RecordedRequest& request, const Caller& c)
@@ -1010,7 +1091,7 @@ Reply TestBackend::restInsert(Table& table, const RecordedRequest& request, cons
     for (QJsonObject row : incoming) {
         if (table.spec.defaults)
             table.spec.defaults(row, c.userId);
-        if (!visible(table, row, c))
+        if (!writable(table, row, c))
             return rowPolicyRefusal(table.spec.name);
         if (table.spec.generateId && !row.contains(QStringLiteral("id")))
             row.insert(QStringLiteral("id"), newUuid());
@@ -1031,14 +1112,18 @@ Reply TestBackend::restInsert(Table& table, const RecordedRequest& request, cons
         }
         if (ignore)
             continue;
-        if (!merge || !visible(table, *existing, c))
+        if (!merge || !visible(table, *existing, c) || !writable(table, *existing, c))
             return restError(409, QStringLiteral("23505"),
                 QStringLiteral("duplicate key value violates unique constraint \"%1_key\"")
                     .arg(table.spec.name));
+        QJsonObject merged = *existing;
         for (auto f = row.begin(); f != row.end(); ++f) {
-            if (f.key() != QStringLiteral("id") || !existing->contains(QStringLiteral("id")))
-                existing->insert(f.key(), f.value());
+            if (f.key() != QStringLiteral("id") || !merged.contains(QStringLiteral("id")))
+                merged.insert(f.key(), f.value());
         }
+        if (!keepsFixedColumns(table.spec, *existing, merged) || !writable(table, merged, c))
+            return rowPolicyRefusal(table.spec.name);
+        *existing = merged;
         written.append(*existing);
     }
     table.rows = result;
@@ -1061,12 +1146,12 @@ Reply TestBackend::restUpdate(Table& table, const RecordedRequest& request, cons
     // Changed on a copy, so a refused row leaves the table as it was.
     QList<QJsonObject> rows = table.rows;
     for (QJsonObject& row : rows) {
-        if (!visible(table, row, c) || !matchesAll(row, filters))
+        if (!visible(table, row, c) || !writable(table, row, c) || !matchesAll(row, filters))
             continue;
         QJsonObject changed = row;
         for (auto f = changes.begin(); f != changes.end(); ++f)
             changed.insert(f.key(), f.value());
-        if (!visible(table, changed, c))
+        if (!keepsFixedColumns(table.spec, row, changed) || !writable(table, changed, c))
             return rowPolicyRefusal(table.spec.name);
         row = changed;
         out.append(project(table.spec.name, row, request.queryValue(QStringLiteral("select")), c));
@@ -1084,7 +1169,7 @@ Reply TestBackend::restDelete(Table& table, const RecordedRequest& request, cons
     QJsonArray out;
     QList<QJsonObject> kept;
     for (const QJsonObject& row : table.rows) {
-        if (visible(table, row, c) && matchesAll(row, filters))
+        if (visible(table, row, c) && removable(table, row, c) && matchesAll(row, filters))
             out.append(project(table.spec.name, row, request.queryValue(QStringLiteral("select")), c));
         else
             kept.append(row);
@@ -1145,25 +1230,16 @@ Reply TestBackend::storage(const RecordedRequest& request)
     const Caller c = caller(request, true);
     if (!c.ok)
         return c.refusal;
-    const auto anonymousUpload = [&] {
-        if (request.method != "POST" || !rest.startsWith(QStringLiteral("object/"))
-            || rest.startsWith(QStringLiteral("object/sign/")) || rest.startsWith(QStringLiteral("object/list/"))
-            || request.headers.value("x-upsert").toLower() == "true")
-            return false;
-        Bucket* target = nullptr;
-        QString ignored;
-        bucketAndPath(rest.mid(7), &target, &ignored);
-        return target && target->anonymousUploads;
-    };
-    if (c.userId.isEmpty() && !anonymousUpload())
+    const auto refused = [] {
         return storageError(400, QStringLiteral("403"), QStringLiteral("Unauthorized"),
             QStringLiteral("new row violates row-level security policy"));
+    };
 
     if (request.method == "POST" && rest.startsWith(QStringLiteral("object/sign/"))) {
         const QString name = bucketAndPath(rest.mid(12), &bucket, &path);
         if (!bucket)
             return noBucket();
-        if (bucket->objects.count(path) == 0)
+        if (bucket->objects.count(path) == 0 || !mayRead(*bucket, path, c))
             return notFound();
         const qint64 expiresIn = jsonBody(request.body).value(QStringLiteral("expiresIn")).toInteger(0);
         if (expiresIn <= 0)
@@ -1180,49 +1256,8 @@ Reply TestBackend::storage(const RecordedRequest& request)
         bucketAndPath(rest.mid(12), &bucket, &path);
         if (!bucket)
             return noBucket();
-        const QJsonObject body = jsonBody(request.body);
-        QString prefix = body.value(QStringLiteral("prefix")).toString();
-        if (!prefix.isEmpty() && !prefix.endsWith(u'/'))
-            prefix += u'/';
-        const qint64 limit = body.value(QStringLiteral("limit")).toInteger(100);
-        const qint64 offset = body.value(QStringLiteral("offset")).toInteger(0);
-        const QJsonObject sortBy = body.value(QStringLiteral("sortBy")).toObject();
-        QList<QJsonObject> entries;
-        QStringList folders;
-        for (const auto& [objectPath, o] : bucket->objects) {
-            if (!objectPath.startsWith(prefix))
-                continue;
-            const QString rel = objectPath.mid(prefix.size());
-            const qsizetype slash = rel.indexOf(u'/');
-            if (slash >= 0) {
-                if (!folders.contains(rel.left(slash))) {
-                    folders << rel.left(slash);
-                    entries.append(QJsonObject {{QStringLiteral("name"), rel.left(slash)},
-                        {QStringLiteral("id"), QJsonValue::Null},
-                        {QStringLiteral("updated_at"), QJsonValue::Null},
-                        {QStringLiteral("created_at"), QJsonValue::Null},
-                        {QStringLiteral("metadata"), QJsonValue::Null}});
-                }
-                continue;
-            }
-            const auto iso
-                = [](qint64 s) { return QDateTime::fromSecsSinceEpoch(s, Qt::UTC).toString(Qt::ISODate); };
-            entries.append(QJsonObject {{QStringLiteral("name"), rel}, {QStringLiteral("id"), o.id},
-                {QStringLiteral("created_at"), iso(o.createdAt)},
-                {QStringLiteral("updated_at"), iso(o.updatedAt)},
-                {QStringLiteral("metadata"),
-                    QJsonObject {{QStringLiteral("size"), o.bytes.size()},
-                        {QStringLiteral("mimetype"), QString::fromLatin1(o.contentType)}}}});
-        }
-        const QString sortColumn = sortBy.value(QStringLiteral("column")).toString(QStringLiteral("name"));
-        const QString sortOrder = sortBy.value(QStringLiteral("order")).toString(QStringLiteral("asc"));
-        std::stable_sort(entries.begin(), entries.end(), [&](const QJsonObject& a, const QJsonObject& b) {
-            return lessInOrder(a, b, sortColumn + u'.' + sortOrder);
-        });
-        QJsonArray out;
-        for (qint64 i = std::max<qint64>(0, offset); i < entries.size() && i < offset + limit; ++i)
-            out.append(entries.at(i));
-        return Reply::json(200, out);
+        return storageList(
+            *bucket, jsonBody(request.body).value(QStringLiteral("prefix")).toString(), request, c);
     }
     if ((request.method == "POST" || request.method == "PUT") && rest.startsWith(QStringLiteral("object/"))) {
         const QString name = bucketAndPath(rest.mid(7), &bucket, &path);
@@ -1232,11 +1267,13 @@ Reply TestBackend::storage(const RecordedRequest& request)
             return storageError(
                 400, QStringLiteral("400"), QStringLiteral("Invalid"), QStringLiteral("object path missing"));
         const bool upsert = request.method == "PUT" || request.headers.value("x-upsert").toLower() == "true";
+        if ((upsert && bucket->createOnly) || !mayWrite(*bucket, path, c))
+            return refused();
         if (!upsert && bucket->objects.count(path) != 0)
             return storageError(400, QStringLiteral("409"), QStringLiteral("Duplicate"),
                 QStringLiteral("The resource already exists"));
         const QByteArray type = request.headers.value("content-type", "application/octet-stream");
-        putObject(name, path, request.body, type);
+        putObject(name, path, request.body, type, c.userId);
         return Reply::json(200,
             QJsonObject {{QStringLiteral("Key"), name + u'/' + path},
                 {QStringLiteral("Id"), bucket->objects.at(path).id}});
@@ -1247,12 +1284,79 @@ Reply TestBackend::storage(const RecordedRequest& request)
         bucketAndPath(target, &bucket, &path);
         if (!bucket)
             return noBucket();
-        if (bucket->objects.count(path) == 0)
+        if (bucket->objects.count(path) == 0 || !mayRead(*bucket, path, c))
             return notFound();
         const StoredObject& o = bucket->objects.at(path);
         return Reply {200, o.bytes, {{"Content-Type", o.contentType}}};
     }
     return storageError(400, QStringLiteral("404"), QStringLiteral("not_found"), QStringLiteral("no route"));
+}
+
+// A bucket without rules: every signed-in user, the anonymous role never.
+bool TestBackend::mayRead(const Bucket& bucket, const QString& path, const Caller& c) const
+{
+    const auto o = bucket.objects.find(path);
+    const QString owner = o == bucket.objects.end() ? QString() : o->second.owner;
+    return bucket.read ? bucket.read(path, c.userId, owner) : !c.userId.isEmpty();
+}
+
+bool TestBackend::mayWrite(const Bucket& bucket, const QString& path, const Caller& c) const
+{
+    const auto o = bucket.objects.find(path);
+    const QString owner = o == bucket.objects.end() ? QString() : o->second.owner;
+    return bucket.write ? bucket.write(path, c.userId, owner) : !c.userId.isEmpty();
+}
+
+/// One level of the bucket below the prefix: the objects the caller may read
+/// and the folders that hold at least one of them. An object's entry names
+/// the user who wrote it ("owner", null for a seeded one).
+Reply TestBackend::storageList(
+    const Bucket& bucket, const QString& prefixText, const RecordedRequest& request, const Caller& c) const
+{
+    const QJsonObject body = jsonBody(request.body);
+    QString prefix = prefixText;
+    if (!prefix.isEmpty() && !prefix.endsWith(u'/'))
+        prefix += u'/';
+    const qint64 limit = body.value(QStringLiteral("limit")).toInteger(100);
+    const qint64 offset = body.value(QStringLiteral("offset")).toInteger(0);
+    const QJsonObject sortBy = body.value(QStringLiteral("sortBy")).toObject();
+    QList<QJsonObject> entries;
+    QStringList folders;
+    for (const auto& [objectPath, o] : bucket.objects) {
+        if (!objectPath.startsWith(prefix) || !mayRead(bucket, objectPath, c))
+            continue;
+        const QString rel = objectPath.mid(prefix.size());
+        const qsizetype slash = rel.indexOf(u'/');
+        if (slash >= 0) {
+            if (!folders.contains(rel.left(slash))) {
+                folders << rel.left(slash);
+                entries.append(QJsonObject {{QStringLiteral("name"), rel.left(slash)},
+                    {QStringLiteral("id"), QJsonValue::Null},
+                    {QStringLiteral("updated_at"), QJsonValue::Null},
+                    {QStringLiteral("created_at"), QJsonValue::Null},
+                    {QStringLiteral("metadata"), QJsonValue::Null}});
+            }
+            continue;
+        }
+        const auto iso
+            = [](qint64 s) { return QDateTime::fromSecsSinceEpoch(s, Qt::UTC).toString(Qt::ISODate); };
+        entries.append(QJsonObject {{QStringLiteral("name"), rel}, {QStringLiteral("id"), o.id},
+            {QStringLiteral("owner"), o.owner.isEmpty() ? QJsonValue(QJsonValue::Null) : QJsonValue(o.owner)},
+            {QStringLiteral("created_at"), iso(o.createdAt)},
+            {QStringLiteral("updated_at"), iso(o.updatedAt)},
+            {QStringLiteral("metadata"),
+                QJsonObject {{QStringLiteral("size"), o.bytes.size()},
+                    {QStringLiteral("mimetype"), QString::fromLatin1(o.contentType)}}}});
+    }
+    const QString sortColumn = sortBy.value(QStringLiteral("column")).toString(QStringLiteral("name"));
+    const QString sortOrder = sortBy.value(QStringLiteral("order")).toString(QStringLiteral("asc"));
+    std::stable_sort(entries.begin(), entries.end(), [&](const QJsonObject& a, const QJsonObject& b) {
+        return lessInOrder(a, b, sortColumn + u'.' + sortOrder);
+    });
+    QJsonArray out;
+    for (qint64 i = std::max<qint64>(0, offset); i < entries.size() && i < offset + limit; ++i)
+        out.append(entries.at(i));
+    return Reply::json(200, out);
 }
 
 } // namespace testbackend

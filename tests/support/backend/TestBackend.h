@@ -79,7 +79,22 @@ struct TableSpec {
     /// any order), as a database with only that constraint requires; else
     /// 400 {"code":"42P10"}. Off: any column list is taken as a key.
     bool checkConflictTarget = false;
+    /// Who may insert a row, and change or delete one (asked of the row as it
+    /// stands and, for a change, as it would become). A visible row the caller
+    /// may not write is left alone, as a database's row policy skips it; a new
+    /// or changed row it refuses answers 403 {"code":"42501"}. Unset: `owner`.
+    OwnerRule writer {};
+    /// Who may delete a row the caller sees. Unset: `writer`.
+    OwnerRule remover {};
+    /// Columns a change may not give another value (403 {"code":"42501"}).
+    QStringList fixedColumns {};
 };
+
+/// Who may read or write an object of a bucket: its path inside the bucket,
+/// the signed-in user (empty for the anonymous role) and, for an object that
+/// exists, the user who wrote it (empty for a seeded one); `owner` is empty
+/// for an object still to be created.
+using ObjectRule = std::function<bool(const QString& path, const QString& userId, const QString& owner)>;
 
 /// A remote procedure call: arguments (the JSON body) and the caller.
 struct RpcCall {
@@ -97,7 +112,9 @@ struct RpcCall {
 /// pending. Every request is recorded; faults scripted per route change the
 /// answers; the clock can be advanced to expire tokens and signed URLs.
 /// The anonymous key and the token secret are made per instance; passwords
-/// are kept as libsodium password hashes only. Not thread-safe.
+/// are kept as libsodium password hashes only. Who may read and write what is
+/// each schema's choice of the rules in AccessRules.h, the rules a clinic
+/// backend must enforce. Not thread-safe.
 class TestBackend : public QAbstractHttpServer {
     Q_OBJECT
 public:
@@ -132,9 +149,14 @@ public:
     /// Adds a user with a password (stored only as a hash). Returns its id
     /// (`id` when given, else a new UUID).
     QString addUser(const QString& email, const QString& password, const QString& id = {});
+    /// Failed password grants of one e-mail address within `kFailedSignInWindowS`
+    /// that are answered; later ones get 429 until the window has passed.
+    static constexpr int kFailedSignInsAllowed = 5;
+    static constexpr qint64 kFailedSignInWindowS = 300;
     /// Lifetime of new access tokens, seconds (default 3600).
     void setAccessTokenLifetime(qint64 seconds) { m_tokenLifetime = seconds; }
-    /// A signed access token for the user, as the password grant gives it.
+    /// A signed access token for the user, as the password grant gives it, of
+    /// a new session (revoked by a logout with the token).
     QByteArray issueAccessToken(const QString& userId);
     /// The claims of a token signed by this server, empty when the signature
     /// or the shape is wrong. Does not look at `exp`.
@@ -156,19 +178,31 @@ public:
     TableSpec::OwnerRule clinicMember(const QString& column, bool anyMembership = false) const;
 
     // --- storage ---------------------------------------------------------------
+    /// A bucket whose objects every signed-in user may read and write, until
+    /// setBucketRules names who. A public bucket's objects are also served
+    /// without key or bearer under object/public/.
     void addBucket(const QString& name, bool isPublic = false);
-    /// Lets the anonymous role (the API key as bearer) create objects in the
-    /// bucket with POST, never replace them (x-upsert "true" and PUT stay
-    /// refused): an upload bucket for clients before sign-in.
-    void allowAnonymousUploads(const QString& bucket);
+    /// Who may read (download, sign a URL, see in a listing) and who may write
+    /// the bucket's objects through the API. With `createOnly` an object is
+    /// never replaced (PUT and x-upsert "true" are refused). A read refused
+    /// answers as for a missing object, a write refused 403.
+    void setBucketRules(const QString& bucket, ObjectRule read, ObjectRule write, bool createOnly = false);
+    /// Stores an object as it stands (no rule applied); `owner`: the user
+    /// recorded as its writer (empty: a seeded object).
     void putObject(const QString& bucket, const QString& path, const QByteArray& bytes,
-        const QByteArray& contentType = "application/octet-stream");
+        const QByteArray& contentType = "application/octet-stream", const QString& owner = {});
     /// The object's bytes, or a null array when there is none.
     QByteArray object(const QString& bucket, const QString& path) const;
+    /// The user who wrote the object through the API; empty for a seeded one or none.
+    QString objectOwner(const QString& bucket, const QString& path) const;
+    /// The paths of the bucket's objects, in order.
+    QStringList objectPaths(const QString& bucket) const;
 
     // --- seed and state --------------------------------------------------------
     /// Loads {"users":[{id,email,password}], "tables":{name:[rows]},
-    /// "buckets":{name:{"public":bool,"objects":{path:base64}}}}. Tables must
+    /// "buckets":{name:{"public":bool,"objects":{path:base64},
+    /// "owners":{path:user id}}}} ("owners" optional: who wrote each object
+    /// through the API). Tables must
     /// be declared first. Users without a password are skipped and listed in
     /// the result, so the caller can make them one.
     QStringList loadSeed(const QJsonObject& seed);
@@ -229,12 +263,15 @@ private:
         QByteArray bytes;
         QByteArray contentType;
         QString id;
+        QString owner; // the user who wrote it through the API; empty: seeded
         qint64 createdAt = 0;
         qint64 updatedAt = 0;
     };
     struct Bucket {
         bool isPublic = false;
-        bool anonymousUploads = false;
+        ObjectRule read;
+        ObjectRule write;
+        bool createOnly = false;
         std::map<QString, StoredObject> objects; // ordered by path
     };
     struct Caller {
@@ -259,6 +296,14 @@ private:
     /// engine's form of the refusals.
     Caller caller(const RecordedRequest& request, bool storageForm) const;
     bool visible(const Table& table, const QJsonObject& row, const Caller& caller) const;
+    bool writable(const Table& table, const QJsonObject& row, const Caller& caller) const;
+    bool removable(const Table& table, const QJsonObject& row, const Caller& caller) const;
+    bool mayRead(const Bucket& bucket, const QString& path, const Caller& caller) const;
+    bool mayWrite(const Bucket& bucket, const QString& path, const Caller& caller) const;
+    Reply storageList(const Bucket& bucket, const QString& prefixText, const RecordedRequest& request,
+        const Caller& caller) const;
+    /// 429 while the address has too many recent failed grants, else none.
+    bool signInThrottled(const QString& email);
     QJsonObject project(
         const QString& tableName, const QJsonObject& row, const QString& select, const Caller& caller) const;
     QByteArray sign(const QByteArray& headerAndPayload) const;
@@ -275,6 +320,7 @@ private:
     QList<User> m_users;
     QHash<QString, Session> m_sessions;
     QHash<QString, RefreshToken> m_refreshTokens;
+    QHash<QString, QList<qint64>> m_failedSignIns; // e-mail -> times of recent failed grants
     std::map<QString, Table> m_tables;
     QHash<QString, RpcHandler> m_rpcs;
     std::map<QString, Bucket> m_buckets;

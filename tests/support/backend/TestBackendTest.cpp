@@ -415,40 +415,52 @@ TEST_F(TestBackendClinic, StorageUploadsListsAndSignsUntilExpiry)
     client.signIn(QStringLiteral("doc@clinic.test"), QStringLiteral("right horse"));
     const QString object = QStringLiteral("/storage/v1/object/mesh-uploads/");
     const Answer upload
-        = client.send("POST", object + "u1/scan.stl", "solid a", {{"Content-Type", "model/stl"}});
+        = client.send("POST", object + doctorId + "/scan.stl", "solid a", {{"Content-Type", "model/stl"}});
     ASSERT_EQ(upload.status, 200) << upload.body.constData();
-    EXPECT_EQ(upload.json().toObject().value("Key").toString(), QStringLiteral("mesh-uploads/u1/scan.stl"));
-    const Answer duplicate = client.send("POST", object + "u1/scan.stl", "solid b", {{"x-upsert", "false"}});
+    EXPECT_EQ(upload.json().toObject().value("Key").toString(),
+        QStringLiteral("mesh-uploads/") + doctorId + "/scan.stl");
+    const Answer duplicate
+        = client.send("POST", object + doctorId + "/scan.stl", "solid b", {{"x-upsert", "false"}});
     EXPECT_EQ(duplicate.status, 400);
     EXPECT_EQ(duplicate.json().toObject().value("statusCode").toString(), QStringLiteral("409"));
-    EXPECT_EQ(client.send("POST", object + "u1/scan.stl", "solid b", {{"x-upsert", "true"}}).status, 200);
-    client.send("POST", object + "u1/deep/more.stl", "x");
     EXPECT_EQ(
-        client.send("GET", QStringLiteral("/storage/v1/object/authenticated/mesh-uploads/u1/scan.stl")).body,
+        client.send("POST", object + doctorId + "/scan.stl", "solid b", {{"x-upsert", "true"}}).status, 200);
+    client.send("POST", object + doctorId + "/deep/more.stl", "x");
+    EXPECT_EQ(
+        client
+            .send("GET",
+                QStringLiteral("/storage/v1/object/authenticated/mesh-uploads/") + doctorId + "/scan.stl")
+            .body,
         QByteArray("solid b"));
 
     const Answer list = client.send("POST", QStringLiteral("/storage/v1/object/list/mesh-uploads"),
-        R"({"prefix":"u1","limit":10,"offset":0,"sortBy":{"column":"name","order":"asc"}})");
+        QJsonDocument(QJsonObject {{"prefix", doctorId}, {"limit", 10}, {"offset", 0},
+                          {"sortBy", QJsonObject {{"column", "name"}, {"order", "asc"}}}})
+            .toJson(QJsonDocument::Compact));
     const QJsonArray entries = list.json().toArray();
     ASSERT_EQ(entries.size(), 2);
     EXPECT_EQ(entries.at(0).toObject().value("name").toString(), QStringLiteral("deep"));
     EXPECT_TRUE(entries.at(0).toObject().value("id").isNull());
     EXPECT_EQ(entries.at(1).toObject().value("metadata").toObject().value("size").toInt(), 7);
 
-    const Answer signedUrl = client.send(
-        "POST", QStringLiteral("/storage/v1/object/sign/mesh-uploads/u1/scan.stl"), R"({"expiresIn":60})");
+    const Answer signedUrl = client.send("POST",
+        QStringLiteral("/storage/v1/object/sign/mesh-uploads/") + doctorId + "/scan.stl",
+        R"({"expiresIn":60})");
     const QString path = signedUrl.json().toObject().value("signedURL").toString();
     QString otherPath = path;
     otherPath.replace(QStringLiteral("scan.stl"), QStringLiteral("more.stl"));
-    ASSERT_TRUE(path.startsWith(QStringLiteral("/object/sign/mesh-uploads/u1/scan.stl?token=")))
+    ASSERT_TRUE(path.startsWith(QStringLiteral("/object/sign/mesh-uploads/") + doctorId + "/scan.stl?token="))
         << path.toStdString();
     client.bearer.clear();
     EXPECT_EQ(client.send("GET", QStringLiteral("/storage/v1") + path).body, QByteArray("solid b"));
     EXPECT_EQ(client.send("GET", QStringLiteral("/storage/v1") + otherPath).status, 400);
     backend.advanceClock(61);
     EXPECT_EQ(client.send("GET", QStringLiteral("/storage/v1") + path).status, 400);
-    // The anonymous role stores nothing.
-    EXPECT_EQ(client.send("POST", object + "anon.stl", "x").status, 400);
+    // The anonymous role stores nothing, a user nothing in another's folder.
+    EXPECT_EQ(client.send("POST", object + doctorId + "/anon.stl", "x").status, 400);
+    client.signIn(QStringLiteral("other@clinic.test"), QStringLiteral("battery staple"));
+    EXPECT_EQ(client.send("POST", object + doctorId + "/other.stl", "x").status, 400);
+    EXPECT_EQ(backend.objectPaths(QStringLiteral("mesh-uploads")).size(), 2);
 }
 
 TEST_F(TestBackendClinic, FaultQueueAppliesPerRouteAndCount)

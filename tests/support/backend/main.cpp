@@ -109,6 +109,12 @@ void mergeSeed(QJsonObject& seed, const QJsonObject& more)
         for (auto o = addedObjects.begin(); o != addedObjects.end(); ++o)
             objects.insert(o.key(), o.value());
         bucket.insert(QStringLiteral("objects"), objects);
+        QJsonObject owners = bucket.value(QStringLiteral("owners")).toObject();
+        const QJsonObject addedOwners = added.value(QStringLiteral("owners")).toObject();
+        for (auto o = addedOwners.begin(); o != addedOwners.end(); ++o)
+            owners.insert(o.key(), o.value());
+        if (!owners.isEmpty())
+            bucket.insert(QStringLiteral("owners"), owners);
         buckets.insert(it.key(), bucket);
     }
     seed.insert(QStringLiteral("buckets"), buckets);

@@ -1,5 +1,7 @@
 #include "infrastructure/logging/viewer/LogRecordStore.h"
 
+#include "infrastructure/logging/SealedLog.h"
+
 #include <algorithm>
 #include <cmath>
 #include <optional>
@@ -36,12 +38,13 @@ void LogRecordStore::clear()
     sources.clear();
 }
 
-int LogRecordStore::addSource(const QString& name, const QByteArray& bytes, bool truncated)
+int LogRecordStore::addSource(const QString& name, const QByteArray& bytes, bool truncated, int notes)
 {
     LogSource source;
     source.name = name;
     source.firstRecord = static_cast<int>(records.size());
     source.truncated = truncated;
+    source.notes = notes;
     const int sourceIndex = static_cast<int>(sources.size());
 
     qsizetype start = 0;
@@ -54,7 +57,7 @@ int LogRecordStore::addSource(const QString& name, const QByteArray& bytes, bool
         if (length > 0 && bytes.at(start + length - 1) == '\r')
             --length;
         if (length > 0) {
-            const QString line = QString::fromUtf8(bytes.constData() + start, length);
+            QString line = QString::fromUtf8(bytes.constData() + start, length);
             if (std::optional<LogRecord> record = parseLogLine(line)) {
                 record->rawLine = line.trimmed();
                 record->fileIndex = sourceIndex;
@@ -63,6 +66,8 @@ int LogRecordStore::addSource(const QString& name, const QByteArray& bytes, bool
             } else if (!line.trimmed().isEmpty()) {
                 ++source.skippedLines;
             }
+            // The decoded line is plaintext of a sealed log: wiped, not only freed.
+            secureWipe(line.data(), static_cast<std::size_t>(line.size()) * sizeof(QChar));
         }
         if (last)
             break;

@@ -17,7 +17,8 @@ struct LogSource {
     int firstRecord = 0; ///< index of its first record in the store
     int recordCount = 0;
     int skippedLines = 0; ///< lines that were neither blank nor records
-    bool truncated = false; ///< the data ended inside an incomplete sealed chunk
+    bool truncated = false; ///< the sealed file was cut: its end is missing
+    int notes = 0; ///< what its reading found besides (ClientLogAdminService::SourceNote bits)
 };
 
 /// One run of the program as the log shows it: from a session_start record to
@@ -63,7 +64,7 @@ struct LogRecordStore {
     void clear();
     /// Splits `bytes` at line feeds (one CR before each dropped), parses each
     /// line and appends the records and one source. Returns the records added.
-    int addSource(const QString& name, const QByteArray& bytes, bool truncated = false);
+    int addSource(const QString& name, const QByteArray& bytes, bool truncated = false, int notes = 0);
     int skippedLineCount() const;
     /// Sets every record's severity and session and rebuilds `sessions`.
     /// Linear in the number of records.

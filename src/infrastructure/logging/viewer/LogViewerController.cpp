@@ -108,8 +108,26 @@ void LogViewerController::wipe(QString& text)
 
 void LogViewerController::wipeRecordTexts()
 {
-    for (LogRecord& record : m_store.records)
+    // Every field read from a decrypted line, not the raw line alone.
+    const auto wipeText = [this](QString& text) {
+        if (!text.isEmpty())
+            wipe(text);
+    };
+    for (LogRecord& record : m_store.records) {
         wipe(record.rawLine);
+        wipeText(record.rawTs);
+        wipeText(record.event);
+        for (auto& [key, value] : record.fields) {
+            wipeText(key);
+            wipeText(value);
+        }
+        record.fields.clear();
+    }
+    for (LogSession& session : m_store.sessions) {
+        wipeText(session.version);
+        wipeText(session.os);
+        wipeText(session.arch);
+    }
 }
 
 void LogViewerController::wipeSearchTexts()
@@ -182,6 +200,7 @@ void LogViewerController::startMemoryFetch(
     m_pendingLocal = std::move(unsealed);
     wipeAll(m_decryptedSources);
     m_truncatedSources.clear();
+    m_sourceNotes.clear();
     setBusy(true);
     setStatus(Lang::tr("lv_status_loading"));
     if (!m_adminService->fetchToMemory(remotePaths, sealedLocalPaths)) {
@@ -198,13 +217,15 @@ void LogViewerController::onFetchProgress(int done, int total)
 }
 
 void LogViewerController::onMemoryLogReady(
-    const QString& source, const QByteArray& plaintext, bool truncatedTail)
+    const QString& source, const QByteArray& plaintext, bool truncatedTail, int notes)
 {
     if (!m_busy)
         return;
     m_decryptedSources.push_back({source, plaintext});
     if (truncatedTail)
         m_truncatedSources.insert(source, true);
+    if (notes != 0)
+        m_sourceNotes.insert(source, notes);
 }
 
 void LogViewerController::onMemoryFetchFinished(const ClientLogAdminService::Result& result)
@@ -238,8 +259,10 @@ void LogViewerController::ingestSources(const std::vector<SourceBytes>& sources)
     wipeSearchTexts();
     m_store.clear();
     for (const SourceBytes& source : sources)
-        m_store.addSource(source.name, source.bytes, m_truncatedSources.value(source.name, false));
+        m_store.addSource(source.name, source.bytes, m_truncatedSources.value(source.name, false),
+            m_sourceNotes.value(source.name, 0));
     m_truncatedSources.clear();
+    m_sourceNotes.clear();
     m_store.buildSessions(m_catalog);
 
     m_selectedIndex = -1;
@@ -273,6 +296,22 @@ void LogViewerController::ingestSources(const std::vector<SourceBytes>& sources)
         truncated += source.truncated ? 1 : 0;
     if (truncated > 0)
         text += kSeparator + Lang::tr("lv_status_truncated").arg(truncated);
+    int notKnownWhole = 0;
+    int trailing = 0;
+    QStringList foreign;
+    for (const LogSource& source : m_store.sources) {
+        notKnownWhole += (source.notes & ClientLogAdminService::noteNotKnownWhole) ? 1 : 0;
+        trailing += (source.notes & ClientLogAdminService::noteTrailingBytes) ? 1 : 0;
+        if (source.notes & ClientLogAdminService::noteForeign)
+            foreign << source.name;
+    }
+    if (notKnownWhole > 0)
+        text += kSeparator + Lang::tr("lv_status_not_known_whole").arg(notKnownWhole);
+    if (trailing > 0)
+        text += kSeparator + Lang::tr("lv_status_trailing_bytes").arg(trailing);
+    if (!foreign.isEmpty())
+        text += kSeparator
+            + Lang::tr("lv_status_foreign").arg(foreign.size()).arg(foreign.join(QStringLiteral(", ")));
     setStatus(text);
 }
 
@@ -303,6 +342,7 @@ void LogViewerController::clearAll()
     wipeAll(m_pendingLocal);
     wipeAll(m_decryptedSources);
     m_truncatedSources.clear();
+    m_sourceNotes.clear();
 
     wipeRecordTexts();
     wipeSearchTexts();

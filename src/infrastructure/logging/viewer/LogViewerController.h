@@ -250,7 +250,7 @@ private:
         std::vector<SourceBytes> unsealed);
     void ingestSources(const std::vector<SourceBytes>& sources);
     void onFetchProgress(int done, int total);
-    void onMemoryLogReady(const QString& source, const QByteArray& plaintext, bool truncatedTail);
+    void onMemoryLogReady(const QString& source, const QByteArray& plaintext, bool truncatedTail, int notes);
     void onMemoryFetchFinished(const ClientLogAdminService::Result& result);
     void onBrowsed(const QString& prefix, const QVariantList& entries);
     void onBrowseFailed(const QString& prefix, const QString& code, const QString& detail);
@@ -313,6 +313,7 @@ private:
     std::vector<SourceBytes> m_pendingLocal;
     std::vector<SourceBytes> m_decryptedSources;
     QHash<QString, bool> m_truncatedSources;
+    QHash<QString, int> m_sourceNotes; ///< ClientLogAdminService::SourceNote bits per source
 };
 
 } // namespace infrastructure::logging::viewer

@@ -190,13 +190,16 @@ TEST_F(LogViewerControllerTest, LoadingRulesForSealedAndUnreadableFiles)
     for (const QByteArray& bytes : wiped)
         EXPECT_TRUE(bytes.isEmpty() || bytes.count('\0') == bytes.size());
 
-    // The texts kept of the records (each raw line and its lower-cased search
-    // text) are wiped when a load replaces them and when the viewer is cleared.
+    // The texts kept of the records (each raw line, its lower-cased search
+    // text, and every field read from it: time stamp, event, keys and values,
+    // session versions) are wiped when a load replaces them and when the
+    // viewer is cleared.
     std::vector<QString> wipedTexts;
     viewer.textWipeObserverForTesting = [&](const QString& text) { wipedTexts.push_back(text); };
     loadFixture();
     viewer.clearAll();
-    EXPECT_EQ(wipedTexts.size(), 2u * (1 + 12));
+    // Per record at least its raw line, search text, time stamp and event.
+    EXPECT_GE(wipedTexts.size(), 4u * (1 + 12));
     for (const QString& text : wipedTexts) {
         EXPECT_FALSE(text.isEmpty());
         EXPECT_EQ(text.count(QChar(0)), text.size());

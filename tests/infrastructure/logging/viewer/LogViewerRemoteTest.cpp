@@ -68,7 +68,8 @@ protected:
         putLog("dev-a/2024-03-02/app_20240302T080000_0a1b2c3d.enc", sealed(dayTwo));
         putLog("dev-a/2024-03-02/app_20240302T090000_0a1b2c3d.enc", sealed(dayTwo));
         putLog("dev-a/2024-03-02/app_20240302T090000_0a1b2c3d.enc.part", QByteArray("partial upload"));
-        putLog("dev-a/2024-02-28/app_20240228T080000_0a1b2c3d.enc", sealed(dayTwo));
+        // Uploaded without a signed-in user (as older versions did, or anyone with the key).
+        putLog("dev-a/2024-02-28/app_20240228T080000_0a1b2c3d.enc", sealed(dayTwo), QString());
         putLog("dev b/2024-03-01/app.enc", sealed(dayOne)); // a folder name with a space
         putLog("stray.enc", QByteArray("not in a device folder"));
 
@@ -93,9 +94,11 @@ protected:
         EXPECT_TRUE(file.open(QIODevice::ReadOnly));
         return file.readAll();
     }
-    void putLog(const QString& path, const QByteArray& bytes)
+    /// An object uploaded by the device's signed-in user, unless `owner` says another.
+    void putLog(
+        const QString& path, const QByteArray& bytes, const QString& owner = QStringLiteral("device-user"))
     {
-        backend.putObject(QStringLiteral("client-logs"), path, bytes);
+        backend.putObject(QStringLiteral("client-logs"), path, bytes, "application/octet-stream", owner);
     }
     QVariantMap device(int i) const { return viewer->devices().value(i).toMap(); }
 };
@@ -138,6 +141,22 @@ TEST_F(LogViewerRemoteTest, BrowsesDevicesDatesAndFilesThenLoadsADay)
     EXPECT_EQ(viewer->currentSession(), 0);
     ASSERT_EQ(wiped.size(), 1u);
     EXPECT_EQ(wiped[0].count('\0'), wiped[0].size());
+}
+
+TEST_F(LogViewerRemoteTest, AFileNotUploadedByASignedInUserIsMarked)
+{
+    viewer->selectDevice(QStringLiteral("dev-a"));
+    QTRY_COMPARE_WITH_TIMEOUT(viewer->dates().size(), 3, 5000);
+    viewer->selectDate(QStringLiteral("2024-02-28"));
+    QTRY_COMPARE_WITH_TIMEOUT(viewer->files().size(), 1, 5000);
+    viewer->loadRemoteDate();
+    QTRY_VERIFY_WITH_TIMEOUT(!viewer->busy(), 5000);
+    EXPECT_EQ(viewer->recordCount(), 1); // shown, but marked
+    EXPECT_TRUE(viewer->status().endsWith(
+        Lang::tr("lv_status_foreign")
+            .arg(1)
+            .arg(QStringLiteral("dev-a/2024-02-28/app_20240228T080000_0a1b2c3d.enc"))))
+        << viewer->status().toStdString();
 }
 
 TEST_F(LogViewerRemoteTest, TheBrowsingStatusFollowsALanguageChange)
@@ -245,8 +264,8 @@ TEST_F(LogViewerRemoteTest, SealedLocalFilesDecryptForAnAdministratorAndClosingW
     for (const QByteArray& bytes : wiped)
         EXPECT_EQ(bytes.count('\0'), bytes.size());
     // The aborted run still shows the plain file; closing wipes its record's
-    // raw line and search text too.
-    ASSERT_EQ(wipedTexts.size(), 2u);
+    // raw line, search text, time stamp and event too.
+    ASSERT_EQ(wipedTexts.size(), 4u);
     for (const QString& text : wipedTexts)
         EXPECT_EQ(text.count(QChar(0)), text.size());
     QTRY_VERIFY_WITH_TIMEOUT(guard.isNull(), 2000);
