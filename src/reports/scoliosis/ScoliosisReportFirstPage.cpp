@@ -10,7 +10,7 @@
 #include "reports/scoliosis/ScoliosisReportBlocks.h"
 #include "reports/scoliosis/ScoliosisReportSections.h"
 #include "scene/MeasurementUnits.h"
-#include "tools/geom/scoliosis/VertebraLabel.h"
+#include "tools/scoliosis/geometry/VertebraLabel.h"
 
 #include <algorithm>
 #include <iterator>

@@ -13,7 +13,7 @@
 #include "scene/MeshLookup.h"
 #include "scene/SceneEvents.h"
 #include "scene/ToolClickEvents.h"
-#include "tools/geom/scoliosis/DesignFiles.h"
+#include "tools/scoliosis/geometry/DesignFiles.h"
 #include "tools/scoliosis/ScoliosisCommands.h"
 #include "tools/scoliosis/ScoliosisEvents.h"
 #include "viewport/CustomInteractorStyle.h"

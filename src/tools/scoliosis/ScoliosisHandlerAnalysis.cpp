@@ -7,11 +7,11 @@
 #include "core/EventBus.h"
 #include "scene/Lang.h"
 #include "tools/geom/Vec3Math.h"
-#include "tools/geom/scoliosis/BraceShell.h"
-#include "tools/geom/scoliosis/CurveAnalysis.h"
-#include "tools/geom/scoliosis/LandmarkEstimation.h"
-#include "tools/geom/scoliosis/TorsoProfile.h"
-#include "tools/geom/scoliosis/TorsoRectification.h"
+#include "tools/scoliosis/geometry/BraceShell.h"
+#include "tools/scoliosis/geometry/CurveAnalysis.h"
+#include "tools/scoliosis/geometry/LandmarkEstimation.h"
+#include "tools/scoliosis/geometry/TorsoProfile.h"
+#include "tools/scoliosis/geometry/TorsoRectification.h"
 #include "tools/scoliosis/ScoliosisEvents.h"
 
 #include <QString>

@@ -6,9 +6,9 @@
 #include "scene/MeshIdentityWatcher.h"
 #include "scene/MeshLookup.h"
 #include "tools/cranial/CranialSnapshotService.h"
-#include "tools/geom/scoliosis/BraceMapData.h"
-#include "tools/geom/scoliosis/CorrectionField.h"
-#include "tools/geom/scoliosis/VisitStore.h"
+#include "tools/scoliosis/geometry/BraceMapData.h"
+#include "tools/scoliosis/geometry/CorrectionField.h"
+#include "tools/scoliosis/geometry/VisitStore.h"
 #include "tools/scoliosis/ScoliosisEvents.h"
 #include "tools/scoliosis/ScoliosisReportData.h"
 

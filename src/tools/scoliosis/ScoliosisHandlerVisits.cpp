@@ -4,7 +4,7 @@
 #include "scene/IMeshModule.h"
 #include "scene/Lang.h"
 #include "scene/MeshIdentityWatcher.h"
-#include "tools/geom/scoliosis/VisitStore.h"
+#include "tools/scoliosis/geometry/VisitStore.h"
 #include "tools/scoliosis/ScoliosisEvents.h"
 #include "viewport/ISceneView.h"
 

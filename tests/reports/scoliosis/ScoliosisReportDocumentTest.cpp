@@ -5,7 +5,7 @@
 #include "reports/common/ReportText.h"
 #include "reports/scoliosis/ScoliosisReportBlocks.h"
 #include "scene/MeasurementUnits.h"
-#include "tools/geom/scoliosis/VertebraLabel.h"
+#include "tools/scoliosis/geometry/VertebraLabel.h"
 
 #include <gtest/gtest.h>
 

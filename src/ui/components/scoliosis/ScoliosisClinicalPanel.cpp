@@ -1,8 +1,8 @@
 #include "ui/components/scoliosis/ScoliosisClinicalPanel.h"
 
 #include "scene/Lang.h"
-#include "tools/geom/scoliosis/CorrectionField.h"
-#include "tools/geom/scoliosis/VertebraLabel.h"
+#include "tools/scoliosis/geometry/CorrectionField.h"
+#include "tools/scoliosis/geometry/VertebraLabel.h"
 #include "ui/components/LengthSpinBox.h"
 #include "ui/components/SpinScrubber.h"
 #include "ui/components/scoliosis/ScoliosisBraceMapWidget.h"
