@@ -5,6 +5,7 @@
 #include <limits>
 #include <numbers>
 #include <optional>
+#include <utility>
 
 #include <QJsonArray>
 #include <QJsonValue>
@@ -439,6 +440,55 @@ QJsonObject designToJson(const BraceDesign& design)
     };
 }
 
+namespace {
+
+/// A design value the reading takes as written but refuses outside the range
+/// its editor offers: a trim margin or height offset of 1e308 mm would give
+/// trim lines of no number.
+struct BoundedField {
+    const char* name;
+    double lo;
+    double hi;
+};
+
+/// The first value of `design` outside its editor's range, by its name in
+/// the file ("trim.axillaRight", "pads[2].offsetZ"); empty when all are in.
+QString firstOutOfRange(const BraceDesign& design)
+{
+    const auto out = [](double value, const BoundedField& f) { return !(value >= f.lo && value <= f.hi); };
+    const BraceTrim& t = design.trim;
+    const std::pair<double, BoundedField> trim[] = {
+        {t.axillaRight, {"trim.axillaRight", 0.0, 120.0}},
+        {t.axillaLeft, {"trim.axillaLeft", 0.0, 120.0}},
+        {t.xiphoid, {"trim.xiphoid", -80.0, 80.0}},
+        {t.scapula, {"trim.scapula", -80.0, 80.0}},
+        {t.pubis, {"trim.pubis", 0.0, 80.0}},
+        {t.sacrum, {"trim.sacrum", -80.0, 80.0}},
+        {t.iliacCrest, {"trim.iliacCrest", -60.0, 60.0}},
+        {t.trochanter, {"trim.trochanter", -60.0, 60.0}},
+        {design.emboss.offsetZ, {"emboss.offsetZ", -200.0, 400.0}},
+    };
+    for (const auto& [value, field] : trim)
+        if (out(value, field))
+            return QLatin1String(field.name);
+    // The sector offsets are dragged on the brace map: beyond 150 mm a trim
+    // line leaves the trunk.
+    constexpr BoundedField kSector {"", -150.0, 150.0};
+    for (std::size_t i = 0; i < kTrimSectorCount; ++i) {
+        if (out(t.upperOffsets[i], kSector))
+            return QStringLiteral("trim.upperOffsets[%1]").arg(i);
+        if (out(t.lowerOffsets[i], kSector))
+            return QStringLiteral("trim.lowerOffsets[%1]").arg(i);
+    }
+    constexpr BoundedField kPadOffset {"", -1000.0, 1000.0};
+    for (std::size_t i = 0; i < design.pads.size(); ++i)
+        if (out(design.pads[i].offsetZ, kPadOffset))
+            return QStringLiteral("pads[%1].offsetZ").arg(i);
+    return {};
+}
+
+} // namespace
+
 bool designFromJson(const QJsonObject& object, BraceDesign* design, QString* error)
 {
     if (object.isEmpty()) {
@@ -464,6 +514,11 @@ bool designFromJson(const QJsonObject& object, BraceDesign* design, QString* err
     readAppearance(objectAt(object, "appearance"), read.appearance);
     const QJsonValue valid = at(object, "valid");
     read.valid = valid.isBool() ? valid.toBool() : true;
+    if (const QString field = firstOutOfRange(read); !field.isEmpty()) {
+        if (error)
+            *error = QStringLiteral("out of range: %1").arg(field);
+        return false;
+    }
     *design = std::move(read);
     return true;
 }

@@ -271,7 +271,11 @@ QJsonObject designToJson(const BraceDesign& design);
 
 /// Reads a design. `design` must not be null; `error` may be. On success the
 /// whole of `*design` is replaced and the result is true. An object without
-/// any key fails: `*design` stays as it was, `*error` gets "empty".
+/// any key fails: `*design` stays as it was, `*error` gets "empty". So does a
+/// trim margin, sector offset, pad or emboss height offset outside the range
+/// its editor offers: `*error` gets "out of range: " and the field's name in
+/// the file ("trim.axillaRight", "pads[0].offsetZ"). The other numbers are
+/// clamped to their ranges.
 bool designFromJson(const QJsonObject& object, BraceDesign* design, QString* error);
 
 /// JSON form of `clinical`, every key always written, no clamping.

@@ -8,6 +8,7 @@
 
 #include <vtkAppendPolyData.h>
 #include <vtkCellArray.h>
+#include <vtkCellArrayIterator.h>
 #include <vtkCleanPolyData.h>
 #include <vtkClipPolyData.h>
 #include <vtkContourTriangulator.h>
@@ -450,6 +451,17 @@ MouldResult buildMould(const RectifiedTorso& r, const BraceDesign& design, bool 
     out.foamMassKg = out.stockVolumeCm3 * 1e-6 * (design.mouldBlock.foam ? 30.0 : 160.0);
     out.lowerTrimLine = trimLine(r, false, out);
     out.upperTrimLine = trimLine(r, true, out);
+    // The milling files are made from these figures: one of no number is no
+    // mould, whatever the design behind it held.
+    const bool finite = std::isfinite(out.mouldVolumeCm3) && std::isfinite(out.wastePercent)
+        && std::all_of(out.lowerTrimLine.begin(), out.lowerTrimLine.end(), geom::finitePoint)
+        && std::all_of(out.upperTrimLine.begin(), out.upperTrimLine.end(), geom::finitePoint);
+    if (!finite) {
+        const MouldResult refused;
+        out = refused;
+        out.error = kMouldNotFinite;
+        return out;
+    }
     out.ok = true;
     return out;
 }
@@ -565,6 +577,41 @@ std::vector<std::array<double, 2>> sectionContourAt(vtkPolyData* mesh, double z)
         contour.push_back({p[0], p[1]});
     }
     return contour;
+}
+
+std::vector<std::array<double, 2>> sectionOutlineAt(vtkPolyData* mesh, double z)
+{
+    std::vector<std::array<double, 2>> outline;
+    if (mesh == nullptr || mesh->GetNumberOfCells() == 0)
+        return outline;
+    auto lines = sectionLines(mesh, z);
+    vtkCellArray* cells = lines->GetLines();
+    std::vector<char> used(std::size_t(lines->GetNumberOfPoints()), 0);
+    const vtkIdType* ids = nullptr;
+    vtkIdType count = 0;
+    auto iterator = vtk::TakeSmartPointer(cells->NewIterator());
+    for (iterator->GoToFirstCell(); !iterator->IsDoneWithTraversal(); iterator->GoToNextCell()) {
+        iterator->GetCurrentCell(count, ids);
+        for (vtkIdType i = 0; i < count; ++i)
+            if (!used[std::size_t(ids[i])]) {
+                used[std::size_t(ids[i])] = 1;
+                const double* p = lines->GetPoint(ids[i]);
+                outline.push_back({p[0], p[1]});
+            }
+    }
+    if (outline.empty())
+        return outline;
+    double cx = 0.0, cy = 0.0;
+    for (const auto& p : outline) {
+        cx += p[0];
+        cy += p[1];
+    }
+    cx /= double(outline.size());
+    cy /= double(outline.size());
+    std::sort(outline.begin(), outline.end(), [cx, cy](const auto& a, const auto& b) {
+        return std::atan2(a[1] - cy, a[0] - cx) < std::atan2(b[1] - cy, b[0] - cx);
+    });
+    return outline;
 }
 
 vtkSmartPointer<vtkPolyData> clipAtHeight(vtkPolyData* mesh, bool keepAbove, double z)

@@ -25,11 +25,13 @@ namespace scoliosis {
 
 inline constexpr const char* kMouldMissing = "scs_mfg_err_no_mould";
 inline constexpr const char* kMouldTooShort = "scs_mfg_err_too_short";
+/// A figure or trim point of the mould came out as no number (export only).
+inline constexpr const char* kMouldNotFinite = "scs_mfg_err_not_finite";
 
 /// The mould plan and, for export, the solid and trim lines.
 struct MouldResult {
     bool ok = false; ///< the numbers were computed
-    std::string error; ///< kMouldMissing, kMouldTooShort or kScanNotUsable; empty on success
+    std::string error; ///< kMouldMissing, kMouldTooShort, kMouldNotFinite or kScanNotUsable; empty on success
     double bottomZ = 0.0; ///< lower end of the mould range, scan z
     double topZ = 0.0; ///< upper end of the mould range, scan z
     double sizeX = 0.0, sizeY = 0.0, sizeZ = 0.0; ///< mould: torso footprint in the range, topZ - bottomZ
@@ -95,6 +97,13 @@ SurfaceMap sampleSurfaceMap(vtkPolyData* mesh, const TorsoProfile& axis, const c
 /// x, y of the longest (horizontal length) polyline of the section at height
 /// z; empty for a null mesh, one without cells or no section.
 std::vector<std::array<double, 2>> sectionContourAt(vtkPolyData* mesh, double z);
+
+/// x, y of every polyline of the section at height z, joined into one
+/// outline in the order of their angle about the points' centroid: the
+/// section of a brace opened at the front or back is two or more pieces,
+/// and its outline is all of them. Assumes a trunk-like section, star-shaped
+/// about its centroid. Empty as sectionContourAt.
+std::vector<std::array<double, 2>> sectionOutlineAt(vtkPolyData* mesh, double z);
 
 /// The part of the mesh above z (keepAbove) or below it, cut at z; a new polydata.
 vtkSmartPointer<vtkPolyData> clipAtHeight(vtkPolyData* mesh, bool keepAbove, double z);

@@ -190,11 +190,24 @@ vtkSmartPointer<vtkPolyData> CorrectionField::apply(vtkPolyData* mesh) const
 {
     if (!mesh || !mesh->GetPoints() || mesh->GetNumberOfPoints() == 0)
         return nullptr;
+    // A correction of no number (a design built in memory, not one read
+    // from a file) would move every point to no number.
+    const SignedCorrection& c = signed_;
+    for (double value : {c.thoracicShift, c.sagittalShift, c.thoracicDerotation, c.lumbarShift,
+             c.lumbarDerotation, c.pelvisShift})
+        if (!std::isfinite(value))
+            return nullptr;
     auto out = vtkSmartPointer<vtkPolyData>::New();
     out->DeepCopy(mesh);
     if (identity_)
         return out;
-    moveEveryPoint(out->GetPoints(), [this](double& x, double& y, double z) { movePoint(x, y, z); });
+    bool finite = true;
+    moveEveryPoint(out->GetPoints(), [this, &finite](double& x, double& y, double z) {
+        movePoint(x, y, z);
+        finite = finite && std::isfinite(x) && std::isfinite(y);
+    });
+    if (!finite)
+        return nullptr;
     out->GetPoints()->Modified();
     out->Modified();
     return out;

@@ -63,8 +63,9 @@ public:
     void displacementAt(double z, double& dx, double& dy, double& angle, double& cx, double& cy) const;
 
     /// A deep copy of `mesh` (cells and arrays too) with every point moved;
-    /// z never changes. Null for a null mesh or one without points. One pass,
-    /// no allocation per point.
+    /// z never changes. Null for a null mesh or one without points, and when
+    /// a correction value or a moved point is not finite. One pass, no
+    /// allocation per point.
     vtkSmartPointer<vtkPolyData> apply(vtkPolyData* mesh) const;
 
     /// The axis profile with each centre shifted by (dx, dy) at its height.

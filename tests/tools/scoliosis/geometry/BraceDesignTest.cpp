@@ -206,10 +206,10 @@ TEST(BraceDesignJsonTest, BadTypesKeepDefaultsAndRangesClamp)
             [](const BraceDesign& d) {
                 return d.trim.upperOffsets == std::array<double, 8> {1, 2, 3, 4, 5, 6, 7, 8};
             }},
-        {R"({"trim": {"lowerOffsets": 4, "flare": 50, "flareBand": -1, "sacrum": -500}})",
+        {R"({"trim": {"lowerOffsets": 4, "flare": 50, "flareBand": -1, "sacrum": -50}})",
             [](const BraceDesign& d) {
                 return d.trim.lowerOffsets == std::array<double, 8> {} && d.trim.flare == 45.0
-                    && d.trim.flareBand == 0.0 && d.trim.sacrum == -500.0;
+                    && d.trim.flareBand == 0.0 && d.trim.sacrum == -50.0;
             }},
         {R"({"opening": {"type": 0, "gap": 61, "angleOffset": -61}})",
             [](const BraceDesign& d) {
@@ -290,6 +290,46 @@ TEST(BraceDesignJsonTest, NonFiniteNumbersKeepTheDefault)
     EXPECT_EQ(design.pads.at(0).angle, -40.0);
     EXPECT_EQ(design.pads.at(0).offsetZ, 0.0);
     EXPECT_EQ(design.trim.upperOffsets[0], 0.0);
+}
+
+TEST(BraceDesignJsonTest, ValuesOutsideTheirEditorsRangeAreRefusedByName)
+{
+    // A design file is outside input: a margin of 1e308 mm once gave milling
+    // trim lines of no number under a mould reported ok.
+    const struct {
+        const char* json;
+        const char* field; // null: read
+    } cases[] = {
+        {R"({"trim": {"axillaRight": 1e308}})", "trim.axillaRight"},
+        {R"({"trim": {"axillaLeft": -1}})", "trim.axillaLeft"},
+        {R"({"trim": {"xiphoid": 81}})", "trim.xiphoid"},
+        {R"({"trim": {"scapula": -1e9}})", "trim.scapula"},
+        {R"({"trim": {"pubis": -0.5}})", "trim.pubis"},
+        {R"({"trim": {"sacrum": 200}})", "trim.sacrum"},
+        {R"({"trim": {"iliacCrest": 61}})", "trim.iliacCrest"},
+        {R"({"trim": {"trochanter": -61}})", "trim.trochanter"},
+        {R"({"trim": {"upperOffsets": [0, 0, 151]}})", "trim.upperOffsets[2]"},
+        {R"({"trim": {"lowerOffsets": [-1e300]}})", "trim.lowerOffsets[0]"},
+        {R"({"pads": [{"offsetZ": 10}, {"offsetZ": 1e308}]})", "pads[1].offsetZ"},
+        {R"({"emboss": {"offsetZ": -201}})", "emboss.offsetZ"},
+        // The ends of the ranges are in them.
+        {R"({"trim": {"axillaRight": 120, "axillaLeft": 0, "xiphoid": -80, "pubis": 80, "trochanter": 60,
+            "upperOffsets": [150, -150]}, "pads": [{"offsetZ": -1000}], "emboss": {"offsetZ": 400}})",
+            nullptr},
+    };
+    for (const auto& c : cases) {
+        BraceDesign design;
+        design.templateId = "kept";
+        QString error;
+        const bool read = designFromJson(parse(c.json), &design, &error);
+        if (!c.field) {
+            EXPECT_TRUE(read) << c.json << ": " << error.toStdString();
+            continue;
+        }
+        EXPECT_FALSE(read) << c.json;
+        EXPECT_EQ(error, QStringLiteral("out of range: %1").arg(QLatin1String(c.field))) << c.json;
+        EXPECT_EQ(design.templateId, "kept") << c.json << ": the design stays as it was";
+    }
 }
 
 TEST(BraceDesignEqualityTest, EveryFieldAndThePadOrderCount)

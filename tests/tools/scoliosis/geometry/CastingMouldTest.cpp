@@ -10,7 +10,9 @@
 
 #include <gtest/gtest.h>
 
+#include <vtkCellArray.h>
 #include <vtkFloatArray.h>
+#include <vtkIdList.h>
 #include <vtkPointData.h>
 #include <vtkPoints.h>
 #include <vtkPolyData.h>
@@ -19,6 +21,7 @@
 #include <QFile>
 #include <QTemporaryDir>
 
+#include <algorithm>
 #include <cmath>
 #include <string>
 
@@ -373,6 +376,55 @@ TEST(CastingMouldTest, SectionContourIsTheLongestLoopOfTheWholeCut)
         }
         EXPECT_EQ(contour.front(), contour.back()) << c.z; // closed
     }
+}
+
+/// The part of `mesh` whose triangles lie wholly on one side of x = 0: a
+/// brace shell cut open at the front and back leaves two halves like these.
+vtkSmartPointer<vtkPolyData> withoutTrianglesAcrossX0(vtkPolyData* mesh)
+{
+    auto polys = vtkSmartPointer<vtkCellArray>::New();
+    vtkIdType count = 0;
+    const vtkIdType* ids = nullptr;
+    for (vtkIdType c = 0; c < mesh->GetNumberOfCells(); ++c) {
+        auto list = vtkSmartPointer<vtkIdList>::New();
+        mesh->GetCellPoints(c, list);
+        count = list->GetNumberOfIds();
+        ids = list->GetPointer(0);
+        int left = 0, right = 0;
+        for (vtkIdType k = 0; k < count; ++k)
+            (mesh->GetPoint(ids[k])[0] < 0.0 ? left : right)++;
+        if (left == 0 || right == 0)
+            polys->InsertNextCell(count, ids);
+    }
+    auto out = vtkSmartPointer<vtkPolyData>::New();
+    out->SetPoints(mesh->GetPoints());
+    out->SetPolys(polys);
+    return out;
+}
+
+TEST(CastingMouldTest, OutlineOfAnOpenedSectionHoldsEveryPiece)
+{
+    // Rings of 121 points: no point lies on x = 0, so the triangles across it
+    // go at the front and at the back and two halves stay.
+    vtkSmartPointer<vtkPolyData> halves
+        = withoutTrianglesAcrossX0(MeshFactory::openCylinder(150.0, 300.0, 121, 30));
+    ASSERT_EQ(mesh::horizontalSectionLines(halves, 150.0)->GetNumberOfLines(), 2);
+    const auto longest = scoliosis::sectionContourAt(halves, 150.0);
+    const auto outline = scoliosis::sectionOutlineAt(halves, 150.0);
+    ASSERT_FALSE(outline.empty());
+    double minX = 1e9, maxX = -1e9;
+    for (const auto& p : outline) {
+        minX = std::min(minX, p[0]);
+        maxX = std::max(maxX, p[0]);
+        EXPECT_NEAR(std::hypot(p[0], p[1]), 150.0, 0.1) << "on the cylinder";
+    }
+    EXPECT_LT(minX, -140.0) << "the left half is in the outline";
+    EXPECT_GT(maxX, 140.0) << "and the right half";
+    EXPECT_GT(outline.size(), longest.size() + 40) << "one half alone is what the longest piece gives";
+    // In turn around the centre.
+    for (std::size_t i = 1; i < outline.size(); ++i)
+        EXPECT_LE(std::atan2(outline[i - 1][1], outline[i - 1][0]), std::atan2(outline[i][1], outline[i][0]));
+    EXPECT_TRUE(scoliosis::sectionOutlineAt(nullptr, 0.0).empty());
 }
 
 } // namespace casting_mould_test

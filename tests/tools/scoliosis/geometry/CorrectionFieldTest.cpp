@@ -5,6 +5,8 @@
 
 #include <gtest/gtest.h>
 
+#include <limits>
+
 #include <vtkPoints.h>
 #include <vtkPolyData.h>
 
@@ -221,6 +223,20 @@ TEST(CorrectionFieldTest, ApplyMovesPointsByHeightOnly)
 
     EXPECT_FALSE(pelvis.apply(nullptr));
     EXPECT_FALSE(pelvis.apply(vtkSmartPointer<vtkPolyData>::New()));
+}
+
+TEST(CorrectionFieldTest, CorrectionOfNoNumberGivesNoSurface)
+{
+    // A design built in memory can hold them (a file cannot): the moved
+    // surface would be all NaN and still be taken for the rectified torso.
+    const TorsoLandmarks l = spacedLandmarks();
+    const auto mesh = scoliosis_test::pointSet({{100.0, 0.0, 135.0}, {100.0, 0.0, 290.0}});
+    for (double value : {std::numeric_limits<double>::quiet_NaN(), std::numeric_limits<double>::infinity()})
+        for (auto field : {&BraceCorrection::thoracicShift, &BraceCorrection::thoracicDerotation,
+                 &BraceCorrection::lumbarShift, &BraceCorrection::pelvisShift})
+            EXPECT_FALSE(
+                CorrectionField(straightAxis(10, 20), l, spacedCurves(), only(field, value)).apply(mesh))
+                << value;
 }
 
 TEST(CorrectionFieldTest, IdentityGivesIdenticalCopies)
