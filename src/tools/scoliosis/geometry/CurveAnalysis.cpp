@@ -377,8 +377,8 @@ std::uint8_t lenkeCurveType(const CurveSummary& summary)
     const double mt = summary.mainThoracic.cobb;
     const double tl = summary.thoracolumbar.cobb;
     const double largest = std::max({pt, mt, tl});
-    if (largest <= 0.0)
-        return 1;
+    if (!(largest >= kNoCurveCobb))
+        return kLenkeNoCurve;
     if (mt == largest)
         return static_cast<std::uint8_t>(
             1 + (pt >= kStructuralCobb ? 1 : 0) + (tl >= kStructuralCobb ? 2 : 0));
@@ -396,6 +396,8 @@ std::uint8_t rigoClassification(const CurveSummary& summary)
     const double tl = summary.thoracolumbar.cobb;
     const int lumbarApex = summary.thoracolumbar.apexLevel;
     const double imbalance = std::abs(summary.coronalOffset);
+    if (!(std::max({summary.proximalThoracic.cobb, mt, tl}) >= kNoCurveCobb))
+        return kRigoNoCurve;
     if (tl > mt + 5.0 && tl >= 15.0)
         return lumbarApex < 14 ? 8 : 7;
     if (mt >= 20.0 && tl >= 20.0)

@@ -51,10 +51,10 @@ struct CurveSummary {
     double sagittalOffset = 0.0; ///< mm, C7.y - S1.y (positive: C7 in front of S1)
     double atr = 0.0; ///< degrees, largest angle of trunk rotation of the back
     double ribHump = 0.0; ///< mm, height difference of the two sides of the back there
-    std::uint8_t lenkeType = 1; ///< 1-6
+    std::uint8_t lenkeType = 1; ///< 1-6, kLenkeNoCurve (0) without a curve
     std::uint8_t lumbarShiftGrade = 0; ///< lumbar modifier: 0 A, 1 B, 2 C
     std::uint8_t sagittalGrade = 1; ///< kyphosis modifier: 0 -, 1 N, 2 +
-    std::uint8_t rigoType = 0; ///< 0-8: A1, A2, A3, B1, B2, C1, C2, E1, E2
+    std::uint8_t rigoType = 0; ///< 0-8: A1, A2, A3, B1, B2, C1, C2, E1, E2; kRigoNoCurve (9) without a curve
     bool proximalStructural = false; ///< merged proximal thoracic cobb >= 25
     bool radiographMerged = false; ///< a radiograph curve replaced a region record
     bool valid = false; ///< computed from a complete spine line
@@ -124,11 +124,20 @@ CurveSummary classifyCurves(const TorsoLandmarks& landmarks);
 /// lordosis by the entered values that are not negative.
 CurveSummary mergeRadiographCurves(const CurveSummary& surface, const ClinicalData& clinical);
 
+/// Below this Cobb angle, degrees, no regional curve is a scoliosis: the
+/// spine is classified as having no curve (no Lenke or Rigo type).
+inline constexpr double kNoCurveCobb = 10.0;
+/// CurveSummary::lenkeType and rigoType of a spine without a curve.
+inline constexpr std::uint8_t kLenkeNoCurve = 0;
+inline constexpr std::uint8_t kRigoNoCurve = 9;
+
 /// Lenke curve type 1-6 from the three regional cobb values (25 degrees
-/// counts as structural; ties go to the main thoracic curve).
+/// counts as structural; ties go to the main thoracic curve);
+/// kLenkeNoCurve when all three are below kNoCurveCobb.
 std::uint8_t lenkeCurveType(const CurveSummary& summary);
 
-/// Rigo curve pattern type 0-8 (A1, A2, A3, B1, B2, C1, C2, E1, E2).
+/// Rigo curve pattern type 0-8 (A1, A2, A3, B1, B2, C1, C2, E1, E2);
+/// kRigoNoCurve when the three regional cobb values are below kNoCurveCobb.
 std::uint8_t rigoClassification(const CurveSummary& summary);
 
 /// Grade of |shift| / width: 0 below 0.08, 1 below 0.16, else 2; 0 when

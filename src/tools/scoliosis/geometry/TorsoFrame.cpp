@@ -17,6 +17,10 @@ namespace {
 
 constexpr double kRadToDeg = 180.0 / std::numbers::pi;
 
+/// Largest angle, degrees, between a torso's main axis and the scan's z at
+/// which the scan's z is taken for the vertical of a standing patient.
+constexpr double kStandingLeanDeg = 15.0;
+
 /// Every s-th point, s = n / 40000 (at least 1): the principal frame and the
 /// C7 slab stay interactive on scans of millions of points.
 vtkIdType principalSampleStride(vtkIdType n)
@@ -194,7 +198,10 @@ TorsoFrame landmarkFrameOn(const LandmarkSet& landmarks, vtkPolyData* mesh, cons
     frame.yAxis = y;
     frame.zAxis = z;
     frame.pelvicObliquity = std::asin(std::min(1.0, std::abs(dot(x, u)))) * kRadToDeg;
-    frame.trunkTilt = std::acos(std::clamp(dot(c, u), -1.0, 1.0)) * kRadToDeg;
+    // What the alignment turns upright: the frame's up axis against the
+    // scan's own vertical. (C7 lies behind the ASIS: the line between them
+    // leans some 30 degrees on an upright trunk and says nothing of a tilt.)
+    frame.trunkTilt = std::acos(std::clamp(z[2], -1.0, 1.0)) * kRadToDeg;
     frame.valid = true;
     return frame;
 }
@@ -317,8 +324,13 @@ TorsoFrame torsoFrame(
         LandmarkSet copy = landmarks;
         if (mode == 3)
             copy.placed[toIndex(LandmarkIndex::Pubis)] = false;
-        const TorsoFrame fromLandmarks
-            = landmarkFrameOn(copy, checked.mesh, principal.upright ? nullptr : &u);
+        // A torso within kStandingLeanDeg of the scan's z stands in a scanner
+        // whose z is the vertical: its lean is the patient's posture and the
+        // scan's z stays the reference. One further off was scanned tilted
+        // (35 degrees still passes as `upright`): its own axis is the
+        // reference, or the aligned torso would go on leaning.
+        const bool standing = std::abs(principal.mainAxis[2]) >= std::cos(kStandingLeanDeg / kRadToDeg);
+        const TorsoFrame fromLandmarks = landmarkFrameOn(copy, checked.mesh, standing ? nullptr : &u);
         if (fromLandmarks.valid) {
             const bool pubis = copy.isPlaced(LandmarkIndex::Pubis);
             frame = fromLandmarks;

@@ -119,8 +119,10 @@ struct TorsoFrame {
     Vec3 xAxis {1.0, 0.0, 0.0}; ///< lateral, towards the patient's right
     Vec3 yAxis {0.0, 1.0, 0.0}; ///< anterior
     Vec3 zAxis {0.0, 0.0, 1.0}; ///< up
-    double pelvicObliquity = 0.0; ///< degrees between the ASIS line and the horizontal (landmark frames)
-    double trunkTilt = 0.0; ///< degrees between ASIS midpoint -> C7 and the vertical (landmark frames)
+    double pelvicObliquity = 0.0; ///< degrees between the ASIS line and the plane across the vertical
+                                  ///< reference (landmark frames)
+    double trunkTilt
+        = 0.0; ///< degrees between zAxis and the scan's +Z: the lean the alignment removes (landmark frames)
     bool valid = false;
     FrameSource source = FrameSource::None;
     std::string error; ///< kScanNotUsable or kLandmarkNotUsable when refused, else empty
@@ -151,10 +153,12 @@ PrincipalFrame principalFrame(vtkPolyData* scan);
 /// `principal` is principalFrame of the same scan. The result's `source`
 /// is the last stage reached; `scan` may be null (no C7 stage then). A scan
 /// or placed landmark that is not usable gives the default frame with `error` set.
-/// An upright scan keeps the world's +Z as the vertical reference of the
-/// landmark frame (the standing posture gives the pelvic obliquity and the
-/// trunk tilt), so a scan standing upside down aligns upside down; its C7
-/// then fails isPlausibleC7.
+/// The vertical reference of the landmark frame is the scan's +Z while the
+/// torso's main axis lies within 15 degrees of it (a patient standing in the
+/// scanner: the posture gives the pelvic obliquity), else the torso's own
+/// main axis (turned towards C7 when the scan is not upright): a torso
+/// scanned tilted comes out upright. A scan standing upside down aligns
+/// upside down; its C7 then fails isPlausibleC7.
 TorsoFrame torsoFrame(
     vtkPolyData* scan, const PrincipalFrame& principal, const LandmarkSet& landmarks, int mode);
 

@@ -148,7 +148,8 @@ TEST(CurveDetectionTest, StraightLinesHaveNoCurve)
             EXPECT_EQ(span.curve.apexLevel, span.apex);
             EXPECT_TRUE(span.curve.convexRight);
         }
-        EXPECT_EQ(lenkeCurveType(summary), 1);
+        EXPECT_EQ(lenkeCurveType(summary), kLenkeNoCurve);
+        EXPECT_EQ(rigoClassification(summary), kRigoNoCurve);
     }
     // The leaning line is off balance: C7 lies 36 mm to the left of S1.
     EXPECT_DOUBLE_EQ(classifySpineLine(spine([](int j) { return 2.0 * j; })).coronalOffset, -36.0);
@@ -392,7 +393,9 @@ TEST(CurveGradingTest, LenkeTypes)
         double pt, mt, tl;
         int type;
     } cases[] = {
-        {0, 0, 0, 1},
+        {0, 0, 0, kLenkeNoCurve}, // no curve: no type
+        {9.9, 9.9, 9.9, kLenkeNoCurve},
+        {0, 10, 0, 1}, // the smallest curve that is one
         {10, 40, 10, 1}, // main thoracic only
         {30, 40, 0, 2}, // double thoracic
         {10, 30, 30, 3}, // double major: ties go to the main thoracic curve
@@ -422,11 +425,14 @@ TEST(CurveGradingTest, RigoTypes)
         {15, 21, 15, 0, 0, 7}, // E1 single lumbar, apex L3
         {20, 25, 14, 0, 0, 4}, // TL not more than 5 above MT: double major, balanced (B2)
         {25, 22, 14, 12, 0, 3}, // B1
-        {25, 22, 14, -12, 0, 3}, {30, 10, 14, 5, 0, 5}, // C1
+        {25, 22, 14, -12, 0, 3},
+        {30, 10, 14, 5, 0, 5}, // C1
         {30, 10, 14, 5, 1, 6}, // C2
         {30, 5, 14, 12, 0, 2}, // A3
         {30, 12, 13, 12, 0, 1}, // A2
         {30, 12, 15, 12, 0, 0}, // A1
+        {9.9, 9.9, 14, 0, 0, kRigoNoCurve}, // no curve: no type
+        {0, 0, 14, 12, 0, kRigoNoCurve},
     };
     for (const auto& c : cases) {
         CurveSummary summary = summaryWith(0, c.mt, c.tl);

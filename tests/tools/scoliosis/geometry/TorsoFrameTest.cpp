@@ -161,8 +161,8 @@ TEST_F(TorsoFrameTest, LandmarkFrameMatchesTheClosedForm)
     const Vec3 mid = {0.5 * (left[0] + right[0]), 0.5 * (left[1] + right[1]), 0.5 * (left[2] + right[2])};
     expectNear(frame.origin, mid, 1e-12, "origin without scan");
     EXPECT_NEAR(frame.pelvicObliquity, std::asin(x[2]) * 180.0 / kPi, 1e-9);
-    const Vec3 c = normalised({40.0 - mid[0], -60.0 - mid[1], 450.0 - mid[2]});
-    EXPECT_NEAR(frame.trunkTilt, std::acos(c[2]) * 180.0 / kPi, 1e-9);
+    // The tilt is the lean the alignment takes away: the frame's up against the scan's z.
+    EXPECT_NEAR(frame.trunkTilt, std::acos(z[2]) * 180.0 / kPi, 1e-9);
     EXPECT_EQ(frame.source, FrameSource::None);
 
     // With the pubis, y is the normal of the anterior pelvic plane.
@@ -185,10 +185,12 @@ TEST_F(TorsoFrameTest, OriginSitsOnTheTrunkAxisAtTheAsisHeight)
     EXPECT_NEAR(frame.origin[0], 0.0, 0.05);
     EXPECT_NEAR(frame.origin[1], 0.0, 1.0);
     EXPECT_NEAR(frame.origin[2], 0.0, 1e-9);
-    EXPECT_NEAR(frame.pelvicObliquity, 0.0, 1e-9);
-    // C7 on the back above ASIS on the front: the tilt is that of the line between them.
-    const double depth = torso_.landmark(1)[1] - torso_.landmark(0)[1];
-    EXPECT_NEAR(frame.trunkTilt, std::atan2(depth, SyntheticTorso::kC7Z) * 180.0 / kPi, 1e-9);
+    // The torso stands upright on its own axis, which the curve and the hump
+    // on its right back lean by a fraction of a degree: neither a tilt nor
+    // an obliquity to correct. (C7 lies behind the ASIS: the line between
+    // them leans some 10 degrees, which is no tilt.)
+    EXPECT_LT(frame.pelvicObliquity, 0.5);
+    EXPECT_LT(frame.trunkTilt, 0.5);
 }
 
 TEST_F(TorsoFrameTest, FrameFollowsATurnedAndMovedScan)
@@ -217,8 +219,8 @@ TEST_F(TorsoFrameTest, FrameFollowsATurnedAndMovedScan)
         for (std::size_t i = 0; i < 4; ++i)
             expectNear(aligned.point[i], expected.point[i], 1e-6, "aligned landmark");
     }
-    // A scan standing upside down keeps the world's vertical as its reference:
-    // its C7 then lies low and is not plausible, which keeps it from alignment.
+    // A scan standing upside down: its C7 lies low and is not plausible,
+    // which keeps it from alignment.
     const ScannerPose upsideDown {{1.0, 0.0, 0.0}, 180.0, {0.0, 0.0, 0.0}};
     const auto principal = scoliosis::principalFrame(posed(mesh_, upsideDown));
     EXPECT_TRUE(principal.upright);
@@ -262,7 +264,16 @@ TEST_F(TorsoFrameTest, UpHintAlongTheAsisLineTakesC7AsUp)
     const Vec3 hint {0.8, 0.0, 0.6}; // |cos| to the ASIS line 0.8 > 0.7
     const auto frame = scoliosis::landmarkFrame(set, nullptr, &hint);
     ASSERT_TRUE(frame.valid);
-    EXPECT_NEAR(frame.trunkTilt, 0.0, 1e-6);
+    // Up is ASIS midpoint -> C7 made perpendicular to the ASIS line; the tilt
+    // is its lean from the scan's z.
+    const Vec3 left = set.at(LandmarkIndex::AsisLeft), right = set.at(LandmarkIndex::AsisRight);
+    const Vec3 x = normalised({right[0] - left[0], right[1] - left[1], right[2] - left[2]});
+    const Vec3 mid = {0.5 * (left[0] + right[0]), 0.5 * (left[1] + right[1]), 0.5 * (left[2] + right[2])};
+    const Vec3 c = {60.0 - mid[0], -60.0 - mid[1], 440.0 - mid[2]};
+    const double along = c[0] * x[0] + c[1] * x[1] + c[2] * x[2];
+    const Vec3 z = normalised({c[0] - along * x[0], c[1] - along * x[1], c[2] - along * x[2]});
+    expectNear(frame.zAxis, z, 1e-12, "z from C7");
+    EXPECT_NEAR(frame.trunkTilt, std::acos(z[2]) * 180.0 / kPi, 1e-9);
     const Vec3 hintOff {0.6, 0.0, 0.8};
     EXPECT_GT(scoliosis::landmarkFrame(set, nullptr, &hintOff).pelvicObliquity, 30.0);
 }
