@@ -145,6 +145,12 @@ struct ScoliosisLandmarkStateEvent {
     bool estimated = false; ///< the analysis landmarks are valid
     std::string message;
 };
+/// A new scan was opened: the panel forgets the previous scan's alignment,
+/// analysis, clinical entries and statuses (the handler has cleared them).
+/// With `analysisOnly` only the analysis shown is gone (it was refused).
+struct ScoliosisCaseClearedEvent {
+    bool analysisOnly = false;
+};
 struct ScoliosisAlignedEvent {
     bool ok = false;
     double obliquityDeg = 0.0; ///< pelvic obliquity removed, degrees (0 when not ok)

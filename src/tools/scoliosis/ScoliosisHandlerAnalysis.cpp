@@ -7,12 +7,13 @@
 #include "core/EventBus.h"
 #include "scene/Lang.h"
 #include "tools/geom/Vec3Math.h"
+#include "tools/scoliosis/ScoliosisEvents.h"
 #include "tools/scoliosis/geometry/BraceShell.h"
 #include "tools/scoliosis/geometry/CurveAnalysis.h"
 #include "tools/scoliosis/geometry/LandmarkEstimation.h"
+#include "tools/scoliosis/geometry/TorsoBody.h"
 #include "tools/scoliosis/geometry/TorsoProfile.h"
 #include "tools/scoliosis/geometry/TorsoRectification.h"
-#include "tools/scoliosis/ScoliosisEvents.h"
 
 #include <QString>
 
@@ -224,6 +225,7 @@ void ScoliosisHandler::resetDerivedState()
     curves_ = CurveSummary {};
     treatment_ = TreatmentIndication {};
     analysisReady_ = false;
+    moreThanTrunk_ = false;
     design_ = BraceDesign {};
     committedDesign_ = BraceDesign {};
     rectified_ = RectifiedTorso {};
@@ -268,11 +270,26 @@ void ScoliosisHandler::runAnalysis()
     if (!torso_)
         prepareTorso();
 
-    surfaceCurves_ = classifyCurves(analysisLandmarks_);
-    surfaceCurves_.rotation = sectionRotationProfile(torso_, analysisLandmarks_);
     std::vector<SectionBand> bands;
     std::vector<double> heights;
     sliceTorsoContours(torso_, analysisLandmarks_, bands, heights, 15.0);
+    // Arms beside the trunk or a second body in the sections would read as
+    // a rib hump, a trunk rotation and a coronal shift that are not there.
+    moreThanTrunk_ = sectionsHoldMoreThanTrunk(bands);
+    if (moreThanTrunk_) {
+        surfaceCurves_ = CurveSummary {};
+        curves_ = CurveSummary {};
+        treatment_ = TreatmentIndication {};
+        analysisReady_ = false;
+        if (context_->bus)
+            context_->bus->publish(ScoliosisCaseClearedEvent {true});
+        publishStatus(2, false, trStd("scs_analysis_more_than_trunk"));
+        updateSpineOverlay();
+        requestRender();
+        return;
+    }
+    surfaceCurves_ = classifyCurves(analysisLandmarks_);
+    surfaceCurves_.rotation = sectionRotationProfile(torso_, analysisLandmarks_);
     const SectionRotation largest = maxSectionRotation(bands, heights);
     if (largest.found) {
         surfaceCurves_.atr = largest.angle;

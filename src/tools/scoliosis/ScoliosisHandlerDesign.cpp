@@ -83,7 +83,8 @@ void ScoliosisHandler::autoDesign(const std::string& templateId)
     if (!analysisReady_)
         runAnalysis();
     if (!analysisReady_) {
-        publishStatus(kDesignPage, false, trStd("scs_complete_align_analysis_first"));
+        publishStatus(kDesignPage, false,
+            trStd(moreThanTrunk_ ? "scs_design_more_than_trunk" : "scs_complete_align_analysis_first"));
         return;
     }
 
