@@ -172,6 +172,8 @@ void ScoliosisHandler::deleteVisit(const std::string& patientKey, const std::str
 
 std::string ScoliosisHandler::loadedScanName() const
 {
+    if (!scanFileName_.empty())
+        return scanFileName_;
     IMeshModule* module = context_ ? context_->meshModule : nullptr;
     const MeshIdentityWatcher* identity = module ? module->getMeshIdentityWatcher() : nullptr;
     return identity ? identity->fileName : std::string();

@@ -3,6 +3,7 @@
 #include "scene/DisplayCount.h"
 #include "scene/FileManagerEvents.h"
 #include "support/MeshFactory.h"
+#include "tools/scoliosis/ScoliosisReportData.h"
 
 #include <vtkAppendPolyData.h>
 #include <vtkPoints.h>
@@ -84,6 +85,20 @@ TEST_F(ScoliosisNewScanTest, SecondScanStartsWithoutTheFirstOnesLandmarksAlignme
     EXPECT_FALSE(states.back().aligned);
     EXPECT_FALSE(states.back().estimated);
     EXPECT_FALSE(states.back().canAlign);
+}
+
+TEST_F(ScoliosisNewScanTest, ReportNamesTheScanAsItWasOpened)
+{
+    // The load reports an STL under the PLY name it caches it as.
+    events.watch<scoliosis::ScoliosisReportDataReadyEvent>("report");
+    loadTorso();
+    scene.getMeshIdentityWatcher()->fileName = "torso_closed.ply";
+    bus->publish(DefaultMeshLoadedEvent {
+        QStringLiteral("/scans/torso_closed.ply"), {}, QStringLiteral("/scans/torso_closed.stl")});
+    bus->publish(scoliosis::ScoliosisReportDataRequestedEvent {});
+    ASSERT_EQ(events.count<scoliosis::ScoliosisReportDataReadyEvent>(), 1u);
+    EXPECT_EQ(
+        events.all<scoliosis::ScoliosisReportDataReadyEvent>().front().data->scanName, "torso_closed.stl");
 }
 
 TEST_F(ScoliosisNewScanTest, LargestBodyIsTheTorsoAndTheOtherPiecesAreDroppedWithANote)
