@@ -29,6 +29,7 @@
 #include <algorithm>
 #include <cmath>
 #include <cstdint>
+#include <iterator>
 #include <memory>
 
 namespace scoliosis {
@@ -70,6 +71,15 @@ void lookFromTheFront(vtkRenderer* view, vtkPolyData* surface)
     camera->SetPosition(centre[0], centre[1] + std::max(1.6 * box.GetDiagonalLength(), 1.0), centre[2]);
     camera->SetViewUp(0.0, 0.0, 1.0);
     view->ResetCameraClippingRange();
+}
+
+/// Every figure of `curves` the panel and the report print is a number.
+bool figuresFinite(const CurveSummary& curves)
+{
+    const double figures[]
+        = {curves.proximalThoracic.cobb, curves.mainThoracic.cobb, curves.thoracolumbar.cobb, curves.kyphosis,
+            curves.lordosis, curves.coronalOffset, curves.sagittalOffset, curves.atr, curves.ribHump};
+    return std::all_of(std::begin(figures), std::end(figures), [](double v) { return std::isfinite(v); });
 }
 
 vtkSmartPointer<vtkTransform> transformOf(const FrameMatrix& m)
@@ -313,6 +323,16 @@ void ScoliosisHandler::publishAnalysis()
 {
     if (!analysisReady_)
         return;
+    if (!figuresFinite(surfaceCurves_)) {
+        // A figure of no number is not printed as a measure of the patient.
+        analysisReady_ = false;
+        curves_ = CurveSummary {};
+        treatment_ = TreatmentIndication {};
+        if (context_->bus)
+            context_->bus->publish(ScoliosisCaseClearedEvent {true});
+        publishStatus(2, false, trStd("scs_analysis_not_finite"));
+        return;
+    }
     curves_ = mergeRadiographCurves(surfaceCurves_, clinical_);
     curves_.proximalStructural = curves_.proximalThoracic.cobb >= 25.0;
     curves_.lenkeType = lenkeCurveType(curves_);

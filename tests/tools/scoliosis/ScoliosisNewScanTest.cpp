@@ -8,6 +8,8 @@
 #include <vtkAppendPolyData.h>
 #include <vtkPoints.h>
 
+#include <limits>
+
 namespace scoliosis_test {
 namespace {
 
@@ -85,6 +87,17 @@ TEST_F(ScoliosisNewScanTest, SecondScanStartsWithoutTheFirstOnesLandmarksAlignme
     EXPECT_FALSE(states.back().aligned);
     EXPECT_FALSE(states.back().estimated);
     EXPECT_FALSE(states.back().canAlign);
+}
+
+TEST_F(ScoliosisNewScanTest, AnAnalysisFigureOfNoNumberIsNotPrinted)
+{
+    alignAndAnalyse();
+    Access::surfaceCurves(*handler).atr = std::numeric_limits<double>::quiet_NaN();
+    Access::publishAnalysis(*handler);
+    EXPECT_FALSE(Access::analysisReady(*handler));
+    EXPECT_EQ(events.count<scoliosis::ScoliosisAnalysisReadyEvent>(), 0u);
+    ASSERT_FALSE(statusOf(2).empty());
+    EXPECT_EQ(statusOf(2).back().message, trText("scs_analysis_not_finite"));
 }
 
 TEST_F(ScoliosisNewScanTest, ReportNamesTheScanAsItWasOpened)
