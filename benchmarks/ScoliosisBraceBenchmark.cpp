@@ -1,9 +1,9 @@
 #include "support/SyntheticTorso.h"
-#include "tools/geom/scoliosis/BraceTemplates.h"
-#include "tools/geom/scoliosis/CorrectionField.h"
-#include "tools/geom/scoliosis/CurveAnalysis.h"
-#include "tools/geom/scoliosis/LandmarkEstimation.h"
-#include "tools/geom/scoliosis/TorsoRectification.h"
+#include "tools/scoliosis/geometry/BraceTemplates.h"
+#include "tools/scoliosis/geometry/CorrectionField.h"
+#include "tools/scoliosis/geometry/CurveAnalysis.h"
+#include "tools/scoliosis/geometry/LandmarkEstimation.h"
+#include "tools/scoliosis/geometry/TorsoRectification.h"
 #include "tools/scoliosis/BraceFeatureCutter.h"
 
 #include <benchmark/benchmark.h>

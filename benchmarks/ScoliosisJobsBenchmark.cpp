@@ -1,6 +1,6 @@
 #include "support/ScoliosisJobScene.h"
 #include "support/SyntheticTorso.h"
-#include "tools/geom/scoliosis/BraceMapData.h"
+#include "tools/scoliosis/geometry/BraceMapData.h"
 #include "tools/scoliosis/BraceEmboss.h"
 #include "tools/scoliosis/ScoliosisJobBodies.h"
 

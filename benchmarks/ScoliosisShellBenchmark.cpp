@@ -1,5 +1,5 @@
 #include "support/SyntheticTorso.h"
-#include "tools/geom/scoliosis/CastingMould.h"
+#include "tools/scoliosis/geometry/CastingMould.h"
 #include "tools/scoliosis/BraceFeatureCutter.h"
 #include "tools/scoliosis/BraceShellPipeline.h"
 

@@ -1,7 +1,7 @@
 #include "support/SyntheticTorso.h"
-#include "tools/geom/scoliosis/LandmarkEstimation.h"
-#include "tools/geom/scoliosis/TorsoFrame.h"
-#include "tools/geom/scoliosis/TorsoProfile.h"
+#include "tools/scoliosis/geometry/LandmarkEstimation.h"
+#include "tools/scoliosis/geometry/TorsoFrame.h"
+#include "tools/scoliosis/geometry/TorsoProfile.h"
 
 #include <benchmark/benchmark.h>
 

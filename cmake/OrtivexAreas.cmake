@@ -5,7 +5,9 @@
 # other nor anything later. A file belongs to the longest entry that starts its
 # path (src/tools/geom/X.h is in "tools/geom", src/tools/crop/X.h in "tools").
 # "tools/geom" holds the shared geometry kernels: they include nothing above
-# scene. src/CMakeLists.txt builds one library per area from this table, each
+# scene. "tools/scoliosis/geometry" holds the scoliosis family's kernels, whose
+# result types the scoliosis panels of ui show: they sit above the shared
+# kernels and below viewport. src/CMakeLists.txt builds one library per area from this table, each
 # linking only the areas before it, and cmake/CheckIncludes.cmake (the
 # include_direction test, also scripts/check-includes) fails on any include
 # that points the other way.
@@ -14,6 +16,7 @@ set(ORTIVEX_AREA_ORDER
     "core"
     "scene"
     "tools/geom"
+    "tools/scoliosis/geometry"
     "viewport"
     "ui"
     "tools"

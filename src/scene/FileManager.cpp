@@ -174,7 +174,8 @@ void FileManager::loadMesh(const std::string& filePath, const std::string& patie
 
     Q_EMIT fileLoaded(reportedPath.toStdString(), polyData);
     if (auto processBus = EventBus::GetInstance()) {
-        processBus->publish(DefaultMeshLoadedEvent{reportedPath, loadNotes(adjustments, applied.factor)});
+        processBus->publish(DefaultMeshLoadedEvent {
+            reportedPath, loadNotes(adjustments, applied.factor), QString::fromStdString(filePath)});
         if (applied.factor != 1.0)
             processBus->publish(
                 MeshUnitAutoScaledEvent{reportedPath, applied.factor, applied.sourceExtent, applied.scaledExtent});

@@ -14,6 +14,9 @@ struct DefaultMeshLoadedEvent {
     /// triangulated or skipped, points merged, texture coordinates dropped),
     /// one translated line each; empty when the scan is exactly as written.
     QStringList notes;
+    /// The file as it was opened (an STL keeps its own name here); empty when
+    /// the publisher does not know it.
+    QString sourcePath;
 };
 
 /// Published on the process bus right after DefaultMeshLoadedEvent when the

@@ -10,8 +10,11 @@ namespace mesh {
 
 namespace {
 constexpr double kMinPlausibleMm = 30.0;
-constexpr double kMaxPlausibleMm = 1500.0;
-// Geometric centre of the plausible range, sqrt(30 × 1500).
+// A standing body scan with the arms down reaches about 2 m: up to 2.5 m a
+// scan in metres is still recognised as one (a 1.7 m body is not 1.7 mm).
+constexpr double kMaxPlausibleMm = 2500.0;
+// The reference size the candidates are ranked by, sqrt(30 × 1500): at
+// most one candidate ever qualifies, so it only decides in principle.
 constexpr double kReferenceMm = 212.13203435596427;
 constexpr double kCandidates[] = {1000.0, 10.0};
 

@@ -12,10 +12,11 @@ struct UnitScaleAssessment {
 };
 
 /// Guesses the unit of a body-part scan from its largest bounding-box edge g.
-/// A plausible scan spans 30..1500 mm. Candidates: 1000 (metres), then 10
-/// (centimetres); a candidate qualifies when g × c lies in 30..1500 and the
-/// one closest (in log scale) to sqrt(30 × 1500) mm wins. Never scales down.
-/// Resulting factors: g < 0.03 → 1; 0.03 ≤ g ≤ 1.5 → 1000; 1.5 < g < 3 → 1;
+/// A plausible scan spans 30..2500 mm (a hand up to a standing body).
+/// Candidates: 1000 (metres), then 10 (centimetres); a candidate qualifies
+/// when g × c lies in 30..2500 and the one closest (in log scale) to
+/// sqrt(30 × 1500) mm wins. Never scales down.
+/// Resulting factors: g < 0.03 → 1; 0.03 ≤ g ≤ 2.5 → 1000; 2.5 < g < 3 → 1;
 /// 3 ≤ g < 30 → 10; g ≥ 30 → 1. Null, empty or non-finite input → {1, g, g}
 /// ({1, 0, 0} without points). Pure; any thread.
 UnitScaleAssessment assessUnitScale(vtkPolyData* polyData);

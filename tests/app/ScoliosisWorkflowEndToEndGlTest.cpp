@@ -25,8 +25,8 @@
 #include "scene/Lang.h"
 #include "scene/MeasurementUnits.h"
 #include "scene/ToolClickEvents.h"
-#include "tools/geom/scoliosis/LandmarkEstimation.h"
-#include "tools/geom/scoliosis/TorsoProfile.h"
+#include "tools/scoliosis/geometry/LandmarkEstimation.h"
+#include "tools/scoliosis/geometry/TorsoProfile.h"
 #include "tools/scoliosis/ScoliosisOverlayStyle.h"
 #include "ui/dialogs/CranialPatientRecordDialog.h"
 #include "ui/dialogs/CranialReportProgressDialog.h"
@@ -677,14 +677,13 @@ TEST(ScoliosisWorkflowEndToEnd, PosedTorsoFromScanToBraceAndMouldExports)
     EXPECT_NEAR(bounds[4] - (*asisL)[2], -200.0, 1.0);
     EXPECT_NEAR(bounds[5] - (*asisL)[2], 500.0, 1.0);
 
-    // Obliquity and tilt of the points the program picked, against the
-    // vertical of the upright scan: asin(|x.u|) and acos(c.u).
+    // Obliquity of the points the program picked against the vertical of the
+    // upright scan, asin(|x.u|), and the tilt the alignment removed: the
+    // vertical made perpendicular to the ASIS line x leans by as much
+    // (C7 behind the ASIS is no tilt).
     const Vec3 x = unit(minus(picked[2], picked[1]));
-    const Vec3 mid {(picked[1][0] + picked[2][0]) / 2, (picked[1][1] + picked[2][1]) / 2,
-        (picked[1][2] + picked[2][2]) / 2};
-    const Vec3 c = unit(minus(picked[0], mid));
     const double obliquity = std::asin(std::abs(x[2])) * kRadToDeg;
-    const double tilt = std::acos(c[2]) * kRadToDeg;
+    const double tilt = std::acos(std::sqrt(1.0 - x[2] * x[2])) * kRadToDeg;
     const QString box = QStringLiteral("tutorial.scoliosis.alignStatus");
     // The page writes one decimal: 0.05 of rounding on top of 0.1.
     EXPECT_NEAR(TorsoFlow::firstNumber(work.formField(box, "scg_pelvic_obliquity")), obliquity, 0.15);

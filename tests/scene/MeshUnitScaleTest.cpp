@@ -30,8 +30,19 @@ TEST(MeshUnitScaleTest, FactorFollowsTheLargestEdge)
         double extent;
         double factor;
     } cases[] = {
-        {0.02, 1.0},  {0.03, 1000.0}, {0.25, 1000.0}, {1.5, 1000.0}, {2.0, 1.0},     {3.0, 10.0},
-        {25.0, 10.0}, {30.0, 1.0},    {1500.0, 1.0},  {2000.0, 1.0}, {0.0, 1.0},
+        {0.02, 1.0},
+        {0.03, 1000.0},
+        {0.25, 1000.0},
+        {1.5, 1000.0},
+        {1.7, 1000.0},
+        {2.4, 1000.0},
+        {2.6, 1.0},
+        {3.0, 10.0},
+        {25.0, 10.0},
+        {30.0, 1.0},
+        {1500.0, 1.0},
+        {2000.0, 1.0},
+        {0.0, 1.0},
     };
     for (const auto& c : cases) {
         const mesh::UnitScaleAssessment a = mesh::assessUnitScale(spanOf(c.extent));

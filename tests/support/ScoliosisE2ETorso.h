@@ -2,8 +2,8 @@
 
 #include "support/RealScanTraits.h"
 
-#include "tools/geom/scoliosis/CurveAnalysis.h"
-#include "tools/geom/scoliosis/TorsoFrame.h"
+#include "tools/scoliosis/geometry/CurveAnalysis.h"
+#include "tools/scoliosis/geometry/TorsoFrame.h"
 
 #include <vtkPolyData.h>
 #include <vtkSmartPointer.h>

@@ -1,11 +1,11 @@
 #pragma once
 
 #include "support/SyntheticTorso.h"
-#include "tools/geom/scoliosis/BraceTemplates.h"
-#include "tools/geom/scoliosis/CurveAnalysis.h"
-#include "tools/geom/scoliosis/LandmarkEstimation.h"
-#include "tools/geom/scoliosis/TorsoProfile.h"
-#include "tools/geom/scoliosis/TorsoRectification.h"
+#include "tools/scoliosis/geometry/BraceTemplates.h"
+#include "tools/scoliosis/geometry/CurveAnalysis.h"
+#include "tools/scoliosis/geometry/LandmarkEstimation.h"
+#include "tools/scoliosis/geometry/TorsoProfile.h"
+#include "tools/scoliosis/geometry/TorsoRectification.h"
 
 #include <vtkPolyData.h>
 #include <vtkSmartPointer.h>

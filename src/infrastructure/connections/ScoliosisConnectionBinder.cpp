@@ -170,7 +170,7 @@ std::vector<QPointF> scoliosisOutlinePoints(const std::vector<std::array<double,
     return points;
 }
 
-/// Subscriptions 1 to 16: the handler's states, each into its panel setter.
+/// Subscriptions 1 to 17: the handler's states, each into its panel setter.
 void subscribeScoliosisStates(EventBus& bus, const QPointer<ScoliosisPanel>& panel,
     const std::function<void(const scoliosis::ScoliosisExportedEvent&)>& onExported)
 {
@@ -194,6 +194,8 @@ void subscribeScoliosisStates(EventBus& bus, const QPointer<ScoliosisPanel>& pan
         bus, panel, [](ScoliosisPanel& p, const auto& e) { p.setDesignBusy(e.busy); });
     subscribeGuardedPanelUpdate<ScoliosisActiveLandmarkEvent>(
         bus, panel, [](ScoliosisPanel& p, const auto& e) { p.setActiveLandmark(e.index); });
+    subscribeGuardedPanelUpdate<ScoliosisCaseClearedEvent>(bus, panel,
+        [](ScoliosisPanel& p, const auto& e) { e.analysisOnly ? p.clearAnalysis() : p.clearCase(); });
     subscribeGuardedPanelUpdate<ScoliosisAlignedEvent>(bus, panel,
         [](ScoliosisPanel& p, const auto& e) { p.setAlignmentResult(e.ok, e.obliquityDeg, e.tiltDeg); });
     subscribeGuardedPanelUpdate<ScoliosisAnalysisReadyEvent>(
@@ -233,7 +235,7 @@ void subscribeScoliosisStates(EventBus& bus, const QPointer<ScoliosisPanel>& pan
         bus, panel, [](ScoliosisPanel& p, const auto& e) { p.setShellBusy(e.busy); });
 }
 
-/// Subscriptions 17 to 20: tutorial targets, report data, page status and mesh info.
+/// Subscriptions 18 to 21: tutorial targets, report data, page status and mesh info.
 void subscribeScoliosisReportAndStatus(EventBus& bus, const QPointer<ScoliosisPanel>& panel,
     std::shared_ptr<const ScoliosisTutorialTargets> targets,
     const std::shared_ptr<ScoliosisReportState>& report)

@@ -47,7 +47,7 @@ constexpr int kScoliosisReportPage = 7;
 std::optional<CranialPatientDemographics> askScoliosisPatientRecord(
     QWidget* parent, const CranialPatientDemographics* prefill)
 {
-    CranialPatientRecordDialog dialog(parent, prefill);
+    CranialPatientRecordDialog dialog(parent, prefill, CranialPatientRecordDialog::Report::Scoliosis);
     if (dialog.exec() != QDialog::Accepted)
         return std::nullopt;
     CranialPatientDemographics record = dialog.demographics();

@@ -2,7 +2,7 @@
 
 #include "reports/common/ReportBranding.h"
 #include "scene/MeasurementUnits.h"
-#include "tools/geom/scoliosis/VertebraLabel.h"
+#include "tools/scoliosis/geometry/VertebraLabel.h"
 
 #include <algorithm>
 #include <cmath>

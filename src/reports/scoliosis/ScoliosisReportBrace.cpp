@@ -6,8 +6,8 @@
 #include "reports/scoliosis/ScoliosisReportBlocks.h"
 #include "reports/scoliosis/ScoliosisReportSections.h"
 #include "scene/MeasurementUnits.h"
-#include "tools/geom/scoliosis/CorrectionField.h"
-#include "tools/geom/scoliosis/VertebraLabel.h"
+#include "tools/scoliosis/geometry/CorrectionField.h"
+#include "tools/scoliosis/geometry/VertebraLabel.h"
 
 #include <QByteArray>
 #include <QStringList>

@@ -10,7 +10,7 @@
 #include "reports/scoliosis/ScoliosisReportBlocks.h"
 #include "reports/scoliosis/ScoliosisReportSections.h"
 #include "scene/MeasurementUnits.h"
-#include "tools/geom/scoliosis/VertebraLabel.h"
+#include "tools/scoliosis/geometry/VertebraLabel.h"
 
 #include <algorithm>
 #include <iterator>
@@ -214,6 +214,8 @@ QString lenkeText(const ReportContext& ctx)
     static constexpr const char* kKeys[] = {"sco_lenke_1", "sco_lenke_2", "sco_lenke_3", "sco_lenke_4",
         "sco_lenke_5", "sco_lenke_6"};
     const int type = ctx.data.curves.lenkeType;
+    if (type == kLenkeNoCurve)
+        return cranialreport::htmlEscape(ctx.text("sco_no_curve"));
     return cranialreport::htmlEscape(
         ctx.text(type >= 1 && type <= static_cast<int>(std::size(kKeys)) ? kKeys[type - 1] : "sco_lenke_unknown"));
 }
@@ -224,6 +226,8 @@ QString rigoText(const ReportContext& ctx)
         return kDash;
     static constexpr const char* kKeys[] = {"sco_rigo_a1", "sco_rigo_a2", "sco_rigo_a3", "sco_rigo_b1",
         "sco_rigo_b2", "sco_rigo_c1", "sco_rigo_c2", "sco_rigo_e1", "sco_rigo_e2"};
+    if (ctx.data.curves.rigoType == kRigoNoCurve && ctx.data.clinical.rigoOverride < 0)
+        return cranialreport::htmlEscape(ctx.text("sco_no_curve"));
     QString value = listedText(ctx, kKeys, ctx.data.curves.rigoType);
     if (ctx.data.curves.proximalStructural)
         value += ctx.text("sco_d_modifier_suffix");
@@ -337,9 +341,10 @@ void appendOverallResultBox(QString& out, const ReportContext& ctx)
     out += QStringLiteral("<div class=\"box\"><div class=\"box-hdr\">%1</div>")
                .arg(ctx.text("sco_box_overall_result"));
     out += QStringLiteral("<div class=\"rs-panel\" style=\"border-top-color:%1\">").arg(grade.colour);
-    const QString lenke = ctx.data.analysisReady
-        ? cranialreport::htmlEscape(QStringLiteral("Lenke %1").arg(curves.lenkeType))
-        : ctx.text("sco_not_classified");
+    const QString lenke = !ctx.data.analysisReady ? ctx.text("sco_not_classified")
+        : curves.lenkeType == kLenkeNoCurve
+        ? cranialreport::htmlEscape(ctx.text("sco_no_curve"))
+        : cranialreport::htmlEscape(QStringLiteral("Lenke %1").arg(curves.lenkeType));
     out += QStringLiteral("<div class=\"rs-klass\" style=\"color:%1\">%2 · %3</div>")
                .arg(grade.colour, cranialreport::htmlEscape(grade.text), lenke);
     out += QLatin1String("<div class=\"rs-vals\">");

@@ -8,7 +8,7 @@
 #include "reports/common/ReportBranding.h"
 #include "reports/scoliosis/ScoliosisReportBlocks.h"
 #include "reports/scoliosis/ScoliosisReportSections.h"
-#include "tools/geom/scoliosis/VertebraLabel.h"
+#include "tools/scoliosis/geometry/VertebraLabel.h"
 
 #include <QColor>
 #include <QImage>

@@ -1,6 +1,6 @@
 #pragma once
 
-#include "tools/geom/scoliosis/TorsoProfile.h"
+#include "tools/scoliosis/geometry/TorsoProfile.h"
 
 #include <vtkSmartPointer.h>
 

@@ -1,6 +1,6 @@
 #include "tools/scoliosis/BraceFeatureCutter.h"
 
-#include "tools/geom/scoliosis/BraceShell.h"
+#include "tools/scoliosis/geometry/BraceShell.h"
 #include "tools/hsd/geometry/FieldRefinement.h"
 
 #include <vtkCellArray.h>

@@ -2,8 +2,8 @@
 
 #include "scene/GeometryInputChecks.h"
 #include "tools/geom/Vec3Math.h"
-#include "tools/geom/scoliosis/BraceTemplates.h"
-#include "tools/geom/scoliosis/TorsoRectification.h"
+#include "tools/scoliosis/geometry/BraceTemplates.h"
+#include "tools/scoliosis/geometry/TorsoRectification.h"
 
 #include <vtkCellLocator.h>
 #include <vtkPolyData.h>

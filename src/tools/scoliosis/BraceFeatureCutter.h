@@ -1,8 +1,8 @@
 #pragma once
 
-#include "tools/geom/scoliosis/BraceDesign.h"
-#include "tools/geom/scoliosis/TorsoFrame.h"
-#include "tools/geom/scoliosis/TorsoProfile.h"
+#include "tools/scoliosis/geometry/BraceDesign.h"
+#include "tools/scoliosis/geometry/TorsoFrame.h"
+#include "tools/scoliosis/geometry/TorsoProfile.h"
 
 #include <vtkSmartPointer.h>
 

@@ -1,6 +1,6 @@
 #pragma once
 
-#include "tools/geom/scoliosis/BraceShell.h"
+#include "tools/scoliosis/geometry/BraceShell.h"
 
 #include <atomic>
 

@@ -5,7 +5,7 @@
 #include "scene/Lang.h"
 #include "scene/MeshFileWrite.h"
 #include "scene/MeshFileWriters.h"
-#include "tools/geom/scoliosis/CastingMould.h"
+#include "tools/scoliosis/geometry/CastingMould.h"
 
 #include <vtkPolyData.h>
 

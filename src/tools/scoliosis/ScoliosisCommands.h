@@ -3,7 +3,7 @@
 #include "core/ICommand.h"
 #include "tools/alignment/BodyPreviewSync.h"
 #include "tools/common/DefaultMeshSurfaceSwap.h"
-#include "tools/geom/scoliosis/BraceDesign.h"
+#include "tools/scoliosis/geometry/BraceDesign.h"
 
 #include <vtkPolyData.h>
 #include <vtkSmartPointer.h>

@@ -1,11 +1,11 @@
 #pragma once
 
-#include "tools/geom/scoliosis/BraceDesign.h"
-#include "tools/geom/scoliosis/BraceShell.h"
-#include "tools/geom/scoliosis/CastingMould.h"
-#include "tools/geom/scoliosis/CurveAnalysis.h"
-#include "tools/geom/scoliosis/DesignValidation.h"
-#include "tools/geom/scoliosis/VisitStore.h"
+#include "tools/scoliosis/geometry/BraceDesign.h"
+#include "tools/scoliosis/geometry/BraceShell.h"
+#include "tools/scoliosis/geometry/CastingMould.h"
+#include "tools/scoliosis/geometry/CurveAnalysis.h"
+#include "tools/scoliosis/geometry/DesignValidation.h"
+#include "tools/scoliosis/geometry/VisitStore.h"
 
 #include <array>
 #include <cstdint>
@@ -144,6 +144,12 @@ struct ScoliosisLandmarkStateEvent {
     bool aligned = false; ///< the scan was moved into the landmark frame
     bool estimated = false; ///< the analysis landmarks are valid
     std::string message;
+};
+/// A new scan was opened: the panel forgets the previous scan's alignment,
+/// analysis, clinical entries and statuses (the handler has cleared them).
+/// With `analysisOnly` only the analysis shown is gone (it was refused).
+struct ScoliosisCaseClearedEvent {
+    bool analysisOnly = false;
 };
 struct ScoliosisAlignedEvent {
     bool ok = false;

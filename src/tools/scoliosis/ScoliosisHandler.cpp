@@ -4,23 +4,25 @@
 #include "core/EventBus.h"
 #include "core/WorkspaceBootstrapEvents.h"
 #include "core/WorkspaceStepEvents.h"
+#include "scene/DisplayCount.h"
 #include "scene/FileManagerEvents.h"
 #include "scene/IMeshModule.h"
-#include "scene/DisplayCount.h"
 #include "scene/Lang.h"
 #include "scene/MeasurementUnits.h"
 #include "scene/Mesh.h"
 #include "scene/MeshLookup.h"
 #include "scene/SceneEvents.h"
 #include "scene/ToolClickEvents.h"
-#include "tools/geom/scoliosis/DesignFiles.h"
 #include "tools/scoliosis/ScoliosisCommands.h"
 #include "tools/scoliosis/ScoliosisEvents.h"
+#include "tools/scoliosis/geometry/DesignFiles.h"
+#include "tools/scoliosis/geometry/TorsoBody.h"
 #include "viewport/CustomInteractorStyle.h"
 #include "viewport/ISceneView.h"
 #include "viewport/RenderingHandler.h"
 #include "viewport/VtkWidget.h"
 
+#include <QFileInfo>
 #include <QString>
 #include <QStringList>
 
@@ -183,7 +185,11 @@ void ScoliosisHandler::subscribeEvents()
     // A scan opened from the import page is a new default mesh, not a
     // replaced surface, and the workspace opens on the import step without
     // announcing it: page 0 shows the scan's figures as soon as it is loaded.
-    bus->subscribe<DefaultMeshLoadedEvent>([this](DefaultMeshLoadedEvent&) { publishMeshInfo(); });
+    bus->subscribe<DefaultMeshLoadedEvent>([this](DefaultMeshLoadedEvent& e) {
+        scanFileName_
+            = QFileInfo(e.sourcePath.isEmpty() ? e.filePath : e.sourcePath).fileName().toStdString();
+        onScanLoaded();
+    });
     bus->subscribe<WorkspaceTeardownEvent>([this](WorkspaceTeardownEvent&) { onWorkspaceTeardown(); });
 }
 
@@ -246,6 +252,61 @@ void ScoliosisHandler::onSurfaceReplaced()
     updateOverlayVisibility();
     if (design_.valid)
         publishValidation();
+}
+
+void ScoliosisHandler::onScanLoaded()
+{
+    // A newly opened scan is another torso (or another day's scan): nothing
+    // measured, placed or designed on the previous one is true of it. The
+    // visit key stays, as it names the patient, not the scan.
+    shellCancel_ = true;
+    shellRunning_ = false;
+    shellJob_.cancel();
+    shellQueued_ = false;
+    clearOverlays();
+    clearLandmarks(); // also the alignment, the analysis and the design
+    clearMouldResults();
+    pelvicObliquityDeg_ = 0.0;
+    trunkTiltDeg_ = 0.0;
+    principalCache_ = PrincipalFrame {};
+    principalCacheMesh_ = nullptr;
+    clinical_ = ClinicalData {};
+    shellMesh_ = nullptr;
+    shellCellCount_ = 0;
+    shellDesign_ = BraceDesign {};
+    shellWatertight_ = false;
+    shellMetrics_ = BraceMetrics {};
+    exportMould_ = MouldResult {};
+    if (context_ && context_->bus)
+        context_->bus->publish(ScoliosisCaseClearedEvent {});
+    keepLargestBody();
+    publishMeshInfo();
+    publishLandmarkState({});
+    publishDesignChanged();
+    publishMapData();
+    publishValidation();
+    requestRender();
+}
+
+void ScoliosisHandler::keepLargestBody()
+{
+    vtkPolyData* mesh = currentMesh();
+    if (!mesh)
+        return;
+    const TorsoBodyResult body = largestBody(mesh);
+    if (body.error) {
+        publishStatus(0, false, trStd(body.error));
+        return;
+    }
+    if (!body.body || body.droppedPieces == 0)
+        return;
+    // An undoable step of its own: undo gives the pieces back.
+    if (!executeMeshCommand(body.body, "ScoliosisKeepTorsoCommand", nullptr))
+        return;
+    publishStatus(0, true,
+        Lang::tr("scs_scan_pieces_dropped")
+            .arg(ortivex::measure::count(body.droppedPieces), ortivex::measure::count(body.droppedCells))
+            .toStdString());
 }
 
 void ScoliosisHandler::onWorkspaceTeardown()

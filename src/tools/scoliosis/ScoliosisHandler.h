@@ -4,15 +4,15 @@
 #include "core/ITool.h"
 #include "tools/common/ProductExportJob.h"
 #include "tools/common/ToolJob.h"
-#include "tools/geom/scoliosis/BraceDesign.h"
-#include "tools/geom/scoliosis/BraceShell.h"
-#include "tools/geom/scoliosis/CastingMould.h"
-#include "tools/geom/scoliosis/CurveAnalysis.h"
-#include "tools/geom/scoliosis/DesignValidation.h"
-#include "tools/geom/scoliosis/LandmarkEstimation.h"
-#include "tools/geom/scoliosis/TorsoFrame.h"
-#include "tools/geom/scoliosis/TorsoProfile.h"
-#include "tools/geom/scoliosis/TorsoRectification.h"
+#include "tools/scoliosis/geometry/BraceDesign.h"
+#include "tools/scoliosis/geometry/BraceShell.h"
+#include "tools/scoliosis/geometry/CastingMould.h"
+#include "tools/scoliosis/geometry/CurveAnalysis.h"
+#include "tools/scoliosis/geometry/DesignValidation.h"
+#include "tools/scoliosis/geometry/LandmarkEstimation.h"
+#include "tools/scoliosis/geometry/TorsoFrame.h"
+#include "tools/scoliosis/geometry/TorsoProfile.h"
+#include "tools/scoliosis/geometry/TorsoRectification.h"
 #include "tools/scoliosis/BraceFeatureCutter.h"
 
 #include <QMetaObject>
@@ -126,6 +126,12 @@ private:
 
     void onStepEntered(const std::string& step);
     void onSurfaceReplaced();
+    /// A new scan became the working mesh: every landmark, alignment,
+    /// analysis, design, shell and overlay of the previous one is cleared.
+    void onScanLoaded();
+    /// Keeps the largest connected body of the working mesh as the torso
+    /// (an undoable mesh command) and says on page 0 what was left out.
+    void keepLargestBody();
     void onWorkspaceTeardown();
     /// The polydata of the "default" mesh; null without one.
     vtkPolyData* currentMesh() const;
@@ -232,7 +238,9 @@ private:
     void compareVisit(const std::string& patientKey, const std::string& visitId);
     void deleteVisit(const std::string& patientKey, const std::string& visitId);
     void showComparisonScan(vtkSmartPointer<vtkPolyData> scan);
-    /// File name (UTF-8, no folders) of the scan last loaded as the working mesh; empty when unknown.
+    /// File name (UTF-8, no folders) of the scan last opened as the working
+    /// mesh, as it was opened (not the PLY name the load reports for an STL
+    /// or OBJ); empty when unknown.
     std::string loadedScanName() const;
 
     // ---- ScoliosisHandlerMouldExport.cpp -----------------------------------------
@@ -292,6 +300,8 @@ private:
     ClinicalData clinical_;
     TreatmentIndication treatment_;
     bool analysisReady_ = false;
+    /// The last analysis found more than a trunk in the sections and refused.
+    bool moreThanTrunk_ = false;
     BraceDesign design_;
     BraceDesign committedDesign_;
     RectifiedTorso rectified_;
@@ -322,6 +332,8 @@ private:
     MouldResult mould_;
     MouldResult exportMould_;
     bool mouldExportRunning_ = false;
+    /// File name (UTF-8, no folders) of the scan as it was opened; empty until one is.
+    std::string scanFileName_;
     std::string visitKey_;
     std::string comparedVisitId_;
     bool visitBusy_ = false;

@@ -7,12 +7,13 @@
 #include "core/EventBus.h"
 #include "scene/Lang.h"
 #include "tools/geom/Vec3Math.h"
-#include "tools/geom/scoliosis/BraceShell.h"
-#include "tools/geom/scoliosis/CurveAnalysis.h"
-#include "tools/geom/scoliosis/LandmarkEstimation.h"
-#include "tools/geom/scoliosis/TorsoProfile.h"
-#include "tools/geom/scoliosis/TorsoRectification.h"
 #include "tools/scoliosis/ScoliosisEvents.h"
+#include "tools/scoliosis/geometry/BraceShell.h"
+#include "tools/scoliosis/geometry/CurveAnalysis.h"
+#include "tools/scoliosis/geometry/LandmarkEstimation.h"
+#include "tools/scoliosis/geometry/TorsoBody.h"
+#include "tools/scoliosis/geometry/TorsoProfile.h"
+#include "tools/scoliosis/geometry/TorsoRectification.h"
 
 #include <QString>
 
@@ -28,6 +29,7 @@
 #include <algorithm>
 #include <cmath>
 #include <cstdint>
+#include <iterator>
 #include <memory>
 
 namespace scoliosis {
@@ -69,6 +71,15 @@ void lookFromTheFront(vtkRenderer* view, vtkPolyData* surface)
     camera->SetPosition(centre[0], centre[1] + std::max(1.6 * box.GetDiagonalLength(), 1.0), centre[2]);
     camera->SetViewUp(0.0, 0.0, 1.0);
     view->ResetCameraClippingRange();
+}
+
+/// Every figure of `curves` the panel and the report print is a number.
+bool figuresFinite(const CurveSummary& curves)
+{
+    const double figures[]
+        = {curves.proximalThoracic.cobb, curves.mainThoracic.cobb, curves.thoracolumbar.cobb, curves.kyphosis,
+            curves.lordosis, curves.coronalOffset, curves.sagittalOffset, curves.atr, curves.ribHump};
+    return std::all_of(std::begin(figures), std::end(figures), [](double v) { return std::isfinite(v); });
 }
 
 vtkSmartPointer<vtkTransform> transformOf(const FrameMatrix& m)
@@ -224,6 +235,7 @@ void ScoliosisHandler::resetDerivedState()
     curves_ = CurveSummary {};
     treatment_ = TreatmentIndication {};
     analysisReady_ = false;
+    moreThanTrunk_ = false;
     design_ = BraceDesign {};
     committedDesign_ = BraceDesign {};
     rectified_ = RectifiedTorso {};
@@ -268,11 +280,26 @@ void ScoliosisHandler::runAnalysis()
     if (!torso_)
         prepareTorso();
 
-    surfaceCurves_ = classifyCurves(analysisLandmarks_);
-    surfaceCurves_.rotation = sectionRotationProfile(torso_, analysisLandmarks_);
     std::vector<SectionBand> bands;
     std::vector<double> heights;
     sliceTorsoContours(torso_, analysisLandmarks_, bands, heights, 15.0);
+    // Arms beside the trunk or a second body in the sections would read as
+    // a rib hump, a trunk rotation and a coronal shift that are not there.
+    moreThanTrunk_ = sectionsHoldMoreThanTrunk(bands);
+    if (moreThanTrunk_) {
+        surfaceCurves_ = CurveSummary {};
+        curves_ = CurveSummary {};
+        treatment_ = TreatmentIndication {};
+        analysisReady_ = false;
+        if (context_->bus)
+            context_->bus->publish(ScoliosisCaseClearedEvent {true});
+        publishStatus(2, false, trStd("scs_analysis_more_than_trunk"));
+        updateSpineOverlay();
+        requestRender();
+        return;
+    }
+    surfaceCurves_ = classifyCurves(analysisLandmarks_);
+    surfaceCurves_.rotation = sectionRotationProfile(torso_, analysisLandmarks_);
     const SectionRotation largest = maxSectionRotation(bands, heights);
     if (largest.found) {
         surfaceCurves_.atr = largest.angle;
@@ -296,6 +323,16 @@ void ScoliosisHandler::publishAnalysis()
 {
     if (!analysisReady_)
         return;
+    if (!figuresFinite(surfaceCurves_)) {
+        // A figure of no number is not printed as a measure of the patient.
+        analysisReady_ = false;
+        curves_ = CurveSummary {};
+        treatment_ = TreatmentIndication {};
+        if (context_->bus)
+            context_->bus->publish(ScoliosisCaseClearedEvent {true});
+        publishStatus(2, false, trStd("scs_analysis_not_finite"));
+        return;
+    }
     curves_ = mergeRadiographCurves(surfaceCurves_, clinical_);
     curves_.proximalStructural = curves_.proximalThoracic.cobb >= 25.0;
     curves_.lenkeType = lenkeCurveType(curves_);

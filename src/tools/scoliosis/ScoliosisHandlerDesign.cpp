@@ -7,8 +7,8 @@
 #include "core/EventBus.h"
 #include "core/ICommand.h"
 #include "scene/Lang.h"
-#include "tools/geom/scoliosis/BraceTemplates.h"
-#include "tools/geom/scoliosis/DesignFiles.h"
+#include "tools/scoliosis/geometry/BraceTemplates.h"
+#include "tools/scoliosis/geometry/DesignFiles.h"
 #include "tools/scoliosis/ScoliosisCommands.h"
 #include "tools/scoliosis/ScoliosisEvents.h"
 
@@ -83,7 +83,8 @@ void ScoliosisHandler::autoDesign(const std::string& templateId)
     if (!analysisReady_)
         runAnalysis();
     if (!analysisReady_) {
-        publishStatus(kDesignPage, false, trStd("scs_complete_align_analysis_first"));
+        publishStatus(kDesignPage, false,
+            trStd(moreThanTrunk_ ? "scs_design_more_than_trunk" : "scs_complete_align_analysis_first"));
         return;
     }
 

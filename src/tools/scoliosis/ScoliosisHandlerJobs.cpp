@@ -6,7 +6,7 @@
 #include "scene/MeasurementUnits.h"
 #include "scene/Mesh.h"
 #include "scene/MeshLookup.h"
-#include "tools/geom/scoliosis/BraceMapData.h"
+#include "tools/scoliosis/geometry/BraceMapData.h"
 #include "tools/scoliosis/BraceEmboss.h"
 #include "tools/scoliosis/ScoliosisEvents.h"
 #include "tools/scoliosis/ScoliosisJobBodies.h"

@@ -5,7 +5,7 @@
 #include "scene/Lang.h"
 #include "scene/ProductMeshCheckText.h"
 #include "scene/ProductMeshSave.h"
-#include "tools/geom/scoliosis/DesignFiles.h"
+#include "tools/scoliosis/geometry/DesignFiles.h"
 #include "tools/scoliosis/MouldExportFiles.h"
 #include "tools/scoliosis/ScoliosisEvents.h"
 

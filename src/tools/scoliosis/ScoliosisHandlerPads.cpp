@@ -2,8 +2,8 @@
 
 #include "core/EventBus.h"
 #include "scene/Lang.h"
-#include "tools/geom/scoliosis/BraceTemplates.h"
-#include "tools/geom/scoliosis/DesignFiles.h"
+#include "tools/scoliosis/geometry/BraceTemplates.h"
+#include "tools/scoliosis/geometry/DesignFiles.h"
 #include "tools/scoliosis/ScoliosisEvents.h"
 
 #include <QString>

@@ -3,14 +3,13 @@
 #include "core/EventBus.h"
 #include "scene/IMeshModule.h"
 #include "scene/Mesh.h"
-#include "scene/MeshIdentityWatcher.h"
 #include "scene/MeshLookup.h"
 #include "tools/cranial/CranialSnapshotService.h"
-#include "tools/geom/scoliosis/BraceMapData.h"
-#include "tools/geom/scoliosis/CorrectionField.h"
-#include "tools/geom/scoliosis/VisitStore.h"
 #include "tools/scoliosis/ScoliosisEvents.h"
 #include "tools/scoliosis/ScoliosisReportData.h"
+#include "tools/scoliosis/geometry/BraceMapData.h"
+#include "tools/scoliosis/geometry/CorrectionField.h"
+#include "tools/scoliosis/geometry/VisitStore.h"
 
 #include <vtkActor.h>
 #include <vtkCamera.h>
@@ -54,7 +53,7 @@ std::vector<std::array<double, 2>> rectifiedSectionAt(const RectifiedTorso& rect
 {
     if (rectified.torso == nullptr || !rectified.error.empty())
         return {};
-    return sectionContourAt(rectified.torso, z);
+    return sectionOutlineAt(rectified.torso, z);
 }
 
 /// The visibility of one actor before the captures.
@@ -117,9 +116,7 @@ void ScoliosisHandler::prepareReportData()
     d.meshPointCount = mesh->GetNumberOfPoints();
     d.meshCellCount = mesh->GetNumberOfCells();
     d.meshHeightMm = meshHeight(mesh);
-    if (context_->meshModule != nullptr)
-        if (const MeshIdentityWatcher* identity = context_->meshModule->getMeshIdentityWatcher())
-            d.scanName = identity->fileName;
+    d.scanName = loadedScanName();
 
     d.views = captureReportViews();
 

@@ -4,7 +4,7 @@
 #include "scene/IMeshModule.h"
 #include "scene/Lang.h"
 #include "scene/MeshIdentityWatcher.h"
-#include "tools/geom/scoliosis/VisitStore.h"
+#include "tools/scoliosis/geometry/VisitStore.h"
 #include "tools/scoliosis/ScoliosisEvents.h"
 #include "viewport/ISceneView.h"
 
@@ -172,6 +172,8 @@ void ScoliosisHandler::deleteVisit(const std::string& patientKey, const std::str
 
 std::string ScoliosisHandler::loadedScanName() const
 {
+    if (!scanFileName_.empty())
+        return scanFileName_;
     IMeshModule* module = context_ ? context_->meshModule : nullptr;
     const MeshIdentityWatcher* identity = module ? module->getMeshIdentityWatcher() : nullptr;
     return identity ? identity->fileName : std::string();

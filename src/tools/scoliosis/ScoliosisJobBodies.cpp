@@ -1,7 +1,7 @@
 #include "tools/scoliosis/ScoliosisJobBodies.h"
 
-#include "tools/geom/scoliosis/BraceMapData.h"
-#include "tools/geom/scoliosis/BraceTemplates.h"
+#include "tools/scoliosis/geometry/BraceMapData.h"
+#include "tools/scoliosis/geometry/BraceTemplates.h"
 #include "tools/scoliosis/BraceShellPipeline.h"
 
 #include <vtkAppendPolyData.h>

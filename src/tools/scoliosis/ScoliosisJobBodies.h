@@ -1,8 +1,8 @@
 #pragma once
 
-#include "tools/geom/scoliosis/BraceShell.h"
-#include "tools/geom/scoliosis/CastingMould.h"
-#include "tools/geom/scoliosis/TorsoRectification.h"
+#include "tools/scoliosis/geometry/BraceShell.h"
+#include "tools/scoliosis/geometry/CastingMould.h"
+#include "tools/scoliosis/geometry/TorsoRectification.h"
 #include "tools/scoliosis/BraceEmboss.h"
 #include "tools/scoliosis/BraceFeatureCutter.h"
 

@@ -1,6 +1,6 @@
 #include "tools/scoliosis/ScoliosisOverlayStyle.h"
 
-#include "tools/geom/scoliosis/TorsoRectification.h"
+#include "tools/scoliosis/geometry/TorsoRectification.h"
 
 #include <vtkActor.h>
 #include <vtkLookupTable.h>

@@ -1,13 +1,13 @@
 #pragma once
 
-#include "tools/geom/scoliosis/BraceDesign.h"
-#include "tools/geom/scoliosis/BraceMapData.h"
-#include "tools/geom/scoliosis/BraceShell.h"
-#include "tools/geom/scoliosis/CastingMould.h"
-#include "tools/geom/scoliosis/CurveAnalysis.h"
-#include "tools/geom/scoliosis/DesignValidation.h"
-#include "tools/geom/scoliosis/LandmarkEstimation.h"
-#include "tools/geom/scoliosis/VisitStore.h"
+#include "tools/scoliosis/geometry/BraceDesign.h"
+#include "tools/scoliosis/geometry/BraceMapData.h"
+#include "tools/scoliosis/geometry/BraceShell.h"
+#include "tools/scoliosis/geometry/CastingMould.h"
+#include "tools/scoliosis/geometry/CurveAnalysis.h"
+#include "tools/scoliosis/geometry/DesignValidation.h"
+#include "tools/scoliosis/geometry/LandmarkEstimation.h"
+#include "tools/scoliosis/geometry/VisitStore.h"
 
 #include <QImage>
 

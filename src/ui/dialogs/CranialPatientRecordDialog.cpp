@@ -46,14 +46,21 @@ QmlSettingsService* reportSettings()
 } // namespace
 
 CranialPatientRecordDialog::CranialPatientRecordDialog(
-    QWidget* parent, const CranialPatientDemographics* prefill)
+    QWidget* parent, const CranialPatientDemographics* prefill, Report report)
     : AppDialog(parent)
+    , report_(report)
 {
-    setWindowTitle(Lang::tr("cranial_rec_hasta_bilgileri_kranial_rapor"));
+    setWindowTitle(titleText());
     setModal(true);
     takePrefill(prefill);
     quick_ = buildQmlCard(QStringLiteral("qrc:/src/ui/dialogs/CranialPatientRecordDialog.qml"), true);
     coverParentWindow();
+}
+
+QString CranialPatientRecordDialog::titleText() const
+{
+    return Lang::tr(report_ == Report::Scoliosis ? "scs_patient_record_title"
+                                                 : "cranial_rec_hasta_bilgileri_kranial_rapor");
 }
 
 CranialPatientDemographics CranialPatientRecordDialog::initialRecord(

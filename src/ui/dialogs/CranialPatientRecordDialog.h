@@ -26,11 +26,18 @@ class CranialPatientRecordDialog : public AppDialog {
     Q_PROPERTY(QString prefillEvalDate READ prefillEvalDate CONSTANT)
     Q_PROPERTY(QString prefillClinicName READ prefillClinicName CONSTANT)
     Q_PROPERTY(QString prefillClinicLogoPath READ prefillClinicLogoPath NOTIFY clinicLogoPathChanged)
+    Q_PROPERTY(QString titleText READ titleText CONSTANT)
+    Q_PROPERTY(bool cranialFields READ cranialFields CONSTANT)
 public:
+    /// Which report asks: the cranial and helmet reports also take the
+    /// treatment label, the helmet start and hours and the tape circumference;
+    /// the scoliosis report prints none of them and its dialog shows none.
+    enum class Report { Cranial, Scoliosis };
     /// `prefill` (may be null) is copied; the dialog covers the parent's
     /// window (the page draws its own dimmed backdrop and centred card), or
     /// the primary screen's available area without a parent.
-    CranialPatientRecordDialog(QWidget* parent, const CranialPatientDemographics* prefill);
+    CranialPatientRecordDialog(
+        QWidget* parent, const CranialPatientDemographics* prefill, Report report = Report::Cranial);
 
     /// The accepted record (defaults until doAccept ran).
     CranialPatientDemographics demographics() const { return record_; }
@@ -67,6 +74,8 @@ public:
     QString prefillEvalDate() const { return evalDate_; }
     QString prefillClinicName() const { return clinicName_; }
     QString prefillClinicLogoPath() const { return clinicLogoPath_; }
+    QString titleText() const;
+    bool cranialFields() const { return report_ == Report::Cranial; }
 
 signals:
     void clinicLogoPathChanged();
@@ -86,4 +95,5 @@ private:
     QString clinicName_;
     QString clinicLogoPath_;
     QQuickWidget* quick_ = nullptr;
+    Report report_ = Report::Cranial;
 };

@@ -12,6 +12,8 @@ Item {
     id: root
 
     readonly property bool hasBackend: typeof backend !== "undefined" && backend !== null
+    // The helmet and head fields: not asked for the scoliosis report.
+    readonly property bool cranialFields: !hasBackend || backend.cranialFields
     readonly property bool inches: Lang.lenSuffix() === "in"
     property bool saveAttempted: false
 
@@ -81,9 +83,9 @@ Item {
             list.push({ key: "cranial_rec_dogum_tarihi", item: birthField })
         if (sexBox.currentIndex < 0)
             list.push({ key: "cranial_rec_cinsiyet", item: sexBox })
-        if (!dateOk(helmetStartField.text))
+        if (cranialFields && !dateOk(helmetStartField.text))
             list.push({ key: "cranial_rec_kask_baslangic", item: helmetStartField })
-        if (!ofcOk(ofcField.text))
+        if (cranialFields && !ofcOk(ofcField.text))
             list.push({ key: "cranial_rec_ofc_kisa", item: ofcField })
         if (!dateOk(evalField.text))
             list.push({ key: "cranial_rec_degerlendirme_tarihi", item: evalField })
@@ -249,7 +251,7 @@ Item {
                 anchors.right: closeButton.left
                 anchors.rightMargin: 10
                 anchors.verticalCenter: parent.verticalCenter
-                text: Lang.t("cranial_rec_hasta_bilgileri_kranial_rapor")
+                text: root.hasBackend ? backend.titleText : Lang.t("cranial_rec_hasta_bilgileri_kranial_rapor")
                 textFormat: Text.PlainText
                 elide: Text.ElideRight
                 color: "white"
@@ -409,8 +411,9 @@ Item {
                     }
                 }
 
-                FieldLabel { key: "cranial_rec_tedavi_baglami_istege_bagli"; Layout.topMargin: 6 }
+                FieldLabel { key: "cranial_rec_tedavi_baglami_istege_bagli"; Layout.topMargin: 6; visible: root.cranialFields }
                 FormField {
+                    visible: root.cranialFields
                     id: treatmentField
                     objectName: "treatmentInput"
                     placeholderText: Lang.t("cranial_rec_etiket_kask_pozisyonlama_izlem")
@@ -418,6 +421,7 @@ Item {
                 // The helmet start and the hours share a row of their own, so
                 // their placeholders are not cut off.
                 RowLayout {
+                    visible: root.cranialFields
                     Layout.fillWidth: true
                     spacing: 8
                     FormField {
@@ -434,8 +438,9 @@ Item {
                         placeholderText: Lang.t("cranial_rec_saat_gun")
                     }
                 }
-                ErrorText { text: root.dateShowsError(helmetStartField.text) ? Lang.t("cranial_rec_gecersiz_tarih_gg_aa_yyyy") : "" }
+                ErrorText { text: root.cranialFields && root.dateShowsError(helmetStartField.text) ? Lang.t("cranial_rec_gecersiz_tarih_gg_aa_yyyy") : "" }
                 CheckBox {
+                    visible: root.cranialFields
                     id: rulerBox
                     objectName: "helmetRulerInput"
                     Layout.fillWidth: true
@@ -452,14 +457,16 @@ Item {
                     }
                 }
 
-                FieldLabel { key: "cranial_rec_tape_ofc"; Layout.topMargin: 6 }
+                FieldLabel { key: "cranial_rec_tape_ofc"; Layout.topMargin: 6; visible: root.cranialFields }
                 FormField {
+                    visible: root.cranialFields
                     id: ofcField
                     objectName: "tapeOfcInput"
                     placeholderText: Lang.t("cranial_rec_tape_ofc_ph")
                     invalid: !root.ofcOk(text)
                 }
                 Text {
+                    visible: root.cranialFields
                     Layout.fillWidth: true
                     readonly property bool bad: !root.ofcOk(ofcField.text)
                     text: bad ? Lang.t("cranial_rec_tape_ofc_invalid") : Lang.t("cranial_rec_tape_ofc_hint")

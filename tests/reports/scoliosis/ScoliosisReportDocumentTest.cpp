@@ -5,7 +5,7 @@
 #include "reports/common/ReportText.h"
 #include "reports/scoliosis/ScoliosisReportBlocks.h"
 #include "scene/MeasurementUnits.h"
-#include "tools/geom/scoliosis/VertebraLabel.h"
+#include "tools/scoliosis/geometry/VertebraLabel.h"
 
 #include <gtest/gtest.h>
 
@@ -469,7 +469,7 @@ TEST(ScoliosisReportDocument, ClassificationNamesLenkeRigoAndTheSrsCriteria)
 {
     const auto cell = keyValueCell;
     auto data = analysedRecord();
-    data->curves.lenkeType = 0;
+    data->curves.lenkeType = 7;
     data->curves.lumbarShiftGrade = 1;
     data->curves.sagittalGrade = 7;
     data->curves.rigoType = 3;
@@ -478,6 +478,16 @@ TEST(ScoliosisReportDocument, ClassificationNamesLenkeRigoAndTheSrsCriteria)
     meetSrsCriteriaButMenarche(data->treatment);
     QString section = classification(render(data));
     EXPECT_EQ(cell(section, "sco_kv_lenke_type"), QStringLiteral("Unknown Lenke"));
+    {
+        // Below 10 degrees there is no curve to type: neither Lenke nor Rigo.
+        auto straight = analysedRecord();
+        straight->curves.lenkeType = kLenkeNoCurve;
+        straight->curves.rigoType = kRigoNoCurve;
+        const QString none = classification(render(straight));
+        EXPECT_EQ(cell(none, "sco_kv_lenke_type"), cranialreport::htmlEscape(en("sco_no_curve")));
+        EXPECT_EQ(cell(none, "sco_kv_rigo_type"), cranialreport::htmlEscape(en("sco_no_curve")));
+        EXPECT_FALSE(render(straight).contains(QStringLiteral("Lenke 0")));
+    }
     {
         // The type is named in the report's language.
         auto lenke3 = analysedRecord();

@@ -1,7 +1,7 @@
 #include "tools/scoliosis/BraceEmboss.h"
 
 #include "scene/ProductMeshCheck.h"
-#include "tools/geom/scoliosis/BraceShell.h"
+#include "tools/scoliosis/geometry/BraceShell.h"
 
 #include "support/MeshFactory.h"
 

@@ -1,7 +1,7 @@
 #include "tools/scoliosis/BraceFeatureCutter.h"
 
 #include "tools/geom/BoundaryLoops.h"
-#include "tools/geom/scoliosis/BraceShell.h"
+#include "tools/scoliosis/geometry/BraceShell.h"
 
 #include "support/MeshFactory.h"
 

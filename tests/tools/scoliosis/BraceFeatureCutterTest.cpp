@@ -1,11 +1,11 @@
 #include "tools/scoliosis/BraceFeatureCutter.h"
 
-#include "tools/geom/scoliosis/BraceTemplates.h"
-#include "tools/geom/scoliosis/CurveAnalysis.h"
-#include "tools/geom/scoliosis/LandmarkEstimation.h"
-#include "tools/geom/scoliosis/TorsoRectification.h"
+#include "tools/scoliosis/geometry/BraceTemplates.h"
+#include "tools/scoliosis/geometry/CurveAnalysis.h"
+#include "tools/scoliosis/geometry/LandmarkEstimation.h"
+#include "tools/scoliosis/geometry/TorsoRectification.h"
 
-#include "tools/geom/scoliosis/TorsoModelFixtures.h"
+#include "tools/scoliosis/geometry/TorsoModelFixtures.h"
 
 #include <gtest/gtest.h>
 

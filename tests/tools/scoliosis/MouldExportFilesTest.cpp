@@ -2,8 +2,8 @@
 
 #include "core/io/AtomicFileWrite.h"
 #include "scene/MeshFileReaders.h"
-#include "tools/geom/scoliosis/BraceShell.h"
-#include "tools/geom/scoliosis/CastingMould.h"
+#include "tools/scoliosis/geometry/BraceShell.h"
+#include "tools/scoliosis/geometry/CastingMould.h"
 
 #include "support/RealScanTraits.h"
 #include "support/SyntheticTorso.h"

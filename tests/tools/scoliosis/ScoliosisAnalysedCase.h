@@ -3,7 +3,7 @@
 #include "ScoliosisHandlerFixture.h"
 
 #include "scene/Lang.h"
-#include "tools/geom/scoliosis/TorsoFrame.h"
+#include "tools/scoliosis/geometry/TorsoFrame.h"
 
 #include <vtkPoints.h>
 

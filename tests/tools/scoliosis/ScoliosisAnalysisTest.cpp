@@ -18,12 +18,6 @@ using scoliosis::Vec3;
 
 constexpr double kDeg = 180.0 / 3.14159265358979323846;
 
-Vec3 unit(const Vec3& v)
-{
-    const double n = std::sqrt(v[0] * v[0] + v[1] * v[1] + v[2] * v[2]);
-    return {v[0] / n, v[1] / n, v[2] / n};
-}
-
 /// Distance from `p` to the nearest point of `mesh`.
 double nearestPointDistance(vtkPolyData* mesh, const Vec3& p)
 {
@@ -56,24 +50,30 @@ TEST_F(ScoliosisAnalysisTest, TripletAlignsThePosedScanInOneStepAndReportsItsPos
     for (int i = 0; i < 3; ++i)
         click(scanPoint(i));
 
-    // The scanner leaves the torso standing within 35 degrees of upright, so
-    // the world's vertical stays the reference: the ASIS line of the model
-    // (its x axis) and ASIS midpoint -> C7 turned by the pose give the angles.
-    ASSERT_TRUE(scoliosis::principalFrame(testsupport::SyntheticTorso().build()).upright);
+    // The scanner leaves the torso leaning about 35 degrees: the torso's own
+    // axis is the vertical reference, so the alignment stands it upright and
+    // reports the lean it removed, with the pelvis level across that axis.
+    const scoliosis::PrincipalFrame own = scoliosis::principalFrame(testsupport::SyntheticTorso().build());
+    const Vec3 up = turned(own.mainAxis);
     const Vec3 asisLine = turned({1.0, 0.0, 0.0});
-    const Vec3 c7 = torsoModel.landmark(0), asis = torsoModel.landmark(1);
-    const Vec3 trunk = turned(unit({c7[0], c7[1] - asis[1], c7[2] - asis[2]}));
-    const double obliquity = std::asin(std::abs(asisLine[2])) * kDeg;
-    const double tilt = std::acos(trunk[2]) * kDeg;
+    const double obliquity
+        = std::asin(std::abs(asisLine[0] * up[0] + asisLine[1] * up[1] + asisLine[2] * up[2])) * kDeg;
+    const double tilt = std::acos(turned({0.0, 0.0, 1.0})[2]) * kDeg;
     ASSERT_EQ(events.count<ScoliosisAlignedEvent>(), 1u);
     const ScoliosisAlignedEvent done = events.all<ScoliosisAlignedEvent>().front();
     EXPECT_TRUE(done.ok);
-    EXPECT_NEAR(done.obliquityDeg, obliquity, 1e-6) << "the clicks lie exactly on the posed landmarks";
-    EXPECT_NEAR(done.tiltDeg, tilt, 1e-6);
+    // The torso's principal axis stands within a fraction of a degree of its
+    // model's z (the hump and the curve lean it a little); the pose's own
+    // tilt of z is what the figure says.
+    EXPECT_NEAR(done.obliquityDeg, obliquity, 0.05) << "the clicks lie exactly on the posed landmarks";
+    EXPECT_NEAR(done.tiltDeg, tilt, 1.0);
+    EXPECT_GT(done.tiltDeg, 20.0) << "the pose leans the torso";
     EXPECT_EQ(done.message,
         Lang::tr("scs_align_done")
-            .arg(QString::number(obliquity, 'f', 1), QString::number(tilt, 'f', 1))
+            .arg(QString::number(done.obliquityDeg, 'f', 1), QString::number(done.tiltDeg, 'f', 1))
             .toStdString());
+    const scoliosis::PrincipalFrame standing = scoliosis::principalFrame(workingMesh()->polyData);
+    EXPECT_LT(std::acos(std::abs(standing.mainAxis[2])) * kDeg, 0.05) << "aligned on its own axis";
     EXPECT_EQ(Access::pelvicObliquityDeg(*handler), done.obliquityDeg);
     EXPECT_EQ(statusOf(1).back().message, done.message);
     EXPECT_EQ(lastLandmarkState(), trText("scs_aligned_estimated"));

@@ -1,8 +1,8 @@
 #include "ScoliosisAnalysedCase.h"
 
 #include "core/CommandManager.h"
-#include "tools/geom/scoliosis/BraceTemplates.h"
-#include "tools/geom/scoliosis/DesignFiles.h"
+#include "tools/scoliosis/geometry/BraceTemplates.h"
+#include "tools/scoliosis/geometry/DesignFiles.h"
 
 #include <functional>
 

@@ -5,7 +5,7 @@
 #include "scene/Lang.h"
 #include "scene/MeshFileReaders.h"
 #include "scene/ProductMeshSave.h"
-#include "tools/geom/scoliosis/DesignFiles.h"
+#include "tools/scoliosis/geometry/DesignFiles.h"
 #include "tools/scoliosis/ScoliosisReportData.h"
 
 #include <QDir>

@@ -3,7 +3,7 @@
 
 #include "core/io/AtomicFileWrite.h"
 #include "scene/Lang.h"
-#include "tools/geom/scoliosis/DesignFiles.h"
+#include "tools/scoliosis/geometry/DesignFiles.h"
 
 #include <QFile>
 

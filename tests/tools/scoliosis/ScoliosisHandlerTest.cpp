@@ -8,8 +8,8 @@
 #include "scene/MeasurementUnits.h"
 #include "scene/SceneEvents.h"
 #include "tools/common/DefaultMeshSurfaceSwap.h"
-#include "tools/geom/scoliosis/BraceShell.h"
-#include "tools/geom/scoliosis/DesignFiles.h"
+#include "tools/scoliosis/geometry/BraceShell.h"
+#include "tools/scoliosis/geometry/DesignFiles.h"
 
 #include <vtkCellArray.h>
 #include <vtkPoints.h>

@@ -5,7 +5,7 @@
 #include "ScoliosisStagedStates.h"
 
 #include "core/WorkspaceBootstrapEvents.h"
-#include "tools/geom/scoliosis/VisitStore.h"
+#include "tools/scoliosis/geometry/VisitStore.h"
 
 #include <vtkActor.h>
 #include <vtkGenericOpenGLRenderWindow.h>

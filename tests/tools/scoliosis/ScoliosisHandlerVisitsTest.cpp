@@ -3,7 +3,7 @@
 
 #include "core/io/AtomicFileWrite.h"
 #include "scene/Lang.h"
-#include "tools/geom/scoliosis/VisitStore.h"
+#include "tools/scoliosis/geometry/VisitStore.h"
 
 #include <QDir>
 #include <QFileInfo>

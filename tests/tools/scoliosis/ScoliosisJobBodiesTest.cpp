@@ -4,8 +4,8 @@
 
 #include "tools/scoliosis/ScoliosisJobBodies.h"
 
-#include "tools/geom/scoliosis/BraceMapData.h"
-#include "tools/geom/scoliosis/TorsoModelFixtures.h"
+#include "tools/scoliosis/geometry/BraceMapData.h"
+#include "tools/scoliosis/geometry/TorsoModelFixtures.h"
 
 #include "support/ScoliosisJobScene.h"
 

@@ -11,7 +11,7 @@
 #include "scene/FileManager.h"
 #include "scene/Lang.h"
 #include "scene/MeasurementUnits.h"
-#include "tools/geom/scoliosis/BraceMapData.h"
+#include "tools/scoliosis/geometry/BraceMapData.h"
 
 #include "support/ScoliosisJobScene.h"
 

@@ -2,10 +2,10 @@
 
 #include "ScoliosisHandlerFixture.h"
 
-#include "tools/geom/scoliosis/BraceMapData.h"
-#include "tools/geom/scoliosis/BraceShell.h"
-#include "tools/geom/scoliosis/TorsoProfile.h"
-#include "tools/geom/scoliosis/TorsoRectification.h"
+#include "tools/scoliosis/geometry/BraceMapData.h"
+#include "tools/scoliosis/geometry/BraceShell.h"
+#include "tools/scoliosis/geometry/TorsoProfile.h"
+#include "tools/scoliosis/geometry/TorsoRectification.h"
 #include "tools/scoliosis/BraceFeatureCutter.h"
 
 #include "support/ScoliosisJobScene.h"

@@ -5,9 +5,9 @@
 #include "ScoliosisReportCase.h"
 
 #include "scene/MeshIdentityWatcher.h"
-#include "tools/geom/scoliosis/BraceMapData.h"
-#include "tools/geom/scoliosis/CorrectionField.h"
-#include "tools/geom/scoliosis/VisitStore.h"
+#include "tools/scoliosis/geometry/BraceMapData.h"
+#include "tools/scoliosis/geometry/CorrectionField.h"
+#include "tools/scoliosis/geometry/VisitStore.h"
 #include "tools/scoliosis/ScoliosisReportData.h"
 
 #include <gtest/gtest.h>

@@ -1,8 +1,8 @@
 #pragma once
 
 #include "scene/Lang.h"
-#include "tools/geom/scoliosis/BraceTemplates.h"
-#include "tools/geom/scoliosis/TorsoRectification.h"
+#include "tools/scoliosis/geometry/BraceTemplates.h"
+#include "tools/scoliosis/geometry/TorsoRectification.h"
 
 #include "support/SyntheticTorso.h"
 

@@ -257,3 +257,38 @@ TEST_F(CranialPatientRecordDialogTest, LogoIsPickedThroughTheProviderAndCanBeCle
 }
 
 } // namespace
+
+namespace {
+
+TEST_F(CranialPatientRecordDialogTest, ScoliosisReportAsksOnlyForWhatItPrints)
+{
+    CranialPatientDemographics prefill;
+    prefill.fullName = QStringLiteral("Ada Lovelace");
+    prefill.gender = QStringLiteral("Kadın");
+    prefill.birthDate = QDate(2012, 3, 4);
+    CranialPatientRecordDialog dialog(nullptr, &prefill, CranialPatientRecordDialog::Report::Scoliosis);
+    RecordForm form {dialog};
+    ASSERT_NE(form.root(), nullptr);
+    EXPECT_EQ(dialog.windowTitle(), Lang::tr("scs_patient_record_title"));
+    EXPECT_NE(dialog.windowTitle(), Lang::tr("cranial_rec_hasta_bilgileri_kranial_rapor"));
+    // No helmet start, hours, ruler, treatment label or head circumference.
+    for (const char* name :
+        {"helmetStartInput", "hoursInput", "helmetRulerInput", "treatmentInput", "tapeOfcInput"})
+        EXPECT_FALSE(form.item(name)->property("visible").toBool()) << name;
+    EXPECT_TRUE(form.item("nameInput") == nullptr || form.item("nameInput")->property("visible").toBool());
+    form.type("evalDateInput", QStringLiteral("5.6.2025"));
+    form.save();
+    ASSERT_EQ(dialog.result(), QDialog::Accepted);
+    const CranialPatientDemographics record = dialog.demographics();
+    EXPECT_EQ(record.fullName, prefill.fullName);
+    EXPECT_EQ(record.birthDate, QDate(2012, 3, 4));
+    EXPECT_FALSE(record.helmetStartDate.isValid());
+    EXPECT_EQ(record.tapeOfcCm, -1.0);
+
+    CranialPatientRecordDialog cranial(nullptr, &prefill);
+    RecordForm cranialForm {cranial};
+    EXPECT_EQ(cranial.windowTitle(), Lang::tr("cranial_rec_hasta_bilgileri_kranial_rapor"));
+    EXPECT_TRUE(cranialForm.item("tapeOfcInput")->property("visible").toBool());
+}
+
+} // namespace

@@ -6,8 +6,8 @@
 #include "ui/components/scoliosis/ScoliosisPaintHelpers.h"
 
 #include "scene/Lang.h"
-#include "tools/geom/scoliosis/TorsoRectification.h"
-#include "tools/geom/scoliosis/VertebraLabel.h"
+#include "tools/scoliosis/geometry/TorsoRectification.h"
+#include "tools/scoliosis/geometry/VertebraLabel.h"
 
 #include <QPainter>
 #include <QPainterPath>

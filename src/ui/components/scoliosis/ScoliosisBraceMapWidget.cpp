@@ -2,8 +2,8 @@
 
 #include "scene/Lang.h"
 #include "scene/MeasurementUnits.h"
-#include "tools/geom/scoliosis/TrimHeights.h"
-#include "tools/geom/scoliosis/VertebraLabel.h"
+#include "tools/scoliosis/geometry/TrimHeights.h"
+#include "tools/scoliosis/geometry/VertebraLabel.h"
 
 #include <QMouseEvent>
 

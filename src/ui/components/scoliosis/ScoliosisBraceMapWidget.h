@@ -1,7 +1,7 @@
 #pragma once
 
-#include "tools/geom/scoliosis/BraceDesign.h"
-#include "tools/geom/scoliosis/BraceMapData.h"
+#include "tools/scoliosis/geometry/BraceDesign.h"
+#include "tools/scoliosis/geometry/BraceMapData.h"
 
 #include <QImage>
 #include <QPointF>

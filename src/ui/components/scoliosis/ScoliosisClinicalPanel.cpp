@@ -1,8 +1,8 @@
 #include "ui/components/scoliosis/ScoliosisClinicalPanel.h"
 
 #include "scene/Lang.h"
-#include "tools/geom/scoliosis/CorrectionField.h"
-#include "tools/geom/scoliosis/VertebraLabel.h"
+#include "tools/scoliosis/geometry/CorrectionField.h"
+#include "tools/scoliosis/geometry/VertebraLabel.h"
 #include "ui/components/LengthSpinBox.h"
 #include "ui/components/SpinScrubber.h"
 #include "ui/components/scoliosis/ScoliosisBraceMapWidget.h"
@@ -360,6 +360,8 @@ QString ScoliosisClinicalPanel::rigoTypeName(int code)
 {
     static constexpr const char* kKeys[] = {"scg_rigo_a1", "scg_rigo_a2", "scg_rigo_a3", "scg_rigo_b1",
         "scg_rigo_b2", "scg_rigo_c1", "scg_rigo_c2", "scg_rigo_e1", "scg_rigo_e2"};
+    if (code == scoliosis::kRigoNoCurve)
+        return Lang::tr("scg_no_curve");
     if (code < 0 || code >= static_cast<int>(std::size(kKeys)))
         return QStringLiteral("Rigo ?");
     return Lang::tr(kKeys[code]);

@@ -1,11 +1,11 @@
 #pragma once
 
-#include "tools/geom/scoliosis/BraceDesign.h"
-#include "tools/geom/scoliosis/BraceMapData.h"
-#include "tools/geom/scoliosis/CastingMould.h"
-#include "tools/geom/scoliosis/CurveAnalysis.h"
-#include "tools/geom/scoliosis/DesignValidation.h"
-#include "tools/geom/scoliosis/VisitStore.h"
+#include "tools/scoliosis/geometry/BraceDesign.h"
+#include "tools/scoliosis/geometry/BraceMapData.h"
+#include "tools/scoliosis/geometry/CastingMould.h"
+#include "tools/scoliosis/geometry/CurveAnalysis.h"
+#include "tools/scoliosis/geometry/DesignValidation.h"
+#include "tools/scoliosis/geometry/VisitStore.h"
 
 #include <QPointF>
 #include <QStringList>
@@ -117,6 +117,10 @@ public:
     /// Shows the two angles measured before a successful alignment, in
     /// degrees; an unsuccessful result changes nothing.
     void setAlignmentResult(bool aligned, double pelvicObliquityDeg, double trunkTiltDeg);
+    /// A new scan was opened: the alignment angles, the analysis, the
+    /// clinical inputs and every page's status go back to their empty state.
+    /// Emits nothing.
+    void clearCase();
     int activeLandmark() const { return activeLandmark_; }
 
     // Page 2: analysis and visits (ScoliosisClinicalPanelAnalysis.cpp).
@@ -127,6 +131,9 @@ public:
         const scoliosis::CurveSummary& curves, const scoliosis::TreatmentIndication& indication);
     /// The stored visits of `key`, the visit in comparison (empty for none) and
     /// an optional translated message.
+    /// No analysis: the tables read as before the first run; the clinical
+    /// inputs stay. Emits nothing.
+    void clearAnalysis();
     void setVisits(const QString& key, const std::vector<scoliosis::VisitRecord>& visits,
         const QString& compareId, const QString& message);
 

@@ -78,6 +78,8 @@ QString analysisLenkeName(int type)
 {
     static constexpr const char* kKeys[] = {"scg_lenke_1", "scg_lenke_2", "scg_lenke_3", "scg_lenke_4",
         "scg_lenke_5", "scg_lenke_6"};
+    if (type == scoliosis::kLenkeNoCurve)
+        return Lang::tr("scg_no_curve");
     return Lang::tr(type >= 1 && type <= static_cast<int>(std::size(kKeys)) ? kKeys[type - 1] : "scg_lenke_unknown");
 }
 
@@ -535,6 +537,15 @@ void ScoliosisClinicalPanel::setAnalysis(const scoliosis::ClinicalData& clinical
     });
     indicationLabel_->setText(analysisIndicationHtml(indication, curves.radiographMerged));
 
+    updateCorrectionGuide();
+}
+
+void ScoliosisClinicalPanel::clearAnalysis()
+{
+    analysis_ = scoliosis::CurveSummary {};
+    paneltexts::showComposed(surfaceTableLabel_, [] { return Lang::tr("scg_an_not_run"); });
+    paneltexts::showComposed(classificationLabel_, [] { return QStringLiteral("—"); });
+    paneltexts::showComposed(indicationLabel_, [] { return QStringLiteral("—"); });
     updateCorrectionGuide();
 }
 

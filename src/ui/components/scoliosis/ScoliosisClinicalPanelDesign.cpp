@@ -1,7 +1,7 @@
 #include "ui/components/scoliosis/ScoliosisClinicalPanel.h"
 
 #include "scene/Lang.h"
-#include "tools/geom/scoliosis/BraceTemplates.h"
+#include "tools/scoliosis/geometry/BraceTemplates.h"
 #include "ui/components/scoliosis/ScoliosisBraceMapWidget.h"
 #include "ui/components/scoliosis/ScoliosisTorsoGuideWidget.h"
 #include "ui/components/tools/SliceContourView.h"

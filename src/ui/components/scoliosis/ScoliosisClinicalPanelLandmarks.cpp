@@ -289,4 +289,16 @@ void ScoliosisClinicalPanel::setAlignmentResult(bool aligned, double pelvicObliq
     });
 }
 
+void ScoliosisClinicalPanel::clearCase()
+{
+    paneltexts::showComposed(pelvicObliquityLabel_, [] { return noAngle(); });
+    paneltexts::showComposed(trunkTiltLabel_, [] { return noAngle(); });
+    clearAnalysis();
+    syncing_ = true;
+    showClinicalData(scoliosis::ClinicalData {});
+    syncing_ = false;
+    for (int page = 0; page < kPageCount; ++page)
+        setPageStatus(page, true, {});
+}
+
 } // namespace scoliosis::ui

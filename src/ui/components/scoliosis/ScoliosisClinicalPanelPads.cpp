@@ -2,7 +2,7 @@
 
 #include "scene/Lang.h"
 #include "scene/MeasurementUnits.h"
-#include "tools/geom/scoliosis/BraceTemplates.h"
+#include "tools/scoliosis/geometry/BraceTemplates.h"
 #include "ui/components/PanelTexts.h"
 #include "ui/components/PercentAffix.h"
 #include "ui/components/scoliosis/ScoliosisBraceMapWidget.h"

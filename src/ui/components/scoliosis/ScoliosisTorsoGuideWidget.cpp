@@ -3,7 +3,7 @@
 
 #include "scene/Lang.h"
 #include "scene/MeasurementUnits.h"
-#include "tools/geom/scoliosis/TorsoFrame.h"
+#include "tools/scoliosis/geometry/TorsoFrame.h"
 
 #include <QFontMetricsF>
 #include <QMouseEvent>

@@ -246,6 +246,29 @@ scoliosis::Curve analysisTestCurve(
     return curve;
 }
 
+TEST_F(ScoliosisAnalysisPageTest, ANewScanClearsTheAnalysisAndTheAngles)
+{
+    scoliosis::CurveSummary surface;
+    surface.mainThoracic = analysisTestCurve(scoliosis::kCurveFromSurface, 27.5, 5, 8, 11, true);
+    surface.atr = 36.7;
+    panel.setAnalysis({}, surface, surface, {});
+    panel.setAlignmentResult(true, 3.2, 18.9);
+    ASSERT_NE(panel.labelText("scoliosisSurfaceTable"), Lang::tr("scg_an_not_run"));
+
+    // A refused analysis clears the table only.
+    panel.clearAnalysis();
+    EXPECT_EQ(panel.labelText("scoliosisSurfaceTable"), Lang::tr("scg_an_not_run"));
+
+    panel.setAnalysis({}, surface, surface, {});
+    panel.clearCase();
+    EXPECT_EQ(panel.labelText("scoliosisSurfaceTable"), Lang::tr("scg_an_not_run"));
+    bool tiltShown = false;
+    for (const QLabel* label : panel.findChildren<QLabel*>())
+        tiltShown
+            = tiltShown || label->text() == Lang::tr("scg_trunk_tilt_corrected").arg(QStringLiteral("18.9"));
+    EXPECT_FALSE(tiltShown) << "the previous scan's tilt is gone";
+}
+
 TEST_F(ScoliosisAnalysisPageTest, CurveTableMarksRadiographAndSurfaceValues)
 {
     EXPECT_EQ(panel.labelText("scoliosisSurfaceTable"), Lang::tr("scg_an_not_run"));

@@ -368,7 +368,8 @@ TEST(ScoliosisClinicalPanelTest, SharedBuildersMakeLengthOrPlainSpinsAndNameLeve
     for (const auto& [level, name] : levels)
         EXPECT_EQ(ScoliosisClinicalPanel::levelName(level), QString::fromLatin1(name)) << level;
 
-    EXPECT_EQ(ScoliosisClinicalPanel::rigoTypeName(9), QStringLiteral("Rigo ?"));
+    EXPECT_EQ(ScoliosisClinicalPanel::rigoTypeName(scoliosis::kRigoNoCurve), Lang::tr("scg_no_curve"));
+    EXPECT_EQ(ScoliosisClinicalPanel::rigoTypeName(10), QStringLiteral("Rigo ?"));
     EXPECT_EQ(ScoliosisClinicalPanel::rigoTypeName(-1), QStringLiteral("Rigo ?"));
     EXPECT_NE(ScoliosisClinicalPanel::rigoTypeName(8), QStringLiteral("Rigo ?"));
 }
