@@ -443,13 +443,13 @@ Item {
                         event.accepted = false
                     }
                 }
+                // Escape in the search only ever undoes the search: the
+                // selected patient stays (it has its own way to be let go).
                 Keys.onEscapePressed: function(event) {
                     if (root.searchListOpen)
                         root.searchListOpen = false
                     else if (searchField.text.length > 0)
                         searchField.text = ""
-                    else
-                        event.accepted = false
                 }
             }
 
