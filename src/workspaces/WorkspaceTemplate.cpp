@@ -144,6 +144,7 @@ void WorkspaceTemplate::buildWindow()
     m_rootLayout->setContentsMargins(0, 0, 0, 0);
     m_rootLayout->setSpacing(0);
     m_model = new WorkspaceModel(this);
+    m_model->setTrainingCase(m_trainingMode);
     // The step rail's Next is this window's Next (a workspace may save its step first).
     m_model->nextHandler = [this] { onNextClicked(); };
     buildToolbarRow();
