@@ -14,6 +14,7 @@
 //   build/benchmarks/ortivex_workspace_memory [cycles] [head-triangles] [workspace name part]
 //
 // Needs a display (ORTIVEX_TEST_OWN_DISPLAY=1 starts a private Xvfb).
+#include "IdleMeasure.h"
 #include "support/LimbFlowSteps.h"
 #include "support/MeshFactory.h"
 #include "support/PrivateDisplay.h"
@@ -83,60 +84,10 @@ std::string heapSummary()
     return line;
 }
 
-double cpuSeconds()
-{
-    rusage usage {};
-    getrusage(RUSAGE_SELF, &usage);
-    return usage.ru_utime.tv_sec + usage.ru_stime.tv_sec
-        + (usage.ru_utime.tv_usec + usage.ru_stime.tv_usec) / 1e6;
-}
-
-/// Counts the events the program's objects receive, by receiver (its class,
-/// its name, its parent's class) and event type: what wakes an idle program.
-class WakeCensus : public QObject {
-public:
-    bool eventFilter(QObject* watched, QEvent* event) override
-    {
-        const QObject* parent = watched->parent();
-        const std::string key = std::string(watched->metaObject()->className()) + " '"
-            + watched->objectName().toStdString() + "' in "
-            + (parent ? parent->metaObject()->className() : "-") + " event "
-            + std::to_string(int(event->type()));
-        ++counts[key];
-        return false;
-    }
-    void print(int top) const
-    {
-        std::vector<std::pair<int, std::string>> sorted;
-        for (const auto& [key, n] : counts)
-            sorted.emplace_back(n, key);
-        std::sort(sorted.rbegin(), sorted.rend());
-        for (int i = 0; i < top && i < int(sorted.size()); ++i)
-            std::printf("      %6d  %s\n", sorted[i].first, sorted[i].second.c_str());
-    }
-    std::map<std::string, int> counts;
-};
-
-/// Runs the event loop without input for `ms` and returns the share of one
-/// core the process used meanwhile (percent). The loop sleeps while nothing
-/// is due, as the program's own does. With ORTIVEX_WAKE_CENSUS set, the
-/// receivers of the events meanwhile are printed too.
+/// The share of one core the process used over `ms` of idle event loop (percent).
 double idleCpuPercent(int ms)
 {
-    WakeCensus census;
-    const bool listWakes = qEnvironmentVariableIsSet("ORTIVEX_WAKE_CENSUS");
-    if (listWakes)
-        qApp->installEventFilter(&census);
-    const double before = cpuSeconds();
-    QEventLoop loop;
-    QTimer::singleShot(ms, &loop, &QEventLoop::quit);
-    loop.exec();
-    const double percent = 100.0 * (cpuSeconds() - before) / (ms / 1000.0);
-    if (listWakes) {
-        qApp->removeEventFilter(&census);
-        census.print(12);
-    }
-    return percent;
+    return 100.0 * benchsupport::idleCpuSeconds(ms) / (ms / 1000.0);
 }
 
 struct Workspace {

@@ -15,7 +15,10 @@ Rectangle {
 
     property var registry: typeof PatientRegistry !== "undefined" ? PatientRegistry : null
     readonly property var hasta: registry && registry.currentPatient ? registry.currentPatient : ({})
-    readonly property bool varMi: !!hasta.id
+    // A training case runs on its sample, never under the patient chosen on the welcome page.
+    readonly property bool egitim: typeof workspaceModel !== "undefined" && !!workspaceModel
+                                   && workspaceModel.trainingCase === true
+    readonly property bool varMi: !egitim && !!hasta.id
     readonly property var eksikler: Api.eksikFiltre(hasta.eksik || [])
     readonly property int zorunluEksik: eksikler.filter(function(i) { return i && i.seviye === "engelleyici" }).length
     readonly property int onerilenEksik: eksikler.filter(function(i) { return i && i.seviye === "uyari" }).length
@@ -53,8 +56,9 @@ Rectangle {
         }
         Text {
             objectName: "patientBarDetails"
-            text: bar.varMi ? [bar.yas, bar.doktor ? "· " + bar.doktor : ""].filter(function(p) { return p }).join(" ")
-                            : Lang.t("hk_bar_hasta_yok")
+            text: bar.egitim ? Lang.t("training_patient_name")
+                  : bar.varMi ? [bar.yas, bar.doktor ? "· " + bar.doktor : ""].filter(function(p) { return p }).join(" ")
+                  : Lang.t("hk_bar_hasta_yok")
             color: Theme.colors.textSecondary
             font.pixelSize: 12
         }

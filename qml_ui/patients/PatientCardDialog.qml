@@ -80,8 +80,12 @@ Popup {
         if (Object.keys(copy).length === 0 && genelHata.indexOf(t("hk_form_dikkat")) === 0)
             genelHata = ""
     }
+    // The order and separators follow the clinic's region, the letters the
+    // interface language (day, month, year: "G A Y", "D M Y", "G M A").
     function tarihYeri() {
-        return bolge === "IT" ? "GG/MM/AAAA" : bolge === "EN" ? "YYYY-MM-DD" : "GG.AA.YYYY"
+        var harf = (t("hk_tarih_harfleri") || "G A Y").split(" ")
+        var g = harf[0] + harf[0], a = harf[1] + harf[1], y = harf[2] + harf[2] + harf[2] + harf[2]
+        return bolge === "IT" ? g + "/" + a + "/" + y : bolge === "EN" ? y + "-" + a + "-" + g : g + "." + a + "." + y
     }
 
     // ---- opening ----

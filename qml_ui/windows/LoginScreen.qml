@@ -141,11 +141,6 @@ Item {
         onClicked: if (root.bridge && typeof root.bridge.requestOpenSettings === "function") root.bridge.requestOpenSettings()
     }
 
-    FontLoader {
-        id: titleFont
-        source: "qrc:/src/resources/allroundgothic-demi.otf"
-    }
-
     Flickable {
         anchors.fill: parent
         contentHeight: Math.max(height, column.implicitHeight + root.s(80))
@@ -174,7 +169,7 @@ Item {
                     Layout.alignment: Qt.AlignHCenter
                     text: "ortivex labs"
                     color: "#F8FBFF"
-                    font.family: titleFont.status === FontLoader.Ready ? titleFont.font.family : "Inter"
+                    font.family: "Inter" // the program's own font: no title face ships with it
                     font.pixelSize: root.s(64)
                     font.weight: Font.DemiBold
                 }

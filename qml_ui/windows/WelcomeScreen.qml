@@ -443,13 +443,13 @@ Item {
                         event.accepted = false
                     }
                 }
+                // Escape in the search only ever undoes the search: the
+                // selected patient stays (it has its own way to be let go).
                 Keys.onEscapePressed: function(event) {
                     if (root.searchListOpen)
                         root.searchListOpen = false
                     else if (searchField.text.length > 0)
                         searchField.text = ""
-                    else
-                        event.accepted = false
                 }
             }
 
@@ -819,19 +819,15 @@ Item {
             Flow {
                 Layout.fillWidth: true
                 spacing: root.s(8)
+                // A still mark: a page left open all day draws nothing.
                 Rectangle {
+                    objectName: "recordsStatusDot"
                     visible: root.recordsOnServer
                     width: root.s(9)
                     height: width
                     radius: width / 2
                     y: (recordsStatus.implicitHeight - height) / 2
                     color: root.recordsOnServer ? "#22c55e" : (root.isDarkMode ? "#64748b" : "#94a3b8")
-                    SequentialAnimation on opacity {
-                        running: root.recordsOnServer
-                        loops: Animation.Infinite
-                        NumberAnimation { to: 0.3; duration: 1000 }
-                        NumberAnimation { to: 1.0; duration: 1000 }
-                    }
                 }
                 Text {
                     id: recordsStatus

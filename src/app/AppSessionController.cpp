@@ -299,10 +299,13 @@ void AppSessionController::onWorkspaceStepChanged(int step)
         panel->resetRotationRingsButton();
     }
     // The view is shown (or hidden) first: a frame drawn while a full-page
-    // step hid it would not reach the screen.
+    // step hid it would not reach the screen. The frame is asked for, not
+    // drawn: the step-entered handlers that run after this change the scene
+    // too, and the one paint that follows draws all of it once.
     if (deps_.workspace)
         deps_.workspace->setViewportVisible(deps_.workspace->stepUsesViewport(step));
-    renderViewport();
+    if (deps_.viewport)
+        deps_.viewport->requestRender();
 }
 
 void AppSessionController::renderViewport()

@@ -295,7 +295,9 @@ void HeadClinicalController::onStepEntered(const std::string& stepId)
                 layer->actor->SetVisibility(slicerStep);
         }
     }
-    render();
+    // The step change's one frame draws this too.
+    if (deps.viewport)
+        deps.viewport->requestRender();
 }
 
 void HeadClinicalController::onTranslateModeToggled(bool enabled)

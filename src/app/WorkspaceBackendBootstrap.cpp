@@ -243,10 +243,11 @@ void WorkspaceBackendBootstrap::holdPreparationBusySign(bool hold)
     if (!deps_.shellWindow || hold == preparationHoldsBusySign_)
         return;
     preparationHoldsBusySign_ = hold;
+    // Work ahead of the user: a click on the welcome page goes through.
     if (hold)
-        deps_.shellWindow->showBusySign();
+        deps_.shellWindow->showBackgroundBusySign();
     else
-        deps_.shellWindow->hideBusySign();
+        deps_.shellWindow->hideBackgroundBusySign();
 }
 
 void WorkspaceBackendBootstrap::prepareViewportFrame(QPointer<VtkWidget> viewport)

@@ -312,13 +312,14 @@ void AppShellWindow::resizeEvent(QResizeEvent* event)
 
 void AppShellWindow::showBusySign(const QString& label)
 {
-    if (m_busySignHolds++ > 0)
-        return;
-    if (!m_busySign) {
-        m_busySign = new BusyOverlay(this);
-        m_busySign->setObjectName(QStringLiteral("shellBusyOverlay"));
+    if (m_busySignHolds++ == 0) {
+        if (!m_busySign) {
+            m_busySign = new BusyOverlay(this);
+            m_busySign->setObjectName(QStringLiteral("shellBusyOverlay"));
+        }
+        m_busySign->beginBlockingTask(label);
     }
-    m_busySign->beginBlockingTask(label);
+    updateBusySignInput(); // blocking work on top of background work blocks input again
 }
 
 void AppShellWindow::drawBusySignNow()
@@ -329,9 +330,63 @@ void AppShellWindow::drawBusySignNow()
 
 void AppShellWindow::hideBusySign()
 {
-    if (m_busySignHolds == 0 || --m_busySignHolds > 0)
+    if (m_busySignHolds == 0)
         return;
+    if (--m_busySignHolds > 0) {
+        updateBusySignInput();
+        return;
+    }
     m_busySign->endBlockingTask();
+    updateBusySignInput();
+}
+
+void AppShellWindow::showBackgroundBusySign()
+{
+    if (m_backgroundBusyHolds++ > 0)
+        return;
+    m_backgroundBusyDismissed = false;
+    showBusySign();
+    // The user's first click or key while only this work shows the card.
+    qApp->installEventFilter(this);
+    updateBusySignInput();
+}
+
+void AppShellWindow::hideBackgroundBusySign()
+{
+    if (m_backgroundBusyHolds == 0 || --m_backgroundBusyHolds > 0)
+        return;
+    qApp->removeEventFilter(this);
+    const bool shown = !m_backgroundBusyDismissed;
+    m_backgroundBusyDismissed = false;
+    if (shown)
+        hideBusySign();
+    updateBusySignInput();
+}
+
+void AppShellWindow::updateBusySignInput()
+{
+    if (!m_busySign)
+        return;
+    const int background = m_backgroundBusyHolds > 0 && !m_backgroundBusyDismissed ? 1 : 0;
+    m_busySign->setAttribute(
+        Qt::WA_TransparentForMouseEvents, m_busySignHolds > 0 && m_busySignHolds == background);
+}
+
+bool AppShellWindow::eventFilter(QObject* watched, QEvent* event)
+{
+    const QEvent::Type type = event->type();
+    const bool input
+        = type == QEvent::MouseButtonPress || type == QEvent::KeyPress || type == QEvent::TouchBegin;
+    if (input && m_backgroundBusyHolds > 0 && !m_backgroundBusyDismissed && m_busySignHolds == 1) {
+        const auto* widget = qobject_cast<QWidget*>(watched);
+        const auto* window = qobject_cast<QWindow*>(watched);
+        if ((widget && widget->window() == this) || (window && window == windowHandle())) {
+            // The click is the user's: it goes on to the page, without the card.
+            m_backgroundBusyDismissed = true;
+            hideBusySign();
+        }
+    }
+    return QMainWindow::eventFilter(watched, event);
 }
 
 // ---- too-small overlay -----------------------------------------------------

@@ -129,6 +129,13 @@ public:
     /// shows keeps its label.
     void showBusySign(const QString& label = {});
     void hideBusySign();
+    /// The busy card for work the program does ahead of the user in short
+    /// parts between turns of the event loop (the next workspace's view):
+    /// shown as showBusySign shows it, but clicks and keys go through it to
+    /// the page, and the first of them takes the card away until the work
+    /// ends. Counted like showBusySign.
+    void showBackgroundBusySign();
+    void hideBackgroundBusySign();
     /// Paints the busy card at once if it is up (after a page switch).
     void drawBusySignNow();
     /// The window's busy card (null until first shown).
@@ -167,6 +174,7 @@ signals:
     void setupBackendRequested(WorkspaceTemplate* workspace, QString workspaceName);
 
 protected:
+    bool eventFilter(QObject* watched, QEvent* event) override;
     void moveEvent(QMoveEvent* event) override;
     void resizeEvent(QResizeEvent* event) override;
     void closeEvent(QCloseEvent* event) override;
@@ -188,8 +196,13 @@ private:
     QTimer* m_geometrySaveTimer = nullptr;
     QQuickWidget* m_tooSmallOverlay = nullptr;
     QQuickWidget* m_closingOverlay = nullptr;
+    /// Whether the card lets input through: it is up for background work only.
+    void updateBusySignInput();
+
     BusyOverlay* m_busySign = nullptr;
     int m_busySignHolds = 0;
+    int m_backgroundBusyHolds = 0;
+    bool m_backgroundBusyDismissed = false; ///< the user's input took the background card away
     BeforeCloseHandler m_beforeClose;
     bool m_closeRequested = false;
     bool m_quitScheduled = false;

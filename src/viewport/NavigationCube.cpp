@@ -257,16 +257,16 @@ void NavigationCube::applyViewport()
     widget_->SetViewport(vp[0], vp[1], vp[2], vp[3]);
 }
 
-void NavigationCube::setViewportSlot(double x, double y, double w, double h, double widgetWidth,
-                                     double widgetHeight)
+bool NavigationCube::setViewportSlot(
+    double x, double y, double w, double h, double widgetWidth, double widgetHeight)
 {
+    const std::array<double, 4> before = currentViewport();
     slotViewport_ = slotToViewport(x, y, w, h, widgetWidth, widgetHeight);
     slotValid_ = slotViewport_[2] > slotViewport_[0] && slotViewport_[3] > slotViewport_[1];
     if (!widget_)
-        return;
+        return false;
     applyViewport();
-    if (isSetUp_ && window_)
-        render();
+    return isSetUp_ && window_ && currentViewport() != before;
 }
 
 // ---- pointer -------------------------------------------------------------------------------

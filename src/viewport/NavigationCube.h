@@ -68,7 +68,8 @@ public:
 
     /// The slot in widget pixels (origin top left) of a widget of the given
     /// size; a degenerate slot puts the cube back to its default corner.
-    void setViewportSlot(double x, double y, double w, double h, double widgetWidth, double widgetHeight);
+    /// Draws nothing: true when the shown cube moved (the caller asks for a frame).
+    bool setViewportSlot(double x, double y, double w, double h, double widgetWidth, double widgetHeight);
     /// (xmin, ymin, xmax, ymax) normalised, y up, each clamped to 0..1; all
     /// zero when the widget size is not positive.
     static std::array<double, 4> slotToViewport(double x, double y, double w, double h, double widgetWidth,

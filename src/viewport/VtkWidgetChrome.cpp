@@ -211,8 +211,10 @@ void VtkWidget::setNavCubeSlot(double x, double y, double w, double h)
     navCubeSlot_[1] = y;
     navCubeSlot_[2] = w;
     navCubeSlot_[3] = h;
-    if (navigationCube_ && w > 0 && h > 0)
-        navigationCube_->setViewportSlot(x, y - chromeOffset(), w, h, width(), height());
+    // The chrome reports the slot on every layout of its own: a frame only when the cube moved.
+    if (navigationCube_ && w > 0 && h > 0
+        && navigationCube_->setViewportSlot(x, y - chromeOffset(), w, h, width(), height()))
+        requestRender();
 }
 
 void VtkWidget::setHudSlot(const QString& id, double x, double y, double w, double h)
@@ -252,8 +254,10 @@ void VtkWidget::layoutHudSlots()
         if (vp[0] < vp[2] && vp[1] < vp[3] && setTargetViewport(target, vp))
             changed = true;
     }
+    // The chrome reports its slots while it lays itself out (a step change
+    // moves several at once): one frame follows them all.
     if (changed)
-        renderNow();
+        requestRender();
 }
 
 // ---- context properties ----------------------------------------------------------------------

@@ -20,6 +20,14 @@ void WorkspaceModel::setDarkMode(bool enabled)
     Q_EMIT darkModeChanged();
 }
 
+void WorkspaceModel::setTrainingCase(bool training)
+{
+    if (training == m_trainingCase)
+        return;
+    m_trainingCase = training;
+    Q_EMIT trainingCaseChanged();
+}
+
 void WorkspaceModel::setWorkspaceName(const QString& name)
 {
     if (name == m_workspaceName)

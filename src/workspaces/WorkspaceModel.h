@@ -34,6 +34,9 @@ class WorkspaceModel : public QObject {
     Q_PROPERTY(bool canGoNext READ canGoNext NOTIFY canGoNavChanged)
     Q_PROPERTY(QVariantList visitedSteps READ visitedSteps NOTIFY visitedStepsChanged)
     Q_PROPERTY(QVariantList unfinishedSteps READ unfinishedSteps NOTIFY unfinishedStepsChanged)
+    /// Whether the workspace runs a training case on its sample scan (its
+    /// patient bar names no patient of the clinic).
+    Q_PROPERTY(bool trainingCase READ trainingCase NOTIFY trainingCaseChanged)
 
 public:
     explicit WorkspaceModel(QObject* parent = nullptr);
@@ -62,6 +65,9 @@ public:
     /// Stores and emits darkModeChanged unless equal.
     void setDarkMode(bool enabled);
     QString workspaceName() const { return m_workspaceName; }
+    bool trainingCase() const { return m_trainingCase; }
+    /// Stores and emits trainingCaseChanged unless equal.
+    void setTrainingCase(bool training);
 
     Q_INVOKABLE void setWorkspaceName(const QString& name);
     /// Nothing when equal. Otherwise stores, emits stepNamesChanged,
@@ -108,6 +114,7 @@ signals:
     void stepDescriptionsChanged();
     void stepCountChanged();
     void darkModeChanged();
+    void trainingCaseChanged();
     void workspaceNameChanged();
     void stepChanged(int step);
     void canGoNavChanged();
@@ -131,5 +138,6 @@ private:
     QVariantList m_visitedSteps {0};
     QStringList m_unfinishedKeys;
     bool m_darkMode = false;
+    bool m_trainingCase = false;
     QString m_workspaceName;
 };

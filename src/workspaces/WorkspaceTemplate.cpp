@@ -3,6 +3,7 @@
 
 #include "core/EventBus.h"
 #include "core/HeadAlignmentEvents.h"
+#include "core/OverlayHintRequestedEvent.h"
 #include "core/session/TrainingSession.h"
 #include "scene/Lang.h"
 #include "scene/SettingsStore.h"
@@ -143,6 +144,7 @@ void WorkspaceTemplate::buildWindow()
     m_rootLayout->setContentsMargins(0, 0, 0, 0);
     m_rootLayout->setSpacing(0);
     m_model = new WorkspaceModel(this);
+    m_model->setTrainingCase(m_trainingMode);
     // The step rail's Next is this window's Next (a workspace may save its step first).
     m_model->nextHandler = [this] { onNextClicked(); };
     buildToolbarRow();
@@ -407,8 +409,17 @@ void WorkspaceTemplate::onPrevClicked()
 
 void WorkspaceTemplate::onNextClicked()
 {
-    if (m_model)
-        m_model->nextStep();
+    if (!m_model)
+        return;
+    // The steps after the import work on the scan: leaving the import page
+    // without one moves on, and says that they need it.
+    const int step = m_model->currentStep();
+    if (m_model->currentStepKey() == QLatin1String("import") && m_model->isUnfinished(step)
+        && m_model->canGoNext()) {
+        if (auto bus = EventBus::TryGetInstance())
+            bus->publish(OverlayHintRequestedEvent {Lang::tr("import_next_without_scan").toStdString(), 6000});
+    }
+    m_model->nextStep();
 }
 
 // ---- viewport and docking -------------------------------------------------

@@ -17,6 +17,7 @@
 #include <QJsonArray>
 #include <QJsonDocument>
 #include <QQmlComponent>
+#include <QQmlPropertyMap>
 #include <QQmlContext>
 #include <QQmlEngine>
 #include <QQmlExpression>
@@ -388,6 +389,24 @@ TEST_F(PatientPages, WizardWaitsForTheOwnerAndOtherPagesLoadCleanly)
     settle();
     EXPECT_EQ(child("patientBarName")->property("text").toString(), "Elif Kaya");
     EXPECT_TRUE(child("patientBarMissing")->property("visible").toBool());
+}
+
+// A training case runs on its sample: the workspace's patient bar never names
+// the patient chosen on the welcome page.
+TEST_F(PatientPages, PatientBarOfATrainingCaseNamesNoPatient)
+{
+    QQmlPropertyMap workspace;
+    workspace.insert(QStringLiteral("trainingCase"), true);
+    m_engine.rootContext()->setContextProperty(QStringLiteral("workspaceModel"), &workspace);
+    ASSERT_TRUE(load("PatientBar.qml"));
+    m_registry->setCurrentPatient({{"id", "p1"}, {"ad", "Elif Kaya"}, {"dosya_no", "H-2612-1-001"},
+        {"eksik", QVariantList {QVariantMap {{"alan", "adres"}, {"seviye", "uyari"}}}}});
+    settle();
+    EXPECT_FALSE(child("patientBarName")->property("visible").toBool());
+    EXPECT_FALSE(child("patientBarMissing")->property("visible").toBool());
+    EXPECT_EQ(child("patientBarDetails")->property("text").toString(), Lang::tr("en", "training_patient_name"));
+    m_page.reset();
+    m_engine.rootContext()->setContextProperty(QStringLiteral("workspaceModel"), nullptr);
 }
 
 // "1 physicians": the dashboard's counts take the singular text for one.

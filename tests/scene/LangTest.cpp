@@ -407,3 +407,33 @@ TEST_F(LangTest, StandardButtonTextsComeFromTheTable)
 }
 
 } // namespace
+
+// Words a newcomer read wrong: each text says what is true in every language.
+TEST_F(LangTest, TextsSayWhatIsTrue)
+{
+    const QVariantMap map = Lang::translationsAsVariantMap();
+    const auto text = [&](const char* language, const char* key) {
+        return map.value(QLatin1String(language)).toMap().value(QLatin1String(key)).toString();
+    };
+    for (const char* language : {"tr", "en", "it"}) {
+        SCOPED_TRACE(language);
+        // The armed sign-out button asks about signing out, not about the settings.
+        EXPECT_NE(text(language, "settings_sign_out_confirm"), text(language, "settings_reset_confirm"));
+        EXPECT_FALSE(text(language, "settings_sign_out_confirm").isEmpty());
+        // A load note holds for every workspace, not only the head's.
+        EXPECT_EQ(text(language, "sys_mesh_load_note_separate_shells").count(QLatin1Char(';')), 0);
+        // The shell choices name what they do, not the library classes behind them.
+        for (const char* key : {"dlg_dupshell_strategy_a", "dlg_dupshell_strategy_b"})
+            EXPECT_FALSE(text(language, key).contains(QLatin1String("vtk"))) << key;
+        // The day, month and year letters of the date placeholders.
+        EXPECT_EQ(text(language, "hk_tarih_harfleri").split(QLatin1Char(' ')).size(), 3);
+    }
+    // The help button sits at the right end of the step rail, at the bottom of the view.
+    EXPECT_TRUE(text("en", "tut_hint_help_desc").contains(QLatin1String("bottom")));
+    EXPECT_FALSE(text("en", "tut_hint_help_desc").contains(QLatin1String("top")));
+    EXPECT_EQ(text("en", "hk_tarih_harfleri"), QStringLiteral("D M Y"));
+    // The view cube's faces keep their Turkish letters.
+    EXPECT_EQ(text("tr", "cube_front"), QStringLiteral("ÖN"));
+    EXPECT_EQ(text("tr", "cube_top"), QStringLiteral("ÜST"));
+    EXPECT_EQ(text("tr", "cube_right"), QStringLiteral("SAĞ"));
+}

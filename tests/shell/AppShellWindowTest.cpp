@@ -5,6 +5,7 @@
 #include "scene/ShellEvents.h"
 #include "shell/QmlBridge.h"
 #include "support/TestUtils.h"
+#include "viewport/BusyOverlay.h"
 #include "workspaces/WorkspaceModel.h"
 #include "workspaces/WorkspaceTemplate.h"
 
@@ -17,6 +18,7 @@
 #include <QSettings>
 #include <QSignalSpy>
 #include <QStackedWidget>
+#include <QTest>
 
 namespace {
 
@@ -358,4 +360,43 @@ TEST(QmlBridgeStartup, ScaleAndSessionRestoreState)
     EXPECT_EQ(QSettings().value("ui/scale").toInt(), 130);
     EXPECT_EQ(scale.count(), 1);
     bridge->setUiScale(100);
+}
+
+// The card of work done ahead of the user (the next workspace's view) lets
+// the user's first click through to the page and goes with it; work that
+// holds the main thread on top of it blocks input again.
+TEST(AppShellWindow, BackgroundBusySignLetsTheFirstClickThroughAndGoesWithIt)
+{
+    AppShellWindow shell;
+    shell.setMinimumSize(0, 0);
+    shell.resize(1200, 800);
+    shell.show();
+    ASSERT_TRUE(QTest::qWaitForWindowExposed(&shell));
+    const QPoint middle = shell.rect().center();
+    const auto covered = [&] {
+        QWidget* hit = shell.childAt(middle);
+        return hit && (hit == shell.busySign() || shell.busySign()->isAncestorOf(hit));
+    };
+
+    shell.showBackgroundBusySign();
+    ASSERT_NE(shell.busySign(), nullptr);
+    EXPECT_TRUE(shell.busySign()->isVisible());
+    EXPECT_FALSE(covered()) << "clicks reach the page under the card";
+    shell.showBusySign(); // blocking work comes on top
+    EXPECT_TRUE(covered());
+    shell.hideBusySign();
+    EXPECT_FALSE(covered());
+
+    QTest::mouseClick(shell.windowHandle(), Qt::LeftButton, {}, middle);
+    EXPECT_FALSE(shell.busySignShown()) << "the user's click takes the card away";
+    EXPECT_FALSE(shell.busySign()->isVisible());
+    shell.hideBackgroundBusySign(); // the work ends later: nothing more to take away
+    EXPECT_FALSE(shell.busySignShown());
+
+    // Without a click the card stays until the work ends.
+    shell.showBackgroundBusySign();
+    EXPECT_TRUE(shell.busySignShown());
+    shell.hideBackgroundBusySign();
+    EXPECT_FALSE(shell.busySignShown());
+    EXPECT_FALSE(shell.busySign()->isVisible());
 }

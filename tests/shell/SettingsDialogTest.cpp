@@ -462,7 +462,8 @@ TEST_F(SettingsDialog, AccountPanelSignsOutOnTheSecondClickAndDownloadsLogsForAd
     QObject* signOut = account->findChild<QObject*>("signOutButton");
     QMetaObject::invokeMethod(signOut, "clicked");
     EXPECT_TRUE(calls().isEmpty()) << "the first click only arms";
-    EXPECT_EQ(signOut->property("text").toString(), Lang::tr("en", "settings_reset_confirm"));
+    // The armed button names its own action, not the reset of the settings.
+    EXPECT_EQ(signOut->property("text").toString(), "Sign out now?");
     QMetaObject::invokeMethod(signOut, "clicked");
     EXPECT_EQ(calls(), QStringList {"logout"});
 

@@ -134,6 +134,16 @@ protected:
         }
         return m_screen.get();
     }
+    /// Shows the window at 1440 x 900 and waits until it is the active one.
+    bool showActive()
+    {
+        m_window->resize(1440, 900);
+        m_screen->setSize(QSizeF(1440, 900));
+        m_window->show();
+        m_window->requestActivate();
+        return QTest::qWaitForWindowActive(m_window.get());
+    }
+
     QQuickItem* loadWelcome(const QString& username = QStringLiteral("ayse.kaya@clinic.org"))
     {
         return load("WelcomeScreen.qml",
@@ -736,11 +746,7 @@ TEST_F(ShellScreens, PageNoticeButtonRowFollowsTheTheme)
 TEST_F(ShellScreens, WelcomeCardOpensTheDialogAgainAfterEscapeClosedIt)
 {
     ASSERT_TRUE(loadWelcome());
-    m_window->resize(1440, 900);
-    m_screen->setSize(QSizeF(1440, 900));
-    m_window->show();
-    m_window->requestActivate();
-    ASSERT_TRUE(QTest::qWaitForWindowActive(m_window.get()));
+    ASSERT_TRUE(showActive());
     QQuickItem* card = nullptr;
     QList<QQuickItem*> items {m_window->contentItem()};
     while (!items.isEmpty() && !card) {
@@ -760,4 +766,23 @@ TEST_F(ShellScreens, WelcomeCardOpensTheDialogAgainAfterEscapeClosedIt)
         EXPECT_TRUE(testsupport::processEventsUntil([&] { return !dialogOpen(); }, 2000));
         testsupport::processEventsUntil([] { return false; }, 400);
     }
+}
+
+// Escape in the patient search undoes only the search: the typed text, then
+// nothing more; the selected patient stays selected.
+TEST_F(ShellScreens, EscapeInTheSearchKeepsTheSelectedPatient)
+{
+    ASSERT_TRUE(loadWelcome());
+    ASSERT_TRUE(showActive());
+    eval("selectRegistryPatient({ id: \"p1\", ad: \"Ayse\" }, \"\", \"\")");
+    ASSERT_EQ(eval("selectedPatientId").toString(), "p1");
+    eval("searchField.forceActiveFocus()");
+    QTest::keyClick(m_window.get(), Qt::Key_A, Qt::ShiftModifier);
+    ASSERT_FALSE(eval("searchField.text").toString().isEmpty()) << "the key reached the search";
+    QTest::keyClick(m_window.get(), Qt::Key_Escape);
+    EXPECT_EQ(eval("searchField.text").toString(), "") << "the first Escape clears the search";
+    QTest::keyClick(m_window.get(), Qt::Key_Escape);
+    testsupport::processEventsUntil([] { return false; }, 600); // a deselection would run on a timer
+    EXPECT_EQ(eval("selectedPatientId").toString(), "p1") << "Escape in the search dropped the patient";
+    EXPECT_FALSE(eval("patientDeselecting").toBool());
 }

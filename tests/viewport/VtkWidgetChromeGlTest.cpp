@@ -247,6 +247,11 @@ TEST_F(ChromeTest, HudSlotsMoveOnlyLivingBoundTargets)
     EXPECT_NEAR(vp[1], 1 - 200 / 600.0, 1e-9);
     EXPECT_NEAR(vp[2], 300 / 800.0, 1e-9);
     EXPECT_NEAR(vp[3], 1 - 100 / 600.0, 1e-9);
+    // The moved target is drawn with the next paint, not at once: the chrome
+    // reports several slots in one layout.
+    EXPECT_EQ(renders, 0);
+    EXPECT_TRUE(testsupport::processEventsUntil([&] { return renders > 0; }, 5000));
+    testsupport::processEventsUntil([] { return false; }, 100);
     EXPECT_EQ(renders, 1);
     {
         vtkNew<vtkRenderer> shortLived;

@@ -2,6 +2,7 @@
 
 #include "core/EventBus.h"
 #include "core/HeadAlignmentEvents.h"
+#include "core/OverlayHintRequestedEvent.h"
 #include "scene/Lang.h"
 #include "support/ScriptedDialogProvider.h"
 #include "support/FakeCompareWorkspace.h"
@@ -340,4 +341,31 @@ TEST(WorkspaceTemplate, HeadAlignmentIsDoneOnlyWhileTheHeadIsAligned)
     EXPECT_FALSE(model->isStepDone(1));
     workspace.reset();
     scoped.bus->publish(HeadAlignmentStateChangedEvent {true}); // its subscription went with it
+}
+
+// Next on the import page without a scan moves on and says that the next
+// steps need one; with a scan, or from another page, it says nothing.
+TEST(WorkspaceTemplate, NextWithoutAScanSaysTheNextStepsNeedOne)
+{
+    ScopedBus scoped;
+    std::vector<std::string> hints;
+    scoped.bus->subscribe<OverlayHintRequestedEvent>(
+        [&](OverlayHintRequestedEvent& e) { hints.push_back(e.text); });
+    TestWorkspace workspace;
+    workspace.setSteps({"import", "head_align", "head_slicer"});
+    WorkspaceModel* model = workspace.workspaceModel();
+
+    model->setStepUnfinished(QStringLiteral("import"), true); // no scan
+    model->requestNext();
+    EXPECT_EQ(model->currentStep(), 1) << "Next still moves on";
+    ASSERT_EQ(hints.size(), 1u);
+    EXPECT_EQ(hints.front(), Lang::tr("import_next_without_scan").toStdString());
+    model->requestNext(); // from another page: nothing more to say
+    EXPECT_EQ(hints.size(), 1u);
+
+    model->gotoStep(0);
+    model->setStepUnfinished(QStringLiteral("import"), false); // a scan is open
+    model->requestNext();
+    EXPECT_EQ(model->currentStep(), 1);
+    EXPECT_EQ(hints.size(), 1u);
 }

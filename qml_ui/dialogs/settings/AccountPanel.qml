@@ -69,7 +69,7 @@ SettingsPanel {
                 objectName: "signOutButton"
                 enabled: panel.signedIn
                 danger: panel.signOutArmed
-                text: panel.signOutArmed ? Lang.t("settings_reset_confirm") : Lang.t("settings_sign_out")
+                text: panel.signOutArmed ? Lang.t("settings_sign_out_confirm") : Lang.t("settings_sign_out")
                 onClicked: {
                     if (panel.signOutArmed) {
                         panel.signOutArmed = false

@@ -76,11 +76,12 @@ void HeadAlignmentHandler::setEventBus(EventBus* bus)
         bus_->subscribe<UndoRedoPerformedEvent>([this](UndoRedoPerformedEvent&) { onHistoryMoved(); }));
     subscriptions_.push_back(bus_->subscribe<WorkflowStepEnteredEvent>([this](WorkflowStepEnteredEvent& e) {
         inHeadAlignStep_ = e.stepId == "head_align";
-        // The step change renders the view itself: a frame here is only
-        // needed when a marker appears or disappears (on a million-triangle
-        // scan a frame is a visible pause).
-        if (applyHeadMarkerVisibility(inHeadAlignStep_))
-            renderViewport();
+        // The step change asks for the view's frame itself: one is only
+        // asked for here when a marker appears or disappears, and it is the
+        // same coalesced frame (on a million-triangle scan a frame is a
+        // visible pause).
+        if (applyHeadMarkerVisibility(inHeadAlignStep_) && viewport)
+            viewport->requestRender();
     }));
     subscriptions_.push_back(bus_->subscribe<HeadMarkerPlacedEvent>(
         [this](HeadMarkerPlacedEvent&) { setHeadMarkersVisible(inHeadAlignStep_); }));

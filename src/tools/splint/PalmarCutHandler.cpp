@@ -21,6 +21,7 @@
 #include <vtkPolyData.h>
 #include <vtkStaticPointLocator.h>
 
+#include <optional>
 #include <utility>
 
 namespace {
@@ -187,19 +188,30 @@ void PalmarCutHandler::activate()
         return;
     }
     unitFactor_ = splint::unitFactor(mesh->polyData);
-    axis_ = splint::estimatePalmarAxis(mesh->polyData);
+    // The axis is estimated by the field job (the better part of a second on
+    // a hand scan of half a million points): the step opens at once.
+    axis_ = {};
+    axisKnown_ = false;
     flip_ = false;
+    computeFieldAsync();
+}
+
+bool PalmarCutHandler::takeAxisEstimate(const splint::PalmarAxisEstimate& axis)
+{
+    axis_ = axis;
+    axisKnown_ = true;
     if (!axis_.valid) {
         fieldReady_ = false;
+        publishFinished(false, {});
         publishReady(false);
         // A scan the cut refuses says why; otherwise the axis was not found.
         publishStatus(false,
             axis_.errorKey.empty() ? palmarText("palmar_cut_status_no_axis") : palmarRefusal(axis_.errorKey));
-        return;
+        return false;
     }
     if (axis_.eigenRatio > kPalmarAmbiguousEigenRatio)
         publishStatus(true, palmarText("palmar_cut_status_axis_ambiguous"));
-    computeFieldAsync();
+    return true;
 }
 
 void PalmarCutHandler::deactivate()
@@ -258,6 +270,7 @@ void PalmarCutHandler::ensureLocator(vtkPolyData* mesh)
 /// What the field job hands back: the distances with their depth index, or
 /// why the kernel refused the mesh.
 struct PalmarCutHandler::FieldOutcome {
+    std::optional<splint::PalmarAxisEstimate> axis; ///< when the job estimated it
     std::vector<double> distances;
     std::shared_ptr<const splint::PalmarDepthIndex> depthIndex;
     std::string errorKey;
@@ -295,14 +308,23 @@ void PalmarCutHandler::computeFieldAsync()
     fieldPending_ = false;
     auto copy = palmarJobCopy(mesh->polyData);
     const PalmarMeshStamp stamp = palmarMeshStamp(mesh->polyData);
-    const auto direction = splint::palmarDirection(axis_, flip_);
+    std::optional<splint::PalmarAxisEstimate> known;
+    if (axisKnown_)
+        known = axis_;
+    const bool flip = flip_;
     if (context_->bus)
         context_->bus->publish(PalmarCutStartedEvent {});
 
     ToolJob<FieldOutcome> job;
     job.leaseHistory = false; // the field only colours the scan
-    job.work = [copy, direction](const ToolJobControl& control) {
+    job.work = [copy, known, flip](const ToolJobControl& control) {
         FieldOutcome outcome;
+        if (!known) {
+            outcome.axis = splint::estimatePalmarAxis(copy);
+            if (!outcome.axis->valid || control.cancelled())
+                return outcome;
+        }
+        const auto direction = splint::palmarDirection(known ? *known : *outcome.axis, flip);
         auto patch = splint::extractPalmarSurface(
             copy, direction, splint::kPalmarPatchAngleDegrees, &outcome.errorKey);
         if (patch)
@@ -346,7 +368,15 @@ void PalmarCutHandler::fieldFailed(const std::string& errorKey)
 
 void PalmarCutHandler::finishField(FieldOutcome outcome)
 {
-    if (rerunPendingField() || !active_)
+    if (!active_)
+        return;
+    // The axis holds for the mesh the job read (the result is current), so
+    // a queued re-run (the other side) starts from it.
+    if (outcome.axis && !takeAxisEstimate(*outcome.axis)) {
+        fieldPending_ = false;
+        return;
+    }
+    if (rerunPendingField())
         return;
     Mesh* mesh = scene::defaultMesh(context_->sceneModel);
     if (outcome.distances.empty()

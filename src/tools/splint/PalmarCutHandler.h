@@ -132,6 +132,9 @@ private:
     /// Starts the field again when a request came while it ran; true when one did.
     bool rerunPendingField();
     void finishField(FieldOutcome outcome);
+    /// Keeps the axis the field job estimated and says when it is missing
+    /// (the tool then waits for another scan) or ambiguous; false when missing.
+    bool takeAxisEstimate(const splint::PalmarAxisEstimate& axis);
     void fieldFailed(const std::string& errorKey);
     void finishLoop(std::vector<double> keep, const std::string& errorKey);
     void finishCut(vtkSmartPointer<vtkPolyData> result, const std::string& errorKey);
@@ -146,6 +149,7 @@ private:
     const PalmarCutToolContext* context_ = nullptr;
     bool active_ = false;
     splint::PalmarAxisEstimate axis_;
+    bool axisKnown_ = false; ///< axis_ holds the estimate for the active mesh
     bool flip_ = false;
     double depthMm_ = 12.0;
     double unitFactor_ = 1.0;

@@ -254,9 +254,16 @@ TEST_F(RingsGlTest, EnteringAStepRendersOnlyWhenTheHeadMarkersChange)
     counter->SetClientData(&frames);
     counter->SetCallback([](vtkObject*, unsigned long, void* count, void*) { ++*static_cast<int*>(count); });
     viewport->renderWindow()->AddObserver(vtkCommand::StartEvent, counter);
+    // Frames are asked for, not drawn at once: the count is taken once the
+    // paint that follows a request had its turn (none comes without one).
     const auto enter = [&](const char* step) {
         frames = 0;
         bus->publish(WorkflowStepEnteredEvent {"HSD", step});
+        EXPECT_EQ(frames, 0) << "nothing is drawn inside the step change";
+        // A frame asked for comes within the event loop's next turns even
+        // on a loaded machine; none asked for, none comes in a long while.
+        QTest::qWaitFor([&] { return frames > 0; }, 2000);
+        QTest::qWait(30);
         return frames;
     };
 

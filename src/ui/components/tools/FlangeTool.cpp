@@ -457,5 +457,6 @@ void FlangeTool::refreshColorButton()
             .arg(region.green)
             .arg(region.blue)
             .arg(luma > 0.5 ? QStringLiteral("black") : QStringLiteral("white")));
-    colorButton_->setText(QStringLiteral("RGB(%1, %2, %3)").arg(region.red).arg(region.green).arg(region.blue));
+    // The button shows the region's colour itself; its words say what it does.
+    colorButton_->setText(Lang::tr("choose_color"));
 }

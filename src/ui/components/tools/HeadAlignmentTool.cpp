@@ -187,12 +187,10 @@ void HeadAlignmentTool::buildLayout()
     guideLabel_->setObjectName(QStringLiteral("tutorial.headAlign.placementGuide"));
     guideLabel_->setTextFormat(Qt::RichText);
     guideLabel_->setWordWrap(true);
-    layout->addWidget(guideLabel_);
 
     warningLabel_ = new QLabel(this);
     warningLabel_->setWordWrap(true);
     warningLabel_->hide();
-    layout->addWidget(warningLabel_);
 
     alignButton_ = aidButton("align", "tutorial.headAlign.alignButton", this);
     connect(alignButton_, &QPushButton::toggled, this, &HeadAlignmentTool::HeadAlignmentRequested);
@@ -229,6 +227,10 @@ void HeadAlignmentTool::buildLayout()
     for (QPushButton* button : {alignButton_, axesButton_, translateButton_, rotationButton_, saveHistoryButton_,
              loadHistoryButton_, singlePdfButton_})
         layout->addWidget(button);
+    // The guide and the midline warning change their length as markers are
+    // placed: below the buttons, so that no button moves under the pointer.
+    layout->addWidget(guideLabel_);
+    layout->addWidget(warningLabel_);
     layout->addStretch(1);
     applyCalloutStyles();
 }

@@ -83,6 +83,11 @@ void StrapSlotTool::setupUi()
     addWarning_ = new QLabel(Lang::tr("strap_slot_add_mode_warning"), this);
     addWarning_->setWordWrap(true);
     applyCalloutStyles();
+    // Its room is kept while the cut tab hides it: switching tabs moves
+    // nothing below it (Apply stays under the pointer).
+    QSizePolicy keepRoom = addWarning_->sizePolicy();
+    keepRoom.setRetainSizeWhenHidden(true);
+    addWarning_->setSizePolicy(keepRoom);
     addWarning_->hide();
     layout->addWidget(addWarning_);
 

@@ -1,5 +1,6 @@
 #include "ui/components/tools/FlangeTool.h"
 
+#include "scene/Lang.h"
 #include "scene/MeasurementUnits.h"
 #include "shell/QmlBridge.h"
 #include "support/TestUtils.h"
@@ -80,7 +81,8 @@ TEST_F(FlangeToolTest, SelectEdgesStartsOverWithOneFullCircleRegion)
         EXPECT_EQ(first.bendingProfile.yMin, -15.0);
         EXPECT_TRUE(shown(tool.regionEditor()));
         EXPECT_EQ(tool.regionLabel()->text(), "Region 1");
-        EXPECT_EQ(tool.colorButton()->text(), "RGB(59, 130, 246)");
+        EXPECT_EQ(tool.colorButton()->text(), Lang::tr("choose_color"))
+            << "the colour shows as colour, not numbers";
         EXPECT_TRUE(tool.colorButton()->styleSheet().contains("background-color: rgb(59, 130, 246);"));
         EXPECT_TRUE(tool.colorButton()->styleSheet().contains("color: white;"));
         settle();

@@ -8,6 +8,7 @@
 #include "ui/components/tools/HeadSlicerTool.h"
 
 #include <QAbstractButton>
+#include <QCoreApplication>
 #include <QLabel>
 #include <QPushButton>
 #include <QSettings>
@@ -15,6 +16,8 @@
 #include <QSlider>
 
 #include <gtest/gtest.h>
+
+#include <utility>
 
 namespace {
 
@@ -148,6 +151,28 @@ TEST_F(HeadAlignmentToolTest, MidlineWarningFollowsTheUnitWhileShown)
     setUnit("mm");
     EXPECT_FALSE(tool.midlineWarningShown());
     EXPECT_TRUE(tool.midlineWarningText().contains("0.17 in")); // hidden text is left alone
+}
+
+// A click aimed at Align lands on Align: the guide and the midline warning
+// change their length as the markers come, and no button moves meanwhile.
+TEST_F(HeadAlignmentToolTest, ButtonsHoldStillWhileTheGuideAndWarningChange)
+{
+    tool.resize(320, 1600);
+    tool.show();
+    QCoreApplication::processEvents();
+    const auto buttonsAt = [&] {
+        QCoreApplication::processEvents(); // the layout settles
+        return std::pair(tool.alignButton()->geometry(), tool.axesButton()->geometry());
+    };
+    const auto start = buttonsAt();
+    for (int type : {3, 4, 5}) {
+        place(type);
+        EXPECT_EQ(buttonsAt(), start) << "after marker " << type;
+    }
+    tool.setMidlineWarning(true, 4.26);
+    EXPECT_EQ(buttonsAt(), start) << "with the midline warning";
+    tool.setMidlineWarning(false, 0.0);
+    EXPECT_EQ(buttonsAt(), start);
 }
 
 TEST_F(HeadAlignmentToolTest, MarkerSizeSliderScalesByTen)

@@ -96,6 +96,25 @@ TEST_F(StrapSlotToolTest, TheAddTabWarnsAndApplySendsTheMode)
     EXPECT_TRUE(applied.at(1).at(0).toBool());
 }
 
+// The panel holds still while its content changes state: the add tab's
+// warning and the first slot move neither Apply nor the list's buttons.
+TEST_F(StrapSlotToolTest, ApplyHoldsStillAcrossTabsAndTheFirstSlot)
+{
+    panel.resize(320, 1600);
+    panel.show();
+    const auto where = [&] {
+        QCoreApplication::processEvents(); // the layout settles
+        return std::pair(apply->mapTo(&panel, QPoint()), addSlot->mapTo(&panel, QPoint()));
+    };
+    const auto start = where();
+    tabs->setCurrentIndex(1);
+    EXPECT_EQ(where(), start) << "with the add tab's warning";
+    tabs->setCurrentIndex(0);
+    EXPECT_EQ(where(), start);
+    addSlots(1);
+    EXPECT_EQ(where(), start) << "with the first slot";
+}
+
 TEST_F(StrapSlotToolTest, AnAddedSlotIsLabelledMadeCurrentAndEndsPickingSilently)
 {
     QSignalSpy pick(&panel, &StrapSlotTool::pickSlotRequested);

@@ -1,0 +1,100 @@
+// A step change draws the 3D view once, in the program started as main()
+// starts it: every handler that changes the scene on a step change asks for
+// the frame, and the one paint that follows draws them all. On a
+// million-triangle scan and the software renderer each extra frame is a
+// pause of seconds.
+#include "support/ProgramHarness.h"
+
+#include "viewport/VtkWidget.h"
+#include "workspaces/WorkspaceModel.h"
+#include "workspaces/WorkspaceTemplate.h"
+
+#include <gtest/gtest.h>
+
+#include <vtkCallbackCommand.h>
+#include <vtkCommand.h>
+#include <vtkGenericOpenGLRenderWindow.h>
+
+#include <cstdio>
+#include <string>
+
+namespace {
+
+/// Counts the frames the render window starts.
+struct FrameCounter {
+    explicit FrameCounter(vtkRenderWindow* window)
+        : window_(window)
+    {
+        auto command = vtkSmartPointer<vtkCallbackCommand>::New();
+        command->SetClientData(&frames);
+        command->SetCallback(
+            [](vtkObject*, unsigned long, void* count, void*) { ++*static_cast<int*>(count); });
+        tag_ = window_->AddObserver(vtkCommand::StartEvent, command);
+    }
+    ~FrameCounter() { window_->RemoveObserver(tag_); }
+    int frames = 0;
+
+private:
+    vtkRenderWindow* window_;
+    unsigned long tag_ = 0;
+};
+
+} // namespace
+
+TEST(StepRenders, AStepChangeOverTheScanDrawsTheViewOnce)
+{
+    testsupport::ProgramHarness program;
+    ASSERT_TRUE(program.started()) << "the welcome page did not come up";
+    WorkspaceTemplate* workspace = program.openWorkspace(QStringLiteral("Head Socket Analyses"));
+    ASSERT_NE(workspace, nullptr);
+    const QString scan = testsupport::ProgramHarness::writeHeadScan();
+    ASSERT_FALSE(scan.isEmpty());
+    ASSERT_TRUE(program.openScanFromImportPage(scan));
+    program.settle(500);
+    VtkWidget* view = program.viewport();
+    ASSERT_NE(view, nullptr);
+    WorkspaceModel* model = workspace->workspaceModel();
+    const QStringList steps = workspace->toolIds();
+
+    FrameCounter counter(view->renderWindow());
+    // Forth and back over the steps that show the scan as it is. (The photo
+    // capture step draws a picture of each standard view as its work, and
+    // the comparison step is a page of its own.)
+    const QStringList shown {
+        QStringLiteral("import"), QStringLiteral("head_align"), QStringLiteral("head_slicer")};
+    QList<int> order;
+    for (const QString& key : shown.mid(1))
+        order << static_cast<int>(steps.indexOf(key));
+    order << static_cast<int>(steps.indexOf(shown.at(1))) << static_cast<int>(steps.indexOf(shown.at(0)));
+    ASSERT_FALSE(order.contains(-1)) << steps.join(QLatin1Char(' ')).toStdString();
+    // The slicer places its automatic slices once per scan, drawing each as
+    // it comes (work of that step, not of the step change): that visit is
+    // made first, and the view left to come to rest.
+    const auto waitForRest = [&] {
+        for (int second = 0; second < 90; ++second) {
+            counter.frames = 0;
+            program.settle(1000);
+            if (counter.frames == 0)
+                return true;
+        }
+        return false;
+    };
+    model->gotoStep(order.at(1));
+    ASSERT_TRUE(waitForRest()) << "the slicer step kept drawing";
+    model->gotoStep(0);
+    ASSERT_TRUE(waitForRest());
+    for (int step : order) {
+        const std::string key = steps.at(step).toStdString();
+        counter.frames = 0;
+        std::printf("entering step %s\n", key.c_str());
+        std::fflush(stdout);
+        model->gotoStep(step);
+        ASSERT_EQ(model->currentStep(), step) << key;
+        EXPECT_EQ(counter.frames, 0) << "a frame was drawn inside the change to " << key;
+        ASSERT_TRUE(workspace->stepUsesViewport(step)) << key;
+        // The frame asked for comes with the next paint, however loaded the machine.
+        EXPECT_TRUE(program.waitUntil([&] { return counter.frames > 0; }, 10000)) << key << ": no frame";
+        program.settle(200);
+        EXPECT_EQ(counter.frames, 1) << "frames drawn on entering " << key;
+    }
+}
