@@ -172,12 +172,14 @@ namespace {
 ModelCompareWorkspace::SummaryRules compareSummaryRules()
 {
     ModelCompareWorkspace::SummaryRules rules;
-    rules.summaryLevels = [](const QList<QList<HeadSlicerSliceRow>>& rows, int newest, int baseline) {
-        QList<QList<cranialreport::SliceMetricRow>> metrics;
-        for (const QList<HeadSlicerSliceRow>& scan : rows)
-            metrics.append(cranialreport::extractSliceMetricRows(scan));
-        return cranialreport::chooseSummarySlices(metrics, newest, baseline);
-    };
+    rules.summaryLevels
+        = [](const QList<QList<HeadSlicerSliceRow>>& rows, int newest, int baseline, int preferredLevel) {
+              QList<QList<cranialreport::SliceMetricRow>> metrics;
+              for (const QList<HeadSlicerSliceRow>& scan : rows)
+                  metrics.append(cranialreport::extractSliceMetricRows(scan));
+              // On the newest head's widest slice, as the follow-up report judges them.
+              return cranialreport::chooseSummarySlices(metrics, newest, baseline, preferredLevel);
+          };
     rules.verdictText
         = [](const char* key) { return cranialreport::reportText(cranialreport::uiLang(), key); };
     rules.checkScans = [](const QList<cranialreport::preflight::ScanInfo>& scans, bool comparison) {

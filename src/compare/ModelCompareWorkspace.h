@@ -123,7 +123,10 @@ public:
     /// none); `verdictText` the report text of a verdict key. Without them
     /// every level is 0 and the verdict is the interface text of its key.
     struct SummaryRules {
-        std::function<QList<int>(const QList<QList<HeadSlicerSliceRow>>& rows, int newest, int baseline)>
+        /// Each scan's summary level; `preferredLevel` is the newest head's
+        /// widest slice (0 when unknown), the plane its panel measures.
+        std::function<QList<int>(
+            const QList<QList<HeadSlicerSliceRow>>& rows, int newest, int baseline, int preferredLevel)>
             summaryLevels;
         std::function<QString(const char* verdictKey)> verdictText;
         /// The report's scan check in the report language (the timeline's
@@ -220,6 +223,11 @@ public:
     /// levels together with those of every other series scan whose rows came
     /// from the cloud or the main flow, ascending, each once (mm).
     QList<int> reportSliceLevels(const QString& key) const;
+    /// Level of the newest series scan's widest row; 0 while it has none.
+    int newestWidestLevel() const;
+    /// When `measuredKey` is the newest scan, measures again the other scans
+    /// measured here that have no row at its widest level.
+    void measureAtNewestWidestLevel(const QString& measuredKey);
     /// Whether a local slice measurement of scan `key` runs.
     bool sliceMeasurementRunning(const QString& key) const { return slicesInFlight_.contains(key); }
     TimelineStrip* timelineStrip() const { return timelineStrip_; }
@@ -398,7 +406,7 @@ private:
     /// Takes the rows of the background slice measurement `requestId` of scan
     /// `key`, begun at mesh revision `revision`; a result that is no longer
     /// the key's current request is dropped.
-    void finishLocalSliceMeasurement(
+    void finishLocalSliceMeasurement(int widestLevelMm,
         const QString& key, qint64 requestId, int revision, const QList<HeadSlicerSliceRow>& rows);
     /// The first panel holding scan `key`, or -1.
     int slotOfKey(const QString& key) const;

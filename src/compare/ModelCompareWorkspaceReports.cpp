@@ -145,10 +145,11 @@ void ModelCompareWorkspace::measureForReport(int slot, const QString& key)
     if (!data.sliceRows.isEmpty() && data.sliceRevision == data.meshRevision)
         return;
     const int revision = data.meshRevision;
+    int widest = 0;
     const QList<HeadSlicerSliceRow> rows = measureSliceRows(
-        scan.mesh, levelsWithinMesh(scan.mesh, reportSliceLevels(key), kSliceLevelMarginMm));
-    if (!rows.isEmpty())
-        scanDataById_.setSliceRows(key, rows, DataSourceLocal, revision);
+        scan.mesh, levelsWithinMesh(scan.mesh, reportSliceLevels(key), kSliceLevelMarginMm), nullptr, &widest);
+    if (!rows.isEmpty() && scanDataById_.setSliceRows(key, rows, DataSourceLocal, revision))
+        scanDataById_.scanData(key).widestLevelMm = widest;
     // A background measurement of the key that finishes later is older than these rows.
     sliceRequestIds_.insert(key, ++nextSliceRequestId_);
     slicesInFlight_.remove(key);

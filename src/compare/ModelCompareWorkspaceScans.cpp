@@ -31,6 +31,8 @@
 #include <QLabel>
 #include <QPushButton>
 
+#include <algorithm>
+
 #include <vtkActor.h>
 #include <vtkPolyData.h>
 #include <vtkPolyDataMapper.h>
@@ -385,15 +387,17 @@ void ModelCompareWorkspace::startSliceMeasurement(int index, bool force)
     auto runner = std::make_shared<ToolJobRunner>(
         ToolJobServices {dispatcher_.get(), nullptr, nullptr, qtPoolLaunch()});
     sliceRunners_.insert(key, runner);
-    const auto finish
-        = [this, alive = alive_, key, requestId, revision](const QList<HeadSlicerSliceRow>& rows) {
-              if (alive->load())
-                  finishLocalSliceMeasurement(key, requestId, revision, rows);
-          };
-    ToolJob<QList<HeadSlicerSliceRow>> job;
+    using Measured = std::pair<QList<HeadSlicerSliceRow>, int>; // rows, widest level
+    const auto finish = [this, alive = alive_, key, requestId, revision](const Measured& measured) {
+        if (alive->load())
+            finishLocalSliceMeasurement(measured.second, key, requestId, revision, measured.first);
+    };
+    ToolJob<Measured> job;
     job.leaseHistory = false;
     job.work = [copy, levels](const ToolJobControl& control) {
-        return measureSliceRows(copy, levels, control.cancelFlag());
+        int widest = 0;
+        QList<HeadSlicerSliceRow> rows = measureSliceRows(copy, levels, control.cancelFlag(), &widest);
+        return Measured {std::move(rows), widest};
     };
     job.onResult = finish;
     // A measurement that threw ends with no rows, so the scan does not stay "computing".
@@ -404,15 +408,15 @@ void ModelCompareWorkspace::startSliceMeasurement(int index, bool force)
     runner->start(std::move(job));
 }
 
-void ModelCompareWorkspace::finishLocalSliceMeasurement(
+void ModelCompareWorkspace::finishLocalSliceMeasurement(int widestLevelMm,
     const QString& key, qint64 requestId, int revision, const QList<HeadSlicerSliceRow>& rows)
 {
     if (sliceRequestIds_.value(key, 0) != requestId)
         return; // a newer request for the scan, or the scan is gone
     sliceRequestIds_.remove(key);
     slicesInFlight_.remove(key);
-    if (!rows.isEmpty())
-        scanDataById_.setSliceRows(key, rows, DataSourceLocal, revision);
+    if (!rows.isEmpty() && scanDataById_.setSliceRows(key, rows, DataSourceLocal, revision))
+        scanDataById_.scanData(key).widestLevelMm = widestLevelMm;
     // Measure again only when the mesh changed while the job ran: a mesh that
     // gives no rows at its current revision would otherwise be measured forever.
     const ScanDerivedData& data = scanDataById_.scanData(key);
@@ -422,12 +426,58 @@ void ModelCompareWorkspace::finishLocalSliceMeasurement(
         if (slot >= 0)
             startSliceMeasurement(slot, false);
     }
+    measureAtNewestWidestLevel(key);
     refreshComparisonSummary();
+}
+
+namespace {
+
+/// Level of the widest row (the largest circumference; 0 without rows): for
+/// a scan measured here, its head's widest slice.
+int widestRowLevel(const QList<HeadSlicerSliceRow>& rows)
+{
+    const auto widest = std::max_element(rows.begin(), rows.end(),
+        [](const HeadSlicerSliceRow& a, const HeadSlicerSliceRow& b) { return a.hullPerimeterMm < b.hullPerimeterMm; });
+    return widest == rows.end() ? 0 : widest->roundedHeightMm;
+}
+
+} // namespace
+
+int ModelCompareWorkspace::newestWidestLevel() const
+{
+    if (series_.count() == 0)
+        return 0;
+    const ScanDerivedData* data = scanDataById_.findScanData(series_.at(series_.count() - 1).id);
+    if (!data)
+        return 0;
+    return data->widestLevelMm > 0 && sliceRowLevels(data->sliceRows).contains(data->widestLevelMm)
+        ? data->widestLevelMm
+        : widestRowLevel(data->sliceRows);
+}
+
+void ModelCompareWorkspace::measureAtNewestWidestLevel(const QString& measuredKey)
+{
+    if (series_.count() == 0 || series_.at(series_.count() - 1).id != measuredKey)
+        return;
+    const int widest = newestWidestLevel();
+    if (widest <= 0)
+        return;
+    for (int i = 0; i < scanSlots_.size(); ++i) {
+        const QString& key = scanSlots_[i].key;
+        const ScanDerivedData* data = scanDataById_.findScanData(key);
+        if (key == measuredKey || !data || data->sliceRows.isEmpty() || data->sliceSource != DataSourceLocal
+            || sliceRowLevels(data->sliceRows).contains(widest))
+            continue;
+        startSliceMeasurement(i, true);
+    }
 }
 
 QList<int> ModelCompareWorkspace::reportSliceLevels(const QString& key) const
 {
     QList<int> levels = defaultSliceLevels();
+    // The plane the summary judges the series on: the newest head's widest slice.
+    if (const int widest = newestWidestLevel(); widest > 0)
+        levels.append(widest);
     for (const ScanSeriesEntry& entry : series_.entries()) {
         if (entry.id == key)
             continue;
@@ -700,7 +750,7 @@ void ModelCompareWorkspace::refreshComparisonSummary()
     }
     const SummaryRules rules = installedSummaryRules();
     const QList<int> levels
-        = rules.summaryLevels ? rules.summaryLevels(rows, newest, baseline) : QList<int> {};
+        = rules.summaryLevels ? rules.summaryLevels(rows, newest, baseline, newestWidestLevel()) : QList<int> {};
     const auto levelOf = [&levels](int i) { return i >= 0 && i < levels.size() ? levels[i] : 0; };
     const auto cvaiOf = [&](int i) {
         const auto asymmetry = asymmetryByKey_.constFind(series_.at(i).id);

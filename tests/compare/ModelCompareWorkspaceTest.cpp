@@ -73,10 +73,20 @@ template <typename Done> bool settleUntil(Done done)
     return testsupport::compare::drainUntil(done, 10000);
 }
 
+/// The levels of a scan's cached rows, without the head's widest slice that
+/// every local measurement adds (unless it is one of the default levels).
 QList<int> cachedLevels(const ModelCompareWorkspace& workspace, int slot)
 {
     const ScanDerivedData* data = workspace.scanDataById().findScanData(workspace.slotKey(slot));
-    return data ? sliceRowLevels(data->sliceRows) : QList<int> {};
+    if (!data)
+        return {};
+    QList<int> levels = sliceRowLevels(data->sliceRows);
+    if (data->sliceSource == DataSourceLocal) {
+        EXPECT_TRUE(levels.contains(data->widestLevelMm)) << "the widest slice is measured too";
+        if (!defaultSliceLevels().contains(data->widestLevelMm))
+            levels.removeAll(data->widestLevelMm);
+    }
+    return levels;
 }
 
 struct WorkspaceFixture {
@@ -448,7 +458,7 @@ TEST(ModelCompareWorkspace, LoadedScansAreMeasuredInTheBackgroundAndSummedUpOnTh
     // With them both scans meet at 30 mm; a square slice has a CVAI of 0.
     ModelCompareWorkspace::SummaryRules rules;
     rules.summaryLevels
-        = [](const QList<QList<HeadSlicerSliceRow>>& rows, int, int) { return QList<int>(rows.size(), 30); };
+        = [](const QList<QList<HeadSlicerSliceRow>>& rows, int, int, int) { return QList<int>(rows.size(), 30); };
     rules.verdictText = [](const char* key) { return QString::fromLatin1(key); };
     const auto previous = ModelCompareWorkspace::setSummaryRules(rules);
     f.workspace.setBaseline(0);

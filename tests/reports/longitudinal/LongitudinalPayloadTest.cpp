@@ -197,12 +197,17 @@ TEST(LongitudinalPayloadTest, ScansWithoutRowsOrMeshesKeepTheirPlaces)
 TEST(LongitudinalPayloadTest, AutomaticSliceMatchingARowIsNotFlagged)
 {
     CranialLongitudinalReportSnapshot snapshot = cloudRowSeries(2);
-    snapshot.autoMaxSlice = slicerRow(51, 436.0); // within 2 mm of the 50 mm row
+    snapshot.autoMaxSlice = slicerRow(50, 436.0); // at the 50 mm row's own level
     const QJsonObject matched = payloadOf(snapshot);
     EXPECT_EQ(matched["autoSliceMm"], 50);
     EXPECT_FALSE(matched["autoSliceSynthetic"].toBool());
     for (const QJsonValue& slice : payloadArray(matched, "axialSlices"))
         EXPECT_FALSE(slice.toObject()["isAutoMax"].toBool());
+
+    // A row 1 mm off is another plane: the widest slice is added beside it.
+    snapshot.autoMaxSlice = slicerRow(51, 436.0);
+    EXPECT_TRUE(payloadOf(snapshot)["autoSliceSynthetic"].toBool());
+    EXPECT_EQ(payloadOf(snapshot)["autoSliceMm"], 51);
 
     snapshot.autoMaxSlice = slicerRow(62, 433.0);
     const QJsonObject added = payloadOf(snapshot);
