@@ -39,6 +39,7 @@ cranialreport::ScanReportInput compareReportInput(const CompareReportRequest::Sc
     input.mesh = scan.mesh;
     input.label = scan.label;
     input.scanDate = scan.scanDate;
+    input.dateFromUpload = scan.dateFromUpload;
     input.metrics = scan.sliceRows;
     input.presetImages = scan.views;
     input.manualImages = scan.manualImages;

@@ -63,7 +63,8 @@ struct CompareReportRequest {
         vtkSmartPointer<vtkPolyData> mesh; ///< loaded, with points
         QString name; ///< file or display name
         QString label; ///< "Previous scan" / "Current scan" / "Scan"
-        QDate scanDate; ///< the series entry's date; null when unknown
+        QDate scanDate; ///< the series entry's date, else its upload date; null when neither
+        bool dateFromUpload = false; ///< scanDate is the upload date (the follow-up report's fallback too)
         QList<HeadSlicerSliceRow> sliceRows; ///< the rows the workspace keeps (or measured) for it
         QMap<QString, QImage> views; ///< "front", "back", "right", "left", "top"; may be empty
         QMap<QString, QImage> manualImages; ///< the photos (the session's for the workspace's own scan)

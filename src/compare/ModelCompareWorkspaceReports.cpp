@@ -171,8 +171,12 @@ CompareReportRequest::Scan ModelCompareWorkspace::gatherScanReportInput(
     if (source.loaded)
         scan.mesh = source.mesh;
     scan.name = source.displayName.isEmpty() ? Lang::tr("cmp_default_scan_file") : source.displayName;
-    if (const int entry = series_.indexOf(key); entry >= 0)
-        scan.scanDate = series_.at(entry).scanDate;
+    if (const int entry = series_.indexOf(key); entry >= 0) {
+        // The date the follow-up report prints for the scan, so every report names it alike.
+        const ScanSeriesEntry& dated = series_.at(entry);
+        scan.scanDate = dated.effectiveDate();
+        scan.dateFromUpload = !dated.scanDate.isValid() && scan.scanDate.isValid();
+    }
     if (const ScanDerivedData* data = scanDataById_.findScanData(key)) {
         scan.sliceRows = data->sliceRows;
         scan.views = data->images;

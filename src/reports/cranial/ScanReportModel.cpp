@@ -217,6 +217,7 @@ ScanReportScan measureReportScan(const ScanReportInput& input, const CranialPati
     ScanReportScan scan;
     scan.label = input.label;
     scan.scanDate = input.scanDate;
+    scan.dateFromUpload = input.dateFromUpload && input.scanDate.isValid();
     scan.ageMonths = ageInMonths(patient.birthDate, ageDate);
     if (meshHasPoints(input.mesh))
         scan.headHeightMm = std::max(0.0, input.mesh->GetBounds()[5]);
@@ -292,7 +293,10 @@ ScanReportModel assembleComparisonModel(const CranialPatientDemographics& patien
     applySummary(model.previous, model.previousSummaryLevel, model.previousSides);
     applySummary(model.current, model.currentSummaryLevel, model.currentSides);
 
-    if (model.previous.scanDate.isValid() && model.current.scanDate.isValid())
+    // An upload date says when a file arrived, not when the head was scanned:
+    // no interval is worked out from one, as in the follow-up report.
+    if (model.previous.scanDate.isValid() && model.current.scanDate.isValid() && !model.previous.dateFromUpload
+        && !model.current.dateFromUpload)
         model.intervalDays = static_cast<int>(model.previous.scanDate.daysTo(model.current.scanDate));
 
     ScalePlausibilityInput& check = model.plausibilityInput;

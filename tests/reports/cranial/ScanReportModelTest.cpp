@@ -188,6 +188,23 @@ TEST(ScanReportModelTest, SingleScanModelOnAHead)
     EXPECT_EQ(model.current.manualImages.value(QStringLiteral("photo")).size(), QSize(1200, 800));
 }
 
+// An upload date prints as the scan's date, marked, but gives no interval:
+// it says when the file arrived, not when the head was scanned.
+TEST(ScanReportModelTest, AnUploadDateGivesNoInterval)
+{
+    ScanReportInput previous;
+    previous.scanDate = QDate(2025, 5, 1);
+    previous.metrics = {slicerRow(40, 420.0)};
+    ScanReportInput current = previous;
+    current.scanDate = QDate(2025, 8, 1);
+    EXPECT_EQ(assembleComparisonModel({}, previous, current).intervalDays, 92);
+    current.dateFromUpload = true;
+    const ScanReportModel model = assembleComparisonModel({}, previous, current);
+    EXPECT_TRUE(model.current.dateFromUpload);
+    EXPECT_EQ(model.current.scanDate, QDate(2025, 8, 1));
+    EXPECT_EQ(model.intervalDays, -1);
+}
+
 TEST(ScanReportModelTest, ComparisonCompletesLevelsAndSharesTheSummary)
 {
     const CranialPatientDemographics patient = patientBornOn(QDate(2025, 1, 1));
