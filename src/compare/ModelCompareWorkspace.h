@@ -226,9 +226,9 @@ public:
     QList<int> reportSliceLevels(const QString& key) const;
     /// Level of the newest series scan's widest row; 0 while it has none.
     int newestWidestLevel() const;
-    /// When `measuredKey` is the newest scan, measures again the other scans
-    /// measured here that have no row at its widest level.
-    void measureAtNewestWidestLevel(const QString& measuredKey);
+    /// Measures again the scans measured here that have no row at the newest
+    /// scan's widest level though their surface reaches it.
+    void measureAtNewestWidestLevel();
     /// Whether a local slice measurement of scan `key` runs.
     bool sliceMeasurementRunning(const QString& key) const { return slicesInFlight_.contains(key); }
     TimelineStrip* timelineStrip() const { return timelineStrip_; }
@@ -429,7 +429,10 @@ private:
     void exportSingleMeshReport();
     bool runReportExport(const CompareReportRequest& request);
     /// The report's file dialog (the installed seam, else askCranialReportTarget).
-    std::optional<CranialReportTarget> askReportTarget(const QString& title, const QString& suggested);
+    /// The form opens on the record typed for the scan `scanKey` before in the
+    /// session (the registry's patient the first time) and keeps the answer.
+    std::optional<CranialReportTarget> askReportTarget(
+        const QString& title, const QString& suggested, const QString& scanKey);
     bool runPreflightDialog(CranialReportPreflightDialog::Mode mode,
         const CranialReportPreflightDialog::Collect& collect,
         const CranialReportPreflightDialog::FixFunction& fix);

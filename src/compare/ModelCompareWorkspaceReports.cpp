@@ -20,6 +20,7 @@
 #include "scene/StorageEvents.h"
 #include "ui/components/dialogs/AppAlertDialog.h"
 #include "ui/components/dialogs/AppConfirmDialog.h"
+#include "ui/dialogs/CranialReportServices.h"
 
 #include <QDir>
 #include <QFileInfo>
@@ -299,11 +300,16 @@ bool ModelCompareWorkspace::runReportExport(const CompareReportRequest& request)
 }
 
 std::optional<CranialReportTarget> ModelCompareWorkspace::askReportTarget(
-    const QString& title, const QString& suggested)
+    const QString& title, const QString& suggested, const QString& scanKey)
 {
     if (reportTargetDialog_)
         return reportTargetDialog_(this, title, suggested);
-    return askCranialReportTarget(this, nullptr, title, QDir(fileDialogFolder()).filePath(suggested));
+    const CranialPatientDemographics prefill = ortivex::ui::sessionPatientRecord(scanKey);
+    std::optional<CranialReportTarget> target
+        = askCranialReportTarget(this, &prefill, title, QDir(fileDialogFolder()).filePath(suggested));
+    if (target)
+        ortivex::ui::rememberSessionPatientRecord(scanKey, target->patient);
+    return target;
 }
 
 void ModelCompareWorkspace::onExportCranialReport()
@@ -351,7 +357,7 @@ void ModelCompareWorkspace::exportSingleMeshReport()
     }
     const QString key = scanSlots_[a].key;
     std::optional<CranialReportTarget> target
-        = askReportTarget(Lang::tr("cmp_single_pdf_dialog"), Lang::tr("cmp_file_single_pdf"));
+        = askReportTarget(Lang::tr("cmp_single_pdf_dialog"), Lang::tr("cmp_file_single_pdf"), key);
     if (!target)
         return;
 
@@ -412,8 +418,13 @@ void ModelCompareWorkspace::exportAbOrSingleReport()
     }
     QString previous = scanSlots_[b].key;
     QString current = scanSlots_[a].key;
+    // Without both in the series, B is the earlier scan and A the current one.
+    const int seriesA = series_.indexOf(current);
+    const int seriesB = series_.indexOf(previous);
+    if (seriesA >= 0 && seriesB >= 0 && seriesA < seriesB)
+        std::swap(previous, current);
     std::optional<CranialReportTarget> target
-        = askReportTarget(Lang::tr("cmp_compare_pdf_dialog"), Lang::tr("cmp_file_compare_pdf"));
+        = askReportTarget(Lang::tr("cmp_compare_pdf_dialog"), Lang::tr("cmp_file_compare_pdf"), current);
     if (!target)
         return;
     if (previous == current) {
@@ -421,11 +432,6 @@ void ModelCompareWorkspace::exportAbOrSingleReport()
             this, title, Lang::tr("cmp_scan_already_loaded").arg(scanLabel(a)), AppAlertDialog::Warning);
         return;
     }
-    // Without both in the series, B is the earlier scan and A the current one.
-    const int seriesA = series_.indexOf(current);
-    const int seriesB = series_.indexOf(previous);
-    if (seriesA >= 0 && seriesB >= 0 && seriesA < seriesB)
-        std::swap(previous, current);
 
     CranialReportRunner runner(this);
     if (!prepareScanForReport(previous, Lang::tr("cmp_panel_previous_scan"), runner)
@@ -523,7 +529,8 @@ void ModelCompareWorkspace::exportLongitudinalReport()
     const bool includeSummary = AppConfirmDialog::ask(
         this, title, Lang::tr("cmp_auto_summary_question"), Lang::tr("cmp_add"), Lang::tr("cmp_dont_add"));
     const std::optional<CranialReportTarget> target
-        = askReportTarget(Lang::tr("cmp_followup_pdf_dialog"), Lang::tr("cmp_file_followup_pdf"));
+        = askReportTarget(Lang::tr("cmp_followup_pdf_dialog"), Lang::tr("cmp_file_followup_pdf"),
+            checked.isEmpty() ? QString() : checked.last());
     if (!target)
         return;
 

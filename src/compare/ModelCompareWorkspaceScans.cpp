@@ -141,6 +141,7 @@ void ModelCompareWorkspace::adoptMainFlowScan(
     }
     scanDataById_.setAlignmentOrigin(key, AlignmentOriginMainFlow);
     refreshComparisonSummary();
+    restartLongitudinalAnalysis();
     startSliceMeasurement(0, false);
     renderPanelViews(0, false);
 }
@@ -296,6 +297,7 @@ void ModelCompareWorkspace::loadScanInto(int index, const QString& path, bool do
     enterSeries(key, slot.displayName, 5 - index);
     requestAnalyses(index);
     refreshComparisonSummary();
+    restartLongitudinalAnalysis();
 }
 
 void ModelCompareWorkspace::requestAnalyses(int index)
@@ -426,7 +428,7 @@ void ModelCompareWorkspace::finishLocalSliceMeasurement(int widestLevelMm,
         if (slot >= 0)
             startSliceMeasurement(slot, false);
     }
-    measureAtNewestWidestLevel(key);
+    measureAtNewestWidestLevel();
     refreshComparisonSummary();
 }
 
@@ -455,18 +457,21 @@ int ModelCompareWorkspace::newestWidestLevel() const
         : widestRowLevel(data->sliceRows);
 }
 
-void ModelCompareWorkspace::measureAtNewestWidestLevel(const QString& measuredKey)
+void ModelCompareWorkspace::measureAtNewestWidestLevel()
 {
-    if (series_.count() == 0 || series_.at(series_.count() - 1).id != measuredKey)
-        return;
     const int widest = newestWidestLevel();
     if (widest <= 0)
         return;
+    const QString newest = series_.at(series_.count() - 1).id;
     for (int i = 0; i < scanSlots_.size(); ++i) {
-        const QString& key = scanSlots_[i].key;
-        const ScanDerivedData* data = scanDataById_.findScanData(key);
-        if (key == measuredKey || !data || data->sliceRows.isEmpty() || data->sliceSource != DataSourceLocal
-            || sliceRowLevels(data->sliceRows).contains(widest))
+        const ScanSlot& slot = scanSlots_[i];
+        const ScanDerivedData* data = scanDataById_.findScanData(slot.key);
+        // Whichever finished first: a scan measured here before the newest
+        // head's widest level was known lacks a row there. One that cannot
+        // reach the level is not measured again.
+        if (slot.key == newest || !data || data->sliceRows.isEmpty() || data->sliceSource != DataSourceLocal
+            || slicesInFlight_.contains(slot.key) || sliceRowLevels(data->sliceRows).contains(widest)
+            || levelsWithinMesh(slot.mesh, {widest}, kSliceLevelMarginMm).isEmpty())
             continue;
         startSliceMeasurement(i, true);
     }
@@ -724,6 +729,10 @@ ScanMeasurementState ModelCompareWorkspace::measurementState(const QString& key)
 void ModelCompareWorkspace::refreshComparisonSummary()
 {
     refreshCompareCombos();
+    // Each pane names its scan as the timeline's card does ("Current · T2").
+    for (int i = 0; i < panelCount(); ++i)
+        if (panels_[i].titleLabel)
+            panels_[i].titleLabel->setText(scanLabel(i));
     if (!timelineStrip_)
         return;
     const int loaded = series_.loadedCount();

@@ -10,11 +10,14 @@
 #include "ui/dialogs/CranialReportProgressDialog.h"
 #include "ui/dialogs/CranialReportRunner.h"
 
+#include "core/EventBus.h"
 #include "scene/Lang.h"
 #include "scene/MeasurementUnits.h"
 #include "scene/SettingsStore.h"
+#include "support/EventRecorder.h"
 #include "support/MeshFactory.h"
 #include "support/ScriptedDialogProvider.h"
+#include "tools/headanalysis/HeadAnalysisEvents.h"
 
 #include <gtest/gtest.h>
 
@@ -31,6 +34,8 @@
 
 #include <algorithm>
 #include <array>
+#include <set>
+#include <utility>
 
 #include <vtkCellArray.h>
 #include <vtkNew.h>
@@ -109,6 +114,15 @@ TEST(ModelCompareWorkspace, AFreshWorkspaceHasTwoEmptyPanelsAndTheTopBar)
     EXPECT_TRUE(f.workspace.headerVisible());
     f.workspace.setHeaderVisible(false);
     EXPECT_FALSE(f.workspace.headerVisible());
+    // Embedded under a host's title row, "Add Model" and the A/B selectors stay on screen.
+    const auto buttons = f.workspace.findChildren<QPushButton*>();
+    const auto add = std::find_if(buttons.begin(), buttons.end(),
+        [](const QPushButton* b) { return b->text() == Lang::tr("cmp_add_model"); });
+    ASSERT_NE(add, buttons.end());
+    EXPECT_FALSE((*add)->isHidden());
+    EXPECT_TRUE((*add)->isEnabled());
+    for (const QComboBox* combo : f.workspace.findChildren<QComboBox*>())
+        EXPECT_FALSE(combo->isHidden());
 }
 
 TEST(ModelCompareWorkspace, TheTimelineStripFollowsEachThemeChange)
@@ -284,6 +298,44 @@ TEST(ModelCompareWorkspace, RemovingAPanelRenumbersTheRestAndKeepsThePair)
     EXPECT_EQ(f.workspace.panelCount(), 2);
 }
 
+// The comparison's analyses (asymmetry, anthropometry, volumes) start again
+// whenever its scans change: a local load, the hand-over from the head
+// analysis steps, a removal. Each run asks once for every loaded scan.
+TEST(ModelCompareWorkspace, ItsAnalysisRestartsWhenItsScansChange)
+{
+    testsupport::ScopedDialogProvider dialogs;
+    ScanFiles files;
+    EventBus bus;
+    testsupport::EventRecorder recorder(bus);
+    recorder.watch<AsymmetryCalculationRequestedEvent>("asym")
+        .watch<BasicAnthropometryCalculationRequestedEvent>("anthro");
+    ModelCompareWorkspace workspace {&bus, "patient-1"};
+    std::size_t asked = 0;
+    const auto newRequests = [&] {
+        const std::size_t now = recorder.count<AsymmetryCalculationRequestedEvent>();
+        EXPECT_EQ(recorder.count<BasicAnthropometryCalculationRequestedEvent>(), now);
+        return now - std::exchange(asked, now);
+    };
+
+    workspace.loadScanFile(1, files.stl(QStringLiteral("first.stl"), 80.0));
+    EXPECT_EQ(newRequests(), 0u) << "one scan: nothing to compare";
+    workspace.loadScanFile(2, files.stl(QStringLiteral("second.stl"), 90.0));
+    EXPECT_EQ(newRequests(), 2u) << "the second local load";
+    workspace.loadScanFile(3, files.stl(QStringLiteral("third.stl"), 100.0));
+    EXPECT_EQ(newRequests(), 3u) << "the third local load";
+    workspace.adoptMainFlowScan(testsupport::MeshFactory::cube(110.0, 2), QStringLiteral("head.ply"), QString());
+    EXPECT_EQ(newRequests(), 4u) << "the hand-over from the head analysis steps";
+    workspace.removePanel(2);
+    EXPECT_EQ(newRequests(), 3u) << "a removal";
+    // The last run asks about the three scans still shown, the removed one not.
+    const auto requests = recorder.all<AsymmetryCalculationRequestedEvent>();
+    ASSERT_GE(requests.size(), 3u);
+    std::set<const vtkPolyData*> asked3;
+    for (std::size_t i = requests.size() - 3; i < requests.size(); ++i)
+        asked3.insert(requests[i].meshA.GetPointer());
+    EXPECT_EQ(asked3, (std::set<const vtkPolyData*> {workspace.slotMesh(0), workspace.slotMesh(1), workspace.slotMesh(2)}));
+}
+
 TEST(ModelCompareWorkspace, TheWorkflowScanIsSharedAndComesBackFromTheTools)
 {
     WorkspaceFixture f;
@@ -440,9 +492,15 @@ TEST(ModelCompareWorkspace, LoadedScansAreMeasuredInTheBackgroundAndSummedUpOnTh
     }));
 
     // Only the default levels the head spans with 4 mm to spare: the 100 mm
-    // cube reaches z = 50, the 80 mm one z = 40.
-    EXPECT_EQ(cachedLevels(f.workspace, 0), (QList<int> {30, 40}));
-    EXPECT_EQ(cachedLevels(f.workspace, 1), (QList<int> {30}));
+    // cube reaches z = 50, the 80 mm one z = 40. The earlier scan is also
+    // measured at the newest head's widest slice, the plane the summary
+    // judges on, whichever measurement finished first.
+    const int newest = f.workspace.series().indexOf(f.workspace.slotKey(0)) == 1 ? 0 : 1;
+    const int widest = f.workspace.newestWidestLevel();
+    EXPECT_GT(widest, 0);
+    EXPECT_EQ(cachedLevels(f.workspace, newest), newest == 0 ? (QList<int> {30, 40}) : (QList<int> {30}));
+    EXPECT_EQ(cachedLevels(f.workspace, 1 - newest),
+        mergeSliceLevels(newest == 0 ? QList<int> {30} : QList<int> {30, 40}, {widest}));
     EXPECT_EQ(f.workspace.scanDataById().findScanData(f.workspace.slotKey(0))->sliceSource, DataSourceLocal);
 
     EXPECT_FALSE(strip->isHidden());
