@@ -40,6 +40,7 @@ cranialreport::ScanReportInput compareReportInput(const CompareReportRequest::Sc
     input.label = scan.label;
     input.scanDate = scan.scanDate;
     input.dateFromUpload = scan.dateFromUpload;
+    input.ears = scan.ears;
     input.metrics = scan.sliceRows;
     input.presetImages = scan.views;
     input.manualImages = scan.manualImages;

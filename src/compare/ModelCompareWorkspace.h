@@ -65,6 +65,7 @@ struct CompareReportRequest {
         QString label; ///< "Previous scan" / "Current scan" / "Scan"
         QDate scanDate; ///< the series entry's date, else its upload date; null when neither
         bool dateFromUpload = false; ///< scanDate is the upload date (the follow-up report's fallback too)
+        EarLandmarks ears; ///< the placed ears of the workflow's scan; not valid for other scans
         QList<HeadSlicerSliceRow> sliceRows; ///< the rows the workspace keeps (or measured) for it
         QMap<QString, QImage> views; ///< "front", "back", "right", "left", "top"; may be empty
         QMap<QString, QImage> manualImages; ///< the photos (the session's for the workspace's own scan)
@@ -182,6 +183,9 @@ public:
     void loadScanFile(int slot, const QString& path) override;
     bool hasFirstScan() const override;
     void setCranialImagesProvider(CranialImagesProvider provider) override;
+    void setEarLandmarksProvider(EarLandmarksProvider provider) override { earLandmarksProvider_ = std::move(provider); }
+    /// The placed ears of scan `key` when it is the workflow's scan and both are placed.
+    EarLandmarks placedEars(const QString& key) const;
     void setMeshAdoptionHook(MeshAdoptionHook adopter) override;
     void setToolSessionHandler(ToolSessionHandler handler) override;
     bool hasWaitingSlot() const override { return !mainFlowCloudKey_.isEmpty(); }
@@ -463,6 +467,7 @@ private:
     int pairA_ = 0;
     int pairB_ = 1;
     CranialImagesProvider cranialImagesProvider_;
+    EarLandmarksProvider earLandmarksProvider_;
     MeshAdoptionHook meshAdoptionHook_;
     ToolSessionHandler toolSessionHandler_;
     QString mainFlowKey_ = kPendingMainFlowScanId;

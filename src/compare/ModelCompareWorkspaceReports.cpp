@@ -185,6 +185,7 @@ CompareReportRequest::Scan ModelCompareWorkspace::gatherScanReportInput(
     }
     if (scan.manualImages.isEmpty() && key == mainFlowKey_ && cranialImagesProvider_)
         scan.manualImages = cranialImagesProvider_(); // the photos of this session's head
+    scan.ears = placedEars(key); // the ear shift between them, as the head analysis report measures it
     return scan;
 }
 
@@ -509,7 +510,18 @@ FollowUpReportScan ModelCompareWorkspace::buildLongitudinalScan(int index) const
     }
     if (scan.photos.isEmpty() && entry.id == mainFlowKey_ && cranialImagesProvider_)
         scan.photos = cranialImagesProvider_();
+    scan.ears = placedEars(entry.id);
     return scan;
+}
+
+EarLandmarks ModelCompareWorkspace::placedEars(const QString& key) const
+{
+    if (key.isEmpty() || key != mainFlowKey_ || !earLandmarksProvider_)
+        return {};
+    const auto placed = earLandmarksProvider_();
+    if (!placed)
+        return {};
+    return {placed->first, placed->second, true};
 }
 
 void ModelCompareWorkspace::exportLongitudinalReport()

@@ -411,6 +411,8 @@ TEST(ModelCompareWorkspace, ReportsGoToTheExporterWithTheirScans)
     const vtkSmartPointer<vtkPolyData> head = testsupport::MeshFactory::cube(100.0, 2);
     QMap<QString, QImage> photos {{QStringLiteral("front"), QImage(4, 4, QImage::Format_RGB32)}};
     f.workspace.setCranialImagesProvider([photos] { return photos; });
+    const std::array<double, 3> leftEar {-62.0, 0.5, 0.0}, rightEar {62.0, -0.3, 0.0};
+    f.workspace.setEarLandmarksProvider([&] { return std::optional(std::make_pair(leftEar, rightEar)); });
     f.workspace.adoptMainFlowScan(head, QStringLiteral("head.ply"), QString());
     f.workspace.loadScanFile(1, f.files.stl(QStringLiteral("earlier.stl")));
     // Dated earlier, the scan of panel B is the previous one.
@@ -440,9 +442,15 @@ TEST(ModelCompareWorkspace, ReportsGoToTheExporterWithTheirScans)
     EXPECT_TRUE(compare.scans[0].manualImages.isEmpty());
     EXPECT_EQ(compare.scans[1].mesh.GetPointer(), head.GetPointer());
     EXPECT_EQ(compare.scans[1].manualImages.keys(), photos.keys()); // the session's photos go with its scan
+    // And its placed ears, which every report measures its ear shift between; no other scan has them.
+    EXPECT_TRUE(compare.scans[1].ears.valid);
+    EXPECT_EQ(compare.scans[1].ears.left, leftEar);
+    EXPECT_EQ(compare.scans[1].ears.right, rightEar);
+    EXPECT_FALSE(compare.scans[0].ears.valid);
     EXPECT_EQ(requests[1].kind, CompareReportRequest::Kind::Single);
     ASSERT_EQ(requests[1].scans.size(), 1);
     EXPECT_EQ(requests[1].scans[0].mesh.GetPointer(), head.GetPointer());
+    EXPECT_TRUE(requests[1].scans[0].ears.valid);
 
     EXPECT_EQ(requests.size(), 2u);
     ModelCompareWorkspace::setReportExporter(previousExporter);

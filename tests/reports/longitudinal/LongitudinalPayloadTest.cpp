@@ -194,6 +194,19 @@ TEST(LongitudinalPayloadTest, ScansWithoutRowsOrMeshesKeepTheirPlaces)
         QJsonArray({6.0, QJsonValue::Null}));
 }
 
+// The ear shift of a scan whose ears were placed is measured between them, as
+// in the head analysis report; the others keep the midline estimate.
+TEST(LongitudinalPayloadTest, EarShiftIsMeasuredBetweenPlacedEars)
+{
+    CranialLongitudinalReportSnapshot snapshot = testsupport::followUpHeadSeries({.scans = 2});
+    snapshot.scans[1].ears = {{-60.0, 0.4, 0.0}, {60.0, -0.4, 0.0}, true};
+    const QJsonArray scans = payloadArray(payloadOf(snapshot), "scans");
+    const QJsonObject placed = scans[1].toObject()["tpd"].toObject();
+    EXPECT_TRUE(placed["fromLandmarks"].toBool());
+    EXPECT_NEAR(placed["offsetMm"].toDouble(), 0.8, 1e-9);
+    EXPECT_FALSE(scans[0].toObject()["tpd"].toObject()["fromLandmarks"].toBool());
+}
+
 TEST(LongitudinalPayloadTest, AutomaticSliceMatchingARowIsNotFlagged)
 {
     CranialLongitudinalReportSnapshot snapshot = cloudRowSeries(2);
