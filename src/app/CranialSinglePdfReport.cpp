@@ -16,7 +16,6 @@
 #include <QDate>
 #include <QDir>
 
-
 #include <vtkPolyData.h>
 
 namespace application {

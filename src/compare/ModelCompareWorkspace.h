@@ -183,7 +183,10 @@ public:
     void loadScanFile(int slot, const QString& path) override;
     bool hasFirstScan() const override;
     void setCranialImagesProvider(CranialImagesProvider provider) override;
-    void setEarLandmarksProvider(EarLandmarksProvider provider) override { earLandmarksProvider_ = std::move(provider); }
+    void setEarLandmarksProvider(EarLandmarksProvider provider) override
+    {
+        earLandmarksProvider_ = std::move(provider);
+    }
     /// The placed ears of scan `key` when it is the workflow's scan and both are placed.
     EarLandmarks placedEars(const QString& key) const;
     void setMeshAdoptionHook(MeshAdoptionHook adopter) override;
@@ -411,8 +414,8 @@ private:
     /// Takes the rows of the background slice measurement `requestId` of scan
     /// `key`, begun at mesh revision `revision`; a result that is no longer
     /// the key's current request is dropped.
-    void finishLocalSliceMeasurement(int widestLevelMm,
-        const QString& key, qint64 requestId, int revision, const QList<HeadSlicerSliceRow>& rows);
+    void finishLocalSliceMeasurement(int widestLevelMm, const QString& key, qint64 requestId, int revision,
+        const QList<HeadSlicerSliceRow>& rows);
     /// The first panel holding scan `key`, or -1.
     int slotOfKey(const QString& key) const;
     void restartLongitudinalAnalysis();

@@ -92,16 +92,14 @@ std::optional<QDate> askScanDate(QWidget* parent, const ScanSeriesEntry& entry, 
     const QString t = QStringLiteral("T%1").arg(index + 1);
     dialog.setWindowTitle(Lang::tr("cmp_scan_date_title").arg(t));
     dialog.setStyleSheet(dark
-            ? QStringLiteral(
-                "QDialog{background:#1e293b;color:#f1f5f9;}QLabel,QCheckBox{color:#f1f5f9;}"
-                "QPushButton{background:#334155;"
-                "color:#f1f5f9;border:1px solid #475569;border-radius:6px;padding:6px 14px;}"
-                "QPushButton:hover{background:#475569;}")
-            : QStringLiteral(
-                "QDialog{background:#ffffff;color:#1e293b;}QLabel,QCheckBox{color:#1e293b;}"
-                "QPushButton{background:#f1f5f9;"
-                "color:#1e293b;border:1px solid #cbd5e1;border-radius:6px;padding:6px 14px;}"
-                "QPushButton:hover{background:#e2e8f0;}"));
+            ? QStringLiteral("QDialog{background:#1e293b;color:#f1f5f9;}QLabel,QCheckBox{color:#f1f5f9;}"
+                             "QPushButton{background:#334155;"
+                             "color:#f1f5f9;border:1px solid #475569;border-radius:6px;padding:6px 14px;}"
+                             "QPushButton:hover{background:#475569;}")
+            : QStringLiteral("QDialog{background:#ffffff;color:#1e293b;}QLabel,QCheckBox{color:#1e293b;}"
+                             "QPushButton{background:#f1f5f9;"
+                             "color:#1e293b;border:1px solid #cbd5e1;border-radius:6px;padding:6px 14px;}"
+                             "QPushButton:hover{background:#e2e8f0;}"));
     auto* layout = new QVBoxLayout(&dialog);
     layout->setContentsMargins(18, 16, 18, 14);
     layout->setSpacing(10);

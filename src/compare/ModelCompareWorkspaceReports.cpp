@@ -147,8 +147,8 @@ void ModelCompareWorkspace::measureForReport(int slot, const QString& key)
         return;
     const int revision = data.meshRevision;
     int widest = 0;
-    const QList<HeadSlicerSliceRow> rows = measureSliceRows(
-        scan.mesh, levelsWithinMesh(scan.mesh, reportSliceLevels(key), kSliceLevelMarginMm), nullptr, &widest);
+    const QList<HeadSlicerSliceRow> rows = measureSliceRows(scan.mesh,
+        levelsWithinMesh(scan.mesh, reportSliceLevels(key), kSliceLevelMarginMm), nullptr, &widest);
     if (!rows.isEmpty() && scanDataById_.setSliceRows(key, rows, DataSourceLocal, revision))
         scanDataById_.scanData(key).widestLevelMm = widest;
     // A background measurement of the key that finishes later is older than these rows.
@@ -540,9 +540,8 @@ void ModelCompareWorkspace::exportLongitudinalReport()
         return;
     const bool includeSummary = AppConfirmDialog::ask(
         this, title, Lang::tr("cmp_auto_summary_question"), Lang::tr("cmp_add"), Lang::tr("cmp_dont_add"));
-    const std::optional<CranialReportTarget> target
-        = askReportTarget(Lang::tr("cmp_followup_pdf_dialog"), Lang::tr("cmp_file_followup_pdf"),
-            checked.isEmpty() ? QString() : checked.last());
+    const std::optional<CranialReportTarget> target = askReportTarget(Lang::tr("cmp_followup_pdf_dialog"),
+        Lang::tr("cmp_file_followup_pdf"), checked.isEmpty() ? QString() : checked.last());
     if (!target)
         return;
 

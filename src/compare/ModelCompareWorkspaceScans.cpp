@@ -410,8 +410,8 @@ void ModelCompareWorkspace::startSliceMeasurement(int index, bool force)
     runner->start(std::move(job));
 }
 
-void ModelCompareWorkspace::finishLocalSliceMeasurement(int widestLevelMm,
-    const QString& key, qint64 requestId, int revision, const QList<HeadSlicerSliceRow>& rows)
+void ModelCompareWorkspace::finishLocalSliceMeasurement(int widestLevelMm, const QString& key,
+    qint64 requestId, int revision, const QList<HeadSlicerSliceRow>& rows)
 {
     if (sliceRequestIds_.value(key, 0) != requestId)
         return; // a newer request for the scan, or the scan is gone
@@ -438,8 +438,10 @@ namespace {
 /// a scan measured here, its head's widest slice.
 int widestRowLevel(const QList<HeadSlicerSliceRow>& rows)
 {
-    const auto widest = std::max_element(rows.begin(), rows.end(),
-        [](const HeadSlicerSliceRow& a, const HeadSlicerSliceRow& b) { return a.hullPerimeterMm < b.hullPerimeterMm; });
+    const auto widest = std::max_element(
+        rows.begin(), rows.end(), [](const HeadSlicerSliceRow& a, const HeadSlicerSliceRow& b) {
+            return a.hullPerimeterMm < b.hullPerimeterMm;
+        });
     return widest == rows.end() ? 0 : widest->roundedHeightMm;
 }
 
@@ -758,8 +760,9 @@ void ModelCompareWorkspace::refreshComparisonSummary()
         rows.append(data ? data->sliceRows : QList<HeadSlicerSliceRow> {});
     }
     const SummaryRules rules = installedSummaryRules();
-    const QList<int> levels
-        = rules.summaryLevels ? rules.summaryLevels(rows, newest, baseline, newestWidestLevel()) : QList<int> {};
+    const QList<int> levels = rules.summaryLevels
+        ? rules.summaryLevels(rows, newest, baseline, newestWidestLevel())
+        : QList<int> {};
     const auto levelOf = [&levels](int i) { return i >= 0 && i < levels.size() ? levels[i] : 0; };
     const auto cvaiOf = [&](int i) {
         const auto asymmetry = asymmetryByKey_.constFind(series_.at(i).id);

@@ -35,7 +35,8 @@ QList<HeadSlicerSliceRow> measureSliceRows(
     QList<int> sorted = levels;
     // The head's widest slice, the level its cross-section panel measures,
     // is measured too, wherever it lies, so the summary can judge on it.
-    if (const headanalysis::MaxCircumferenceScanResult widest = headanalysis::scanMaxCircumferenceCached(mesh);
+    if (const headanalysis::MaxCircumferenceScanResult widest
+        = headanalysis::scanMaxCircumferenceCached(mesh);
         widest.found && widest.heightMm > 0 && !cancelled(cancel)) {
         sorted.append(widest.heightMm);
         if (widestLevelMm)
@@ -59,7 +60,8 @@ QList<HeadSlicerSliceRow> measureSliceRows(
         if (cancelled(cancel))
             return {};
         // The slicer's volumes and hull perimeter stay; the widths are the head's own measure.
-        takeSliceMeasure(row, headanalysis::analyzeSliceAtHeight(head.mesh, double(row.roundedHeightMm), 0.0));
+        takeSliceMeasure(
+            row, headanalysis::analyzeSliceAtHeight(head.mesh, double(row.roundedHeightMm), 0.0));
         if (row.roundedHeightMm > 0 && row.hullPerimeterMm > kMinimumCircumferenceMm)
             rows.append(row);
     }

@@ -323,7 +323,8 @@ TEST(ModelCompareWorkspace, ItsAnalysisRestartsWhenItsScansChange)
     EXPECT_EQ(newRequests(), 2u) << "the second local load";
     workspace.loadScanFile(3, files.stl(QStringLiteral("third.stl"), 100.0));
     EXPECT_EQ(newRequests(), 3u) << "the third local load";
-    workspace.adoptMainFlowScan(testsupport::MeshFactory::cube(110.0, 2), QStringLiteral("head.ply"), QString());
+    workspace.adoptMainFlowScan(
+        testsupport::MeshFactory::cube(110.0, 2), QStringLiteral("head.ply"), QString());
     EXPECT_EQ(newRequests(), 4u) << "the hand-over from the head analysis steps";
     workspace.removePanel(2);
     EXPECT_EQ(newRequests(), 3u) << "a removal";
@@ -333,7 +334,8 @@ TEST(ModelCompareWorkspace, ItsAnalysisRestartsWhenItsScansChange)
     std::set<const vtkPolyData*> asked3;
     for (std::size_t i = requests.size() - 3; i < requests.size(); ++i)
         asked3.insert(requests[i].meshA.GetPointer());
-    EXPECT_EQ(asked3, (std::set<const vtkPolyData*> {workspace.slotMesh(0), workspace.slotMesh(1), workspace.slotMesh(2)}));
+    EXPECT_EQ(asked3,
+        (std::set<const vtkPolyData*> {workspace.slotMesh(0), workspace.slotMesh(1), workspace.slotMesh(2)}));
 }
 
 TEST(ModelCompareWorkspace, TheWorkflowScanIsSharedAndComesBackFromTheTools)
@@ -523,8 +525,9 @@ TEST(ModelCompareWorkspace, LoadedScansAreMeasuredInTheBackgroundAndSummedUpOnTh
 
     // With them both scans meet at 30 mm; a square slice has a CVAI of 0.
     ModelCompareWorkspace::SummaryRules rules;
-    rules.summaryLevels
-        = [](const QList<QList<HeadSlicerSliceRow>>& rows, int, int, int) { return QList<int>(rows.size(), 30); };
+    rules.summaryLevels = [](const QList<QList<HeadSlicerSliceRow>>& rows, int, int, int) {
+        return QList<int>(rows.size(), 30);
+    };
     rules.verdictText = [](const char* key) { return QString::fromLatin1(key); };
     const auto previous = ModelCompareWorkspace::setSummaryRules(rules);
     f.workspace.setBaseline(0);

@@ -295,8 +295,8 @@ ScanReportModel assembleComparisonModel(const CranialPatientDemographics& patien
 
     // An upload date says when a file arrived, not when the head was scanned:
     // no interval is worked out from one, as in the follow-up report.
-    if (model.previous.scanDate.isValid() && model.current.scanDate.isValid() && !model.previous.dateFromUpload
-        && !model.current.dateFromUpload)
+    if (model.previous.scanDate.isValid() && model.current.scanDate.isValid()
+        && !model.previous.dateFromUpload && !model.current.dateFromUpload)
         model.intervalDays = static_cast<int>(model.previous.scanDate.daysTo(model.current.scanDate));
 
     ScalePlausibilityInput& check = model.plausibilityInput;

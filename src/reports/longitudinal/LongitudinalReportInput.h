@@ -70,7 +70,8 @@ struct CranialLongitudinalReportScan {
     QList<HeadSlicerSliceRow> sliceRows; ///< measured horizontal slices (cloud or local)
     QMap<QString, QImage> views; ///< "front", "right", "left", "back", "top"
     QMap<QString, QImage> photos;
-    EarLandmarks ears; ///< the placed ear landmarks (head frame); the ear shift is measured between them when valid
+    EarLandmarks
+        ears; ///< the placed ear landmarks (head frame); the ear shift is measured between them when valid
 };
 
 /// The series handed to the follow-up report.

@@ -103,7 +103,8 @@ void takeHeadMeasures(const CranialLongitudinalReportSnapshot& snapshot, Longitu
         double farthestDifference = 0.0;
         for (HeadSlicerSliceRow& row : data.rows[i]) {
             const double before = chordIndex(row);
-            if (!takeSliceMeasure(row, headanalysis::analyzeSliceAtHeightCached(scan.mesh, row.roundedHeightMm)))
+            if (!takeSliceMeasure(
+                    row, headanalysis::analyzeSliceAtHeightCached(scan.mesh, row.roundedHeightMm)))
                 continue;
             const double difference = std::abs(chordIndex(row) - before);
             if (before > 0.0 && difference > std::max(kCiBand, farthestDifference)) {
@@ -115,12 +116,13 @@ void takeHeadMeasures(const CranialLongitudinalReportSnapshot& snapshot, Longitu
         if (!farthest)
             continue;
         const auto twoDecimals = [](double value) { return QString::number(value, 'f', 2); };
-        const QString line = QStringLiteral("%1CI (+%2 mm): slicer chords %3 vs head %4 — difference %5 > band "
-                                            "%6; the head's own measure is used")
-                                 .arg(scan.label.isEmpty() ? QString() : scan.label + QLatin1Char(' '))
-                                 .arg(farthest->roundedHeightMm)
-                                 .arg(twoDecimals(farthestFrom), twoDecimals(chordIndex(*farthest)),
-                                     twoDecimals(farthestDifference), twoDecimals(kCiBand));
+        const QString line
+            = QStringLiteral("%1CI (+%2 mm): slicer chords %3 vs head %4 — difference %5 > band "
+                             "%6; the head's own measure is used")
+                  .arg(scan.label.isEmpty() ? QString() : scan.label + QLatin1Char(' '))
+                  .arg(farthest->roundedHeightMm)
+                  .arg(twoDecimals(farthestFrom), twoDecimals(chordIndex(*farthest)),
+                      twoDecimals(farthestDifference), twoDecimals(kCiBand));
         data.overrideLog << line;
         qWarning().noquote() << QStringLiteral("[LongitudinalReport] ") + line;
     }
@@ -173,7 +175,8 @@ void addAutomaticMaxSlice(
 OfcPick ofcPickOf(const CranialLongitudinalReportScan& scan, const QList<SliceMetricRow>& rows)
 {
     if (hasPoints(scan.mesh) && scan.frankfurtAligned) {
-        const headanalysis::MaxCircumferenceScanResult widest = headanalysis::scanMaxCircumferenceCached(scan.mesh);
+        const headanalysis::MaxCircumferenceScanResult widest
+            = headanalysis::scanMaxCircumferenceCached(scan.mesh);
         if (widest.found && widest.heightMm > 0 && acceptable(widest.slice))
             return {true, widest.heightMm, widest.slice.perimeterMm};
     }

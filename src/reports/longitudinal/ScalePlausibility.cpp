@@ -125,13 +125,13 @@ ScalePlausibility assessScalePlausibility(const ScalePlausibilityInput& input, L
 {
     ortivex::measure::DecimalSeparatorScope separator(reportLocale(language).decimalPoint());
     ScalePlausibility r;
-    const bool agesGiveGrowth
-        = input.baselineAgeMonths >= 0 && input.baselineAgeMonths < input.currentAgeMonths
-        && std::isfinite(input.currentAgeMonths);
+    const bool agesGiveGrowth = input.baselineAgeMonths >= 0
+        && input.baselineAgeMonths < input.currentAgeMonths && std::isfinite(input.currentAgeMonths);
     r.expectedOfcGrowthCm
         = expectedGrowthCm(input.pairDays, input.sex, input.baselineAgeMonths, input.currentAgeMonths);
     r.growthUnknown = !agesGiveGrowth && input.pairDays < 0;
-    r.ratioHigh = scaleRatioHigh(r.expectedOfcGrowthCm, usable(input.baselineOfcCm) ? input.baselineOfcCm : 0.0);
+    r.ratioHigh
+        = scaleRatioHigh(r.expectedOfcGrowthCm, usable(input.baselineOfcCm) ? input.baselineOfcCm : 0.0);
 
     const QList<double> ratios = circumferenceRatios(input.baselineRows, input.currentRows);
     if (!ratios.isEmpty()) {

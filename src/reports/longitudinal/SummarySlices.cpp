@@ -137,8 +137,8 @@ QList<int> chooseSummarySlices(
     return levels;
 }
 
-QList<int> chooseSummarySlices(const QList<QList<SliceMetricRow>>& scans, int referenceIndex,
-    int baselineIndex, int preferredLevel)
+QList<int> chooseSummarySlices(
+    const QList<QList<SliceMetricRow>>& scans, int referenceIndex, int baselineIndex, int preferredLevel)
 {
     const bool everyScanHasIt = preferredLevel > 0
         && std::all_of(scans.begin(), scans.end(), [preferredLevel](const QList<SliceMetricRow>& rows) {

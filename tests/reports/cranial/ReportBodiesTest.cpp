@@ -238,11 +238,13 @@ TEST(ReportBodiesTest, AssessmentCircumferenceViewsAndLastRow)
     // The summary row has no quadrants: the widest row with them (level 60) is
     // used, and the card names the slab its volumes are of (40 to 60 mm).
     EXPECT_TRUE(html.contains(QStringLiteral("card qcard")));
-    EXPECT_TRUE(html.contains(en("csr_slab_1_2_mm_3")
+    EXPECT_TRUE(html.contains(
+        en("csr_slab_1_2_mm_3")
             .arg(QStringLiteral("40"), QStringLiteral("60"), sliceLevelName(60, Lang::En, 120.0))));
     EXPECT_FALSE(html.contains(
         en("csr_slab_ear_plane_1_mm_2").arg(QStringLiteral("60"), sliceLevelName(60, Lang::En, 120.0))));
-    model.current.slices[model.current.slices.size() - 2].slabFromLevel = 0; // the lowest slab starts at the ear plane
+    model.current.slices[model.current.slices.size() - 2].slabFromLevel
+        = 0; // the lowest slab starts at the ear plane
     EXPECT_TRUE(assessmentBody(model).contains(
         en("csr_slab_ear_plane_1_mm_2").arg(QStringLiteral("60"), sliceLevelName(60, Lang::En, 120.0))));
     model.current.slices[model.current.slices.size() - 2].slabFromLevel = 40;

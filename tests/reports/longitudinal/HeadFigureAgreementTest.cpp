@@ -109,7 +109,8 @@ QList<HeadSlicerSliceRow> slicerRows(vtkPolyData* mesh, const QList<int>& levels
     return rows;
 }
 
-QList<HeadSlicerSliceRow> comparisonRows(vtkPolyData* mesh, QList<int> extraLevels = {}, int* widest = nullptr)
+QList<HeadSlicerSliceRow> comparisonRows(
+    vtkPolyData* mesh, QList<int> extraLevels = {}, int* widest = nullptr)
 {
     return measureSliceRows(mesh,
         levelsWithinMesh(mesh, mergeSliceLevels(defaultSliceLevels(), extraLevels), kLevelMarginMm), nullptr,
@@ -123,10 +124,12 @@ void expectRowsArePanelMeasures(
     for (const ScanReportSliceRow& row : rows) {
         const headanalysis::SliceMetrics slice = headanalysis::analyzeSliceAtHeightCached(mesh, row.level);
         ASSERT_TRUE(slice.valid) << where << " +" << row.level;
-        EXPECT_NEAR(row.cephalicIndex, row.mlWidth / row.apLength * 100.0, 1e-9) << where << " +" << row.level;
+        EXPECT_NEAR(row.cephalicIndex, row.mlWidth / row.apLength * 100.0, 1e-9)
+            << where << " +" << row.level;
         EXPECT_NEAR(row.apLength, slice.apLengthMm, kPrinted) << where << " AP +" << row.level;
         EXPECT_NEAR(row.mlWidth, slice.mlWidthMm, kPrinted) << where << " ML +" << row.level;
-        EXPECT_NEAR(row.cvai, cranialIndicesOfSlice(slice).cvaiPercent, kPrinted) << where << " +" << row.level;
+        EXPECT_NEAR(row.cvai, cranialIndicesOfSlice(slice).cvaiPercent, kPrinted)
+            << where << " +" << row.level;
     }
 }
 
@@ -140,7 +143,8 @@ TEST(HeadFigureAgreementTest, SingleScanReportAndComparisonPrintThePanelsFigures
         int widest = 0;
         const QList<HeadSlicerSliceRow> compared = comparisonRows(head.mesh, {}, &widest);
         EXPECT_EQ(widest, panel.level) << head.name;
-        ASSERT_TRUE(sliceRowLevels(compared).contains(panel.level)) << head.name << ": no row at the widest slice";
+        ASSERT_TRUE(sliceRowLevels(compared).contains(panel.level))
+            << head.name << ": no row at the widest slice";
         for (const HeadSlicerSliceRow& row : compared) {
             const CranialIndices there = panelAt(head.mesh, row.roundedHeightMm);
             EXPECT_NEAR(row.mlChordMm / row.apChordMm * 100.0, there.cephalicIndex, kPrinted) << head.name;
@@ -151,7 +155,8 @@ TEST(HeadFigureAgreementTest, SingleScanReportAndComparisonPrintThePanelsFigures
         QList<QList<SliceMetricRow>> metrics {extractSliceMetricRows(compared)};
         const QList<int> levels = chooseSummarySlices(metrics, 0, 0, widest);
         EXPECT_EQ(levels.value(0), panel.level) << head.name;
-        EXPECT_NEAR(scanCvai(compared, levels.value(0), false, -1.0).value, panel.cvai, kPrinted) << head.name;
+        EXPECT_NEAR(scanCvai(compared, levels.value(0), false, -1.0).value, panel.cvai, kPrinted)
+            << head.name;
 
         const QList<int> slicerLevels = levelsWithinMesh(head.mesh, {30, 40, 50, 60, 70}, kLevelMarginMm);
         for (const auto& [source, rows] : {std::pair {"slicer rows", slicerRows(head.mesh, slicerLevels)},

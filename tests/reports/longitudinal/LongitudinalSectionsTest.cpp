@@ -98,7 +98,8 @@ TEST(LongitudinalHeaderSectionsTest, PatientAndSummaryBoxes)
     };
     for (const Case& c : {Case {"Kad\u0131n", Lang::En, "Female"}, Case {"Erkek", Lang::It, "Maschio"},
              Case {"female", Lang::Tr, "Kad\u0131n"}}) {
-        const QJsonObject sexed {{"scans", scans}, {"patient", QJsonObject {{"gender", QString::fromUtf8(c.stored)}}}};
+        const QJsonObject sexed {
+            {"scans", scans}, {"patient", QJsonObject {{"gender", QString::fromUtf8(c.stored)}}}};
         const QString box = written(sections::writeTopRow, valuesOf(sexed, c.language));
         EXPECT_TRUE(box.contains(sections::patientFieldHtml(
             cranialreport::reportText(c.language, "csr_sex"), QString::fromUtf8(c.printed))))

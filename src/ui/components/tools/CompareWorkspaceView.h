@@ -71,7 +71,7 @@ public:
 
     virtual void setCranialImagesProvider(CranialImagesProvider provider) = 0;
     /// The ear landmarks the reports measure the workflow scan's ear shift between.
-    virtual void setEarLandmarksProvider(EarLandmarksProvider) {}
+    virtual void setEarLandmarksProvider(EarLandmarksProvider) { }
     virtual void setMeshAdoptionHook(MeshAdoptionHook adopter) = 0;
     virtual void setToolSessionHandler(ToolSessionHandler handler) = 0;
     /// Whether a panel waits for its scan to come back from the tools.
