@@ -183,6 +183,13 @@ public:
     void loadScanFile(int slot, const QString& path) override;
     bool hasFirstScan() const override;
     void setCranialImagesProvider(CranialImagesProvider provider) override;
+    void setCapturedViewsProvider(CranialImagesProvider provider) override
+    {
+        capturedViewsProvider_ = std::move(provider);
+    }
+    /// The report views of scan `key`: those it has, with the capture step's
+    /// pictures in place of rendered ones when it is the workflow's scan.
+    QMap<QString, QImage> reportViewsOf(const QString& key, const ScanDerivedData* data) const;
     void setEarLandmarksProvider(EarLandmarksProvider provider) override
     {
         earLandmarksProvider_ = std::move(provider);
@@ -471,6 +478,7 @@ private:
     int pairB_ = 1;
     CranialImagesProvider cranialImagesProvider_;
     EarLandmarksProvider earLandmarksProvider_;
+    CranialImagesProvider capturedViewsProvider_;
     MeshAdoptionHook meshAdoptionHook_;
     ToolSessionHandler toolSessionHandler_;
     QString mainFlowKey_ = kPendingMainFlowScanId;

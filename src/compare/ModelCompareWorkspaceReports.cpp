@@ -180,9 +180,9 @@ CompareReportRequest::Scan ModelCompareWorkspace::gatherScanReportInput(
     }
     if (const ScanDerivedData* data = scanDataById_.findScanData(key)) {
         scan.sliceRows = data->sliceRows;
-        scan.views = data->images;
         scan.manualImages = data->manualImages;
     }
+    scan.views = reportViewsOf(key, scanDataById_.findScanData(key));
     if (scan.manualImages.isEmpty() && key == mainFlowKey_ && cranialImagesProvider_)
         scan.manualImages = cranialImagesProvider_(); // the photos of this session's head
     scan.ears = placedEars(key); // the ear shift between them, as the head analysis report measures it
@@ -502,7 +502,6 @@ FollowUpReportScan ModelCompareWorkspace::buildLongitudinalScan(int index) const
         scan.volume = *found;
     if (const ScanDerivedData* data = scanDataById_.findScanData(entry.id)) {
         scan.sliceRows = data->sliceRows;
-        scan.views = data->images;
         scan.photos = data->manualImages;
         scan.sliceSource = data->sliceSource;
         scan.imagesSource = data->imagesSource;
@@ -510,8 +509,26 @@ FollowUpReportScan ModelCompareWorkspace::buildLongitudinalScan(int index) const
     }
     if (scan.photos.isEmpty() && entry.id == mainFlowKey_ && cranialImagesProvider_)
         scan.photos = cranialImagesProvider_();
+    scan.views = reportViewsOf(entry.id, scanDataById_.findScanData(entry.id));
     scan.ears = placedEars(entry.id);
     return scan;
+}
+
+QMap<QString, QImage> ModelCompareWorkspace::reportViewsOf(
+    const QString& key, const ScanDerivedData* data) const
+{
+    QMap<QString, QImage> views = data ? data->images : QMap<QString, QImage> {};
+    if (key.isEmpty() || key != mainFlowKey_ || !capturedViewsProvider_)
+        return views;
+    // The pictures the capture step took of this very head, whichever route
+    // the report takes; a view the panel rendered gives way to them.
+    const bool rendered
+        = !data || data->imagesSource == DataSourceLocal || data->imagesSource == DataSourceNone;
+    const QMap<QString, QImage> captured = capturedViewsProvider_();
+    for (auto it = captured.cbegin(); it != captured.cend(); ++it)
+        if (!it.value().isNull() && (rendered || !views.contains(it.key())))
+            views.insert(it.key(), it.value());
+    return views;
 }
 
 EarLandmarks ModelCompareWorkspace::placedEars(const QString& key) const

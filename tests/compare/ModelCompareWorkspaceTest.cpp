@@ -413,6 +413,11 @@ TEST(ModelCompareWorkspace, ReportsGoToTheExporterWithTheirScans)
     const vtkSmartPointer<vtkPolyData> head = testsupport::MeshFactory::cube(100.0, 2);
     QMap<QString, QImage> photos {{QStringLiteral("front"), QImage(4, 4, QImage::Format_RGB32)}};
     f.workspace.setCranialImagesProvider([photos] { return photos; });
+    // The capture step's five standard views of the workflow's head.
+    QMap<QString, QImage> captured;
+    for (const char* view : {"top", "front", "back", "right", "left"})
+        captured.insert(QLatin1String(view), QImage(6, 6, QImage::Format_RGB32));
+    f.workspace.setCapturedViewsProvider([captured] { return captured; });
     const std::array<double, 3> leftEar {-62.0, 0.5, 0.0}, rightEar {62.0, -0.3, 0.0};
     f.workspace.setEarLandmarksProvider([&] { return std::optional(std::make_pair(leftEar, rightEar)); });
     f.workspace.adoptMainFlowScan(head, QStringLiteral("head.ply"), QString());
@@ -453,6 +458,11 @@ TEST(ModelCompareWorkspace, ReportsGoToTheExporterWithTheirScans)
     ASSERT_EQ(requests[1].scans.size(), 1);
     EXPECT_EQ(requests[1].scans[0].mesh.GetPointer(), head.GetPointer());
     EXPECT_TRUE(requests[1].scans[0].ears.valid);
+    // Both routes print the capture step's views of the workflow's scan, and only of it.
+    EXPECT_EQ(compare.scans[1].views.keys(), captured.keys());
+    EXPECT_EQ(requests[1].scans[0].views.keys(), captured.keys());
+    for (const QString& view : compare.scans[0].views.keys())
+        EXPECT_NE(compare.scans[0].views.value(view).size(), QSize(6, 6)) << view.toStdString();
 
     EXPECT_EQ(requests.size(), 2u);
     ModelCompareWorkspace::setReportExporter(previousExporter);

@@ -143,6 +143,16 @@ void HeadCompareConnectionBinder::bind(HeadCompareStepTool* panel, EventBus* bus
             compare->setCranialImagesProvider([guard = QPointer<CranialPhotoCaptureTool>(capture)] {
                 return guard ? guard->manualPhotoImages() : QMap<QString, QImage>();
             });
+            compare->setCapturedViewsProvider([guard = QPointer<CranialPhotoCaptureTool>(capture)] {
+                QMap<QString, QImage> views;
+                if (!guard)
+                    return views;
+                for (const QString key : {QStringLiteral("top"), QStringLiteral("front"),
+                         QStringLiteral("back"), QStringLiteral("right"), QStringLiteral("left")})
+                    if (const QImage image = guard->capturedImages().value(key); !image.isNull())
+                        views.insert(key, image);
+                return views;
+            });
         }
     }
     if (IMeshModule* module = context ? context->meshModule : nullptr) {

@@ -70,6 +70,9 @@ public:
     virtual void onExportLongitudinalPdf() = 0;
 
     virtual void setCranialImagesProvider(CranialImagesProvider provider) = 0;
+    /// The workflow scan's standard views as its capture step took them
+    /// ("top", "front", "back", "right", "left").
+    virtual void setCapturedViewsProvider(CranialImagesProvider) { }
     /// The ear landmarks the reports measure the workflow scan's ear shift between.
     virtual void setEarLandmarksProvider(EarLandmarksProvider) { }
     virtual void setMeshAdoptionHook(MeshAdoptionHook adopter) = 0;
