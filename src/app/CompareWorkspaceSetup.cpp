@@ -140,6 +140,8 @@ CranialSinglePdfReportOutcome runCompareAbPdfReport(
                 if (const std::optional<CranialPatientDemographics> record
                     = askPatient(parent, &exportRequest.patient)) {
                     exportRequest.patient = *record;
+                    // The next report of the current scan opens on the corrected record.
+                    ortivex::ui::rememberSessionPatientRecord(request.scans.last().key, *record);
                     rebuild();
                 }
                 return CranialReportPreflightDialog::Recheck;
