@@ -419,10 +419,11 @@ private:
     /// The timeline's status line inputs of scan `key`.
     ScanMeasurementState measurementState(const QString& key) const;
     /// Takes the rows of the background slice measurement `requestId` of scan
-    /// `key`, begun at mesh revision `revision`; a result that is no longer
-    /// the key's current request is dropped.
-    void finishLocalSliceMeasurement(int widestLevelMm, const QString& key, qint64 requestId, int revision,
-        const QList<HeadSlicerSliceRow>& rows);
+    /// `key`, begun at mesh revision `revision` and asked for `askedLevels`
+    /// (its head's widest slice at `widestLevelMm`); a result that is no
+    /// longer the key's current request is dropped.
+    void finishLocalSliceMeasurement(int widestLevelMm, const QList<int>& askedLevels, const QString& key,
+        qint64 requestId, int revision, const QList<HeadSlicerSliceRow>& rows);
     /// The first panel holding scan `key`, or -1.
     int slotOfKey(const QString& key) const;
     void restartLongitudinalAnalysis();

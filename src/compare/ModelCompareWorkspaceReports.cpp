@@ -147,10 +147,11 @@ void ModelCompareWorkspace::measureForReport(int slot, const QString& key)
         return;
     const int revision = data.meshRevision;
     int widest = 0;
-    const QList<HeadSlicerSliceRow> rows = measureSliceRows(scan.mesh,
-        levelsWithinMesh(scan.mesh, reportSliceLevels(key), kSliceLevelMarginMm), nullptr, &widest);
+    const QList<int> levels = levelsWithinMesh(scan.mesh, reportSliceLevels(key), kSliceLevelMarginMm);
+    const QList<HeadSlicerSliceRow> rows = measureSliceRows(scan.mesh, levels, nullptr, &widest);
     if (!rows.isEmpty() && scanDataById_.setSliceRows(key, rows, DataSourceLocal, revision))
         scanDataById_.scanData(key).widestLevelMm = widest;
+    scanDataById_.scanData(key).askedLevels = levels;
     // A background measurement of the key that finishes later is older than these rows.
     sliceRequestIds_.insert(key, ++nextSliceRequestId_);
     slicesInFlight_.remove(key);

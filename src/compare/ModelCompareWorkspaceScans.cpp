@@ -390,9 +390,9 @@ void ModelCompareWorkspace::startSliceMeasurement(int index, bool force)
         ToolJobServices {dispatcher_.get(), nullptr, nullptr, qtPoolLaunch()});
     sliceRunners_.insert(key, runner);
     using Measured = std::pair<QList<HeadSlicerSliceRow>, int>; // rows, widest level
-    const auto finish = [this, alive = alive_, key, requestId, revision](const Measured& measured) {
+    const auto finish = [this, alive = alive_, key, requestId, revision, levels](const Measured& measured) {
         if (alive->load())
-            finishLocalSliceMeasurement(measured.second, key, requestId, revision, measured.first);
+            finishLocalSliceMeasurement(measured.second, levels, key, requestId, revision, measured.first);
     };
     ToolJob<Measured> job;
     job.leaseHistory = false;
@@ -410,8 +410,8 @@ void ModelCompareWorkspace::startSliceMeasurement(int index, bool force)
     runner->start(std::move(job));
 }
 
-void ModelCompareWorkspace::finishLocalSliceMeasurement(int widestLevelMm, const QString& key,
-    qint64 requestId, int revision, const QList<HeadSlicerSliceRow>& rows)
+void ModelCompareWorkspace::finishLocalSliceMeasurement(int widestLevelMm, const QList<int>& askedLevels,
+    const QString& key, qint64 requestId, int revision, const QList<HeadSlicerSliceRow>& rows)
 {
     if (sliceRequestIds_.value(key, 0) != requestId)
         return; // a newer request for the scan, or the scan is gone
@@ -419,6 +419,8 @@ void ModelCompareWorkspace::finishLocalSliceMeasurement(int widestLevelMm, const
     slicesInFlight_.remove(key);
     if (!rows.isEmpty() && scanDataById_.setSliceRows(key, rows, DataSourceLocal, revision))
         scanDataById_.scanData(key).widestLevelMm = widestLevelMm;
+    // Kept whatever came of it, so a level that gives no row is not asked for again and again.
+    scanDataById_.scanData(key).askedLevels = askedLevels;
     // Measure again only when the mesh changed while the job ran: a mesh that
     // gives no rows at its current revision would otherwise be measured forever.
     const ScanDerivedData& data = scanDataById_.scanData(key);
@@ -469,10 +471,11 @@ void ModelCompareWorkspace::measureAtNewestWidestLevel()
         const ScanSlot& slot = scanSlots_[i];
         const ScanDerivedData* data = scanDataById_.findScanData(slot.key);
         // Whichever finished first: a scan measured here before the newest
-        // head's widest level was known lacks a row there. One that cannot
-        // reach the level is not measured again.
+        // head's widest level was known lacks a row there. One that was asked
+        // for the level already, or cannot reach it, is not measured again.
         if (slot.key == newest || !data || data->sliceRows.isEmpty() || data->sliceSource != DataSourceLocal
             || slicesInFlight_.contains(slot.key) || sliceRowLevels(data->sliceRows).contains(widest)
+            || data->askedLevels.contains(widest)
             || levelsWithinMesh(slot.mesh, {widest}, kSliceLevelMarginMm).isEmpty())
             continue;
         startSliceMeasurement(i, true);

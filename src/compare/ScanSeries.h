@@ -111,6 +111,9 @@ struct ScanDerivedData {
     /// Level of the head's widest slice (its cross-section panel's) found by
     /// the local slice measurement; 0 when not measured here.
     int widestLevelMm = 0;
+    /// The levels the last local slice measurement was asked for, whatever
+    /// rows it gave.
+    QList<int> askedLevels;
 };
 
 /// The per-scan cache keyed by scan key. Replacements and merges never let

@@ -37,11 +37,14 @@
 #include <set>
 #include <utility>
 
+#include <vtkAppendPolyData.h>
 #include <vtkCellArray.h>
 #include <vtkNew.h>
 #include <vtkPoints.h>
 #include <vtkPolyData.h>
 #include <vtkSTLWriter.h>
+#include <vtkTransform.h>
+#include <vtkTransformPolyDataFilter.h>
 
 namespace {
 
@@ -566,6 +569,49 @@ TEST(ModelCompareWorkspace, ARecomputeWhileMeasuringKeepsOnlyTheNewestRun)
     // Nothing restarts on its own afterwards.
     QCoreApplication::processEvents();
     EXPECT_FALSE(f.workspace.sliceMeasurementRunning(key));
+}
+
+// The earlier scan is measured again at the newest head's widest slice only
+// once: a scan whose head gives no row there (the cut falls between its two
+// shells, and only the larger is the head) is not measured again and again.
+TEST(ModelCompareWorkspace, AnEarlierScanIsAskedForTheNewestWidestSliceOnce)
+{
+    WorkspaceFixture f;
+    // Debris below the ear plane and the head above it: the bounds span 14 mm, the head does not.
+    vtkNew<vtkTransform> downward;
+    downward->Translate(0.0, 0.0, -5.0);
+    vtkNew<vtkTransformPolyDataFilter> debris;
+    debris->SetInputData(testsupport::MeshFactory::cube(20.0, 2));
+    debris->SetTransform(downward);
+    vtkNew<vtkTransform> upward;
+    upward->Translate(0.0, 0.0, 42.0);
+    vtkNew<vtkTransformPolyDataFilter> head;
+    head->SetInputData(testsupport::MeshFactory::cube(40.0, 4));
+    head->SetTransform(upward);
+    vtkNew<vtkAppendPolyData> both;
+    both->AddInputConnection(debris->GetOutputPort());
+    both->AddInputConnection(head->GetOutputPort());
+    both->Update();
+    f.workspace.loadScanFile(
+        0, f.files.stl(QStringLiteral("newest.stl"), testsupport::MeshFactory::ellipsoidHead()));
+    f.workspace.loadScanFile(1, f.files.stl(QStringLiteral("earlier.stl"), both->GetOutput()));
+    // Undated scans of one day: the first panel's is the newer one.
+    ASSERT_EQ(f.workspace.series().indexOf(f.workspace.slotKey(0)), 1);
+    const QString earlier = f.workspace.slotKey(1);
+    ASSERT_TRUE(settleUntil([&] {
+        return !f.workspace.sliceMeasurementRunning(f.workspace.slotKey(0))
+            && !f.workspace.sliceMeasurementRunning(f.workspace.slotKey(1));
+    }));
+    for (int turn = 0; turn < 20; ++turn)
+        QCoreApplication::processEvents(QEventLoop::AllEvents, 10);
+    EXPECT_FALSE(f.workspace.sliceMeasurementRunning(earlier));
+    const int widest = f.workspace.newestWidestLevel();
+    ASSERT_GT(widest, 0);
+    const ScanDerivedData* data = f.workspace.scanDataById().findScanData(earlier);
+    ASSERT_NE(data, nullptr);
+    EXPECT_TRUE(data->askedLevels.contains(widest));
+    EXPECT_FALSE(sliceRowLevels(data->sliceRows).contains(widest));
+    EXPECT_FALSE(sliceRowLevels(data->sliceRows).isEmpty()) << "the head above the gap has its rows";
 }
 
 TEST(ModelCompareWorkspace, AScanWhoseSlicesGiveNoRowsIsNotMeasuredAgainAndAgain)
