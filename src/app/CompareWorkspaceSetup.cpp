@@ -39,6 +39,8 @@ cranialreport::ScanReportInput compareReportInput(const CompareReportRequest::Sc
     input.mesh = scan.mesh;
     input.label = scan.label;
     input.scanDate = scan.scanDate;
+    input.dateFromUpload = scan.dateFromUpload;
+    input.ears = scan.ears;
     input.metrics = scan.sliceRows;
     input.presetImages = scan.views;
     input.manualImages = scan.manualImages;
@@ -138,6 +140,8 @@ CranialSinglePdfReportOutcome runCompareAbPdfReport(
                 if (const std::optional<CranialPatientDemographics> record
                     = askPatient(parent, &exportRequest.patient)) {
                     exportRequest.patient = *record;
+                    // The next report of the current scan opens on the corrected record.
+                    ortivex::ui::rememberSessionPatientRecord(request.scans.last().key, *record);
                     rebuild();
                 }
                 return CranialReportPreflightDialog::Recheck;
@@ -172,12 +176,14 @@ namespace {
 ModelCompareWorkspace::SummaryRules compareSummaryRules()
 {
     ModelCompareWorkspace::SummaryRules rules;
-    rules.summaryLevels = [](const QList<QList<HeadSlicerSliceRow>>& rows, int newest, int baseline) {
-        QList<QList<cranialreport::SliceMetricRow>> metrics;
-        for (const QList<HeadSlicerSliceRow>& scan : rows)
-            metrics.append(cranialreport::extractSliceMetricRows(scan));
-        return cranialreport::chooseSummarySlices(metrics, newest, baseline);
-    };
+    rules.summaryLevels
+        = [](const QList<QList<HeadSlicerSliceRow>>& rows, int newest, int baseline, int preferredLevel) {
+              QList<QList<cranialreport::SliceMetricRow>> metrics;
+              for (const QList<HeadSlicerSliceRow>& scan : rows)
+                  metrics.append(cranialreport::extractSliceMetricRows(scan));
+              // On the newest head's widest slice, as the follow-up report judges them.
+              return cranialreport::chooseSummarySlices(metrics, newest, baseline, preferredLevel);
+          };
     rules.verdictText
         = [](const char* key) { return cranialreport::reportText(cranialreport::uiLang(), key); };
     rules.checkScans = [](const QList<cranialreport::preflight::ScanInfo>& scans, bool comparison) {

@@ -16,8 +16,6 @@
 #include <QDate>
 #include <QDir>
 
-#include <map>
-
 #include <vtkPolyData.h>
 
 namespace application {
@@ -38,27 +36,6 @@ bool singlePdfDarkMode()
 {
     const QmlSettingsService* settings = SettingsStore::instance()->settingsService();
     return settings && settings->darkMode();
-}
-
-/// The patient records accepted in this session, by scan key (main thread only).
-std::map<QString, CranialPatientDemographics>& rememberedRecords()
-{
-    static std::map<QString, CranialPatientDemographics> records;
-    return records;
-}
-
-void rememberRecord(const QString& scanKey, const CranialPatientDemographics& record)
-{
-    if (!scanKey.isEmpty())
-        rememberedRecords()[scanKey] = record;
-}
-
-/// The form's start for the scan: what was accepted for it before, else the registry's patient.
-CranialPatientDemographics startRecord(const QString& scanKey)
-{
-    const auto& records = rememberedRecords();
-    const auto it = scanKey.isEmpty() ? records.end() : records.find(scanKey);
-    return it != records.end() ? it->second : ortivex::ui::registryPrefillRecord();
 }
 
 CranialSinglePdfReportSeams withProgramSteps(CranialSinglePdfReportSeams seams)
@@ -99,12 +76,12 @@ CranialSinglePdfReportOutcome runCranialSinglePdfReport(QWidget* parent, vtkPoly
     const CranialSinglePdfReportSeams seams = withProgramSteps(given);
     CranialSinglePdfReportOutcome outcome;
     const vtkSmartPointer<vtkPolyData> head = mesh; // kept alive through the dialogs' event loops
-    const CranialPatientDemographics prefill = startRecord(seams.scanKey);
+    const CranialPatientDemographics prefill = ortivex::ui::sessionPatientRecord(seams.scanKey);
     const std::optional<CranialReportTarget> target
         = seams.askTarget(parent, &prefill, Lang::tr("cmp_report_save_title"), suggestedSinglePdfPath());
     if (!target)
         return outcome;
-    rememberRecord(seams.scanKey, target->patient);
+    ortivex::ui::rememberSessionPatientRecord(seams.scanKey, target->patient);
 
     outcome.state = CranialSinglePdfReportOutcome::Stopped;
     CranialReportRunner runner(parent);
@@ -147,7 +124,7 @@ CranialSinglePdfReportOutcome runCranialSinglePdfReport(QWidget* parent, vtkPoly
                 if (const std::optional<CranialPatientDemographics> record
                     = seams.askPatient(parent, &exportRequest.patient)) {
                     exportRequest.patient = *record;
-                    rememberRecord(seams.scanKey, *record);
+                    ortivex::ui::rememberSessionPatientRecord(seams.scanKey, *record);
                     collectScan();
                     model = buildCranialReportModel(exportRequest);
                 }

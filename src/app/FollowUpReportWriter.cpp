@@ -76,6 +76,7 @@ CranialLongitudinalReportScan reportScan(
     out.sliceRows = scan.sliceRows;
     out.views = scan.views;
     out.photos = scan.photos;
+    out.ears = scan.ears;
     return out;
 }
 

@@ -52,7 +52,7 @@ const char* sourceKey(int source)
 
 QString cvaiFigure(double cvai)
 {
-    return cvai >= 0 ? ortivex::measure::number(cvai, 1) : QStringLiteral("—");
+    return cvai >= 0 && std::isfinite(cvai) ? ortivex::measure::number(cvai, 1) : QStringLiteral("—");
 }
 
 } // namespace
@@ -133,10 +133,13 @@ ScanCvai scanCvai(
     if (row != rows.end() && summaryLevel > 0 && row->hullPerimeterMm > 0) {
         const double small = std::min(row->diagonal1Mm, row->diagonal2Mm);
         const double large = std::max(row->diagonal1Mm, row->diagonal2Mm);
-        const double value = small > kDiagonalFloorMm ? (large - small) / small * 100.0 : -1.0;
+        const double value = small > kDiagonalFloorMm && std::isfinite(large) && std::isfinite(small)
+            ? (large - small) / small * 100.0
+            : -1.0;
         return {value, true, true};
     }
-    if (hasAsymmetry)
+    // A CVAI that is not a finite number is no data.
+    if (hasAsymmetry && std::isfinite(asymmetryCvai))
         return {asymmetryCvai, true, false};
     return {};
 }
@@ -145,7 +148,7 @@ const char* comparisonVerdictKey(const ComparisonVerdictInput& input)
 {
     const double v = input.baselineCvai;
     const double a = input.currentCvai;
-    if (v < 0 || a < 0)
+    if (!(v >= 0) || !(a >= 0) || !std::isfinite(v) || !std::isfinite(a))
         return "crp_no_data";
     if (input.sameDay)
         return "crp_measurement_uncertainty_same_day";

@@ -54,8 +54,8 @@ struct ScanCvai {
 };
 /// From the first row at `summaryLevel` (positive, with a positive
 /// circumference): (max - min) / min of its diagonals x 100, or -1 when a
-/// diagonal is not above 1e-6. Otherwise the asymmetry result's CVAI when
-/// `hasAsymmetry`; otherwise not found.
+/// diagonal is not above 1e-6 or not finite. Otherwise the asymmetry result's
+/// CVAI when `hasAsymmetry` and it is finite; otherwise not found.
 ScanCvai scanCvai(
     const QList<HeadSlicerSliceRow>& rows, int summaryLevel, bool hasAsymmetry, double asymmetryCvai);
 
@@ -66,7 +66,8 @@ struct ComparisonVerdictInput {
     bool samePlane = false; ///< both from a slice at the same summary level
     bool sameDay = false; ///< both scans dated, on the same day
 };
-/// The report text key of the verdict: no data, same day, different planes,
+/// The report text key of the verdict: no data (a CVAI negative or not
+/// finite), same day, different planes,
 /// stable within the 0.5-point noise band (same class or at a class
 /// boundary), a measurement change (same class, under 2.0 points), improving
 /// or worsening (class limits 3.5, 6.25, 8.75 and 11).

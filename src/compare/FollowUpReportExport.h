@@ -9,6 +9,7 @@
 #include "compare/LongitudinalAnalysisCoordinator.h"
 #include "core/HeadSlicerSliceRow.h"
 #include "infrastructure/connections/CranialPatientDemographics.h"
+#include "tools/helmet/CranialShapeAssessment.h"
 
 #include <QDate>
 #include <QDateTime>
@@ -48,6 +49,7 @@ struct FollowUpReportScan {
     QList<HeadSlicerSliceRow> sliceRows;
     QMap<QString, QImage> views; ///< "front", "back", "right", "left", "top"
     QMap<QString, QImage> photos; ///< the manual photos
+    EarLandmarks ears; ///< the placed ears of the workflow's scan; not valid for other scans
 };
 
 /// One follow-up report to write.

@@ -405,6 +405,8 @@ void ModelCompareWorkspace::removePanel(int index)
     refreshCompareCombos();
     applyTheme();
     refreshComparisonSummary();
+    // The removed scan's answers are stale; the scans left are analysed anew.
+    restartLongitudinalAnalysis();
 }
 
 // ---- A/B pair ----

@@ -63,7 +63,9 @@ struct CompareReportRequest {
         vtkSmartPointer<vtkPolyData> mesh; ///< loaded, with points
         QString name; ///< file or display name
         QString label; ///< "Previous scan" / "Current scan" / "Scan"
-        QDate scanDate; ///< the series entry's date; null when unknown
+        QDate scanDate; ///< the series entry's date, else its upload date; null when neither
+        bool dateFromUpload = false; ///< scanDate is the upload date (the follow-up report's fallback too)
+        EarLandmarks ears; ///< the placed ears of the workflow's scan; not valid for other scans
         QList<HeadSlicerSliceRow> sliceRows; ///< the rows the workspace keeps (or measured) for it
         QMap<QString, QImage> views; ///< "front", "back", "right", "left", "top"; may be empty
         QMap<QString, QImage> manualImages; ///< the photos (the session's for the workspace's own scan)
@@ -123,7 +125,10 @@ public:
     /// none); `verdictText` the report text of a verdict key. Without them
     /// every level is 0 and the verdict is the interface text of its key.
     struct SummaryRules {
-        std::function<QList<int>(const QList<QList<HeadSlicerSliceRow>>& rows, int newest, int baseline)>
+        /// Each scan's summary level; `preferredLevel` is the newest head's
+        /// widest slice (0 when unknown), the plane its panel measures.
+        std::function<QList<int>(
+            const QList<QList<HeadSlicerSliceRow>>& rows, int newest, int baseline, int preferredLevel)>
             summaryLevels;
         std::function<QString(const char* verdictKey)> verdictText;
         /// The report's scan check in the report language (the timeline's
@@ -178,6 +183,19 @@ public:
     void loadScanFile(int slot, const QString& path) override;
     bool hasFirstScan() const override;
     void setCranialImagesProvider(CranialImagesProvider provider) override;
+    void setCapturedViewsProvider(CranialImagesProvider provider) override
+    {
+        capturedViewsProvider_ = std::move(provider);
+    }
+    /// The report views of scan `key`: those it has, with the capture step's
+    /// pictures in place of rendered ones when it is the workflow's scan.
+    QMap<QString, QImage> reportViewsOf(const QString& key, const ScanDerivedData* data) const;
+    void setEarLandmarksProvider(EarLandmarksProvider provider) override
+    {
+        earLandmarksProvider_ = std::move(provider);
+    }
+    /// The placed ears of scan `key` when it is the workflow's scan and both are placed.
+    EarLandmarks placedEars(const QString& key) const;
     void setMeshAdoptionHook(MeshAdoptionHook adopter) override;
     void setToolSessionHandler(ToolSessionHandler handler) override;
     bool hasWaitingSlot() const override { return !mainFlowCloudKey_.isEmpty(); }
@@ -220,6 +238,11 @@ public:
     /// levels together with those of every other series scan whose rows came
     /// from the cloud or the main flow, ascending, each once (mm).
     QList<int> reportSliceLevels(const QString& key) const;
+    /// Level of the newest series scan's widest row; 0 while it has none.
+    int newestWidestLevel() const;
+    /// Measures again the scans measured here that have no row at the newest
+    /// scan's widest level though their surface reaches it.
+    void measureAtNewestWidestLevel();
     /// Whether a local slice measurement of scan `key` runs.
     bool sliceMeasurementRunning(const QString& key) const { return slicesInFlight_.contains(key); }
     TimelineStrip* timelineStrip() const { return timelineStrip_; }
@@ -396,10 +419,11 @@ private:
     /// The timeline's status line inputs of scan `key`.
     ScanMeasurementState measurementState(const QString& key) const;
     /// Takes the rows of the background slice measurement `requestId` of scan
-    /// `key`, begun at mesh revision `revision`; a result that is no longer
-    /// the key's current request is dropped.
-    void finishLocalSliceMeasurement(
-        const QString& key, qint64 requestId, int revision, const QList<HeadSlicerSliceRow>& rows);
+    /// `key`, begun at mesh revision `revision` and asked for `askedLevels`
+    /// (its head's widest slice at `widestLevelMm`); a result that is no
+    /// longer the key's current request is dropped.
+    void finishLocalSliceMeasurement(int widestLevelMm, const QList<int>& askedLevels, const QString& key,
+        qint64 requestId, int revision, const QList<HeadSlicerSliceRow>& rows);
     /// The first panel holding scan `key`, or -1.
     int slotOfKey(const QString& key) const;
     void restartLongitudinalAnalysis();
@@ -420,7 +444,10 @@ private:
     void exportSingleMeshReport();
     bool runReportExport(const CompareReportRequest& request);
     /// The report's file dialog (the installed seam, else askCranialReportTarget).
-    std::optional<CranialReportTarget> askReportTarget(const QString& title, const QString& suggested);
+    /// The form opens on the record typed for the scan `scanKey` before in the
+    /// session (the registry's patient the first time) and keeps the answer.
+    std::optional<CranialReportTarget> askReportTarget(
+        const QString& title, const QString& suggested, const QString& scanKey);
     bool runPreflightDialog(CranialReportPreflightDialog::Mode mode,
         const CranialReportPreflightDialog::Collect& collect,
         const CranialReportPreflightDialog::FixFunction& fix);
@@ -451,6 +478,8 @@ private:
     int pairA_ = 0;
     int pairB_ = 1;
     CranialImagesProvider cranialImagesProvider_;
+    EarLandmarksProvider earLandmarksProvider_;
+    CranialImagesProvider capturedViewsProvider_;
     MeshAdoptionHook meshAdoptionHook_;
     ToolSessionHandler toolSessionHandler_;
     QString mainFlowKey_ = kPendingMainFlowScanId;

@@ -4,6 +4,7 @@
 
 #include "compare/AlignmentHistoryReplay.h"
 #include "compare/ModelCompareWorkspace.h"
+#include "compare/ScanDateEdit.h"
 #include "compare/TimelineStrip.h"
 
 #include "core/EventBus.h"
@@ -91,18 +92,14 @@ std::optional<QDate> askScanDate(QWidget* parent, const ScanSeriesEntry& entry, 
     const QString t = QStringLiteral("T%1").arg(index + 1);
     dialog.setWindowTitle(Lang::tr("cmp_scan_date_title").arg(t));
     dialog.setStyleSheet(dark
-            ? QStringLiteral(
-                "QDialog{background:#1e293b;color:#f1f5f9;}QLabel,QCheckBox{color:#f1f5f9;}"
-                "QDateEdit{background:#0f172a;color:#f1f5f9;border:1px solid #334155;"
-                "border-radius:6px;padding:6px 10px;font-size:13px;}QPushButton{background:#334155;"
-                "color:#f1f5f9;border:1px solid #475569;border-radius:6px;padding:6px 14px;}"
-                "QPushButton:hover{background:#475569;}")
-            : QStringLiteral(
-                "QDialog{background:#ffffff;color:#1e293b;}QLabel,QCheckBox{color:#1e293b;}"
-                "QDateEdit{background:#ffffff;color:#1e293b;border:1px solid #cbd5e1;"
-                "border-radius:6px;padding:6px 10px;font-size:13px;}QPushButton{background:#f1f5f9;"
-                "color:#1e293b;border:1px solid #cbd5e1;border-radius:6px;padding:6px 14px;}"
-                "QPushButton:hover{background:#e2e8f0;}"));
+            ? QStringLiteral("QDialog{background:#1e293b;color:#f1f5f9;}QLabel,QCheckBox{color:#f1f5f9;}"
+                             "QPushButton{background:#334155;"
+                             "color:#f1f5f9;border:1px solid #475569;border-radius:6px;padding:6px 14px;}"
+                             "QPushButton:hover{background:#475569;}")
+            : QStringLiteral("QDialog{background:#ffffff;color:#1e293b;}QLabel,QCheckBox{color:#1e293b;}"
+                             "QPushButton{background:#f1f5f9;"
+                             "color:#1e293b;border:1px solid #cbd5e1;border-radius:6px;padding:6px 14px;}"
+                             "QPushButton:hover{background:#e2e8f0;}"));
     auto* layout = new QVBoxLayout(&dialog);
     layout->setContentsMargins(18, 16, 18, 14);
     layout->setSpacing(10);
@@ -111,18 +108,14 @@ std::optional<QDate> askScanDate(QWidget* parent, const ScanSeriesEntry& entry, 
     auto* info = new QLabel(Lang::tr("cmp_scan_date_info"), &dialog);
     info->setWordWrap(true);
     layout->addWidget(info);
-    auto* edit = new QDateEdit(&dialog);
-    edit->setCalendarPopup(true);
-    edit->setDisplayFormat(Lang::tr("ui_date_format"));
-    edit->setMinimumDate(QDate(2000, 1, 1));
-    edit->setMaximumDate(QDate::currentDate());
-    edit->setDate(entry.scanDate.isValid() ? entry.scanDate : QDate::currentDate());
+    // An undated scan starts on its upload date. The field takes typing and
+    // the calendar at once: a date typed or picked is the scan's date, so it
+    // clears "date unknown"; ticking that box again keeps the scan undated.
+    QDateEdit* edit = makeScanDateEdit(&dialog, entry.effectiveDate(), dark);
     layout->addWidget(edit);
     auto* unknown = new QCheckBox(Lang::tr("cmp_scan_date_unknown"), &dialog);
     unknown->setChecked(!entry.scanDate.isValid());
-    edit->setEnabled(!unknown->isChecked());
-    QObject::connect(
-        unknown, &QCheckBox::toggled, edit, [edit](bool checked) { edit->setEnabled(!checked); });
+    QObject::connect(edit, &QDateEdit::dateChanged, unknown, [unknown] { unknown->setChecked(false); });
     layout->addWidget(unknown);
     auto* buttons = new QDialogButtonBox(QDialogButtonBox::Ok | QDialogButtonBox::Cancel, &dialog);
     buttons->button(QDialogButtonBox::Ok)->setText(Lang::tr("save"));

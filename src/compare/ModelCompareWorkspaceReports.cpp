@@ -20,6 +20,7 @@
 #include "scene/StorageEvents.h"
 #include "ui/components/dialogs/AppAlertDialog.h"
 #include "ui/components/dialogs/AppConfirmDialog.h"
+#include "ui/dialogs/CranialReportServices.h"
 
 #include <QDir>
 #include <QFileInfo>
@@ -145,10 +146,12 @@ void ModelCompareWorkspace::measureForReport(int slot, const QString& key)
     if (!data.sliceRows.isEmpty() && data.sliceRevision == data.meshRevision)
         return;
     const int revision = data.meshRevision;
-    const QList<HeadSlicerSliceRow> rows = measureSliceRows(
-        scan.mesh, levelsWithinMesh(scan.mesh, reportSliceLevels(key), kSliceLevelMarginMm));
-    if (!rows.isEmpty())
-        scanDataById_.setSliceRows(key, rows, DataSourceLocal, revision);
+    int widest = 0;
+    const QList<int> levels = levelsWithinMesh(scan.mesh, reportSliceLevels(key), kSliceLevelMarginMm);
+    const QList<HeadSlicerSliceRow> rows = measureSliceRows(scan.mesh, levels, nullptr, &widest);
+    if (!rows.isEmpty() && scanDataById_.setSliceRows(key, rows, DataSourceLocal, revision))
+        scanDataById_.scanData(key).widestLevelMm = widest;
+    scanDataById_.scanData(key).askedLevels = levels;
     // A background measurement of the key that finishes later is older than these rows.
     sliceRequestIds_.insert(key, ++nextSliceRequestId_);
     slicesInFlight_.remove(key);
@@ -170,15 +173,20 @@ CompareReportRequest::Scan ModelCompareWorkspace::gatherScanReportInput(
     if (source.loaded)
         scan.mesh = source.mesh;
     scan.name = source.displayName.isEmpty() ? Lang::tr("cmp_default_scan_file") : source.displayName;
-    if (const int entry = series_.indexOf(key); entry >= 0)
-        scan.scanDate = series_.at(entry).scanDate;
+    if (const int entry = series_.indexOf(key); entry >= 0) {
+        // The date the follow-up report prints for the scan, so every report names it alike.
+        const ScanSeriesEntry& dated = series_.at(entry);
+        scan.scanDate = dated.effectiveDate();
+        scan.dateFromUpload = !dated.scanDate.isValid() && scan.scanDate.isValid();
+    }
     if (const ScanDerivedData* data = scanDataById_.findScanData(key)) {
         scan.sliceRows = data->sliceRows;
-        scan.views = data->images;
         scan.manualImages = data->manualImages;
     }
+    scan.views = reportViewsOf(key, scanDataById_.findScanData(key));
     if (scan.manualImages.isEmpty() && key == mainFlowKey_ && cranialImagesProvider_)
         scan.manualImages = cranialImagesProvider_(); // the photos of this session's head
+    scan.ears = placedEars(key); // the ear shift between them, as the head analysis report measures it
     return scan;
 }
 
@@ -294,11 +302,16 @@ bool ModelCompareWorkspace::runReportExport(const CompareReportRequest& request)
 }
 
 std::optional<CranialReportTarget> ModelCompareWorkspace::askReportTarget(
-    const QString& title, const QString& suggested)
+    const QString& title, const QString& suggested, const QString& scanKey)
 {
     if (reportTargetDialog_)
         return reportTargetDialog_(this, title, suggested);
-    return askCranialReportTarget(this, nullptr, title, QDir(fileDialogFolder()).filePath(suggested));
+    const CranialPatientDemographics prefill = ortivex::ui::sessionPatientRecord(scanKey);
+    std::optional<CranialReportTarget> target
+        = askCranialReportTarget(this, &prefill, title, QDir(fileDialogFolder()).filePath(suggested));
+    if (target)
+        ortivex::ui::rememberSessionPatientRecord(scanKey, target->patient);
+    return target;
 }
 
 void ModelCompareWorkspace::onExportCranialReport()
@@ -346,7 +359,7 @@ void ModelCompareWorkspace::exportSingleMeshReport()
     }
     const QString key = scanSlots_[a].key;
     std::optional<CranialReportTarget> target
-        = askReportTarget(Lang::tr("cmp_single_pdf_dialog"), Lang::tr("cmp_file_single_pdf"));
+        = askReportTarget(Lang::tr("cmp_single_pdf_dialog"), Lang::tr("cmp_file_single_pdf"), key);
     if (!target)
         return;
 
@@ -407,8 +420,13 @@ void ModelCompareWorkspace::exportAbOrSingleReport()
     }
     QString previous = scanSlots_[b].key;
     QString current = scanSlots_[a].key;
+    // Without both in the series, B is the earlier scan and A the current one.
+    const int seriesA = series_.indexOf(current);
+    const int seriesB = series_.indexOf(previous);
+    if (seriesA >= 0 && seriesB >= 0 && seriesA < seriesB)
+        std::swap(previous, current);
     std::optional<CranialReportTarget> target
-        = askReportTarget(Lang::tr("cmp_compare_pdf_dialog"), Lang::tr("cmp_file_compare_pdf"));
+        = askReportTarget(Lang::tr("cmp_compare_pdf_dialog"), Lang::tr("cmp_file_compare_pdf"), current);
     if (!target)
         return;
     if (previous == current) {
@@ -416,11 +434,6 @@ void ModelCompareWorkspace::exportAbOrSingleReport()
             this, title, Lang::tr("cmp_scan_already_loaded").arg(scanLabel(a)), AppAlertDialog::Warning);
         return;
     }
-    // Without both in the series, B is the earlier scan and A the current one.
-    const int seriesA = series_.indexOf(current);
-    const int seriesB = series_.indexOf(previous);
-    if (seriesA >= 0 && seriesB >= 0 && seriesA < seriesB)
-        std::swap(previous, current);
 
     CranialReportRunner runner(this);
     if (!prepareScanForReport(previous, Lang::tr("cmp_panel_previous_scan"), runner)
@@ -490,7 +503,6 @@ FollowUpReportScan ModelCompareWorkspace::buildLongitudinalScan(int index) const
         scan.volume = *found;
     if (const ScanDerivedData* data = scanDataById_.findScanData(entry.id)) {
         scan.sliceRows = data->sliceRows;
-        scan.views = data->images;
         scan.photos = data->manualImages;
         scan.sliceSource = data->sliceSource;
         scan.imagesSource = data->imagesSource;
@@ -498,7 +510,36 @@ FollowUpReportScan ModelCompareWorkspace::buildLongitudinalScan(int index) const
     }
     if (scan.photos.isEmpty() && entry.id == mainFlowKey_ && cranialImagesProvider_)
         scan.photos = cranialImagesProvider_();
+    scan.views = reportViewsOf(entry.id, scanDataById_.findScanData(entry.id));
+    scan.ears = placedEars(entry.id);
     return scan;
+}
+
+QMap<QString, QImage> ModelCompareWorkspace::reportViewsOf(
+    const QString& key, const ScanDerivedData* data) const
+{
+    QMap<QString, QImage> views = data ? data->images : QMap<QString, QImage> {};
+    if (key.isEmpty() || key != mainFlowKey_ || !capturedViewsProvider_)
+        return views;
+    // The pictures the capture step took of this very head, whichever route
+    // the report takes; a view the panel rendered gives way to them.
+    const bool rendered
+        = !data || data->imagesSource == DataSourceLocal || data->imagesSource == DataSourceNone;
+    const QMap<QString, QImage> captured = capturedViewsProvider_();
+    for (auto it = captured.cbegin(); it != captured.cend(); ++it)
+        if (!it.value().isNull() && (rendered || !views.contains(it.key())))
+            views.insert(it.key(), it.value());
+    return views;
+}
+
+EarLandmarks ModelCompareWorkspace::placedEars(const QString& key) const
+{
+    if (key.isEmpty() || key != mainFlowKey_ || !earLandmarksProvider_)
+        return {};
+    const auto placed = earLandmarksProvider_();
+    if (!placed)
+        return {};
+    return {placed->first, placed->second, true};
 }
 
 void ModelCompareWorkspace::exportLongitudinalReport()
@@ -517,8 +558,8 @@ void ModelCompareWorkspace::exportLongitudinalReport()
         return;
     const bool includeSummary = AppConfirmDialog::ask(
         this, title, Lang::tr("cmp_auto_summary_question"), Lang::tr("cmp_add"), Lang::tr("cmp_dont_add"));
-    const std::optional<CranialReportTarget> target
-        = askReportTarget(Lang::tr("cmp_followup_pdf_dialog"), Lang::tr("cmp_file_followup_pdf"));
+    const std::optional<CranialReportTarget> target = askReportTarget(Lang::tr("cmp_followup_pdf_dialog"),
+        Lang::tr("cmp_file_followup_pdf"), checked.isEmpty() ? QString() : checked.last());
     if (!target)
         return;
 

@@ -31,6 +31,8 @@
 #include <QLabel>
 #include <QPushButton>
 
+#include <algorithm>
+
 #include <vtkActor.h>
 #include <vtkPolyData.h>
 #include <vtkPolyDataMapper.h>
@@ -139,6 +141,7 @@ void ModelCompareWorkspace::adoptMainFlowScan(
     }
     scanDataById_.setAlignmentOrigin(key, AlignmentOriginMainFlow);
     refreshComparisonSummary();
+    restartLongitudinalAnalysis();
     startSliceMeasurement(0, false);
     renderPanelViews(0, false);
 }
@@ -294,6 +297,7 @@ void ModelCompareWorkspace::loadScanInto(int index, const QString& path, bool do
     enterSeries(key, slot.displayName, 5 - index);
     requestAnalyses(index);
     refreshComparisonSummary();
+    restartLongitudinalAnalysis();
 }
 
 void ModelCompareWorkspace::requestAnalyses(int index)
@@ -385,15 +389,17 @@ void ModelCompareWorkspace::startSliceMeasurement(int index, bool force)
     auto runner = std::make_shared<ToolJobRunner>(
         ToolJobServices {dispatcher_.get(), nullptr, nullptr, qtPoolLaunch()});
     sliceRunners_.insert(key, runner);
-    const auto finish
-        = [this, alive = alive_, key, requestId, revision](const QList<HeadSlicerSliceRow>& rows) {
-              if (alive->load())
-                  finishLocalSliceMeasurement(key, requestId, revision, rows);
-          };
-    ToolJob<QList<HeadSlicerSliceRow>> job;
+    using Measured = std::pair<QList<HeadSlicerSliceRow>, int>; // rows, widest level
+    const auto finish = [this, alive = alive_, key, requestId, revision, levels](const Measured& measured) {
+        if (alive->load())
+            finishLocalSliceMeasurement(measured.second, levels, key, requestId, revision, measured.first);
+    };
+    ToolJob<Measured> job;
     job.leaseHistory = false;
     job.work = [copy, levels](const ToolJobControl& control) {
-        return measureSliceRows(copy, levels, control.cancelFlag());
+        int widest = 0;
+        QList<HeadSlicerSliceRow> rows = measureSliceRows(copy, levels, control.cancelFlag(), &widest);
+        return Measured {std::move(rows), widest};
     };
     job.onResult = finish;
     // A measurement that threw ends with no rows, so the scan does not stay "computing".
@@ -404,15 +410,17 @@ void ModelCompareWorkspace::startSliceMeasurement(int index, bool force)
     runner->start(std::move(job));
 }
 
-void ModelCompareWorkspace::finishLocalSliceMeasurement(
+void ModelCompareWorkspace::finishLocalSliceMeasurement(int widestLevelMm, const QList<int>& askedLevels,
     const QString& key, qint64 requestId, int revision, const QList<HeadSlicerSliceRow>& rows)
 {
     if (sliceRequestIds_.value(key, 0) != requestId)
         return; // a newer request for the scan, or the scan is gone
     sliceRequestIds_.remove(key);
     slicesInFlight_.remove(key);
-    if (!rows.isEmpty())
-        scanDataById_.setSliceRows(key, rows, DataSourceLocal, revision);
+    if (!rows.isEmpty() && scanDataById_.setSliceRows(key, rows, DataSourceLocal, revision))
+        scanDataById_.scanData(key).widestLevelMm = widestLevelMm;
+    // Kept whatever came of it, so a level that gives no row is not asked for again and again.
+    scanDataById_.scanData(key).askedLevels = askedLevels;
     // Measure again only when the mesh changed while the job ran: a mesh that
     // gives no rows at its current revision would otherwise be measured forever.
     const ScanDerivedData& data = scanDataById_.scanData(key);
@@ -422,12 +430,64 @@ void ModelCompareWorkspace::finishLocalSliceMeasurement(
         if (slot >= 0)
             startSliceMeasurement(slot, false);
     }
+    measureAtNewestWidestLevel();
     refreshComparisonSummary();
+}
+
+namespace {
+
+/// Level of the widest row (the largest circumference; 0 without rows): for
+/// a scan measured here, its head's widest slice.
+int widestRowLevel(const QList<HeadSlicerSliceRow>& rows)
+{
+    const auto widest = std::max_element(
+        rows.begin(), rows.end(), [](const HeadSlicerSliceRow& a, const HeadSlicerSliceRow& b) {
+            return a.hullPerimeterMm < b.hullPerimeterMm;
+        });
+    return widest == rows.end() ? 0 : widest->roundedHeightMm;
+}
+
+} // namespace
+
+int ModelCompareWorkspace::newestWidestLevel() const
+{
+    if (series_.count() == 0)
+        return 0;
+    const ScanDerivedData* data = scanDataById_.findScanData(series_.at(series_.count() - 1).id);
+    if (!data)
+        return 0;
+    return data->widestLevelMm > 0 && sliceRowLevels(data->sliceRows).contains(data->widestLevelMm)
+        ? data->widestLevelMm
+        : widestRowLevel(data->sliceRows);
+}
+
+void ModelCompareWorkspace::measureAtNewestWidestLevel()
+{
+    const int widest = newestWidestLevel();
+    if (widest <= 0)
+        return;
+    const QString newest = series_.at(series_.count() - 1).id;
+    for (int i = 0; i < scanSlots_.size(); ++i) {
+        const ScanSlot& slot = scanSlots_[i];
+        const ScanDerivedData* data = scanDataById_.findScanData(slot.key);
+        // Whichever finished first: a scan measured here before the newest
+        // head's widest level was known lacks a row there. One that was asked
+        // for the level already, or cannot reach it, is not measured again.
+        if (slot.key == newest || !data || data->sliceRows.isEmpty() || data->sliceSource != DataSourceLocal
+            || slicesInFlight_.contains(slot.key) || sliceRowLevels(data->sliceRows).contains(widest)
+            || data->askedLevels.contains(widest)
+            || levelsWithinMesh(slot.mesh, {widest}, kSliceLevelMarginMm).isEmpty())
+            continue;
+        startSliceMeasurement(i, true);
+    }
 }
 
 QList<int> ModelCompareWorkspace::reportSliceLevels(const QString& key) const
 {
     QList<int> levels = defaultSliceLevels();
+    // The plane the summary judges the series on: the newest head's widest slice.
+    if (const int widest = newestWidestLevel(); widest > 0)
+        levels.append(widest);
     for (const ScanSeriesEntry& entry : series_.entries()) {
         if (entry.id == key)
             continue;
@@ -674,6 +734,10 @@ ScanMeasurementState ModelCompareWorkspace::measurementState(const QString& key)
 void ModelCompareWorkspace::refreshComparisonSummary()
 {
     refreshCompareCombos();
+    // Each pane names its scan as the timeline's card does ("Current · T2").
+    for (int i = 0; i < panelCount(); ++i)
+        if (panels_[i].titleLabel)
+            panels_[i].titleLabel->setText(scanLabel(i));
     if (!timelineStrip_)
         return;
     const int loaded = series_.loadedCount();
@@ -699,8 +763,9 @@ void ModelCompareWorkspace::refreshComparisonSummary()
         rows.append(data ? data->sliceRows : QList<HeadSlicerSliceRow> {});
     }
     const SummaryRules rules = installedSummaryRules();
-    const QList<int> levels
-        = rules.summaryLevels ? rules.summaryLevels(rows, newest, baseline) : QList<int> {};
+    const QList<int> levels = rules.summaryLevels
+        ? rules.summaryLevels(rows, newest, baseline, newestWidestLevel())
+        : QList<int> {};
     const auto levelOf = [&levels](int i) { return i >= 0 && i < levels.size() ? levels[i] : 0; };
     const auto cvaiOf = [&](int i) {
         const auto asymmetry = asymmetryByKey_.constFind(series_.at(i).id);

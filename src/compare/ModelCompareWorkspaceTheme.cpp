@@ -13,6 +13,7 @@
 #include <QPushButton>
 
 #include <algorithm>
+#include <initializer_list>
 
 namespace {
 
@@ -81,7 +82,7 @@ void ModelCompareWorkspace::retranslate()
     updateAddButton();
     for (int i = 0; i < panelCount(); ++i) {
         const PanelWidgets& p = panels_[i];
-        p.titleLabel->setText(panelTitle(i));
+        p.titleLabel->setText(scanLabel(i));
         p.cloudButton->setToolTip(Lang::tr("cmp_cloud_btn_tip"));
         p.fileButton->setText(Lang::tr("cmp_file_btn"));
         p.fileButton->setToolTip(Lang::tr("cmp_file_btn_tip"));
@@ -194,11 +195,14 @@ void ModelCompareWorkspace::stylePanel(int index)
 
 void ModelCompareWorkspace::setHeaderVisible(bool visible)
 {
-    headerBar_->setVisible(visible);
-    headerSeparator_->setVisible(visible);
+    // A host's own title row stands in for the back button, the title and the
+    // report button; the A/B selectors, the refresh and "Add Model" stay on
+    // screen, or a third scan could not be added by mouse.
+    for (QWidget* w : std::initializer_list<QWidget*> {backButton_, titleLabel_, reportButton_})
+        w->setVisible(visible);
 }
 
 bool ModelCompareWorkspace::headerVisible() const
 {
-    return !headerBar_->isHidden();
+    return !backButton_->isHidden();
 }

@@ -108,6 +108,12 @@ struct ScanDerivedData {
     int meshRevision = 0; ///< bumped whenever the scan's mesh changes
     int sliceRevision = -1; ///< meshRevision of local slice rows; -1 when not local
     int imagesRevision = -1; ///< meshRevision of local view images; -1 when not local
+    /// Level of the head's widest slice (its cross-section panel's) found by
+    /// the local slice measurement; 0 when not measured here.
+    int widestLevelMm = 0;
+    /// The levels the last local slice measurement was asked for, whatever
+    /// rows it gave.
+    QList<int> askedLevels;
 };
 
 /// The per-scan cache keyed by scan key. Replacements and merges never let

@@ -17,6 +17,7 @@
 #include "support/MeshFactory.h"
 #include "support/ScriptedDialogProvider.h"
 #include "ui/dialogs/CranialReportProgressDialog.h"
+#include "ui/dialogs/CranialReportServices.h"
 
 #include <QApplication>
 #include <QDir>
@@ -115,6 +116,34 @@ TEST(CompareAbPdfReport, ThePairBecomesOneComparisonWithTheEarlierScanFirst)
     EXPECT_GE(script.preCheckIssues, 1); // at least the missing scan dates
     ASSERT_EQ(script.written.size(), 2);
     EXPECT_EQ(outcome.files.size(), 2);
+    closeAbProgressDialogs();
+}
+
+// A record corrected in the pre-check is the one the current scan's next
+// report form opens on.
+TEST(CompareAbPdfReport, ARecordCorrectedInThePreCheckIsRememberedForTheCurrentScan)
+{
+    testsupport::ScopedDialogProvider dialogs;
+    AbReportScript script;
+    CompareReportRequest request = pairRequest();
+    request.scans[0].key = QStringLiteral("local:/scans/earlier-remembered.stl");
+    request.scans[1].key = QStringLiteral("local:/scans/current-remembered.stl");
+    application::CranialSinglePdfReportSeams seams = script.seams();
+    seams.askPatient = [](QWidget*, const CranialPatientDemographics* prefill) {
+        CranialPatientDemographics corrected = prefill ? *prefill : CranialPatientDemographics {};
+        corrected.fullName = QStringLiteral("Ada Corrected");
+        return std::optional<CranialPatientDemographics>(corrected);
+    };
+    seams.preCheck = [](QWidget*, const CranialReportPreflightDialog::Collect&,
+                         const CranialReportPreflightDialog::FixFunction& fix) {
+        fix({cranialreport::preflight::Warning, cranialreport::preflight::PatientDetails, -1, {}});
+        return true;
+    };
+    application::runCompareAbPdfReport(request, seams);
+    EXPECT_EQ(
+        ortivex::ui::sessionPatientRecord(request.scans[1].key).fullName, QStringLiteral("Ada Corrected"));
+    EXPECT_NE(
+        ortivex::ui::sessionPatientRecord(request.scans[0].key).fullName, QStringLiteral("Ada Corrected"));
     closeAbProgressDialogs();
 }
 

@@ -9,6 +9,8 @@
 
 #include <gtest/gtest.h>
 
+#include <limits>
+
 #include <vtkPoints.h>
 #include <vtkPolyData.h>
 
@@ -160,6 +162,25 @@ TEST(ComparePairRules, DeltaTextShowsNoDataAsADash)
     EXPECT_EQ(comparisonDeltaText(1, 3, {5.0, 6.04, true, false}, QStringLiteral("x"), true).toStdString(),
         Lang::tr("cmp_summary_delta").arg(1).arg(3).arg("5,0", "6,0", "x").toStdString())
         << "the figures take the language's decimal separator";
+}
+
+// A CVAI, diagonal or asymmetry result that is not a finite number is no
+// data: never a value on a card, a figure in the caption or a verdict.
+TEST(ComparePairRules, NonFiniteValuesAreNoData)
+{
+    const double nan = std::numeric_limits<double>::quiet_NaN();
+    const double inf = std::numeric_limits<double>::infinity();
+    for (const double bad : {nan, inf, -inf}) {
+        EXPECT_FALSE(scanCvai({}, 0, true, bad).found) << bad;
+        const ScanCvai diagonal = scanCvai({row(50, bad, 140.0)}, 50, true, 3.0);
+        EXPECT_DOUBLE_EQ(diagonal.value, -1.0) << bad;
+        EXPECT_STREQ(comparisonVerdictKey({bad, 4.0, true, false}), "crp_no_data") << bad;
+        EXPECT_STREQ(comparisonVerdictKey({6.0, bad, true, false}), "crp_no_data") << bad;
+        const QString text = comparisonDeltaText(1, 2, {bad, 4.0, true, false}, QStringLiteral("v"), true);
+        EXPECT_FALSE(text.contains(QStringLiteral("nan")) || text.contains(QStringLiteral("inf")))
+            << text.toStdString();
+        EXPECT_TRUE(text.contains(QStringLiteral("—→4.0"))) << text.toStdString();
+    }
 }
 
 TEST(ComparePairRules, StatusLineFollowsTheScansMeasurements)

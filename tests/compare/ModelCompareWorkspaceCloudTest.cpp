@@ -553,9 +553,13 @@ TEST(ModelCompareWorkspaceCloud, ALocalScanIsMeasuredAlsoAtTheLevelsTheCloudMeas
         const ScanDerivedData* data = f.workspace.scanDataById().findScanData(key);
         return data && !data->sliceRows.isEmpty() && !f.workspace.sliceMeasurementRunning(key);
     }));
-    // The 100 mm cube reaches z = 50: 50 and above lack the 4 mm margin.
-    EXPECT_EQ(sliceRowLevels(f.workspace.scanDataById().findScanData(key)->sliceRows),
-        (QList<int> {30, 35, 40, 45}));
+    // The 100 mm cube reaches z = 50: 50 and above lack the 4 mm margin. Its
+    // widest slice is measured as well.
+    const ScanDerivedData* local = f.workspace.scanDataById().findScanData(key);
+    QList<int> measured = sliceRowLevels(local->sliceRows);
+    EXPECT_GT(local->widestLevelMm, 0);
+    EXPECT_TRUE(measured.removeOne(local->widestLevelMm));
+    EXPECT_EQ(measured, (QList<int> {30, 35, 40, 45}));
     // The cloud's rows stay the cloud scan's own.
     EXPECT_EQ(sliceRowLevels(f.workspace.scanDataById().findScanData(QStringLiteral("mesh-a"))->sliceRows),
         (QList<int> {35, 45}));

@@ -10,11 +10,14 @@
 #include "ui/dialogs/CranialReportProgressDialog.h"
 #include "ui/dialogs/CranialReportRunner.h"
 
+#include "core/EventBus.h"
 #include "scene/Lang.h"
 #include "scene/MeasurementUnits.h"
 #include "scene/SettingsStore.h"
+#include "support/EventRecorder.h"
 #include "support/MeshFactory.h"
 #include "support/ScriptedDialogProvider.h"
+#include "tools/headanalysis/HeadAnalysisEvents.h"
 
 #include <gtest/gtest.h>
 
@@ -31,12 +34,17 @@
 
 #include <algorithm>
 #include <array>
+#include <set>
+#include <utility>
 
+#include <vtkAppendPolyData.h>
 #include <vtkCellArray.h>
 #include <vtkNew.h>
 #include <vtkPoints.h>
 #include <vtkPolyData.h>
 #include <vtkSTLWriter.h>
+#include <vtkTransform.h>
+#include <vtkTransformPolyDataFilter.h>
 
 namespace {
 
@@ -73,10 +81,20 @@ template <typename Done> bool settleUntil(Done done)
     return testsupport::compare::drainUntil(done, 10000);
 }
 
+/// The levels of a scan's cached rows, without the head's widest slice that
+/// every local measurement adds (unless it is one of the default levels).
 QList<int> cachedLevels(const ModelCompareWorkspace& workspace, int slot)
 {
     const ScanDerivedData* data = workspace.scanDataById().findScanData(workspace.slotKey(slot));
-    return data ? sliceRowLevels(data->sliceRows) : QList<int> {};
+    if (!data)
+        return {};
+    QList<int> levels = sliceRowLevels(data->sliceRows);
+    if (data->sliceSource == DataSourceLocal) {
+        EXPECT_TRUE(levels.contains(data->widestLevelMm)) << "the widest slice is measured too";
+        if (!defaultSliceLevels().contains(data->widestLevelMm))
+            levels.removeAll(data->widestLevelMm);
+    }
+    return levels;
 }
 
 struct WorkspaceFixture {
@@ -99,6 +117,15 @@ TEST(ModelCompareWorkspace, AFreshWorkspaceHasTwoEmptyPanelsAndTheTopBar)
     EXPECT_TRUE(f.workspace.headerVisible());
     f.workspace.setHeaderVisible(false);
     EXPECT_FALSE(f.workspace.headerVisible());
+    // Embedded under a host's title row, "Add Model" and the A/B selectors stay on screen.
+    const auto buttons = f.workspace.findChildren<QPushButton*>();
+    const auto add = std::find_if(buttons.begin(), buttons.end(),
+        [](const QPushButton* b) { return b->text() == Lang::tr("cmp_add_model"); });
+    ASSERT_NE(add, buttons.end());
+    EXPECT_FALSE((*add)->isHidden());
+    EXPECT_TRUE((*add)->isEnabled());
+    for (const QComboBox* combo : f.workspace.findChildren<QComboBox*>())
+        EXPECT_FALSE(combo->isHidden());
 }
 
 TEST(ModelCompareWorkspace, TheTimelineStripFollowsEachThemeChange)
@@ -274,6 +301,46 @@ TEST(ModelCompareWorkspace, RemovingAPanelRenumbersTheRestAndKeepsThePair)
     EXPECT_EQ(f.workspace.panelCount(), 2);
 }
 
+// The comparison's analyses (asymmetry, anthropometry, volumes) start again
+// whenever its scans change: a local load, the hand-over from the head
+// analysis steps, a removal. Each run asks once for every loaded scan.
+TEST(ModelCompareWorkspace, ItsAnalysisRestartsWhenItsScansChange)
+{
+    testsupport::ScopedDialogProvider dialogs;
+    ScanFiles files;
+    EventBus bus;
+    testsupport::EventRecorder recorder(bus);
+    recorder.watch<AsymmetryCalculationRequestedEvent>("asym")
+        .watch<BasicAnthropometryCalculationRequestedEvent>("anthro");
+    ModelCompareWorkspace workspace {&bus, "patient-1"};
+    std::size_t asked = 0;
+    const auto newRequests = [&] {
+        const std::size_t now = recorder.count<AsymmetryCalculationRequestedEvent>();
+        EXPECT_EQ(recorder.count<BasicAnthropometryCalculationRequestedEvent>(), now);
+        return now - std::exchange(asked, now);
+    };
+
+    workspace.loadScanFile(1, files.stl(QStringLiteral("first.stl"), 80.0));
+    EXPECT_EQ(newRequests(), 0u) << "one scan: nothing to compare";
+    workspace.loadScanFile(2, files.stl(QStringLiteral("second.stl"), 90.0));
+    EXPECT_EQ(newRequests(), 2u) << "the second local load";
+    workspace.loadScanFile(3, files.stl(QStringLiteral("third.stl"), 100.0));
+    EXPECT_EQ(newRequests(), 3u) << "the third local load";
+    workspace.adoptMainFlowScan(
+        testsupport::MeshFactory::cube(110.0, 2), QStringLiteral("head.ply"), QString());
+    EXPECT_EQ(newRequests(), 4u) << "the hand-over from the head analysis steps";
+    workspace.removePanel(2);
+    EXPECT_EQ(newRequests(), 3u) << "a removal";
+    // The last run asks about the three scans still shown, the removed one not.
+    const auto requests = recorder.all<AsymmetryCalculationRequestedEvent>();
+    ASSERT_GE(requests.size(), 3u);
+    std::set<const vtkPolyData*> asked3;
+    for (std::size_t i = requests.size() - 3; i < requests.size(); ++i)
+        asked3.insert(requests[i].meshA.GetPointer());
+    EXPECT_EQ(asked3,
+        (std::set<const vtkPolyData*> {workspace.slotMesh(0), workspace.slotMesh(1), workspace.slotMesh(2)}));
+}
+
 TEST(ModelCompareWorkspace, TheWorkflowScanIsSharedAndComesBackFromTheTools)
 {
     WorkspaceFixture f;
@@ -349,6 +416,13 @@ TEST(ModelCompareWorkspace, ReportsGoToTheExporterWithTheirScans)
     const vtkSmartPointer<vtkPolyData> head = testsupport::MeshFactory::cube(100.0, 2);
     QMap<QString, QImage> photos {{QStringLiteral("front"), QImage(4, 4, QImage::Format_RGB32)}};
     f.workspace.setCranialImagesProvider([photos] { return photos; });
+    // The capture step's five standard views of the workflow's head.
+    QMap<QString, QImage> captured;
+    for (const char* view : {"top", "front", "back", "right", "left"})
+        captured.insert(QLatin1String(view), QImage(6, 6, QImage::Format_RGB32));
+    f.workspace.setCapturedViewsProvider([captured] { return captured; });
+    const std::array<double, 3> leftEar {-62.0, 0.5, 0.0}, rightEar {62.0, -0.3, 0.0};
+    f.workspace.setEarLandmarksProvider([&] { return std::optional(std::make_pair(leftEar, rightEar)); });
     f.workspace.adoptMainFlowScan(head, QStringLiteral("head.ply"), QString());
     f.workspace.loadScanFile(1, f.files.stl(QStringLiteral("earlier.stl")));
     // Dated earlier, the scan of panel B is the previous one.
@@ -378,9 +452,20 @@ TEST(ModelCompareWorkspace, ReportsGoToTheExporterWithTheirScans)
     EXPECT_TRUE(compare.scans[0].manualImages.isEmpty());
     EXPECT_EQ(compare.scans[1].mesh.GetPointer(), head.GetPointer());
     EXPECT_EQ(compare.scans[1].manualImages.keys(), photos.keys()); // the session's photos go with its scan
+    // And its placed ears, which every report measures its ear shift between; no other scan has them.
+    EXPECT_TRUE(compare.scans[1].ears.valid);
+    EXPECT_EQ(compare.scans[1].ears.left, leftEar);
+    EXPECT_EQ(compare.scans[1].ears.right, rightEar);
+    EXPECT_FALSE(compare.scans[0].ears.valid);
     EXPECT_EQ(requests[1].kind, CompareReportRequest::Kind::Single);
     ASSERT_EQ(requests[1].scans.size(), 1);
     EXPECT_EQ(requests[1].scans[0].mesh.GetPointer(), head.GetPointer());
+    EXPECT_TRUE(requests[1].scans[0].ears.valid);
+    // Both routes print the capture step's views of the workflow's scan, and only of it.
+    EXPECT_EQ(compare.scans[1].views.keys(), captured.keys());
+    EXPECT_EQ(requests[1].scans[0].views.keys(), captured.keys());
+    for (const QString& view : compare.scans[0].views.keys())
+        EXPECT_NE(compare.scans[0].views.value(view).size(), QSize(6, 6)) << view.toStdString();
 
     EXPECT_EQ(requests.size(), 2u);
     ModelCompareWorkspace::setReportExporter(previousExporter);
@@ -430,9 +515,15 @@ TEST(ModelCompareWorkspace, LoadedScansAreMeasuredInTheBackgroundAndSummedUpOnTh
     }));
 
     // Only the default levels the head spans with 4 mm to spare: the 100 mm
-    // cube reaches z = 50, the 80 mm one z = 40.
-    EXPECT_EQ(cachedLevels(f.workspace, 0), (QList<int> {30, 40}));
-    EXPECT_EQ(cachedLevels(f.workspace, 1), (QList<int> {30}));
+    // cube reaches z = 50, the 80 mm one z = 40. The earlier scan is also
+    // measured at the newest head's widest slice, the plane the summary
+    // judges on, whichever measurement finished first.
+    const int newest = f.workspace.series().indexOf(f.workspace.slotKey(0)) == 1 ? 0 : 1;
+    const int widest = f.workspace.newestWidestLevel();
+    EXPECT_GT(widest, 0);
+    EXPECT_EQ(cachedLevels(f.workspace, newest), newest == 0 ? (QList<int> {30, 40}) : (QList<int> {30}));
+    EXPECT_EQ(cachedLevels(f.workspace, 1 - newest),
+        mergeSliceLevels(newest == 0 ? QList<int> {30} : QList<int> {30, 40}, {widest}));
     EXPECT_EQ(f.workspace.scanDataById().findScanData(f.workspace.slotKey(0))->sliceSource, DataSourceLocal);
 
     EXPECT_FALSE(strip->isHidden());
@@ -447,8 +538,9 @@ TEST(ModelCompareWorkspace, LoadedScansAreMeasuredInTheBackgroundAndSummedUpOnTh
 
     // With them both scans meet at 30 mm; a square slice has a CVAI of 0.
     ModelCompareWorkspace::SummaryRules rules;
-    rules.summaryLevels
-        = [](const QList<QList<HeadSlicerSliceRow>>& rows, int, int) { return QList<int>(rows.size(), 30); };
+    rules.summaryLevels = [](const QList<QList<HeadSlicerSliceRow>>& rows, int, int, int) {
+        return QList<int>(rows.size(), 30);
+    };
     rules.verdictText = [](const char* key) { return QString::fromLatin1(key); };
     const auto previous = ModelCompareWorkspace::setSummaryRules(rules);
     f.workspace.setBaseline(0);
@@ -477,6 +569,49 @@ TEST(ModelCompareWorkspace, ARecomputeWhileMeasuringKeepsOnlyTheNewestRun)
     // Nothing restarts on its own afterwards.
     QCoreApplication::processEvents();
     EXPECT_FALSE(f.workspace.sliceMeasurementRunning(key));
+}
+
+// The earlier scan is measured again at the newest head's widest slice only
+// once: a scan whose head gives no row there (the cut falls between its two
+// shells, and only the larger is the head) is not measured again and again.
+TEST(ModelCompareWorkspace, AnEarlierScanIsAskedForTheNewestWidestSliceOnce)
+{
+    WorkspaceFixture f;
+    // Debris below the ear plane and the head above it: the bounds span 14 mm, the head does not.
+    vtkNew<vtkTransform> downward;
+    downward->Translate(0.0, 0.0, -5.0);
+    vtkNew<vtkTransformPolyDataFilter> debris;
+    debris->SetInputData(testsupport::MeshFactory::cube(20.0, 2));
+    debris->SetTransform(downward);
+    vtkNew<vtkTransform> upward;
+    upward->Translate(0.0, 0.0, 42.0);
+    vtkNew<vtkTransformPolyDataFilter> head;
+    head->SetInputData(testsupport::MeshFactory::cube(40.0, 4));
+    head->SetTransform(upward);
+    vtkNew<vtkAppendPolyData> both;
+    both->AddInputConnection(debris->GetOutputPort());
+    both->AddInputConnection(head->GetOutputPort());
+    both->Update();
+    f.workspace.loadScanFile(
+        0, f.files.stl(QStringLiteral("newest.stl"), testsupport::MeshFactory::ellipsoidHead()));
+    f.workspace.loadScanFile(1, f.files.stl(QStringLiteral("earlier.stl"), both->GetOutput()));
+    // Undated scans of one day: the first panel's is the newer one.
+    ASSERT_EQ(f.workspace.series().indexOf(f.workspace.slotKey(0)), 1);
+    const QString earlier = f.workspace.slotKey(1);
+    ASSERT_TRUE(settleUntil([&] {
+        return !f.workspace.sliceMeasurementRunning(f.workspace.slotKey(0))
+            && !f.workspace.sliceMeasurementRunning(f.workspace.slotKey(1));
+    }));
+    for (int turn = 0; turn < 20; ++turn)
+        QCoreApplication::processEvents(QEventLoop::AllEvents, 10);
+    EXPECT_FALSE(f.workspace.sliceMeasurementRunning(earlier));
+    const int widest = f.workspace.newestWidestLevel();
+    ASSERT_GT(widest, 0);
+    const ScanDerivedData* data = f.workspace.scanDataById().findScanData(earlier);
+    ASSERT_NE(data, nullptr);
+    EXPECT_TRUE(data->askedLevels.contains(widest));
+    EXPECT_FALSE(sliceRowLevels(data->sliceRows).contains(widest));
+    EXPECT_FALSE(sliceRowLevels(data->sliceRows).isEmpty()) << "the head above the gap has its rows";
 }
 
 TEST(ModelCompareWorkspace, AScanWhoseSlicesGiveNoRowsIsNotMeasuredAgainAndAgain)

@@ -33,15 +33,30 @@ vtkSmartPointer<vtkPolyData> sliceHead()
     return testsupport::MeshFactory::ellipsoidHead({.targetTriangles = 40000});
 }
 
+/// The rows at `levels` only (the measurement adds the head's widest slice).
+QList<HeadSlicerSliceRow> rowsAt(const QList<HeadSlicerSliceRow>& rows, const QList<int>& levels)
+{
+    QList<HeadSlicerSliceRow> kept;
+    for (const HeadSlicerSliceRow& row : rows)
+        if (levels.contains(row.roundedHeightMm))
+            kept << row;
+    return kept;
+}
+
 } // namespace
 
 TEST(ScanSliceMeasurement, RowsAtTheLevelsTheHeadReaches)
 {
     const auto head = sliceHead();
     const vtkIdType points = head->GetNumberOfPoints();
-    const QList<HeadSlicerSliceRow> rows = measureSliceRows(head, {60, 30, 0, -10, 40, 30, 50, 75});
+    int widest = 0;
+    const QList<HeadSlicerSliceRow> rows
+        = measureSliceRows(head, {60, 30, 0, -10, 40, 30, 50, 75}, nullptr, &widest);
     EXPECT_EQ(head->GetNumberOfPoints(), points) << "input unchanged";
-    ASSERT_EQ(sliceRowLevels(rows), (QList<int> {30, 40, 50, 60})) << "75 is above the crown (z 70)";
+    // The widest slice of the head, the panel's level: the lowest level the
+    // search cuts (14 mm, a fifth of the height), as the head narrows upwards.
+    EXPECT_EQ(widest, 14);
+    ASSERT_EQ(sliceRowLevels(rows), (QList<int> {14, 30, 40, 50, 60})) << "75 is above the crown (z 70)";
     for (const HeadSlicerSliceRow& row : rows) {
         const double shrink = std::sqrt(1.0 - (row.heightMm / 70.0) * (row.heightMm / 70.0));
         const double expected = ellipsePerimeter(75.0 * shrink, 90.0 * shrink);
@@ -62,8 +77,8 @@ TEST(ScanSliceMeasurement, ScannerNoiseAndAStrayVertexChangeLittle)
     // The levels as the workspace picks them: only those the surface spans with 4 mm to spare.
     const QList<int> levels = levelsWithinMesh(scanned, defaultSliceLevels(), 4.0);
     ASSERT_EQ(levels, levelsWithinMesh(clean, defaultSliceLevels(), 4.0));
-    const QList<HeadSlicerSliceRow> reference = measureSliceRows(clean, levels);
-    const QList<HeadSlicerSliceRow> rows = measureSliceRows(scanned, levels);
+    const QList<HeadSlicerSliceRow> reference = rowsAt(measureSliceRows(clean, levels), levels);
+    const QList<HeadSlicerSliceRow> rows = rowsAt(measureSliceRows(scanned, levels), levels);
     ASSERT_EQ(sliceRowLevels(rows), sliceRowLevels(reference));
     for (int i = 0; i < rows.size(); ++i) {
         // The hull rides on the outward noise peaks, as a tape does: about 2 sigma out, 2 pi x 0.6 mm longer.
@@ -88,8 +103,8 @@ TEST(ScanSliceMeasurement, ADebrisShellBesideTheHeadIsLeftOutAsTheReportLeavesIt
     append->Update();
     vtkSmartPointer<vtkPolyData> scanned = append->GetOutput();
 
-    const QList<HeadSlicerSliceRow> reference = measureSliceRows(clean, {30, 40, 50});
-    const QList<HeadSlicerSliceRow> rows = measureSliceRows(scanned, {30, 40, 50});
+    const QList<HeadSlicerSliceRow> reference = rowsAt(measureSliceRows(clean, {30, 40, 50}), {30, 40, 50});
+    const QList<HeadSlicerSliceRow> rows = rowsAt(measureSliceRows(scanned, {30, 40, 50}), {30, 40, 50});
     ASSERT_EQ(sliceRowLevels(rows), sliceRowLevels(reference));
     ASSERT_EQ(sliceRowLevels(rows), (QList<int> {30, 40, 50}));
     for (int i = 0; i < rows.size(); ++i) {

@@ -5,6 +5,9 @@
 #include "core/session/TrainingSession.h"
 #include "infrastructure/backend/HeadAlignmentHistoryEvents.h"
 #include "scene/FileManager.h"
+#include "scene/HeadMarkerHandler.h"
+#include "scene/HeadMarkerPosition.h"
+#include "scene/IMeshModule.h"
 #include "scene/Lang.h"
 #include "scene/MeshLookup.h"
 #include "scene/StorageEvents.h"
@@ -140,7 +143,32 @@ void HeadCompareConnectionBinder::bind(HeadCompareStepTool* panel, EventBus* bus
             compare->setCranialImagesProvider([guard = QPointer<CranialPhotoCaptureTool>(capture)] {
                 return guard ? guard->manualPhotoImages() : QMap<QString, QImage>();
             });
+            compare->setCapturedViewsProvider([guard = QPointer<CranialPhotoCaptureTool>(capture)] {
+                QMap<QString, QImage> views;
+                if (!guard)
+                    return views;
+                for (const QString key : {QStringLiteral("top"), QStringLiteral("front"),
+                         QStringLiteral("back"), QStringLiteral("right"), QStringLiteral("left")})
+                    if (const QImage image = guard->capturedImages().value(key); !image.isNull())
+                        views.insert(key, image);
+                return views;
+            });
         }
+    }
+    if (IMeshModule* module = context ? context->meshModule : nullptr) {
+        // The ears placed on the workflow's head (marker types 3 and 4), which
+        // the reports measure its ear shift between, whatever route they take.
+        compare->setEarLandmarksProvider(
+            [module]() -> std::optional<std::pair<std::array<double, 3>, std::array<double, 3>>> {
+                HeadMarkerHandler* markers = module->getHeadMarkerHandler();
+                if (!markers)
+                    return std::nullopt;
+                const auto left = scene::headMarkerWorldPosition(markers->firstMarkerOfType(3));
+                const auto right = scene::headMarkerWorldPosition(markers->firstMarkerOfType(4));
+                if (!left || !right)
+                    return std::nullopt;
+                return std::make_pair(*left, *right);
+            });
     }
     compare->setMeshAdoptionHook(compareMeshAdoptionHook(std::move(adoption), bus));
     if (openFile)

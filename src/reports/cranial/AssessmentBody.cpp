@@ -159,10 +159,15 @@ QString quadrantCard(const ScanReportModel& model, const ScanReportSliceRow& qr,
                   quadrantCellHtml(language, "q1", reportText(language, "csr_front_r"), total, qr.q1),
                   quadrantCellHtml(language, "q3", reportText(language, "csr_back_l"), total, qr.q3),
                   quadrantCellHtml(language, "q4", reportText(language, "csr_back_r"), total, qr.q4));
-    const QString slab
-        = reportText(language, "csr_slab_ear_plane_1_mm_2")
-              .arg(ortivex::measure::lengthValue(qr.level, 0),
-                  internal::escapeXml(sliceLevelName(qr.level, language, model.current.headHeightMm)));
+    // The volumes are those of the slab between the row below and this row.
+    const QString levelName
+        = internal::escapeXml(sliceLevelName(qr.level, language, model.current.headHeightMm));
+    const QString slab = qr.slabFromLevel > 0
+        ? reportText(language, "csr_slab_1_2_mm_3")
+              .arg(ortivex::measure::lengthValue(qr.slabFromLevel, 0),
+                  ortivex::measure::lengthValue(qr.level, 0), levelName)
+        : reportText(language, "csr_slab_ear_plane_1_mm_2")
+              .arg(ortivex::measure::lengthValue(qr.level, 0), levelName);
     return QStringLiteral("<div class=\"card qcard\"><div class=\"card-t\">%1</div><div class=\"qwrap\">%2"
                           "<div class=\"qtxt\"><b>%3</b><p>%4</p><p class=\"muted\">%5</p></div></div></div>")
         .arg(reportText(language, "csr_quadrant_volumes_cm3"), map, internal::escapeXml(qi.pattern),

@@ -217,8 +217,8 @@ QString viewsPageBody(const ScanReportModel& model, Lang language, const QList<R
         html += QStringLiteral(
             "<table class=\"vpair\"><thead><tr><th></th><th>%1 \u00b7 %2</th><th>%3 \u00b7 %4</th>"
             "</tr></thead><tbody>")
-                    .arg(reportText(language, "csr_previous"), dateOrDash(model.previous.scanDate, language),
-                        reportText(language, "csr_current"), dateOrDash(model.current.scanDate, language));
+                    .arg(reportText(language, "csr_previous"), scanDateText(model.previous, language),
+                        reportText(language, "csr_current"), scanDateText(model.current, language));
         for (const QString& key : reportViewKeys())
             if (model.previous.presetImages.contains(key) || model.current.presetImages.contains(key))
                 html += QStringLiteral("<tr><th>%1</th><td>%2</td><td>%3</td></tr>")

@@ -1,5 +1,6 @@
 #include "reports/cranial/EarShiftEstimate.h"
 
+#include "tools/headanalysis/MaxCircumferenceScan.h"
 #include "tools/helmet/CranialShapeAssessment.h"
 
 #include <vtkPolyData.h>
@@ -70,6 +71,18 @@ TpdEstimate earShiftBetweenLandmarks(const EarLandmarks& ears)
     shift.rightForward = forward > 0.0;
     shift.angleDeg = std::atan2(forward, std::abs(across)) * 180.0 / std::numbers::pi;
     return shift;
+}
+
+TpdEstimate earShiftOfHead(
+    const vtkSmartPointer<vtkPolyData>& mesh, double headHeightMm, const EarLandmarks& ears)
+{
+    if (const TpdEstimate placed = earShiftBetweenLandmarks(ears); placed.valid)
+        return placed;
+    if (!mesh || mesh->GetNumberOfPoints() == 0 || !(headHeightMm > kMinHeadHeightMm))
+        return {};
+    const int level = static_cast<int>(std::lround(std::max(0.15 * headHeightMm, 8.0)));
+    const headanalysis::SliceMetrics slice = headanalysis::analyzeSliceAtHeightCached(mesh, level);
+    return estimateTpd(mesh, headHeightMm, slice.valid ? slice.mlWidthMm : 0.0);
 }
 
 } // namespace cranialreport::internal

@@ -39,4 +39,12 @@ TpdEstimate estimateTpd(const vtkSmartPointer<vtkPolyData>& mesh, double headHei
 /// across the head.
 TpdEstimate earShiftBetweenLandmarks(const EarLandmarks& ears);
 
+/// The ear shift every report prints for a head: between the placed ears
+/// when they give one (earShiftBetweenLandmarks; a midline estimate reads a
+/// skewed vault as a turned head), else estimateTpd with the caliper width of
+/// the slice at 15 % of `headHeightMm` (at least 8 mm, whole millimetres)
+/// above the ear plane; not valid for a head of 30 mm or less.
+TpdEstimate earShiftOfHead(
+    const vtkSmartPointer<vtkPolyData>& mesh, double headHeightMm, const EarLandmarks& ears);
+
 } // namespace cranialreport::internal

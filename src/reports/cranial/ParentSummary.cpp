@@ -151,7 +151,7 @@ QString changeBox(const ScanReportModel& model, const ScanReportSliceRow& prev, 
         .arg(QLatin1String(t.colour), reportText(language, t.key),
             reportText(language, "cpr_asymmetry_measure_cvai"), parentCvaiText(language, prev.cvai),
             parentCvaiText(language, cur.cvai), interval, reportText(language, "cpr_previous_scan"),
-            dateOrDash(model.previous.scanDate, language));
+            scanDateText(model.previous, language));
 }
 
 QString pointCard(const QString& title, const QString& value, const QString& text)

@@ -108,6 +108,14 @@ QString dateOrDash(const QDate& date, Lang language)
     return date.isValid() ? date.toString(dateFormat(language)) : kDash;
 }
 
+QString scanDateText(const ScanReportScan& scan, Lang language)
+{
+    QString text = dateOrDash(scan.scanDate, language);
+    if (scan.dateFromUpload && scan.scanDate.isValid())
+        text += QStringLiteral(" (%1)").arg(reportText(language, "crp_upload_date"));
+    return text;
+}
+
 QString patientBlockHtml(const ReportPageContext& context)
 {
     const Lang language = context.lang;
@@ -135,7 +143,7 @@ QString scanStripCell(const ScanReportModel& model, Lang language, const ScanRep
     const QString& label, const QString& cssClass)
 {
     return QStringLiteral("<div class=\"sp %1\"><span>%2</span><b>%3</b><em>%4 \u00b7 %5</em></div>")
-        .arg(cssClass, label, dateOrDash(scan.scanDate, language),
+        .arg(cssClass, label, scanDateText(scan, language),
             ageOrDash(model.patient.birthDate, scan.scanDate, language),
             model.patient.anonymised ? kDash : internal::escapeXml(scan.label));
 }

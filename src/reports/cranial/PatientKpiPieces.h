@@ -51,6 +51,9 @@ QString textOrDash(const QString& text);
 
 /// The date in the report date format, or "—" when invalid.
 QString dateOrDash(const QDate& date, Lang language);
+/// dateOrDash of a scan's date, with " (upload date)" after an upload date,
+/// as the follow-up report writes it.
+QString scanDateText(const ScanReportScan& scan, Lang language);
 
 /// One cell of the A/B scan strip: label, date, age and scan label.
 QString scanStripCell(const ScanReportModel& model, Lang language, const ScanReportScan& scan,

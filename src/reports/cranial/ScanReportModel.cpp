@@ -16,7 +16,6 @@ namespace cranialreport {
 namespace {
 
 constexpr double kMinRowCircumferenceMm = 100.0;
-constexpr int kMaxRowToleranceMm = 2;
 constexpr int kViewPixels = 900;
 constexpr int kPhotoPixels = 1200;
 constexpr double kFrontalSliceHeightMm = 40.0;
@@ -57,24 +56,6 @@ ScanReportSliceRow reportRowFrom(const HeadSlicerSliceRow& source)
     row.cvai = summary.cvai;
     row.hasQuadrants = summary.hasQuadrants;
     return row;
-}
-
-/// Gives a slicer row the indices of the caliper measure at its level, the
-/// measure of the deformity rule, the cross-section panel and the rows the
-/// report measures itself. The slicer's AP and ML are chords through the ear
-/// midpoint and stay in the row as the slicer table shows them; a CI taken
-/// from them reads several points higher on a skewed head.
-void takeCaliperIndices(const headanalysis::SliceMetrics& slice, ScanReportSliceRow& row)
-{
-    const CranialIndices indices = cranialIndicesOfSlice(slice);
-    if (indices.cephalicIndex > 0.0)
-        row.cephalicIndex = indices.cephalicIndex;
-    if (indices.diagonal1Mm > 0.0 && indices.diagonal2Mm > 0.0) {
-        row.diagonal1 = indices.diagonal1Mm;
-        row.diagonal2 = indices.diagonal2Mm;
-        row.cva = std::abs(indices.diagonal1Mm - indices.diagonal2Mm);
-        row.cvai = indices.cvaiPercent;
-    }
 }
 
 std::vector<QPointF> contourOf(const headanalysis::SliceMetrics& slice)
@@ -123,15 +104,18 @@ void addSlicerRows(const ScanReportInput& input, ScanReportScan& scan)
             || !(entry.hullPerimeterMm >= kMinRowCircumferenceMm))
             continue;
         accepted.insert(entry.roundedHeightMm);
-        ScanReportSliceRow row = reportRowFrom(entry);
+        // The row prints the head's own measure of its level (caliper widths,
+        // as the cross-section panel shows them), so its CI and CVAI can be
+        // worked out from its own AP, ML and diagonals.
+        HeadSlicerSliceRow measured = entry;
+        headanalysis::SliceMetrics slice;
         if (measurable) {
-            const headanalysis::SliceMetrics slice
-                = headanalysis::analyzeSliceAtHeightCached(input.mesh, row.level);
-            if (slice.valid) {
-                row.contour = contourOf(slice);
-                takeCaliperIndices(slice, row);
-            }
+            slice = headanalysis::analyzeSliceAtHeightCached(input.mesh, entry.roundedHeightMm);
+            takeSliceMeasure(measured, slice);
         }
+        ScanReportSliceRow row = reportRowFrom(measured);
+        if (slice.valid)
+            row.contour = contourOf(slice);
         scan.slices << row;
     }
     sortByLevel(scan.slices);
@@ -152,20 +136,17 @@ std::optional<HeadSlicerSliceRow> widestSliceOf(const ScanReportInput& input)
     return internal::sliceRowFromMeasurement(scanned.heightMm, scanned.slice);
 }
 
-/// Marks the row within 2 mm of the widest slice (the lower of two equally
-/// near), or measures and inserts a row at its level.
+/// Marks the row at the level of the widest slice, or measures and inserts a
+/// row there. A row a few millimetres off is another plane: its CI and CVAI
+/// are not the ones the cross-section panel shows for the head.
 void ensureMaxCircumferenceRow(const ScanReportInput& input, int maxLevel, ScanReportScan& scan)
 {
-    ScanReportSliceRow* nearest = nullptr;
     for (ScanReportSliceRow& row : scan.slices) {
-        const int distance = std::abs(row.level - maxLevel);
-        if (distance <= kMaxRowToleranceMm && (!nearest || distance < std::abs(nearest->level - maxLevel)))
-            nearest = &row;
-    }
-    if (nearest) {
-        nearest->isMaxCircumference = true;
-        scan.maxCircumferenceLevel = nearest->level;
-        return;
+        if (row.level == maxLevel) {
+            row.isMaxCircumference = true;
+            scan.maxCircumferenceLevel = row.level;
+            return;
+        }
     }
     std::optional<ScanReportSliceRow> measured = sliceRowAtLevel(input.mesh, maxLevel);
     if (!measured)
@@ -180,17 +161,7 @@ void measureWholeHead(const ScanReportInput& input, ScanReportScan& scan)
 {
     if (!meshHasPoints(input.mesh))
         return;
-    if (const internal::TpdEstimate placed = internal::earShiftBetweenLandmarks(input.ears); placed.valid) {
-        // The placed ears say it themselves: the midline estimate reads a
-        // skewed (plagiocephalic) vault as a turned head and reports a shift
-        // of millimetres between ears that sit level.
-        scan.earShift = placed;
-    } else if (scan.headHeightMm > 30.0) {
-        const int level = static_cast<int>(std::lround(std::max(0.15 * scan.headHeightMm, 8.0)));
-        const headanalysis::SliceMetrics slice = headanalysis::analyzeSliceAtHeightCached(input.mesh, level);
-        scan.earShift
-            = internal::estimateTpd(input.mesh, scan.headHeightMm, slice.valid ? slice.mlWidthMm : 0.0);
-    }
+    scan.earShift = internal::earShiftOfHead(input.mesh, scan.headHeightMm, input.ears);
     scan.volumes = headanalysis::computeMeshVolumeMetrics(input.mesh, 0.5);
     const headanalysis::trigonocephaly::TrigonocephalyCalculator calculator(
         {.sliceHeightMm = kFrontalSliceHeightMm, .armLengthMm = kFrontalArmMm});
@@ -246,6 +217,7 @@ ScanReportScan measureReportScan(const ScanReportInput& input, const CranialPati
     ScanReportScan scan;
     scan.label = input.label;
     scan.scanDate = input.scanDate;
+    scan.dateFromUpload = input.dateFromUpload && input.scanDate.isValid();
     scan.ageMonths = ageInMonths(patient.birthDate, ageDate);
     if (meshHasPoints(input.mesh))
         scan.headHeightMm = std::max(0.0, input.mesh->GetBounds()[5]);
@@ -274,7 +246,9 @@ ScanReportModel assembleSingleScanModel(
     model.sex = parseSex(patient.gender);
     model.current = measureReportScan(input, patient, currentAgeDate(input, patient), true);
     takeTapeOfc(patient, model.current);
-    model.currentSummaryLevel = chooseSummaryLevel(model.current.slices);
+    model.currentSummaryLevel = model.current.maxCircumferenceLevel > 0
+        ? model.current.maxCircumferenceLevel
+        : chooseSummaryLevel(model.current.slices);
     applySummary(model.current, model.currentSummaryLevel, model.currentSides);
     model.levels = levelsOf(model.current);
     return model;
@@ -305,7 +279,10 @@ ScanReportModel assembleComparisonModel(const CranialPatientDemographics& patien
         if (findSliceRow(model.previous, row.level))
             common.insert(row.level);
     if (!common.isEmpty()) {
-        model.currentSummaryLevel = chooseSummaryLevel(model.current.slices, common);
+        // The plane of the current head's widest slice, the panel's, when both scans have it.
+        const int widest = model.current.maxCircumferenceLevel;
+        model.currentSummaryLevel
+            = common.contains(widest) ? widest : chooseSummaryLevel(model.current.slices, common);
         model.previousSummaryLevel = model.currentSummaryLevel;
         model.summaryLevelShared = true;
     } else {
@@ -316,7 +293,10 @@ ScanReportModel assembleComparisonModel(const CranialPatientDemographics& patien
     applySummary(model.previous, model.previousSummaryLevel, model.previousSides);
     applySummary(model.current, model.currentSummaryLevel, model.currentSides);
 
-    if (model.previous.scanDate.isValid() && model.current.scanDate.isValid())
+    // An upload date says when a file arrived, not when the head was scanned:
+    // no interval is worked out from one, as in the follow-up report.
+    if (model.previous.scanDate.isValid() && model.current.scanDate.isValid()
+        && !model.previous.dateFromUpload && !model.current.dateFromUpload)
         model.intervalDays = static_cast<int>(model.previous.scanDate.daysTo(model.current.scanDate));
 
     ScalePlausibilityInput& check = model.plausibilityInput;

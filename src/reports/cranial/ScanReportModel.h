@@ -51,6 +51,7 @@ struct ScanReportInput {
     vtkSmartPointer<vtkPolyData> mesh; ///< the aligned head; may be null or empty
     QString label; ///< shown in the report
     QDate scanDate; ///< invalid when unknown
+    bool dateFromUpload = false; ///< no acquisition date is known: scanDate is the upload date
     QList<HeadSlicerSliceRow> metrics; ///< the head slicer's rows
     QMap<QString, QImage> presetImages; ///< model views: "top", "front", "back", "right", "left"
     QMap<QString, QImage> manualImages; ///< clinical photographs by name
@@ -87,6 +88,7 @@ struct ScanReportSliceRow {
 struct ScanReportScan {
     QString label;
     QDate scanDate; ///< as given, never replaced
+    bool dateFromUpload = false; ///< scanDate is the upload date, printed as such and giving no interval
     double ageMonths = -1.0; ///< -1 when unknown
     double headHeightMm = 0.0; ///< ear plane to vertex; 0 without a mesh
     QList<ScanReportSliceRow> slices; ///< ascending, one row per level

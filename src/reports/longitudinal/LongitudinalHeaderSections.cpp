@@ -49,7 +49,8 @@ void writePatientBox(const LongitudinalDocumentValues& v, QString& out)
                .arg(reportText(lang, "clr_patient_information"));
     field("clr_full_name", patientText("fullName"));
     field("clr_physician", patientText("doctorName"));
-    field("csr_sex", patientText("gender"));
+    // In the report's language, as every other report writes it.
+    field("csr_sex", orDash(internal::escapeXml(sexText(jsonText(v.patient, "gender"), lang))));
     field("clr_birth_date_age", birthDateAndAge(v));
     field("clr_baseline_scan_basis", scanLabelAndDate(v.scanAt(v.baselineIndex)));
     field("clr_diagnosis", patientText("diagnosis"));

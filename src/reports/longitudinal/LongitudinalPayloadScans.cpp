@@ -19,7 +19,6 @@ namespace cranialreport::internal {
 
 namespace {
 
-constexpr double kTpdMinHeadHeightMm = 30.0;
 constexpr int kMirrorMinContourPoints = 8;
 constexpr int kOutlineMinContourPoints = 3;
 const char* const kViewNames[] = {"front", "right", "left", "back", "top"};
@@ -89,19 +88,15 @@ void addMirror(const LongitudinalPayloadContext& c, int i, QJsonObject& entry)
         {QStringLiteral("img"), pngDataUri(contourMirrorImage(contour, mirror, c.language))}};
 }
 
-/// The ear-level front-back shift, from the one low slice that is not cached
-/// (its height follows the head, not a whole-millimetre level).
+/// The ear-level front-back shift (earShiftOfHead).
 void addTpd(const CranialLongitudinalReportScan& scan, double headHeightMm, QJsonObject& entry)
 {
-    if (headHeightMm <= kTpdMinHeadHeightMm)
-        return;
-    const headanalysis::SliceMetrics low
-        = headanalysis::analyzeSliceAtHeight(scan.mesh, std::max(0.15 * headHeightMm, 8.0), 0.0);
-    const TpdEstimate tpd = estimateTpd(scan.mesh, headHeightMm, low.valid ? low.mlWidthMm : 0.0);
+    const TpdEstimate tpd = earShiftOfHead(scan.mesh, headHeightMm, scan.ears);
     if (!tpd.valid)
         return;
     entry[QStringLiteral("tpd")] = QJsonObject {{QStringLiteral("angleDeg"), tpd.angleDeg},
-        {QStringLiteral("offsetMm"), tpd.shiftMm}, {QStringLiteral("rightForward"), tpd.rightForward}};
+        {QStringLiteral("offsetMm"), tpd.shiftMm}, {QStringLiteral("rightForward"), tpd.rightForward},
+        {QStringLiteral("fromLandmarks"), tpd.fromLandmarks}};
 }
 
 QJsonObject scanEntry(const LongitudinalPayloadContext& c, int i)

@@ -5,6 +5,7 @@
 // reads these records; the caller owns them for the duration of the call.
 
 #include "core/HeadSlicerSliceRow.h"
+#include "tools/helmet/CranialShapeAssessment.h"
 
 #include <QDate>
 #include <QDateTime>
@@ -69,6 +70,8 @@ struct CranialLongitudinalReportScan {
     QList<HeadSlicerSliceRow> sliceRows; ///< measured horizontal slices (cloud or local)
     QMap<QString, QImage> views; ///< "front", "right", "left", "back", "top"
     QMap<QString, QImage> photos;
+    EarLandmarks
+        ears; ///< the placed ear landmarks (head frame); the ear shift is measured between them when valid
 };
 
 /// The series handed to the follow-up report.

@@ -18,7 +18,7 @@ namespace {
 constexpr double kMinCircumferenceMm = 100.0;
 constexpr double kNoMarkedAsymmetryMm = 3.0;
 constexpr double kQuadrantSidePercent = 5.0;
-constexpr int kAutoSliceToleranceMm = 2;
+constexpr double kCiBand = 0.5; ///< CI points two measures of one head may differ by
 
 bool hasPoints(const vtkSmartPointer<vtkPolyData>& mesh)
 {
@@ -82,6 +82,52 @@ void measureScansWithoutRows(const CranialLongitudinalReportSnapshot& snapshot, 
     }
 }
 
+double chordIndex(const HeadSlicerSliceRow& row)
+{
+    return cranialIndicesFromWidths(row.apChordMm, row.mlChordMm, 0.0, 0.0).cephalicIndex;
+}
+
+/// Rows handed in by the slicer or the cloud carry the slicer's chords
+/// through the ear midpoint; a scan whose aligned mesh is at hand prints the
+/// head's own measure of each level instead (takeSliceMeasure), the one its
+/// cross-section panel shows. Where the two CIs differ beyond the band, the
+/// log says which value the report uses.
+void takeHeadMeasures(const CranialLongitudinalReportSnapshot& snapshot, LongitudinalSliceData& data)
+{
+    for (qsizetype i = 0; i < snapshot.scans.size(); ++i) {
+        const CranialLongitudinalReportScan& scan = snapshot.scans[i];
+        if (data.local[i] || !hasPoints(scan.mesh) || !scan.frankfurtAligned)
+            continue;
+        const HeadSlicerSliceRow* farthest = nullptr;
+        double farthestFrom = 0.0;
+        double farthestDifference = 0.0;
+        for (HeadSlicerSliceRow& row : data.rows[i]) {
+            const double before = chordIndex(row);
+            if (!takeSliceMeasure(
+                    row, headanalysis::analyzeSliceAtHeightCached(scan.mesh, row.roundedHeightMm)))
+                continue;
+            const double difference = std::abs(chordIndex(row) - before);
+            if (before > 0.0 && difference > std::max(kCiBand, farthestDifference)) {
+                farthest = &row;
+                farthestFrom = before;
+                farthestDifference = difference;
+            }
+        }
+        if (!farthest)
+            continue;
+        const auto twoDecimals = [](double value) { return QString::number(value, 'f', 2); };
+        const QString line
+            = QStringLiteral("%1CI (+%2 mm): slicer chords %3 vs head %4 — difference %5 > band "
+                             "%6; the head's own measure is used")
+                  .arg(scan.label.isEmpty() ? QString() : scan.label + QLatin1Char(' '))
+                  .arg(farthest->roundedHeightMm)
+                  .arg(twoDecimals(farthestFrom), twoDecimals(chordIndex(*farthest)),
+                      twoDecimals(farthestDifference), twoDecimals(kCiBand));
+        data.overrideLog << line;
+        qWarning().noquote() << QStringLiteral("[LongitudinalReport] ") + line;
+    }
+}
+
 void addAutomaticMaxSlice(
     const CranialLongitudinalReportSnapshot& snapshot, int currentIndex, LongitudinalSliceData& data)
 {
@@ -100,10 +146,11 @@ void addAutomaticMaxSlice(
     if (!autoRow || autoRow->roundedHeightMm <= 0)
         return;
 
+    // Only a row at the widest slice's own level stands for it: one a few
+    // millimetres off is another plane, with another CI and CVAI.
     QList<HeadSlicerSliceRow>& currentRows = data.rows[currentIndex];
-    if (const HeadSlicerSliceRow* near
-        = internal::nearestSliceRow(currentRows, autoRow->roundedHeightMm, kAutoSliceToleranceMm)) {
-        data.autoSliceMm = near->roundedHeightMm;
+    if (internal::hasSliceRowAtLevel(currentRows, autoRow->roundedHeightMm, 0)) {
+        data.autoSliceMm = autoRow->roundedHeightMm;
     } else {
         data.autoSliceMm = autoRow->roundedHeightMm;
         currentRows << *autoRow;
@@ -120,6 +167,23 @@ void addAutomaticMaxSlice(
         if (acceptable(slice))
             data.rows[i] << internal::sliceRowFromMeasurement(data.autoSliceMm, slice);
     }
+}
+
+/// The scan's OFC: the head's own widest slice (the one the single-scan
+/// report and the cross-section panel take) when its aligned mesh is at
+/// hand, else the widest of its rows.
+OfcPick ofcPickOf(const CranialLongitudinalReportScan& scan, const QList<SliceMetricRow>& rows)
+{
+    if (hasPoints(scan.mesh) && scan.frankfurtAligned) {
+        const headanalysis::MaxCircumferenceScanResult widest
+            = headanalysis::scanMaxCircumferenceCached(scan.mesh);
+        if (widest.found && widest.heightMm > 0 && acceptable(widest.slice))
+            return {true, widest.heightMm, widest.slice.perimeterMm};
+    }
+    const int widest = widestSliceLevel(rows);
+    if (const SliceMetricRow* widestRow = rowAtLevel(rows, widest); widestRow && widestRow->circumference > 0)
+        return {true, widest, widestRow->circumference};
+    return {};
 }
 
 void noteOverrides(const CranialLongitudinalReportScan& scan, const SliceSummary& summary,
@@ -212,10 +276,11 @@ LongitudinalSliceData prepareLongitudinalSliceData(
 
     measureScansWithoutRows(snapshot, data);
     addAutomaticMaxSlice(snapshot, currentIndex, data);
+    takeHeadMeasures(snapshot, data);
 
     for (const QList<HeadSlicerSliceRow>& rows : data.rows)
         data.metricRows << extractSliceMetricRows(rows);
-    data.summaryLevels = chooseSummarySlices(data.metricRows, currentIndex, baselineIndex);
+    data.summaryLevels = chooseSummarySlices(data.metricRows, currentIndex, baselineIndex, data.autoSliceMm);
 
     for (qsizetype i = 0; i < n; ++i) {
         const SliceMetricRow* row = rowAtLevel(data.metricRows[i], data.summaryLevels.value(i));
@@ -223,12 +288,7 @@ LongitudinalSliceData prepareLongitudinalSliceData(
         data.summaries << summary;
         data.sides << flatteningSidesOfRow(row);
 
-        OfcPick pick;
-        const int widest = widestSliceLevel(data.metricRows[i]);
-        if (const SliceMetricRow* widestRow = rowAtLevel(data.metricRows[i], widest);
-            widestRow && widestRow->circumference > 0)
-            pick = {true, widest, widestRow->circumference};
-        data.ofcPicks << pick;
+        data.ofcPicks << ofcPickOf(snapshot.scans[i], data.metricRows[i]);
 
         SnapshotOverrides flags;
         if (summary.valid)

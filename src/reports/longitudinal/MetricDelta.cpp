@@ -69,6 +69,9 @@ MetricDelta classifyMetricDelta(
     MetricDelta d;
     d.kind = kind;
     d.samePlane = samePlane;
+    // A value that is not a finite number is no data, never a change with a tone.
+    hasFrom = hasFrom && std::isfinite(from);
+    hasTo = hasTo && std::isfinite(to);
     if (kind == 0 || kind == 1) {
         hasFrom = hasFrom && !(from < 0);
         hasTo = hasTo && !(to < 0);

@@ -25,7 +25,8 @@ struct MetricDelta {
     bool classChanged = false; ///< CVAI and CI only: a stable change that crossed a class boundary
 };
 
-/// Classifies a change. For CVAI and CVA a negative value counts as absent.
+/// Classifies a change. A value that is not finite counts as absent, and so
+/// does a negative CVAI or CVA.
 /// Noise bands: CVAI 0.5 points (then directional from 2 points or on a class
 /// change), CVA 1 mm, CI 0.5 points (directional by the normal band 75-85),
 /// circumference 2 mm (growth is the desired direction). Without a common

@@ -21,12 +21,18 @@ constexpr double kCompareSlackCm = 1e-9;
 /// interval, else 0.
 double expectedGrowthCm(int pairDays, int sex, double baselineAgeMonths, double currentAgeMonths)
 {
-    if (baselineAgeMonths >= 0 && baselineAgeMonths < currentAgeMonths)
+    if (baselineAgeMonths >= 0 && baselineAgeMonths < currentAgeMonths && std::isfinite(currentAgeMonths))
         return whoMedianHeadCircumference(currentAgeMonths, sex)
             - whoMedianHeadCircumference(baselineAgeMonths, sex);
     if (pairDays >= 1)
         return pairDays / kDaysPerMonth;
     return 0.0;
+}
+
+/// A measured length: finite and positive. Anything else is no data.
+bool usable(double value)
+{
+    return std::isfinite(value) && value > 0;
 }
 
 /// Current/baseline circumference ratios of the levels both scans measured
@@ -35,11 +41,11 @@ QList<double> circumferenceRatios(const QList<SliceMetricRow>& baseline, const Q
 {
     QList<double> ratios;
     for (const SliceMetricRow& b : baseline) {
-        if (b.level <= 0 || b.circumference <= 0)
+        if (b.level <= 0 || !usable(b.circumference))
             continue;
         const auto c = std::find_if(
             current.begin(), current.end(), [&b](const SliceMetricRow& r) { return r.level == b.level; });
-        if (c != current.end() && c->circumference > 0)
+        if (c != current.end() && usable(c->circumference))
             ratios << c->circumference / b.circumference;
     }
     return ratios;
@@ -119,12 +125,13 @@ ScalePlausibility assessScalePlausibility(const ScalePlausibilityInput& input, L
 {
     ortivex::measure::DecimalSeparatorScope separator(reportLocale(language).decimalPoint());
     ScalePlausibility r;
-    const bool agesGiveGrowth
-        = input.baselineAgeMonths >= 0 && input.baselineAgeMonths < input.currentAgeMonths;
+    const bool agesGiveGrowth = input.baselineAgeMonths >= 0
+        && input.baselineAgeMonths < input.currentAgeMonths && std::isfinite(input.currentAgeMonths);
     r.expectedOfcGrowthCm
         = expectedGrowthCm(input.pairDays, input.sex, input.baselineAgeMonths, input.currentAgeMonths);
     r.growthUnknown = !agesGiveGrowth && input.pairDays < 0;
-    r.ratioHigh = scaleRatioHigh(r.expectedOfcGrowthCm, input.baselineOfcCm);
+    r.ratioHigh
+        = scaleRatioHigh(r.expectedOfcGrowthCm, usable(input.baselineOfcCm) ? input.baselineOfcCm : 0.0);
 
     const QList<double> ratios = circumferenceRatios(input.baselineRows, input.currentRows);
     if (!ratios.isEmpty()) {
@@ -133,7 +140,7 @@ ScalePlausibility assessScalePlausibility(const ScalePlausibilityInput& input, L
         r.scaleMismatch = r.medianCircRatio < r.ratioLow || r.medianCircRatio > r.ratioHigh;
     }
 
-    if (input.baselineOfcCm > 0 && input.currentOfcCm > 0 && input.pairDays >= 0) {
+    if (usable(input.baselineOfcCm) && usable(input.currentOfcCm) && input.pairDays >= 0) {
         r.ofcDeltaCm = input.currentOfcCm - input.baselineOfcCm;
         if (r.ofcDeltaCm >= 0) {
             r.ofcLimitCm = 3.0 * r.expectedOfcGrowthCm + 0.2;
@@ -153,7 +160,7 @@ ScalePlausibility assessScalePlausibility(const ScalePlausibilityInput& input, L
 QString expectedOfcGrowthText(int pairDays, Lang language, int sex, double measuredOfcChangeCm,
     double baselineAgeMonths, double currentAgeMonths)
 {
-    if (pairDays < 1)
+    if (pairDays < 1 || !std::isfinite(measuredOfcChangeCm))
         return QString();
     const double months = pairDays / kDaysPerMonth;
     const double expected = expectedGrowthCm(pairDays, sex, baselineAgeMonths, currentAgeMonths);

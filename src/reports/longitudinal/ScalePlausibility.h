@@ -20,7 +20,9 @@ namespace cranialreport {
 inline constexpr double kScaleRatioLow = 0.96;
 
 struct ScalePlausibilityInput {
-    QList<SliceMetricRow> baselineRows; ///< level and circumference (mm) are read
+    /// Level and circumference (mm) are read; a circumference or OFC that is
+    /// not a finite positive number is no data and takes part in no check.
+    QList<SliceMetricRow> baselineRows;
     QList<SliceMetricRow> currentRows;
     double baselineOfcCm = 0.0; ///< 0 when unknown
     double currentOfcCm = 0.0; ///< 0 when unknown
@@ -54,7 +56,8 @@ double scaleRatioHigh(double expectedGrowthCm, double baselineCircumferenceCm);
 ScalePlausibility assessScalePlausibility(const ScalePlausibilityInput& input, Lang language);
 
 /// "Expected OFC growth for this interval ≈ … ; measured … — verdict." with
-/// the separator of the caller's scope; empty for an interval under one day.
+/// the separator of the caller's scope; empty for an interval under one day
+/// or a measured change that is not a finite number.
 QString expectedOfcGrowthText(int pairDays, Lang language, int sex, double measuredOfcChangeCm,
     double baselineAgeMonths, double currentAgeMonths);
 

@@ -1,5 +1,6 @@
 #include "reports/longitudinal/SummarySlices.h"
 
+#include <algorithm>
 #include <cmath>
 #include <optional>
 
@@ -133,6 +134,24 @@ QList<int> chooseSummarySlices(
                 rows.begin(), rows.end(), [common](const SliceMetricRow& r) { return r.level == common; });
         levels[i] = hasCommon ? common : widestSliceLevel(rows);
     }
+    return levels;
+}
+
+QList<int> chooseSummarySlices(
+    const QList<QList<SliceMetricRow>>& scans, int referenceIndex, int baselineIndex, int preferredLevel)
+{
+    const bool everyScanHasIt = preferredLevel > 0
+        && std::all_of(scans.begin(), scans.end(), [preferredLevel](const QList<SliceMetricRow>& rows) {
+               return rows.isEmpty() || qualifyingLevels(rows).contains(preferredLevel);
+           });
+    const bool anyRows = std::any_of(
+        scans.begin(), scans.end(), [](const QList<SliceMetricRow>& rows) { return !rows.isEmpty(); });
+    if (!everyScanHasIt || !anyRows)
+        return chooseSummarySlices(scans, referenceIndex, baselineIndex);
+    QList<int> levels(scans.size(), 0);
+    for (qsizetype i = 0; i < scans.size(); ++i)
+        if (!scans[i].isEmpty())
+            levels[i] = preferredLevel;
     return levels;
 }
 

@@ -86,6 +86,12 @@ int commonSummaryLevel(const QList<QList<SliceMetricRow>>& scans, int judgingInd
 QList<int> chooseSummarySlices(
     const QList<QList<SliceMetricRow>>& scans, int referenceIndex, int baselineIndex);
 
+/// The same, except that `preferredLevel` (the reference head's widest slice,
+/// the level its cross-section panel measures) is every scan's summary level
+/// when it is positive and every scan with rows has a qualifying row there.
+QList<int> chooseSummarySlices(
+    const QList<QList<SliceMetricRow>>& scans, int referenceIndex, int baselineIndex, int preferredLevel);
+
 /// When the cached value differs from the summary value by more than `band`,
 /// sets `overridden` and appends a log line (two decimals, always a point)
 /// saying the slice value is used; returns whether a line was written.

@@ -1,8 +1,10 @@
 #include "tools/headanalysis/CranialIndices.h"
 
+#include "core/HeadSlicerSliceRow.h"
 #include "tools/headanalysis/MaxCircumferenceScan.h"
 
 #include <algorithm>
+#include <cmath>
 #include <exception>
 
 namespace {
@@ -52,4 +54,18 @@ CranialIndices computeCranialIndices(vtkSmartPointer<vtkPolyData> mesh)
     } catch (const std::exception&) {
         return {};
     }
+}
+
+bool takeSliceMeasure(HeadSlicerSliceRow& row, const headanalysis::SliceMetrics& slice)
+{
+    const double widths[] = {slice.apLengthMm, slice.mlWidthMm, slice.diagonal1Mm, slice.diagonal2Mm};
+    if (!slice.valid || !std::all_of(std::begin(widths), std::end(widths), [](double w) {
+            return std::isfinite(w) && w > kMinWidthMm;
+        }))
+        return false;
+    row.apChordMm = slice.apLengthMm;
+    row.mlChordMm = slice.mlWidthMm;
+    row.diagonal1Mm = slice.diagonal1Mm;
+    row.diagonal2Mm = slice.diagonal2Mm;
+    return true;
 }

@@ -3,6 +3,8 @@
 #include <vtkPolyData.h>
 #include <vtkSmartPointer.h>
 
+struct HeadSlicerSliceRow;
+
 namespace headanalysis {
 struct SliceMetrics;
 }
@@ -36,3 +38,15 @@ CranialIndices cranialIndicesOfSlice(const headanalysis::SliceMetrics& slice);
 /// of scale or an unusable slice; a stray vertex far from the head is left
 /// out of the measurement. Never throws. Reads the mesh only; any thread.
 CranialIndices computeCranialIndices(vtkSmartPointer<vtkPolyData> mesh);
+
+/// Gives a head slicer row the head's own measure of its level, the measure
+/// of the cross-section panel and the deformity rule: AP, ML and the two
+/// diagonals become the caliper widths of `slice`, so a CI or CVAI computed
+/// from the row's own figures is the one the panel shows. The slicer's AP and
+/// ML are chords through the ear midpoint, which read several points off on a
+/// skewed or shifted head. The level, height, volumes and the circumference
+/// stay: the slicer's hull perimeter reads a scan as a tape does, while the
+/// contour's own length rides on scanner noise (centimetres on a real scan).
+/// Nothing changes for an invalid slice or one with a width that is not a
+/// positive finite number; returns whether the row took the measure. Pure.
+bool takeSliceMeasure(HeadSlicerSliceRow& row, const headanalysis::SliceMetrics& slice);

@@ -2,6 +2,8 @@
 
 #include <QDesktopServices>
 
+#include <map>
+
 namespace ortivex::ui {
 
 CranialReportServices& cranialReportServices()
@@ -14,6 +16,29 @@ CranialPatientDemographics registryPrefillRecord()
 {
     const auto& prefill = cranialReportServices().registryPrefill;
     return prefill ? prefill() : CranialPatientDemographics {};
+}
+
+namespace {
+
+std::map<QString, CranialPatientDemographics>& sessionRecords()
+{
+    static std::map<QString, CranialPatientDemographics> records;
+    return records;
+}
+
+} // namespace
+
+CranialPatientDemographics sessionPatientRecord(const QString& scanKey)
+{
+    const auto& records = sessionRecords();
+    const auto it = scanKey.isEmpty() ? records.end() : records.find(scanKey);
+    return it != records.end() ? it->second : registryPrefillRecord();
+}
+
+void rememberSessionPatientRecord(const QString& scanKey, const CranialPatientDemographics& record)
+{
+    if (!scanKey.isEmpty())
+        sessionRecords()[scanKey] = record;
 }
 
 bool openUrlOnDesktop(const QUrl& url)

@@ -40,6 +40,15 @@ CranialReportServices& cranialReportServices();
 /// The registry prefill, or an empty record when none is installed.
 CranialPatientDemographics registryPrefillRecord();
 
+/// The patient record accepted for the scan `scanKey` in this session (the
+/// last one), else registryPrefillRecord(): every report of one scan opens
+/// its patient form on what was typed for it before. An empty key has no
+/// record of its own.
+CranialPatientDemographics sessionPatientRecord(const QString& scanKey);
+/// Keeps `record` as the one accepted for `scanKey` until the program ends
+/// (in memory only); nothing for an empty key.
+void rememberSessionPatientRecord(const QString& scanKey, const CranialPatientDemographics& record);
+
 /// Opens `url` through the installed function or the desktop services.
 bool openUrlOnDesktop(const QUrl& url);
 

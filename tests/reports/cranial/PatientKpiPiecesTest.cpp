@@ -62,6 +62,12 @@ TEST(PatientKpiPiecesTest, PatientBlockAndScanStrip)
     model.patient.anonymised = false;
     EXPECT_TRUE(
         scanStripCell(model, Lang::En, model.current, {}, {}).contains(QStringLiteral("Scan &lt;2&gt;")));
+    // A scan known only by its upload date says so, as the follow-up report does.
+    model.current.dateFromUpload = true;
+    EXPECT_TRUE(
+        scanStripCell(model, Lang::En, model.current, {}, {})
+            .contains(QStringLiteral("<b>01/02/2025 (%1)</b>").arg(reportText(Lang::En, "crp_upload_date"))));
+    model.current.dateFromUpload = false;
 
     model.patient.birthDate = QDate();
     EXPECT_EQ(cellValue(patientBlockHtml(context), QStringLiteral("Age at current scan")), kDash);

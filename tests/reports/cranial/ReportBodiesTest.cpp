@@ -235,10 +235,19 @@ TEST(ReportBodiesTest, AssessmentCircumferenceViewsAndLastRow)
     EXPECT_TRUE(ofc.contains(QStringLiteral("<b>42.0</b>")));
     EXPECT_TRUE(ofc.contains(QStringLiteral("WHO")));
     EXPECT_TRUE(ofc.contains(en("csr_tape_ofc_scan_ref").arg(QStringLiteral("43.2"))));
-    // The summary row has no quadrants: the widest row with them (level 60) is used.
+    // The summary row has no quadrants: the widest row with them (level 60) is
+    // used, and the card names the slab its volumes are of (40 to 60 mm).
     EXPECT_TRUE(html.contains(QStringLiteral("card qcard")));
     EXPECT_TRUE(html.contains(
+        en("csr_slab_1_2_mm_3")
+            .arg(QStringLiteral("40"), QStringLiteral("60"), sliceLevelName(60, Lang::En, 120.0))));
+    EXPECT_FALSE(html.contains(
         en("csr_slab_ear_plane_1_mm_2").arg(QStringLiteral("60"), sliceLevelName(60, Lang::En, 120.0))));
+    model.current.slices[model.current.slices.size() - 2].slabFromLevel
+        = 0; // the lowest slab starts at the ear plane
+    EXPECT_TRUE(assessmentBody(model).contains(
+        en("csr_slab_ear_plane_1_mm_2").arg(QStringLiteral("60"), sliceLevelName(60, Lang::En, 120.0))));
+    model.current.slices[model.current.slices.size() - 2].slabFromLevel = 40;
 
     // Without a summary row: the no-slice verdict and no slice figures.
     model.currentSummaryLevel = 0;

@@ -89,13 +89,21 @@ TEST(ScanReportModelTest, SlicerRowsAreAcceptedOncePerLevelAboveTheLimits)
 TEST(ScanReportModelTest, MaximumCircumferenceRowIsMarkedOrMeasured)
 {
     ScanReportInput near;
-    near.metrics = {slicerRow(69, 400.0), slicerRow(73, 390.0)};
+    near.metrics = {slicerRow(69, 400.0), slicerRow(71, 395.0), slicerRow(73, 390.0)};
     near.maxSlice = slicerRow(71, 430.0);
     near.hasMaxSlice = true;
     const ScanReportScan marked = measureReportScan(near, {}, {}, true);
-    EXPECT_EQ(marked.maxCircumferenceLevel, 69); // equal distance: the lower level
-    EXPECT_TRUE(marked.slices[0].isMaxCircumference);
+    EXPECT_EQ(marked.maxCircumferenceLevel, 71);
+    EXPECT_TRUE(marked.slices[1].isMaxCircumference);
     EXPECT_DOUBLE_EQ(marked.maxCircumferenceCm, 43.0);
+
+    // Rows 2 mm off are other planes: without a mesh to measure the widest
+    // slice on, no row stands for it.
+    near.metrics = {slicerRow(69, 400.0), slicerRow(73, 390.0)};
+    const ScanReportScan unmarked = measureReportScan(near, {}, {}, true);
+    EXPECT_EQ(unmarked.maxCircumferenceLevel, 0);
+    EXPECT_FALSE(unmarked.slices[0].isMaxCircumference || unmarked.slices[1].isMaxCircumference);
+    EXPECT_DOUBLE_EQ(unmarked.maxCircumferenceCm, 43.0);
 
     ScanReportInput far = near;
     far.mesh = tallHead();
@@ -171,12 +179,30 @@ TEST(ScanReportModelTest, SingleScanModelOnAHead)
     EXPECT_TRUE(model.current.hasMaxCircumference);
     EXPECT_GT(model.current.maxCircumferenceLevel, 0);
     EXPECT_EQ(model.levels, levelsOf(model.current));
-    EXPECT_EQ(model.currentSummaryLevel, 30);
+    // The head's widest slice, the cross-section panel's level, sums the scan up.
+    EXPECT_EQ(model.currentSummaryLevel, model.current.maxCircumferenceLevel);
     EXPECT_TRUE(model.current.volumes.valid);
     EXPECT_TRUE(model.current.mirror.found);
     EXPECT_EQ(model.current.presetImages.value(QStringLiteral("top")).size(), QSize(900, 600));
     EXPECT_FALSE(model.current.presetImages.contains(QStringLiteral("front")));
     EXPECT_EQ(model.current.manualImages.value(QStringLiteral("photo")).size(), QSize(1200, 800));
+}
+
+// An upload date prints as the scan's date, marked, but gives no interval:
+// it says when the file arrived, not when the head was scanned.
+TEST(ScanReportModelTest, AnUploadDateGivesNoInterval)
+{
+    ScanReportInput previous;
+    previous.scanDate = QDate(2025, 5, 1);
+    previous.metrics = {slicerRow(40, 420.0)};
+    ScanReportInput current = previous;
+    current.scanDate = QDate(2025, 8, 1);
+    EXPECT_EQ(assembleComparisonModel({}, previous, current).intervalDays, 92);
+    current.dateFromUpload = true;
+    const ScanReportModel model = assembleComparisonModel({}, previous, current);
+    EXPECT_TRUE(model.current.dateFromUpload);
+    EXPECT_EQ(model.current.scanDate, QDate(2025, 8, 1));
+    EXPECT_EQ(model.intervalDays, -1);
 }
 
 TEST(ScanReportModelTest, ComparisonCompletesLevelsAndSharesTheSummary)
@@ -308,8 +334,8 @@ struct ForwardVaultHead {
 
 // The single-scan report (slicer rows from the head alignment page), the
 // comparison report (rows it measures itself) and the deformity step print
-// one CI and one CVAI: the caliper measure, equal to the closed form. The
-// slicer's own chords stay in its rows.
+// one CI and one CVAI: the caliper measure, equal to the closed form. A row
+// prints the caliper AP and ML too, so its CI is its own ML over its AP.
 TEST(ScanReportModelTest, EveryReportAndTheDeformityStepShowOneCephalicIndex)
 {
     const ForwardVaultHead fixture;
@@ -324,7 +350,10 @@ TEST(ScanReportModelTest, EveryReportAndTheDeformityStepShowOneCephalicIndex)
     const ScanReportModel singleModel = assembleSingleScanModel({}, single);
     const ScanReportSliceRow* singleRow = findSliceRow(singleModel.current, singleModel.currentSummaryLevel);
     ASSERT_NE(singleRow, nullptr);
-    EXPECT_DOUBLE_EQ(findSliceRow(singleModel.current, level)->apLength, equator.apChordMm) << "chords kept";
+    const ScanReportSliceRow* equatorRow = findSliceRow(singleModel.current, level);
+    ASSERT_NE(equatorRow, nullptr);
+    EXPECT_GT(std::abs(equatorRow->mlWidth - equator.mlChordMm), 1.0) << "the slicer's chord is not printed";
+    EXPECT_NEAR(equatorRow->cephalicIndex, equatorRow->mlWidth / equatorRow->apLength * 100.0, 1e-9);
 
     ScanReportInput previous;
     previous.mesh = fixture.mesh;

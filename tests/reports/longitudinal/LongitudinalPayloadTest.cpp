@@ -194,15 +194,33 @@ TEST(LongitudinalPayloadTest, ScansWithoutRowsOrMeshesKeepTheirPlaces)
         QJsonArray({6.0, QJsonValue::Null}));
 }
 
+// The ear shift of a scan whose ears were placed is measured between them, as
+// in the head analysis report; the others keep the midline estimate.
+TEST(LongitudinalPayloadTest, EarShiftIsMeasuredBetweenPlacedEars)
+{
+    CranialLongitudinalReportSnapshot snapshot = testsupport::followUpHeadSeries({.scans = 2});
+    snapshot.scans[1].ears = {{-60.0, 0.4, 0.0}, {60.0, -0.4, 0.0}, true};
+    const QJsonArray scans = payloadArray(payloadOf(snapshot), "scans");
+    const QJsonObject placed = scans[1].toObject()["tpd"].toObject();
+    EXPECT_TRUE(placed["fromLandmarks"].toBool());
+    EXPECT_NEAR(placed["offsetMm"].toDouble(), 0.8, 1e-9);
+    EXPECT_FALSE(scans[0].toObject()["tpd"].toObject()["fromLandmarks"].toBool());
+}
+
 TEST(LongitudinalPayloadTest, AutomaticSliceMatchingARowIsNotFlagged)
 {
     CranialLongitudinalReportSnapshot snapshot = cloudRowSeries(2);
-    snapshot.autoMaxSlice = slicerRow(51, 436.0); // within 2 mm of the 50 mm row
+    snapshot.autoMaxSlice = slicerRow(50, 436.0); // at the 50 mm row's own level
     const QJsonObject matched = payloadOf(snapshot);
     EXPECT_EQ(matched["autoSliceMm"], 50);
     EXPECT_FALSE(matched["autoSliceSynthetic"].toBool());
     for (const QJsonValue& slice : payloadArray(matched, "axialSlices"))
         EXPECT_FALSE(slice.toObject()["isAutoMax"].toBool());
+
+    // A row 1 mm off is another plane: the widest slice is added beside it.
+    snapshot.autoMaxSlice = slicerRow(51, 436.0);
+    EXPECT_TRUE(payloadOf(snapshot)["autoSliceSynthetic"].toBool());
+    EXPECT_EQ(payloadOf(snapshot)["autoSliceMm"], 51);
 
     snapshot.autoMaxSlice = slicerRow(62, 433.0);
     const QJsonObject added = payloadOf(snapshot);

@@ -89,6 +89,22 @@ TEST(LongitudinalHeaderSectionsTest, PatientAndSummaryBoxes)
         html.contains("LAST SCAN</div><div class=\"oz-val\">T&lt;2&gt; \u00b7 04/07/2025 (upload)</div>"));
     EXPECT_TRUE(html.contains("SCAN COUNT</div><div class=\"oz-val\">2</div>"));
     EXPECT_TRUE(html.contains("FOLLOW-UP DURATION</div><div class=\"oz-val\">8 weeks</div>"));
+
+    // The sex as the record dialog stores it (in Turkish) prints in the report's language.
+    struct Case {
+        const char* stored;
+        Lang language;
+        const char* printed;
+    };
+    for (const Case& c : {Case {"Kad\u0131n", Lang::En, "Female"}, Case {"Erkek", Lang::It, "Maschio"},
+             Case {"female", Lang::Tr, "Kad\u0131n"}}) {
+        const QJsonObject sexed {
+            {"scans", scans}, {"patient", QJsonObject {{"gender", QString::fromUtf8(c.stored)}}}};
+        const QString box = written(sections::writeTopRow, valuesOf(sexed, c.language));
+        EXPECT_TRUE(box.contains(sections::patientFieldHtml(
+            cranialreport::reportText(c.language, "csr_sex"), QString::fromUtf8(c.printed))))
+            << c.stored << ": " << box.toStdString();
+    }
 }
 
 TEST(LongitudinalHeaderSectionsTest, StampAndHeaderWithoutLogos)

@@ -60,7 +60,9 @@ TEST(LongitudinalSliceDataTest, ScanWithoutRowsIsMeasuredAtTheSeriesLevelsOnly)
     EXPECT_TRUE(data.summaries[0].valid);
 }
 
-TEST(LongitudinalSliceDataTest, AutomaticMaximumSliceIsAddedOnlyWithoutANearRow)
+// Only a row at the widest slice's own level stands for it; a row 1 or 3 mm
+// off is another plane and the widest slice is added beside it.
+TEST(LongitudinalSliceDataTest, AutomaticMaximumSliceIsAddedWithoutARowAtItsLevel)
 {
     auto head = testsupport::MeshFactory::ellipsoidHead();
     struct Case {
@@ -68,7 +70,7 @@ TEST(LongitudinalSliceDataTest, AutomaticMaximumSliceIsAddedOnlyWithoutANearRow)
         int autoSliceMm;
         bool synthetic;
     };
-    for (const Case c : {Case {60, 60, false}, Case {58, 61, true}}) {
+    for (const Case c : {Case {61, 61, false}, Case {60, 61, true}, Case {58, 61, true}}) {
         CranialLongitudinalReportSnapshot snapshot;
         snapshot.scans = {
             scanWith({slicerRow(c.currentLevel, 450.0)}, head), scanWith({slicerRow(c.currentLevel, 455.0)})};

@@ -6,8 +6,11 @@
 
 #include <vtkSmartPointer.h>
 
+#include <array>
 #include <functional>
+#include <optional>
 #include <string>
+#include <utility>
 
 class EventBus;
 class QWidget;
@@ -28,6 +31,10 @@ public:
         QString patientId;
     };
     using CranialImagesProvider = std::function<QMap<QString, QImage>()>;
+    /// The placed left and right ear landmarks of the workflow's head (its
+    /// aligned frame, mm), when both are placed.
+    using EarLandmarksProvider
+        = std::function<std::optional<std::pair<std::array<double, 3>, std::array<double, 3>>>()>;
     /// (mesh, name, cloud mesh id, prepareOnly) → the prepared or adopted mesh;
     /// null or empty when it did nothing.
     using MeshAdoptionHook = std::function<vtkSmartPointer<vtkPolyData>(
@@ -63,6 +70,11 @@ public:
     virtual void onExportLongitudinalPdf() = 0;
 
     virtual void setCranialImagesProvider(CranialImagesProvider provider) = 0;
+    /// The workflow scan's standard views as its capture step took them
+    /// ("top", "front", "back", "right", "left").
+    virtual void setCapturedViewsProvider(CranialImagesProvider) { }
+    /// The ear landmarks the reports measure the workflow scan's ear shift between.
+    virtual void setEarLandmarksProvider(EarLandmarksProvider) { }
     virtual void setMeshAdoptionHook(MeshAdoptionHook adopter) = 0;
     virtual void setToolSessionHandler(ToolSessionHandler handler) = 0;
     /// Whether a panel waits for its scan to come back from the tools.
