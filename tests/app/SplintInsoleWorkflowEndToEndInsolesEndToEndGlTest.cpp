@@ -22,6 +22,8 @@
 #include "scene/Mesh.h"
 #include "scene/MeshLookup.h"
 #include "scene/MeshModule.h"
+#include "tools/export/ExportStrategy.h"
+#include "tools/insoles/IInsolesShellCreatorService.h"
 #include "ui/components/tools/AlignExportTools.h"
 #include "ui/components/tools/InsolesMeasureTool.h"
 #include "viewport/RenderingHandler.h"
@@ -454,14 +456,15 @@ TEST(SplintInsoleWorkflowEndToEndInsoles, FootScanToMeasuredArchFilledShelledExp
     EXPECT_EQ(testsupport::openOrNonManifoldEdges(insole), 0)
         << "the exported insole is not closed and manifold";
     const mesh::ProductMeshCheckResult product
-        = testsupport::exportedProductCheck(insole, {.expectedParts = 1}, "the insole");
+        = testsupport::exportedProductCheck(insole, closedInsoleExportCheck(), "the insole");
     EXPECT_TRUE(product.passed) << product.messageKey << ": " << product.detail;
     double insoleBounds[6];
     insole->GetBounds(insoleBounds);
-    EXPECT_NEAR(insoleBounds[4], soleBounds[4], 1e-3) << "the base is not at the sole's lowest point";
+    EXPECT_NEAR(insoleBounds[4], soleBounds[4] - kInsoleBaseThicknessMm, 1e-3)
+        << "the base is not its thickness below the sole's lowest point";
     // Away from the arch fill the insole is as high over its flat base as the
-    // foot's sole over the lowest point of the cut sole (a tenth of a
-    // millimetre for the grid's chords over the curved sole).
+    // foot's sole over the lowest point of the cut sole, plus the base (a
+    // tenth of a millimetre for the grid's chords over the curved sole).
     const double baseZ = insoleBounds[4];
     for (const Vec& at : heightChecks) {
         const auto [low, high] = verticalSpan(insole, at[0], at[1]);

@@ -6,6 +6,7 @@
 #include "tools/geom/BoundaryLoops.h"
 #include "tools/geom/HoleFilling.h"
 #include "tools/helmet/geometry/SolidChecks.h"
+#include "tools/insoles/IInsolesShellCreatorService.h"
 
 #include <QString>
 
@@ -191,5 +192,7 @@ std::optional<mesh::ProductMeshCheckParams> deviceExportCheck(const QString& wor
 
 mesh::ProductMeshCheckParams closedInsoleExportCheck()
 {
-    return {.expectedParts = 1};
+    // The base thickness under the sole's lowest point, less what a float
+    // file's rounding takes off it.
+    return {.expectedParts = 1, .minThicknessMm = kInsoleBaseThicknessMm - 0.01};
 }
