@@ -300,22 +300,34 @@ private:
     std::vector<Corner> parent_;
 };
 
-void countParts(const std::vector<Triangle>& triangles, const std::vector<double>& area, std::size_t corners,
-    double minFraction, ProductMeshCheckResult& r)
+/// The shell of each triangle (its root corner) and whether that shell is a
+/// small part (below the area fraction).
+struct TriangleShells {
+    std::vector<Corner> shell;
+    std::vector<char> small;
+};
+
+TriangleShells countParts(const std::vector<Triangle>& triangles, const std::vector<double>& area,
+    std::size_t corners, double minFraction, ProductMeshCheckResult& r)
 {
     Shells shells(corners);
     for (const Triangle& t : triangles) {
         shells.unite(t[0], t[1]);
         shells.unite(t[0], t[2]);
     }
+    TriangleShells of {std::vector<Corner>(triangles.size()), std::vector<char>(triangles.size(), 0)};
     std::unordered_map<Corner, double> shellArea;
     double total = 0.0;
     for (std::size_t i = 0; i < triangles.size(); ++i) {
-        shellArea[shells.find(triangles[i][0])] += area[i];
+        of.shell[i] = shells.find(triangles[i][0]);
+        shellArea[of.shell[i]] += area[i];
         total += area[i];
     }
     for (const auto& [root, a] : shellArea)
         (a >= minFraction * total ? r.parts : r.smallParts) += 1;
+    for (std::size_t i = 0; i < triangles.size(); ++i)
+        of.small[i] = shellArea[of.shell[i]] < minFraction * total;
+    return of;
 }
 
 /// Signed volume by the divergence theorem: the tetrahedra from the origin
@@ -344,9 +356,12 @@ double enclosedVolume(const std::vector<Triangle>& triangles, const Welded& w)
 }
 
 /// Pairs of faces that meet beyond their shared corners (exact test);
-/// faces without area are left out, they are a rule of their own.
-std::int64_t countCrossings(
-    const std::vector<Triangle>& triangles, const std::vector<char>& flat, const Welded& w, Places& places)
+/// faces without area are left out, they are a rule of their own. A small
+/// part (a lid lock, embossed text) is a body added onto the wall it sits
+/// in: where it meets another shell the two are one body to the printer,
+/// and only its own faces crossing each other count.
+std::int64_t countCrossings(const std::vector<Triangle>& triangles, const std::vector<char>& flat,
+    const TriangleShells& shells, const Welded& w, Places& places)
 {
     std::vector<CornerIds> corners(triangles.size());
     std::vector<char> asked(triangles.size(), 1);
@@ -354,7 +369,10 @@ std::int64_t countCrossings(
         corners[i] = {triangles[i][0], triangles[i][1], triangles[i][2]};
         asked[i] = !flat[i];
     }
-    const auto pairs = meetingTrianglePairs(w.positions, corners, asked);
+    std::vector<std::pair<std::uint32_t, std::uint32_t>> pairs = meetingTrianglePairs(w.positions, corners, asked);
+    std::erase_if(pairs, [&shells](const std::pair<std::uint32_t, std::uint32_t>& p) {
+        return shells.shell[p.first] != shells.shell[p.second] && (shells.small[p.first] || shells.small[p.second]);
+    });
     if (!pairs.empty())
         places.note(ProductRule::SelfIntersecting,
             midpoint(centreOf(triangles[pairs.front().first], w), centreOf(triangles[pairs.front().second], w)));
@@ -618,7 +636,7 @@ ProductMeshCheckResult checkProductMesh(vtkPolyData* input, const ProductMeshChe
         places.note(ProductRule::ZeroArea, centreOf(triangles[std::size_t(firstFlat - flat.begin())], welded));
     r.duplicateFaces = countDuplicates(triangles, welded, places);
     countEdges(triangles, welded, places, r);
-    countParts(triangles, area, welded.positions.size(),
+    const TriangleShells shells = countParts(triangles, area, welded.positions.size(),
         geom::clampFinite(params.minPartAreaFraction, 0.0, 1.0, 0.0), r);
     r.volumeMm3 = enclosedVolume(triangles, welded);
     r.areaMm2 = std::accumulate(area.begin(), area.end(), 0.0);
@@ -627,7 +645,7 @@ ProductMeshCheckResult checkProductMesh(vtkPolyData* input, const ProductMeshChe
     const bool closedSolid = r.triangles > 0 && r.openEdges == 0 && r.nonManifoldEdges == 0
         && r.misorientedEdges == 0 && 2.0 * r.volumeMm3 > kMinMeanWallMm * r.areaMm2;
     if (closedSolid) {
-        r.crossingPairs = countCrossings(triangles, flat, welded, places);
+        r.crossingPairs = countCrossings(triangles, flat, shells, welded, places);
         const double minimum = geom::clampFinite(params.minThicknessMm, 0.0, 1e6, 0.0);
         if (minimum > 0.0)
             r.thinFaces = countThinFaces(triangles, flat, welded, minimum, r.thinnestMm, places);

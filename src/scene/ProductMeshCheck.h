@@ -37,6 +37,8 @@ struct ProductMeshCheckParams {
     /// A shell smaller than this fraction of the whole surface area is counted
     /// in `smallParts`, not in `parts` (0..1; 0 counts every shell as a part).
     /// The helmet counts its two pieces this way, its lid locks being small.
+    /// A small part is a body added onto another (a lock, embossed text): it
+    /// may sink into the shell it sits on without counting as crossing faces.
     double minPartAreaFraction = 0.0;
     /// The thinnest wall the device may have, mm: from every face a segment
     /// of this length runs inward along its normal, and one that leaves the

@@ -274,6 +274,11 @@ TEST(ProductMeshCheckTest, KnowsASolidFromASurface)
         {"two crossing boxes", [] { return joined(box(), box(5.0, 5.0, 5.0)); }, {.expectedParts = 0},
             ProductRule::SelfIntersecting, true},
         {"a sliver face", boxWithSliver, {}, ProductRule::ZeroArea, true},
+        // Embossed text or a lock: a small body sunk into the wall it sits on.
+        {"a small body sunk into a large one", [] { return joined(MeshFactory::cube(100.0, 2), box(50.0)); },
+            {.expectedParts = 1, .minPartAreaFraction = 0.1}, ProductRule::None, false},
+        {"the same, every body a part", [] { return joined(MeshFactory::cube(100.0, 2), box(50.0)); },
+            {.expectedParts = 0}, ProductRule::SelfIntersecting, true},
         {"thin wall: a 0.5 mm plate, 1 mm asked", [] { return scaled(box(), 1.0, 1.0, 0.05); },
             {.minThicknessMm = 1.0}, ProductRule::TooThin, true},
         {"the same plate, 0.4 mm asked", [] { return scaled(box(), 1.0, 1.0, 0.05); }, {.minThicknessMm = 0.4},
