@@ -1,10 +1,14 @@
 // The product check: corners welded by position, triangles listed, then the
 // edges and the faces sorted (two parallel sorts) so that every rule is one
 // linear walk. Sorting instead of hashing keeps the figures independent of
-// scheduling and the memory to four 8-byte words per triangle.
+// scheduling. Crossing faces come from the exact pair search of the
+// self-intersection test; the wall thickness from one short inward segment
+// per face against a box tree of the faces.
 #include "scene/ProductMeshCheck.h"
 
 #include "scene/GeometryInputChecks.h"
+#include "scene/MeetingTriangles.h"
+#include "scene/TriangleBoxTree.h"
 
 #include <vtkCellArray.h>
 #include <vtkPoints.h>
@@ -35,6 +39,34 @@ using P3 = std::array<double, 3>;
 /// Height below this fraction of the longest edge: no area (float32 files
 /// keep about 1e-7 of a coordinate; a real sliver is far above this).
 constexpr double kZeroHeightFraction = 1e-9;
+
+/// Mean wall (twice the volume over the area) below this, mm: the closed
+/// surface is flat, it holds no material a printer could lay down.
+constexpr double kMinMeanWallMm = 1e-3;
+
+/// A face counts as the far side of a wall when its normal and the near
+/// face's make more than 135 degrees: a rim or edge whose faces open wider
+/// than 45 degrees is an edge of the solid, not a thin wall.
+constexpr double kOppositeWallCos = 0.7;
+
+/// Where each rule was first seen, so that the message can point at it.
+struct Places {
+    std::array<P3, 16> at {};
+    std::array<bool, 16> set {};
+    void note(ProductRule rule, const P3& p)
+    {
+        const auto k = static_cast<std::size_t>(rule);
+        if (!set[k]) {
+            set[k] = true;
+            at[k] = p;
+        }
+    }
+};
+
+P3 midpoint(const P3& a, const P3& b)
+{
+    return {0.5 * (a[0] + b[0]), 0.5 * (a[1] + b[1]), 0.5 * (a[2] + b[2])};
+}
 
 struct Welded {
     std::vector<Corner> cornerOf; ///< point id → corner
@@ -122,6 +154,15 @@ double twiceArea(const P3& a, const P3& b, const P3& c, double& longestEdge2)
     return std::sqrt(len2(x));
 }
 
+P3 centreOf(const Triangle& t, const Welded& w)
+{
+    P3 c {0.0, 0.0, 0.0};
+    for (Corner k : t)
+        for (std::size_t a = 0; a < 3; ++a)
+            c[a] += w.positions[k][a] / 3.0;
+    return c;
+}
+
 bool repeatsCorner(const Triangle& t)
 {
     return t[0] == t[1] || t[1] == t[2] || t[0] == t[2];
@@ -129,9 +170,11 @@ bool repeatsCorner(const Triangle& t)
 
 /// Zero-area triangles (repeated corners or no height) and each triangle's
 /// area, in parallel.
-std::int64_t measureAreas(const std::vector<Triangle>& triangles, const Welded& w, std::vector<double>& area)
+std::int64_t measureAreas(
+    const std::vector<Triangle>& triangles, const Welded& w, std::vector<double>& area, std::vector<char>& flat)
 {
     area.assign(triangles.size(), 0.0);
+    flat.assign(triangles.size(), 0);
     return tbb::parallel_reduce(
         tbb::blocked_range<std::size_t>(0, triangles.size(), 8192), std::int64_t {0},
         [&](const tbb::blocked_range<std::size_t>& r, std::int64_t zero) {
@@ -139,6 +182,7 @@ std::int64_t measureAreas(const std::vector<Triangle>& triangles, const Welded& 
                 const Triangle& t = triangles[i];
                 if (repeatsCorner(t)) {
                     ++zero;
+                    flat[i] = 1;
                     continue;
                 }
                 double longest2 = 0.0;
@@ -146,8 +190,10 @@ std::int64_t measureAreas(const std::vector<Triangle>& triangles, const Welded& 
                     = twiceArea(w.positions[t[0]], w.positions[t[1]], w.positions[t[2]], longest2);
                 area[i] = 0.5 * a2;
                 // height = 2A / longest edge; no height when below the fraction of that edge
-                if (!(a2 > kZeroHeightFraction * longest2))
+                if (!(a2 > kZeroHeightFraction * longest2)) {
                     ++zero;
+                    flat[i] = 1;
+                }
             }
             return zero;
         },
@@ -155,7 +201,7 @@ std::int64_t measureAreas(const std::vector<Triangle>& triangles, const Welded& 
 }
 
 /// Triangles repeating the corner set of another one, whatever their winding.
-std::int64_t countDuplicates(const std::vector<Triangle>& triangles)
+std::int64_t countDuplicates(const std::vector<Triangle>& triangles, const Welded& w, Places& places)
 {
     std::vector<Triangle> sorted;
     sorted.reserve(triangles.size());
@@ -168,7 +214,10 @@ std::int64_t countDuplicates(const std::vector<Triangle>& triangles)
     tbb::parallel_sort(sorted.begin(), sorted.end());
     std::int64_t duplicates = 0;
     for (std::size_t k = 1; k < sorted.size(); ++k)
-        duplicates += sorted[k] == sorted[k - 1];
+        if (sorted[k] == sorted[k - 1]) {
+            ++duplicates;
+            places.note(ProductRule::DuplicateFaces, centreOf(sorted[k], w));
+        }
     return duplicates;
 }
 
@@ -180,7 +229,7 @@ std::uint64_t edgeKey(Corner a, Corner b)
 /// Open, non-manifold and misoriented edges: each triangle's half-edges go
 /// into the list of the direction they run (smaller corner first or not);
 /// both lists sorted, an edge's uses are its entries in the two.
-void countEdges(const std::vector<Triangle>& triangles, ProductMeshCheckResult& r)
+void countEdges(const std::vector<Triangle>& triangles, const Welded& w, Places& places, ProductMeshCheckResult& r)
 {
     std::vector<std::uint64_t> forward, backward;
     forward.reserve(2 * triangles.size());
@@ -212,9 +261,16 @@ void countEdges(const std::vector<Triangle>& triangles, ProductMeshCheckResult& 
         const std::int64_t f = runOf(forward, i, key);
         const std::int64_t b = runOf(backward, j, key);
         const std::int64_t uses = f + b;
-        r.openEdges += uses == 1;
-        r.nonManifoldEdges += uses > 2;
-        r.misorientedEdges += uses == 2 && (f == 2 || b == 2);
+        const ProductRule broken = uses == 1 ? ProductRule::Open
+            : uses > 2                       ? ProductRule::NonManifold
+            : f == 2 || b == 2               ? ProductRule::Misoriented
+                                             : ProductRule::None;
+        if (broken == ProductRule::None)
+            continue;
+        r.openEdges += broken == ProductRule::Open;
+        r.nonManifoldEdges += broken == ProductRule::NonManifold;
+        r.misorientedEdges += broken == ProductRule::Misoriented;
+        places.note(broken, midpoint(w.positions[key >> 32], w.positions[key & 0xffffffffu]));
     }
 }
 
@@ -244,22 +300,190 @@ private:
     std::vector<Corner> parent_;
 };
 
-void countParts(const std::vector<Triangle>& triangles, const std::vector<double>& area, std::size_t corners,
-    double minFraction, ProductMeshCheckResult& r)
+/// The shell of each triangle (its root corner) and whether that shell is a
+/// small part (below the area fraction).
+struct TriangleShells {
+    std::vector<Corner> shell;
+    std::vector<char> small;
+};
+
+TriangleShells countParts(const std::vector<Triangle>& triangles, const std::vector<double>& area,
+    std::size_t corners, double minFraction, ProductMeshCheckResult& r)
 {
     Shells shells(corners);
     for (const Triangle& t : triangles) {
         shells.unite(t[0], t[1]);
         shells.unite(t[0], t[2]);
     }
+    TriangleShells of {std::vector<Corner>(triangles.size()), std::vector<char>(triangles.size(), 0)};
     std::unordered_map<Corner, double> shellArea;
     double total = 0.0;
     for (std::size_t i = 0; i < triangles.size(); ++i) {
-        shellArea[shells.find(triangles[i][0])] += area[i];
+        of.shell[i] = shells.find(triangles[i][0]);
+        shellArea[of.shell[i]] += area[i];
         total += area[i];
     }
     for (const auto& [root, a] : shellArea)
         (a >= minFraction * total ? r.parts : r.smallParts) += 1;
+    for (std::size_t i = 0; i < triangles.size(); ++i)
+        of.small[i] = shellArea[of.shell[i]] < minFraction * total;
+    return of;
+}
+
+/// Signed volume by the divergence theorem: the tetrahedra from the origin
+/// (moved to the first corner, which keeps the sums small far from it).
+double enclosedVolume(const std::vector<Triangle>& triangles, const Welded& w)
+{
+    if (triangles.empty())
+        return 0.0;
+    const P3 o = w.positions[triangles.front()[0]];
+    return tbb::parallel_reduce(
+               tbb::blocked_range<std::size_t>(0, triangles.size(), 8192), 0.0,
+               [&](const tbb::blocked_range<std::size_t>& r, double sum) {
+                   for (std::size_t i = r.begin(); i != r.end(); ++i) {
+                       P3 q[3];
+                       for (int k = 0; k < 3; ++k)
+                           for (std::size_t a = 0; a < 3; ++a)
+                               q[k][a] = w.positions[triangles[i][std::size_t(k)]][a] - o[a];
+                       sum += q[0][0] * (q[1][1] * q[2][2] - q[1][2] * q[2][1])
+                           - q[0][1] * (q[1][0] * q[2][2] - q[1][2] * q[2][0])
+                           + q[0][2] * (q[1][0] * q[2][1] - q[1][1] * q[2][0]);
+                   }
+                   return sum;
+               },
+               std::plus<>())
+        / 6.0;
+}
+
+/// Pairs of faces that meet beyond their shared corners (exact test);
+/// faces without area are left out, they are a rule of their own. A small
+/// part (a lid lock, embossed text) is a body added onto the wall it sits
+/// in: where it meets another shell the two are one body to the printer,
+/// and only its own faces crossing each other count.
+std::int64_t countCrossings(const std::vector<Triangle>& triangles, const std::vector<char>& flat,
+    const TriangleShells& shells, const Welded& w, Places& places)
+{
+    std::vector<CornerIds> corners(triangles.size());
+    std::vector<char> asked(triangles.size(), 1);
+    for (std::size_t i = 0; i < triangles.size(); ++i) {
+        corners[i] = {triangles[i][0], triangles[i][1], triangles[i][2]};
+        asked[i] = !flat[i];
+    }
+    std::vector<std::pair<std::uint32_t, std::uint32_t>> pairs = meetingTrianglePairs(w.positions, corners, asked);
+    std::erase_if(pairs, [&shells](const std::pair<std::uint32_t, std::uint32_t>& p) {
+        return shells.shell[p.first] != shells.shell[p.second] && (shells.small[p.first] || shells.small[p.second]);
+    });
+    if (!pairs.empty())
+        places.note(ProductRule::SelfIntersecting,
+            midpoint(centreOf(triangles[pairs.front().first], w), centreOf(triangles[pairs.front().second], w)));
+    return static_cast<std::int64_t>(pairs.size());
+}
+
+P3 sub(const P3& a, const P3& b) { return {a[0] - b[0], a[1] - b[1], a[2] - b[2]}; }
+P3 cross(const P3& a, const P3& b)
+{
+    return {a[1] * b[2] - a[2] * b[1], a[2] * b[0] - a[0] * b[2], a[0] * b[1] - a[1] * b[0]};
+}
+double dot(const P3& a, const P3& b) { return a[0] * b[0] + a[1] * b[1] + a[2] * b[2]; }
+
+/// Distance along the ray from `o` in direction `d` (unit) to the closed
+/// triangle (a, b, c) (Moller-Trumbore); negative when it misses or runs
+/// parallel to it.
+double rayHit(const P3& o, const P3& d, const P3& a, const P3& b, const P3& c)
+{
+    const P3 e1 = sub(b, a), e2 = sub(c, a);
+    const P3 p = cross(d, e2);
+    const double det = dot(e1, p);
+    if (std::abs(det) < 1e-300)
+        return -1.0;
+    const double inv = 1.0 / det;
+    const P3 s = sub(o, a);
+    const double u = dot(s, p) * inv;
+    if (u < 0.0 || u > 1.0)
+        return -1.0;
+    const P3 q = cross(s, e1);
+    const double v = dot(d, q) * inv;
+    if (v < 0.0 || u + v > 1.0)
+        return -1.0;
+    return dot(e2, q) * inv;
+}
+
+/// Faces whose inward segment of length `minimum` leaves the solid through
+/// a face that shares no corner with them and faces the opposite way (the
+/// far side of the wall); `thinnest` gets the smallest such distance.
+/// The mesh is closed and oriented outward here.
+std::int64_t countThinFaces(const std::vector<Triangle>& triangles, const std::vector<char>& flat, const Welded& w,
+    double minimum, double& thinnest, Places& places)
+{
+    const std::size_t n = triangles.size();
+    std::vector<TriangleBoxTree::Box> boxes(n);
+    std::vector<char> included(n, 0);
+    std::vector<P3> normal(n);
+    tbb::parallel_for(tbb::blocked_range<std::size_t>(0, n, 4096), [&](const tbb::blocked_range<std::size_t>& r) {
+        for (std::size_t i = r.begin(); i != r.end(); ++i) {
+            if (flat[i])
+                continue;
+            const P3& a = w.positions[triangles[i][0]];
+            const P3& b = w.positions[triangles[i][1]];
+            const P3& c = w.positions[triangles[i][2]];
+            for (std::size_t x = 0; x < 3; ++x) {
+                boxes[i][2 * x] = std::min({a[x], b[x], c[x]});
+                boxes[i][2 * x + 1] = std::max({a[x], b[x], c[x]});
+            }
+            const P3 m = cross(sub(b, a), sub(c, a));
+            const double len = std::sqrt(dot(m, m));
+            normal[i] = {m[0] / len, m[1] / len, m[2] / len};
+            included[i] = 1;
+        }
+    });
+    const TriangleBoxTree tree(boxes.data(), included.data(), n);
+    std::vector<double> depth(n, -1.0);
+    tbb::parallel_for(tbb::blocked_range<std::size_t>(0, n, 1024), [&](const tbb::blocked_range<std::size_t>& r) {
+        std::vector<std::uint32_t> candidates;
+        for (std::size_t i = r.begin(); i != r.end(); ++i) {
+            if (!included[i])
+                continue;
+            const Triangle& own = triangles[i];
+            const P3 o = centreOf(own, w);
+            const P3 d {-normal[i][0], -normal[i][1], -normal[i][2]};
+            TriangleBoxTree::Box box;
+            for (std::size_t x = 0; x < 3; ++x) {
+                const double e = o[x] + minimum * d[x];
+                box[2 * x] = std::min(o[x], e) - 1e-9;
+                box[2 * x + 1] = std::max(o[x], e) + 1e-9;
+            }
+            tree.querySlots(box, candidates);
+            double best = -1.0;
+            for (const std::uint32_t slot : candidates) {
+                const std::uint32_t j = tree.item(slot);
+                const Triangle& other = triangles[j];
+                const bool sharesCorner = std::any_of(
+                    other.begin(), other.end(), [&own](Corner c) { return std::find(own.begin(), own.end(), c) != own.end(); });
+                // Only a wall across: the segment leaves through a face that
+                // looks back at this one. The faces of an edge's wedge, which
+                // any corner or rim has, look sideways and do not count.
+                if (sharesCorner || dot(normal[j], normal[i]) > -kOppositeWallCos)
+                    continue;
+                const double t = rayHit(o, d, w.positions[other[0]], w.positions[other[1]], w.positions[other[2]]);
+                if (t > 0.0 && t < minimum && (best < 0.0 || t < best))
+                    best = t;
+            }
+            depth[i] = best;
+        }
+    });
+    std::int64_t thin = 0;
+    std::size_t at = n;
+    for (std::size_t i = 0; i < n; ++i) {
+        if (depth[i] < 0.0)
+            continue;
+        ++thin;
+        if (at == n || depth[i] < depth[at])
+            at = i;
+    }
+    thinnest = at == n ? -1.0 : depth[at];
+    if (at != n)
+        places.note(ProductRule::TooThin, centreOf(triangles[at], w));
+    return thin;
 }
 
 ProductRule firstFailedRule(const ProductMeshCheckResult& r, const ProductMeshCheckParams& p)
@@ -278,6 +502,12 @@ ProductRule firstFailedRule(const ProductMeshCheckResult& r, const ProductMeshCh
         return ProductRule::DuplicateFaces;
     if (r.zeroAreaFaces > 0)
         return ProductRule::ZeroArea;
+    if (!(2.0 * r.volumeMm3 > kMinMeanWallMm * r.areaMm2))
+        return ProductRule::NoVolume;
+    if (r.crossingPairs > 0)
+        return ProductRule::SelfIntersecting;
+    if (r.thinFaces > 0)
+        return ProductRule::TooThin;
     if (p.expectedParts > 0 && r.parts != p.expectedParts)
         return ProductRule::PartCount;
     return ProductRule::None;
@@ -291,13 +521,23 @@ std::string detailOf(const ProductMeshCheckResult& r, const ProductMeshCheckPara
         + std::to_string(r.openEdges) + ", non-manifold edges " + std::to_string(r.nonManifoldEdges)
         + ", misoriented edges " + std::to_string(r.misorientedEdges) + ", duplicate faces "
         + std::to_string(r.duplicateFaces) + ", zero-area faces " + std::to_string(r.zeroAreaFaces)
-        + ", non-finite points " + std::to_string(r.nonFinitePoints);
+        + ", non-finite points " + std::to_string(r.nonFinitePoints) + ", volume "
+        + std::to_string(r.volumeMm3 / 1000.0) + " ml, area " + std::to_string(r.areaMm2) + " mm2, crossing pairs "
+        + std::to_string(r.crossingPairs) + ", faces thinner than "
+        + (p.minThicknessMm > 0.0 ? std::to_string(p.minThicknessMm) + " mm " : std::string("(unchecked) "))
+        + std::to_string(r.thinFaces) + (r.thinnestMm >= 0.0 ? ", thinnest " + std::to_string(r.thinnestMm) + " mm" : std::string())
+        + (r.hasPlace ? ", at (" + std::to_string(r.place[0]) + ", " + std::to_string(r.place[1]) + ", "
+                    + std::to_string(r.place[2]) + ")"
+                      : std::string());
 }
 
-ProductMeshCheckResult finish(ProductMeshCheckResult r, const ProductMeshCheckParams& p)
+ProductMeshCheckResult finish(ProductMeshCheckResult r, const ProductMeshCheckParams& p, const Places& places = {})
 {
     r.failedRule = firstFailedRule(r, p);
     r.passed = r.failedRule == ProductRule::None;
+    const auto k = static_cast<std::size_t>(r.failedRule);
+    r.hasPlace = places.set[k];
+    r.place = places.at[k];
     r.messageKey = productRuleKey(r.failedRule);
     r.detail = detailOf(r, p);
     return r;
@@ -324,6 +564,12 @@ std::string productRuleKey(ProductRule rule)
         return "product_check_fail_duplicates";
     case ProductRule::ZeroArea:
         return "product_check_fail_zero_area";
+    case ProductRule::NoVolume:
+        return "product_check_fail_no_volume";
+    case ProductRule::SelfIntersecting:
+        return "product_check_fail_crossing";
+    case ProductRule::TooThin:
+        return "product_check_fail_thin";
     case ProductRule::PartCount:
         return "product_check_fail_parts";
     }
@@ -345,6 +591,12 @@ std::int64_t failedRuleFigure(const ProductMeshCheckResult& check)
         return check.duplicateFaces;
     case ProductRule::ZeroArea:
         return check.zeroAreaFaces;
+    case ProductRule::NoVolume:
+        return std::llround(check.volumeMm3 / 1000.0);
+    case ProductRule::SelfIntersecting:
+        return check.crossingPairs;
+    case ProductRule::TooThin:
+        return check.thinFaces;
     case ProductRule::PartCount:
         return check.parts;
     default:
@@ -376,12 +628,29 @@ ProductMeshCheckResult checkProductMesh(vtkPolyData* input, const ProductMeshChe
     r.points = static_cast<std::int64_t>(welded.positions.size());
     r.triangles = static_cast<std::int64_t>(triangles.size());
     std::vector<double> area;
-    r.zeroAreaFaces = measureAreas(triangles, welded, area) + unusable;
-    r.duplicateFaces = countDuplicates(triangles);
-    countEdges(triangles, r);
-    countParts(triangles, area, welded.positions.size(),
+    std::vector<char> flat;
+    Places places;
+    r.zeroAreaFaces = measureAreas(triangles, welded, area, flat) + unusable;
+    const auto firstFlat = std::find(flat.begin(), flat.end(), char {1});
+    if (firstFlat != flat.end())
+        places.note(ProductRule::ZeroArea, centreOf(triangles[std::size_t(firstFlat - flat.begin())], welded));
+    r.duplicateFaces = countDuplicates(triangles, welded, places);
+    countEdges(triangles, welded, places, r);
+    const TriangleShells shells = countParts(triangles, area, welded.positions.size(),
         geom::clampFinite(params.minPartAreaFraction, 0.0, 1.0, 0.0), r);
-    return finish(r, params);
+    r.volumeMm3 = enclosedVolume(triangles, welded);
+    r.areaMm2 = std::accumulate(area.begin(), area.end(), 0.0);
+    // Crossings and walls mean something only on a closed, oriented surface
+    // with a volume; anything less has already failed.
+    const bool closedSolid = r.triangles > 0 && r.openEdges == 0 && r.nonManifoldEdges == 0
+        && r.misorientedEdges == 0 && 2.0 * r.volumeMm3 > kMinMeanWallMm * r.areaMm2;
+    if (closedSolid) {
+        r.crossingPairs = countCrossings(triangles, flat, shells, welded, places);
+        const double minimum = geom::clampFinite(params.minThicknessMm, 0.0, 1e6, 0.0);
+        if (minimum > 0.0)
+            r.thinFaces = countThinFaces(triangles, flat, welded, minimum, r.thinnestMm, places);
+    }
+    return finish(r, params, places);
 }
 
 } // namespace mesh

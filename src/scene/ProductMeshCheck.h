@@ -1,5 +1,6 @@
 #pragma once
 
+#include <array>
 #include <cstdint>
 #include <string>
 
@@ -7,8 +8,9 @@ class vtkPolyData;
 
 /// The one judgement of a mesh that leaves the program for manufacturing:
 /// whether it is a closed, edge-manifold, consistently oriented solid without
-/// duplicate or zero-area triangles or non-finite points, in the number of
-/// parts its workflow makes. Exports run it on the mesh read back from the
+/// duplicate or zero-area triangles or non-finite points, that encloses a
+/// volume, whose faces do not cross each other, whose wall is nowhere thinner
+/// than the device states, in the number of parts its workflow makes. Exports run it on the mesh read back from the
 /// bytes they are about to write; the validate page and the reports print its
 /// figures.
 namespace mesh {
@@ -23,6 +25,9 @@ enum class ProductRule {
     Misoriented, ///< two triangles run through their shared edge the same way
     DuplicateFaces, ///< two triangles on the same three corners
     ZeroArea, ///< a triangle without area
+    NoVolume, ///< flat or turned inside out: no positive enclosed volume
+    SelfIntersecting, ///< two faces cross (or touch) beyond the corners they share
+    TooThin, ///< the wall is thinner than the device's stated minimum somewhere
     PartCount, ///< another number of parts than the workflow makes
 };
 
@@ -32,7 +37,16 @@ struct ProductMeshCheckParams {
     /// A shell smaller than this fraction of the whole surface area is counted
     /// in `smallParts`, not in `parts` (0..1; 0 counts every shell as a part).
     /// The helmet counts its two pieces this way, its lid locks being small.
+    /// A small part is a body added onto another (a lock, embossed text): it
+    /// may sink into the shell it sits on without counting as crossing faces.
     double minPartAreaFraction = 0.0;
+    /// The thinnest wall the device may have, mm: from every face a segment
+    /// of this length runs inward along its normal, and one that leaves the
+    /// solid through a face not sharing a corner with it and turned more than
+    /// 135 degrees from it (the far side of the wall, not the next face of a
+    /// rim or edge) is a place thinner than this. 0 (the default) or less:
+    /// not checked.
+    double minThicknessMm = 0.0;
 };
 
 struct ProductMeshCheckResult {
@@ -51,6 +65,15 @@ struct ProductMeshCheckResult {
     std::int64_t misorientedEdges = 0; ///< two-triangle edges both triangles run the same way
     std::int64_t duplicateFaces = 0; ///< triangles repeating the corners of an earlier one
     std::int64_t zeroAreaFaces = 0; ///< triangles with repeated corners or no area
+    double volumeMm3 = 0.0; ///< signed enclosed volume (negative: turned inward)
+    double areaMm2 = 0.0; ///< surface area
+    std::int64_t crossingPairs = 0; ///< pairs of faces meeting beyond their shared corners
+    std::int64_t thinFaces = 0; ///< faces whose inward segment leaves the solid within minThicknessMm
+    double thinnestMm = -1.0; ///< thinnest wall found below minThicknessMm; -1 when none
+    /// Where the failed rule was seen (mm, the mesh's frame): an edge's
+    /// midpoint or a face's centre; unset for Empty, NoVolume, PartCount.
+    bool hasPlace = false;
+    std::array<double, 3> place {0.0, 0.0, 0.0};
 
     bool closed() const { return triangles > 0 && openEdges == 0; }
     bool manifold() const { return nonManifoldEdges == 0; }
@@ -62,8 +85,12 @@ struct ProductMeshCheckResult {
 /// the figures do not depend on the file format. A triangle is zero-area when
 /// two of its corners coincide or its height is below 1e-9 of its longest
 /// edge (mm, any scale). Duplicates are counted whatever their winding.
-/// Never throws; the input is read only; any thread. Linear in the triangles
-/// after two parallel sorts (oneTBB): well under a second for 1M triangles.
+/// A closed mesh encloses no volume when its mean wall, twice the volume
+/// over the area, is below a micron. Crossing faces are found by the exact
+/// pair test of the self-intersection search (meetingTrianglePairs).
+/// Never throws; the input is read only; any thread. Parallel (oneTBB): two
+/// sorts, the pair search over a box tree and, with a minimum thickness, one
+/// short segment per face against that tree; about a second for 1M triangles.
 /// Failure: `passed` false, `failedRule` and `messageKey` name the first rule
 /// broken ("product_check_fail_<rule>"), the figures say by how much.
 ProductMeshCheckResult checkProductMesh(vtkPolyData* input, const ProductMeshCheckParams& params = {});

@@ -117,15 +117,24 @@ ProductExportResult writeProductMeshFile(const std::string& path, vtkPolyData* p
         return result.cancelled;
     };
     QTemporaryDir staging;
-    if (!polyData || !staging.isValid() || stopped())
+    if (!polyData || stopped())
         return result;
+    if (!staging.isValid()) {
+        // A full or read-only temporary folder: the system's reason, not a bare "could not write".
+        result.writeReason = staging.errorString();
+        return result;
+    }
     // The staging file is no file of the user's: it is written without the
     // file manager, so nobody hears of it.
     const std::string stagedPath = staging.filePath(QString::fromLatin1(suffixOf(format))).toStdString();
     const bool staged = meshio::writeMeshFile(stagedPath, polyData, format, options, &result.writeReason);
     QFile stagedFile(QString::fromStdString(stagedPath));
-    if (!staged || !stagedFile.open(QIODevice::ReadOnly))
+    if (!staged)
         return result;
+    if (!stagedFile.open(QIODevice::ReadOnly)) {
+        result.writeReason = stagedFile.errorString();
+        return result;
+    }
     result.writeReason.clear();
     const QByteArray bytes = stagedFile.readAll();
     stagedFile.close();

@@ -22,6 +22,8 @@
 #include "scene/Mesh.h"
 #include "scene/MeshLookup.h"
 #include "scene/MeshModule.h"
+#include "tools/export/ExportStrategy.h"
+#include "tools/insoles/IInsolesShellCreatorService.h"
 #include "ui/components/tools/AlignExportTools.h"
 #include "ui/components/tools/InsolesMeasureTool.h"
 #include "viewport/RenderingHandler.h"
@@ -227,6 +229,85 @@ std::pair<double, double> verticalSpan(vtkPolyData* mesh, double x, double y)
     return {firstHit(below, above), firstHit(above, below)};
 }
 
+QToolButton* landmarkChip(testsupport::ProgramFlow& hands, const char* name)
+{
+    return hands.byTutorialId<QToolButton>(QStringLiteral("tutorial.insoles.align.") + QLatin1String(name));
+}
+
+bool chipPlaced(QToolButton* button)
+{
+    return button && button->property("placed").toBool();
+}
+
+/// Heel, then the two metatarsal heads by the automatic advance, each
+/// picked on the sole from the align page.
+void placeRequiredLandmarks(ProgramHarness& program, testsupport::ProgramFlow& hands, FootOnScreen& foot)
+{
+    ASSERT_TRUE(hands.click(landmarkChip(hands, "chipHeel")));
+    for (const auto& [where, name] :
+        {std::pair {MeasuredFoot::kHeel, "chipHeel"}, std::pair {MeasuredFoot::kFirstMet, "chipFirstMet"},
+            std::pair {MeasuredFoot::kFifthMet, "chipFifthMet"}}) {
+        program.settle(200);
+        ASSERT_TRUE(foot.clickAt(foot.soleAt(where))) << "something covers the sole";
+        EXPECT_TRUE(program.waitUntil([&] { return chipPlaced(landmarkChip(hands, name)); }, 5000))
+            << name << " was not placed";
+    }
+}
+
+/// The crop page's automatic insole outline, Apply Crop and its confirmation.
+void cropToTheAutomaticOutline(ProgramHarness& program, testsupport::ProgramFlow& hands, FootOnScreen& foot)
+{
+    ASSERT_TRUE(hands.goToStep(QStringLiteral("crop")));
+    ASSERT_TRUE(
+        hands.click(hands.byTutorialId<QPushButton>(QStringLiteral("tutorial.insoles.crop.generateButton"))))
+        << "the insole outline cannot be generated";
+    program.settle(1000);
+    hands.screenshot();
+    auto* applyCrop = program.find<QPushButton>(QStringLiteral("tutorial.insoles.crop.applyButton"));
+    ASSERT_TRUE(hands.click(applyCrop, 20000)) << "Apply Crop is not offered after the outline";
+    auto* confirmCrop = program.find<QPushButton>(QStringLiteral("tutorial.insoles.crop.confirmButton"));
+    if (program.waitUntil(
+            [&] { return confirmCrop && confirmCrop->isVisible() && confirmCrop->isEnabled(); }, 60000)) {
+        hands.screenshot();
+        ASSERT_TRUE(hands.click(confirmCrop));
+    }
+    ASSERT_TRUE(
+        program.waitUntil([&] { return testsupport::openOrNonManifoldEdges(foot.scan()) > 0; }, 60000))
+        << "the crop left the foot closed";
+}
+
+/// The export page's STL of the insole, written to `fileName` in the
+/// temporary folder and read back with its coincident points merged.
+vtkSmartPointer<vtkPolyData> exportInsoleStl(
+    ProgramHarness& program, testsupport::ProgramFlow& hands, const QString& fileName)
+{
+    if (!hands.goToStep(QStringLiteral("export")))
+        return nullptr;
+    auto* exportPanel = program.find<ExportTool>();
+    if (!exportPanel)
+        return nullptr;
+    const QString exported = QDir::temp().filePath(fileName);
+    QFile::remove(exported);
+    program.dialogs().fileAnswers.push_back(exported);
+    program.dialogs().filterAnswers.push_back(QStringLiteral("STL Files (*.stl)"));
+    if (!hands.click(exportPanel->exportButton))
+        return nullptr;
+    const bool written = program.waitUntil([&] { return QFile::exists(exported); }, 30000);
+    hands.screenshot();
+    if (!written) {
+        ADD_FAILURE() << "no insole was written: "
+                      << (program.dialogs().asked.empty() ? std::string()
+                                                          : program.dialogs().asked.back().text.toStdString());
+        return nullptr;
+    }
+    vtkNew<vtkSTLReader> reader;
+    reader->SetFileName(exported.toUtf8().constData());
+    reader->Update(); // merges coincident points
+    auto insole = vtkSmartPointer<vtkPolyData>::New();
+    insole->DeepCopy(reader->GetOutput());
+    return insole;
+}
+
 } // namespace insole_e2e
 
 using namespace insole_e2e;
@@ -259,20 +340,11 @@ TEST(SplintInsoleWorkflowEndToEndInsoles, FootScanToMeasuredArchFilledShelledExp
 
     hands.step("landmarks");
     ASSERT_TRUE(hands.goToStep(QStringLiteral("insoles_align")));
-    const auto chip = [&](const char* name) {
-        return hands.byTutorialId<QToolButton>(
-            QStringLiteral("tutorial.insoles.align.") + QLatin1String(name));
-    };
-    const auto placed = [&](QToolButton* button) { return button && button->property("placed").toBool(); };
-    // Heel, then the two metatarsal heads by the automatic advance.
-    ASSERT_TRUE(hands.click(chip("chipHeel")));
-    for (const auto& [where, name] :
-        {std::pair {MeasuredFoot::kHeel, "chipHeel"}, std::pair {MeasuredFoot::kFirstMet, "chipFirstMet"},
-            std::pair {MeasuredFoot::kFifthMet, "chipFifthMet"}}) {
-        program.settle(200);
-        ASSERT_TRUE(foot.clickAt(foot.soleAt(where))) << "something covers the sole";
-        EXPECT_TRUE(program.waitUntil([&] { return placed(chip(name)); }, 5000)) << name << " was not placed";
-    }
+    const auto chip = [&](const char* name) { return landmarkChip(hands, name); };
+    const auto placed = chipPlaced;
+    placeRequiredLandmarks(program, hands, foot);
+    if (HasFatalFailure())
+        return;
     hands.screenshot();
     // The optional landmarks: the navicular on the sole.
     ASSERT_TRUE(hands.click(
@@ -393,23 +465,9 @@ TEST(SplintInsoleWorkflowEndToEndInsoles, FootScanToMeasuredArchFilledShelledExp
         heightChecks.push_back(foot.soleAt(xy));
 
     hands.step("crop");
-    ASSERT_TRUE(hands.goToStep(QStringLiteral("crop")));
-    ASSERT_TRUE(
-        hands.click(hands.byTutorialId<QPushButton>(QStringLiteral("tutorial.insoles.crop.generateButton"))))
-        << "the insole outline cannot be generated";
-    program.settle(1000);
-    hands.screenshot();
-    auto* applyCrop = program.find<QPushButton>(QStringLiteral("tutorial.insoles.crop.applyButton"));
-    ASSERT_TRUE(hands.click(applyCrop, 20000)) << "Apply Crop is not offered after the outline";
-    auto* confirmCrop = program.find<QPushButton>(QStringLiteral("tutorial.insoles.crop.confirmButton"));
-    if (program.waitUntil(
-            [&] { return confirmCrop && confirmCrop->isVisible() && confirmCrop->isEnabled(); }, 60000)) {
-        hands.screenshot();
-        ASSERT_TRUE(hands.click(confirmCrop));
-    }
-    ASSERT_TRUE(
-        program.waitUntil([&] { return testsupport::openOrNonManifoldEdges(foot.scan()) > 0; }, 60000))
-        << "the crop left the foot closed";
+    cropToTheAutomaticOutline(program, hands, foot);
+    if (HasFatalFailure())
+        return;
     hands.screenshot();
     const std::vector<double> cutSole = testsupport::pointCoordinates(foot.scan());
     double soleBounds[6];
@@ -433,35 +491,22 @@ TEST(SplintInsoleWorkflowEndToEndInsoles, FootScanToMeasuredArchFilledShelledExp
         << "redo did not bring the shell back";
 
     hands.step("export");
-    ASSERT_TRUE(hands.goToStep(QStringLiteral("export")));
-    auto* exportPanel = program.find<ExportTool>();
-    ASSERT_NE(exportPanel, nullptr);
-    const QString exported = QDir::temp().filePath(QStringLiteral("insole-e2e-export.stl"));
-    QFile::remove(exported);
-    program.dialogs().fileAnswers.push_back(exported);
-    program.dialogs().filterAnswers.push_back(QStringLiteral("STL Files (*.stl)"));
-    ASSERT_TRUE(hands.click(exportPanel->exportButton));
-    ASSERT_TRUE(program.waitUntil([&] { return QFile::exists(exported); }, 30000))
-        << "no insole was written: "
-        << (program.dialogs().asked.empty() ? std::string()
-                                            : program.dialogs().asked.back().text.toStdString());
-    hands.screenshot();
-    vtkNew<vtkSTLReader> reader;
-    reader->SetFileName(exported.toUtf8().constData());
-    reader->Update(); // merges coincident points
-    vtkPolyData* insole = reader->GetOutput();
+    const vtkSmartPointer<vtkPolyData> insole
+        = exportInsoleStl(program, hands, QStringLiteral("insole-e2e-export.stl"));
+    ASSERT_TRUE(insole);
     ASSERT_GT(insole->GetNumberOfCells(), 0);
     EXPECT_EQ(testsupport::openOrNonManifoldEdges(insole), 0)
         << "the exported insole is not closed and manifold";
     const mesh::ProductMeshCheckResult product
-        = testsupport::exportedProductCheck(insole, {.expectedParts = 1}, "the insole");
+        = testsupport::exportedProductCheck(insole, closedInsoleExportCheck(), "the insole");
     EXPECT_TRUE(product.passed) << product.messageKey << ": " << product.detail;
     double insoleBounds[6];
     insole->GetBounds(insoleBounds);
-    EXPECT_NEAR(insoleBounds[4], soleBounds[4], 1e-3) << "the base is not at the sole's lowest point";
+    EXPECT_NEAR(insoleBounds[4], soleBounds[4] - kInsoleBaseThicknessMm, 1e-3)
+        << "the base is not its thickness below the sole's lowest point";
     // Away from the arch fill the insole is as high over its flat base as the
-    // foot's sole over the lowest point of the cut sole (a tenth of a
-    // millimetre for the grid's chords over the curved sole).
+    // foot's sole over the lowest point of the cut sole, plus the base (a
+    // tenth of a millimetre for the grid's chords over the curved sole).
     const double baseZ = insoleBounds[4];
     for (const Vec& at : heightChecks) {
         const auto [low, high] = verticalSpan(insole, at[0], at[1]);
@@ -475,3 +520,78 @@ TEST(SplintInsoleWorkflowEndToEndInsoles, FootScanToMeasuredArchFilledShelledExp
     hands.reportStalls();
     (void)footPoints;
 }
+
+// The default path of a new user with a foot that stands flat: the three
+// required landmarks, Align, the automatic crop outline, Apply Shell and the
+// STL export. The insole once came out closed and of no thickness at all
+// (its base in the sole's own plane); it is now as thick as its base and
+// the export's product check, which knows that thickness, passes it.
+TEST(LimbDefaultPathEndToEnd, FlatSoledFootToAnInsoleAsThickAsItsBase)
+{
+    ProgramHarness program;
+    testsupport::ProgramFlow hands(program, QStringLiteral("insole-e2e-screens"));
+    FootOnScreen foot(program);
+
+    hands.step("flat-open-workspace");
+    ASSERT_TRUE(program.started()) << "the welcome page did not come up";
+    WorkspaceTemplate* workspace = program.openWorkspace(QStringLiteral("Insoles"));
+    ASSERT_NE(workspace, nullptr);
+    workspace->window()->resize(1600, 1000);
+    const QString scanPath = QDir::temp().filePath(QStringLiteral("insole-e2e-flat-foot.ply"));
+    {
+        vtkNew<vtkPLYWriter> writer;
+        writer->SetFileName(scanPath.toUtf8().constData());
+        writer->SetInputData(MeasuredFoot::build(true, true));
+        writer->SetFileTypeToBinary();
+        ASSERT_EQ(writer->Write(), 1);
+    }
+    ASSERT_TRUE(program.openScanFromImportPage(scanPath)) << "the foot did not load";
+
+    hands.step("flat-landmarks");
+    ASSERT_TRUE(hands.goToStep(QStringLiteral("insoles_align")));
+    placeRequiredLandmarks(program, hands, foot);
+    if (HasFatalFailure())
+        return;
+    auto* align = hands.byTutorialId<QPushButton>(QStringLiteral("tutorial.insoles.align.alignButton"));
+    const Vec heelBefore = foot.soleAt(MeasuredFoot::kHeel);
+    ASSERT_TRUE(hands.click(align)) << "Align is not offered with the three required landmarks";
+    ASSERT_TRUE(program.waitUntil([&] { return foot.soleAt(MeasuredFoot::kHeel) != heelBefore; }, 10000))
+        << "Align did not move the foot";
+    hands.screenshot();
+
+    hands.step("flat-crop");
+    cropToTheAutomaticOutline(program, hands, foot);
+    if (HasFatalFailure())
+        return;
+    double soleBounds[6];
+    foot.scan()->GetBounds(soleBounds);
+    EXPECT_NEAR(soleBounds[5] - soleBounds[4], 0.0, 1e-6) << "the cut sole is not flat";
+    hands.screenshot();
+
+    hands.step("flat-shell");
+    ASSERT_TRUE(hands.goToStep(QStringLiteral("insoles_shell")));
+    ASSERT_TRUE(hands.click(hands.byTutorialId<QPushButton>(QStringLiteral("tutorial.insoles.shell.applyButton"))));
+    ASSERT_TRUE(program.waitUntil([&] { return foot.meshNamed("insoles_shell") != nullptr; }, 30000))
+        << "Apply Shell built no shell";
+    hands.screenshot();
+
+    hands.step("flat-export");
+    const vtkSmartPointer<vtkPolyData> insole
+        = exportInsoleStl(program, hands, QStringLiteral("insole-e2e-flat-export.stl"));
+    ASSERT_TRUE(insole);
+    const mesh::ProductMeshCheckResult product
+        = testsupport::exportedProductCheck(insole, closedInsoleExportCheck(), "the flat insole");
+    EXPECT_TRUE(product.passed) << product.messageKey << ": " << product.detail;
+    double insoleBounds[6];
+    insole->GetBounds(insoleBounds);
+    // Float coordinates of the STL: a few micrometres.
+    EXPECT_NEAR(insoleBounds[5] - insoleBounds[4], kInsoleBaseThicknessMm, 1e-3) << "the insole's thickness";
+    // The flat insole is a slab of the base's thickness over the cut outline: its
+    // volume is the thickness times half its area, less its rim (a few per cent).
+    EXPECT_NEAR(product.volumeMm3, kInsoleBaseThicknessMm * 0.5 * product.areaMm2, 0.1 * product.volumeMm3)
+        << "the volume is not the slab's";
+    std::printf("flat insole: %lld triangles, %.1f ml\n", static_cast<long long>(product.triangles),
+        product.volumeMm3 / 1000.0);
+    hands.reportStalls();
+}
+

@@ -15,6 +15,8 @@
 
 #include <gtest/gtest.h>
 
+#include <algorithm>
+#include <array>
 #include <cmath>
 #include <functional>
 #include <limits>
@@ -178,6 +180,146 @@ TEST(ProductMeshCheckTest, JudgesATableOfSmallMeshes)
         EXPECT_EQ(input->GetNumberOfCells(), cellsBefore) << c.name << ": the input was changed";
     }
     EXPECT_EQ(mesh::checkProductMesh(nullptr).failedRule, ProductRule::Empty);
+}
+
+namespace {
+
+/// `b` with every point scaled by (sx, sy, sz).
+vtkSmartPointer<vtkPolyData> scaled(vtkSmartPointer<vtkPolyData> b, double sx, double sy, double sz)
+{
+    for (vtkIdType i = 0; i < b->GetNumberOfPoints(); ++i) {
+        double p[3];
+        b->GetPoint(i, p);
+        b->GetPoints()->SetPoint(i, p[0] * sx, p[1] * sy, p[2] * sz);
+    }
+    return b;
+}
+
+/// A closed flat square of 10 mm: its top split along one diagonal, its
+/// bottom (turned the other way) along the other. Closed, manifold and
+/// oriented, and no solid at all.
+vtkSmartPointer<vtkPolyData> flatClosedSquare()
+{
+    auto points = vtkSmartPointer<vtkPoints>::New();
+    points->InsertNextPoint(0, 0, 0);
+    points->InsertNextPoint(10, 0, 0);
+    points->InsertNextPoint(10, 10, 0);
+    points->InsertNextPoint(0, 10, 0);
+    auto cells = vtkSmartPointer<vtkCellArray>::New();
+    for (const std::array<vtkIdType, 3>& t :
+        std::vector<std::array<vtkIdType, 3>> {{0, 1, 2}, {0, 2, 3}, {1, 0, 3}, {1, 3, 2}})
+        cells->InsertNextCell(3, t.data());
+    auto square = vtkSmartPointer<vtkPolyData>::New();
+    square->SetPoints(points);
+    square->SetPolys(cells);
+    return square;
+}
+
+/// A hollow box: the 20 mm box with a 16 mm box turned inward inside it, a
+/// wall of 2 mm all round.
+vtkSmartPointer<vtkPolyData> hollowBox()
+{
+    vtkSmartPointer<vtkPolyData> inner = MeshFactory::cube(16.0, 3);
+    inner = withFaces(inner, [](auto& faces) {
+        for (auto& f : faces)
+            std::reverse(f.begin(), f.end());
+    });
+    return joined(MeshFactory::cube(20.0, 3), inner);
+}
+
+/// The box with one face split at a point a hair off its edge: a sliver
+/// with a height of 1e-11 of its length next to the two faces that close it.
+vtkSmartPointer<vtkPolyData> boxWithSliver()
+{
+    vtkSmartPointer<vtkPolyData> b = box();
+    return withFaces(b, [b](auto& faces) {
+        const std::vector<vtkIdType> t = faces[0];
+        double pa[3], pb[3], pc[3];
+        b->GetPoint(t[0], pa);
+        b->GetPoint(t[1], pb);
+        b->GetPoint(t[2], pc);
+        double m[3];
+        for (int k = 0; k < 3; ++k)
+            m[k] = 0.5 * (pa[k] + pb[k]) + 1e-10 * (pc[k] - 0.5 * (pa[k] + pb[k]));
+        const vtkIdType id = b->GetPoints()->InsertNextPoint(m);
+        faces[0] = {t[0], id, t[2]};
+        faces.push_back({id, t[1], t[2]});
+        faces.push_back({t[1], id, t[0]});
+    });
+}
+
+} // namespace
+
+// What a printer needs beyond a closed surface: material inside, faces that
+// keep apart, no slivers, a wall as thick as the device says.
+TEST(ProductMeshCheckTest, KnowsASolidFromASurface)
+{
+    struct SolidCase {
+        std::string name;
+        std::function<vtkSmartPointer<vtkPolyData>()> mesh;
+        mesh::ProductMeshCheckParams params;
+        ProductRule rule;
+        bool placed; ///< the message can say where
+    };
+    const std::vector<SolidCase> cases = {
+        {"flat zero-volume shell", flatClosedSquare, {}, ProductRule::NoVolume, false},
+        {"box turned inside out",
+            [] {
+                return withFaces(box(), [](auto& faces) {
+                    for (auto& f : faces)
+                        std::reverse(f.begin(), f.end());
+                });
+            },
+            {}, ProductRule::NoVolume, false},
+        {"two crossing boxes", [] { return joined(box(), box(5.0, 5.0, 5.0)); }, {.expectedParts = 0},
+            ProductRule::SelfIntersecting, true},
+        {"a sliver face", boxWithSliver, {}, ProductRule::ZeroArea, true},
+        // Embossed text or a lock: a small body sunk into the wall it sits on.
+        {"a small body sunk into a large one", [] { return joined(MeshFactory::cube(100.0, 2), box(50.0)); },
+            {.expectedParts = 1, .minPartAreaFraction = 0.1}, ProductRule::None, false},
+        {"the same, every body a part", [] { return joined(MeshFactory::cube(100.0, 2), box(50.0)); },
+            {.expectedParts = 0}, ProductRule::SelfIntersecting, true},
+        {"thin wall: a 0.5 mm plate, 1 mm asked", [] { return scaled(box(), 1.0, 1.0, 0.05); },
+            {.minThicknessMm = 1.0}, ProductRule::TooThin, true},
+        {"the same plate, 0.4 mm asked", [] { return scaled(box(), 1.0, 1.0, 0.05); }, {.minThicknessMm = 0.4},
+            ProductRule::None, false},
+        {"the same plate, no thickness asked", [] { return scaled(box(), 1.0, 1.0, 0.05); }, {},
+            ProductRule::None, false},
+        {"hollow box, 2 mm wall, 1.5 mm asked", hollowBox, {.expectedParts = 2, .minThicknessMm = 1.5},
+            ProductRule::None, false},
+        {"hollow box, 2 mm wall, 2.5 mm asked", hollowBox, {.expectedParts = 2, .minThicknessMm = 2.5},
+            ProductRule::TooThin, true},
+    };
+    for (const SolidCase& c : cases) {
+        const mesh::ProductMeshCheckResult r = mesh::checkProductMesh(c.mesh(), c.params);
+        EXPECT_EQ(r.failedRule, c.rule) << c.name << ": " << r.detail;
+        EXPECT_EQ(r.hasPlace, c.placed) << c.name << ": " << r.detail;
+        if (r.passed)
+            continue;
+        const std::string text = mesh::productCheckText(r, c.params, QStringLiteral("en")).toStdString();
+        EXPECT_EQ(text.find("Near x") != std::string::npos, c.placed) << c.name << ": " << text;
+    }
+
+    const mesh::ProductMeshCheckResult plate
+        = mesh::checkProductMesh(scaled(box(), 1.0, 1.0, 0.05), {.minThicknessMm = 1.0});
+    EXPECT_NEAR(plate.thinnestMm, 0.5, 1e-9);
+    EXPECT_EQ(plate.thinFaces, 4); // top and bottom; the sides see 10 mm across
+    EXPECT_EQ(mesh::productCheckText(plate, {.minThicknessMm = 1.0}, QStringLiteral("en")).toStdString(),
+        "The wall is thinner than 1.00 mm at 4 faces (thinnest 0.50 mm). Near x "
+            + QString::number(plate.place[0], 'f', 1).toStdString() + ", y "
+            + QString::number(plate.place[1], 'f', 1).toStdString() + ", z "
+            + QString::number(plate.place[2], 'f', 1).toStdString() + " mm.");
+    const mesh::ProductMeshCheckResult hollow = mesh::checkProductMesh(hollowBox(), {.expectedParts = 2, .minThicknessMm = 2.5});
+    EXPECT_NEAR(hollow.thinnestMm, 2.0, 1e-9);
+    EXPECT_NEAR(hollow.volumeMm3, 20.0 * 20.0 * 20.0 - 16.0 * 16.0 * 16.0, 1e-6);
+
+    const mesh::ProductMeshCheckResult flat = mesh::checkProductMesh(flatClosedSquare());
+    EXPECT_EQ(mesh::productCheckText(flat, {}, QStringLiteral("en")).toStdString(),
+        "The product encloses no volume (0.0 ml): its faces are flat or turned inward.");
+    const mesh::ProductMeshCheckResult crossing = mesh::checkProductMesh(joined(box(), box(5.0, 5.0, 5.0)), {.expectedParts = 0});
+    EXPECT_GT(crossing.crossingPairs, 0);
+    for (int a = 0; a < 3; ++a) // the crossing lies where the boxes overlap, give or take half a face
+        EXPECT_TRUE(crossing.place[std::size_t(a)] > -5.0 && crossing.place[std::size_t(a)] < 10.0) << a;
 }
 
 TEST(ProductMeshCheckTest, NonFinitePointsAreCounted)

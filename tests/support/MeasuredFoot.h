@@ -69,8 +69,10 @@ struct MeasuredFoot {
     }
 
     /// The closed block in the scan pose (or in the foot frame when `posed`
-    /// is false), about 2 * 2 * 120 * 45 triangles plus the walls.
-    static vtkSmartPointer<vtkPolyData> build(bool posed = true)
+    /// is false), about 2 * 2 * 120 * 45 triangles plus the walls. With
+    /// `flatSole` the plantar surface is the plane z = 0 itself (no bowls,
+    /// no arch): a foot that stands flat.
+    static vtkSmartPointer<vtkPolyData> build(bool posed = true, bool flatSole = false)
     {
         const int nx = static_cast<int>(kLength / kCell), ny = static_cast<int>(kWidth / kCell);
         vtkNew<vtkPoints> points;
@@ -85,7 +87,7 @@ struct MeasuredFoot {
             for (int j = 0; j <= ny; ++j)
                 for (int i = 0; i <= nx; ++i) {
                     const double x = i * kCell, y = -kWidth / 2 + j * kCell;
-                    put(x, y, sole ? soleHeight(x, y) : kTop);
+                    put(x, y, sole ? (flatSole ? 0.0 : soleHeight(x, y)) : kTop);
                 }
             return base;
         };

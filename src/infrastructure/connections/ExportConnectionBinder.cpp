@@ -11,6 +11,7 @@
 #include "scene/MeshLookup.h"
 #include "tools/common/ProductExportJob.h"
 #include "tools/export/ExportStrategy.h"
+#include "tools/export/ProductParts.h"
 #include "tools/headanalysis/CranialCaptureEvents.h"
 #include "tools/helmet/HelmetExportBlockers.h"
 #include "tools/helmet/HelmetExportReadiness.h"
@@ -67,18 +68,52 @@ SharedExporter makeExporter(GlobalContext* context)
 /// otherwise) and answers as the user expects: ModelExportFinishedEvent once
 /// it is on disk, a warning naming the failed rule or the write failure.
 void writeExportFile(
+    QWidget* parent, GlobalContext* context, ProductExportRequest request, ProductExporter* exporter);
+
+/// A device refused for holding more parts than it makes (one): says what
+/// the second part is and where, and offers to write the largest part alone.
+/// False when the refusal was for another rule (nothing asked).
+bool offerLargestPart(QWidget* parent, GlobalContext* context, const ProductExportRequest& request,
+    const ProductExportResult& written, ProductExporter* exporter)
+{
+    if (request.plain || !written.refusedByCheck() || written.check.failedRule != mesh::ProductRule::PartCount
+        || request.params.expectedParts != 1)
+        return false;
+    const std::vector<product::PartSummary> parts = product::partsOf(request.mesh);
+    if (parts.size() < 2)
+        return false;
+    const product::PartSummary& second = parts[1];
+    const QString question = written.failure + QStringLiteral("\n\n")
+        + Lang::tr("sys_export_parts_question")
+              .arg(QString::number(second.triangles), QString::number(second.centre[0], 'f', 1),
+                  QString::number(second.centre[1], 'f', 1), QString::number(second.centre[2], 'f', 1),
+                  QString::number(parts[0].triangles));
+    const auto answer = DialogProvider::instance().question(parent, Lang::tr("sys_export_failed_title"), question,
+        QMessageBox::Yes | QMessageBox::No, QMessageBox::No);
+    if (answer != QMessageBox::Yes)
+        return true;
+    ProductExportRequest largest = request;
+    largest.mesh = product::largestPart(request.mesh);
+    if (largest.mesh)
+        writeExportFile(parent, context, std::move(largest), exporter);
+    return true;
+}
+
+void writeExportFile(
     QWidget* parent, GlobalContext* context, ProductExportRequest request, ProductExporter* exporter)
 {
     const QPointer<QWidget> guard(parent);
-    const auto answer = [guard, path = request.path](const ProductExportResult& written) {
+    const auto answer = [guard, context, exporter, request](const ProductExportResult& written) {
         if (written.cancelled)
             return;
         if (!written.written) {
+            if (guard && offerLargestPart(guard.data(), context, request, written, exporter))
+                return;
             DialogProvider::instance().warning(
                 guard.data(), Lang::tr("sys_export_failed_title"), written.failure);
             return;
         }
-        publishOnProcessBus(ModelExportFinishedEvent {true, path});
+        publishOnProcessBus(ModelExportFinishedEvent {true, request.path});
     };
     if (exporter) {
         exporter->start(context->fileManager, std::move(request), answer);

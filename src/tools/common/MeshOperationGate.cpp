@@ -25,8 +25,10 @@ bool MeshOperationGate::tryAcquire(const void* owner, const std::string& operati
     return false;
 }
 
-void MeshOperationGate::release()
+bool MeshOperationGate::release(const void* owner)
 {
+    if (!busy_ || owner != owner_)
+        return false;
     busy_ = false;
     owner_ = nullptr;
     operationName_.clear();
@@ -38,6 +40,7 @@ void MeshOperationGate::release()
         if (next.start)
             next.start();
     }
+    return true;
 }
 
 void MeshOperationGate::cancelPending(const void* owner)

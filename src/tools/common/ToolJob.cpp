@@ -229,8 +229,8 @@ void ToolJobRunner::releaseEndedGate(bool held)
 
 void ToolJobRunner::releaseGate(bool held)
 {
-    if (held && services_.gate && services_.gate->owner() == this)
-        services_.gate->release(); // may start the next waiting operation
+    if (held && services_.gate)
+        services_.gate->release(this); // may start the next waiting operation
 }
 
 namespace {

@@ -364,7 +364,7 @@ void CropHandler::handleConfirm()
         // The history is locked: nothing was replaced. The pieces stay for
         // another confirm and the line is not recorded as applied.
         if (context_.gate)
-            context_.gate->release();
+            context_.gate->release(this);
         return;
     }
     clearRegionActors();
@@ -382,7 +382,7 @@ void CropHandler::handleConfirm()
     refreshLineConsumed();
     render();
     if (context_.gate)
-        context_.gate->release();
+        context_.gate->release(this);
 }
 
 void CropHandler::backToSpline()

@@ -244,7 +244,7 @@ void CropHandler::onBandCutCompleted(vtkSmartPointer<vtkPolyData> result, std::u
     const bool applied = context_.commands->executeCommand(
         std::make_unique<ApplyCroppedPolyDataCommand>(context_.scene, view(), result, "default"));
     if (context_.gate)
-        context_.gate->release();
+        context_.gate->release(this);
     if (!applied) {
         // The history is locked: the mesh is unchanged; band mode, its two
         // markers and the preview stay for another confirm.

@@ -6,10 +6,12 @@
 #include "tools/geom/BoundaryLoops.h"
 #include "tools/geom/HoleFilling.h"
 #include "tools/helmet/geometry/SolidChecks.h"
+#include "tools/insoles/IInsolesShellCreatorService.h"
 
 #include <QString>
 
 #include <vtkAppendPolyData.h>
+#include <vtkCellArray.h>
 #include <vtkCleanPolyData.h>
 #include <vtkDoubleArray.h>
 #include <vtkFillHolesFilter.h>
@@ -17,6 +19,7 @@
 #include <vtkPolyData.h>
 #include <vtkPolyDataConnectivityFilter.h>
 #include <vtkPolyDataNormals.h>
+#include <vtkReverseSense.h>
 
 #include <vector>
 
@@ -93,6 +96,37 @@ vtkSmartPointer<vtkPolyData> mergeAndRelax(vtkPolyData* scan, const std::vector<
 }
 
 /// Hole filler for what is still open, largest piece, consistent orientation.
+/// Volume enclosed by the polygons of `mesh` (fanned from their first
+/// point), negative when they face inward; mm³.
+double signedVolume(vtkPolyData* mesh)
+{
+    vtkCellArray* polys = mesh->GetPolys();
+    double sum = 0.0;
+    double o[3];
+    if (!polys || mesh->GetNumberOfPoints() == 0)
+        return 0.0;
+    mesh->GetPoint(0, o);
+    for (vtkIdType c = 0; c < polys->GetNumberOfCells(); ++c) {
+        vtkIdType n = 0;
+        const vtkIdType* ids = nullptr;
+        polys->GetCellAtId(c, n, ids);
+        for (vtkIdType k = 1; k + 1 < n; ++k) {
+            double a[3], b[3], d[3];
+            mesh->GetPoint(ids[0], a);
+            mesh->GetPoint(ids[k], b);
+            mesh->GetPoint(ids[k + 1], d);
+            for (int x = 0; x < 3; ++x) {
+                a[x] -= o[x];
+                b[x] -= o[x];
+                d[x] -= o[x];
+            }
+            sum += a[0] * (b[1] * d[2] - b[2] * d[1]) - a[1] * (b[0] * d[2] - b[2] * d[0])
+                + a[2] * (b[0] * d[1] - b[1] * d[0]);
+        }
+    }
+    return sum / 6.0;
+}
+
 vtkSmartPointer<vtkPolyData> closeAndOrient(vtkPolyData* mesh, const std::function<void(int)>& progress)
 {
     auto filler = vtkSmartPointer<vtkFillHolesFilter>::New();
@@ -126,6 +160,17 @@ vtkSmartPointer<vtkPolyData> closeAndOrient(vtkPolyData* mesh, const std::functi
     auto result = vtkSmartPointer<vtkPolyData>::New();
     result->DeepCopy(normals->GetOutput());
     result->GetPointData()->RemoveArray(geom::kHoleFillInteriorArray);
+    // Consistent is not outward: the walk keeps the first face's side, and a
+    // closed solid with its faces turned inward encloses a negative volume,
+    // which a milling program reads as a hollow.
+    if (signedVolume(result) < 0.0) {
+        auto outward = vtkSmartPointer<vtkReverseSense>::New();
+        outward->SetInputData(result);
+        outward->ReverseCellsOn();
+        outward->ReverseNormalsOn();
+        outward->Update();
+        result->DeepCopy(outward->GetOutput());
+    }
     return result;
 }
 
@@ -191,5 +236,7 @@ std::optional<mesh::ProductMeshCheckParams> deviceExportCheck(const QString& wor
 
 mesh::ProductMeshCheckParams closedInsoleExportCheck()
 {
-    return {.expectedParts = 1};
+    // The base thickness under the sole's lowest point, less what a float
+    // file's rounding takes off it.
+    return {.expectedParts = 1, .minThicknessMm = kInsoleBaseThicknessMm - 0.01};
 }

@@ -67,5 +67,5 @@ std::unique_ptr<IExportStrategy> createExportStrategy(const QString& workspaceNa
 /// workspace exports before its shell exists is a working surface.
 std::optional<mesh::ProductMeshCheckParams> deviceExportCheck(const QString& workspaceName);
 
-/// The solid insole: one closed part.
+/// The solid insole: one closed part, nowhere thinner than its base.
 mesh::ProductMeshCheckParams closedInsoleExportCheck();

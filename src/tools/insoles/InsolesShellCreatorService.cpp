@@ -133,7 +133,10 @@ vtkSmartPointer<vtkPolyData> InsolesShellCreatorService::createShell(
     if (rings.empty())
         return nullptr;
 
-    const double zBase = surface->GetBounds()[4];
+    // Under the lowest point, not at it: a flat sole would otherwise get a
+    // base in its own plane, a shell of no thickness.
+    const double zBase = surface->GetBounds()[4]
+        - geom::clampFinite(parameters.baseThicknessMm, 0.0, 50.0, kInsoleBaseThicknessMm);
     vtkNew<vtkAppendPolyData> walls;
     vtkNew<vtkAppendPolyData> outlines;
     for (const ShellRing& ring : rings) {

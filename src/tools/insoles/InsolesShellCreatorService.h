@@ -4,7 +4,8 @@
 
 /// Builds the sides and bottom of a solid insole under the cropped plantar
 /// surface of a foot scan: from every open edge of the surface a vertical
-/// wall runs straight down (-z) to a flat base at the surface's lowest z, and
+/// wall runs straight down (-z) to a flat base `baseThicknessMm` below the
+/// surface's lowest z, and
 /// with `closeBase` the base itself is capped (each further open edge, such
 /// as a hole in the sole, becomes a hole in the cap). The surface stays the
 /// top of the insole; the result holds walls and base only, triangulated,

@@ -24,7 +24,7 @@ constexpr const char* kShellMeshName = "insoles_shell";
 
 InsolesShellParameters shellParameters()
 {
-    return InsolesShellParameters {true, 1e-6, 1};
+    return InsolesShellParameters {true, 1e-6, 1, kInsoleBaseThicknessMm};
 }
 
 } // namespace

@@ -158,8 +158,11 @@ void VolumeHandler::handleApply()
     job.leaseHistory = false;
     job.work = [base = base, extra = extra, settings, exclude = strategy_->gradientBoundaryExclusion(),
                    composer = strategy_->workerComposer()](const ToolJobControl& control) {
+        // A limb's wall follows the scan's detail; the helmet liner's tapered
+        // rim and lid seats are laid out on the fine densification.
+        const double edge = settings.taperEdges ? kMaxEdgeLengthMm : wallDetailEdgeLengthMm(base, kMaxEdgeLengthMm);
         VolumeJobOutcome outcome
-            = runVolumeJob(base, extra, settings, kMaxEdgeLengthMm, exclude, composer, control.cancelFlag());
+            = runVolumeJob(base, extra, settings, edge, exclude, composer, control.cancelFlag());
         return JobResult {outcome.shell, extra, outcome.composed, outcome.openEdges, outcome.failure,
             outcome.notice};
     };

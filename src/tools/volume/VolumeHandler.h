@@ -86,7 +86,9 @@ public:
     /// included (tests; a result is still only posted).
     void waitForJob();
 
-    static constexpr double kMaxEdgeLengthMm = 0.6; ///< densification before thickening
+    /// The finest densification before thickening (mm); a coarser scan is
+    /// densified to its own detail (wallDetailEdgeLengthMm).
+    static constexpr double kMaxEdgeLengthMm = 0.6;
 
 private:
     struct JobResult;

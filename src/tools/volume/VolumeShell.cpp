@@ -4,6 +4,7 @@
 #include "tools/density/MeshDensityService.h"
 #include "tools/geom/BoundaryLoops.h"
 #include "tools/geom/FilterCancel.h"
+#include "tools/geom/HoleFilling.h"
 #include "tools/geom/PolygonOrientation.h"
 #include "tools/remesh/IsotropicRemesh.h"
 #include "tools/smoothing/MeasurementPreservingSmoother.h"
@@ -246,6 +247,13 @@ vtkSmartPointer<vtkPolyData> buildVolumeShell(vtkSmartPointer<vtkPolyData> surfa
     } catch (const std::exception&) { // std::bad_alloc among others: no shell
         return nullptr;
     }
+}
+
+double wallDetailEdgeLengthMm(vtkPolyData* base, double finestMm)
+{
+    if (!base || base->GetNumberOfCells() == 0)
+        return finestMm;
+    return std::max(finestMm, geom::referenceEdgeLength(base));
 }
 
 long long countOpenShellEdges(vtkPolyData* shell)

@@ -61,6 +61,16 @@ struct VolumeJobOutcome {
     long long droppedFarPoints = 0;
 };
 
+/// The longest edge the volume tool densifies its surface to before the
+/// wall: the surface's own median edge (geom::referenceEdgeLength), never
+/// below `finestMm`. Triangles longer than the scan's detail (a fan closing
+/// a sole, the rows of a strip) are split to it and the wall keeps the
+/// scan's detail and no more: a fixed fine length made a leg's wall of 6M
+/// triangles from a 31k scan, with faces of the outer wall folded through
+/// each other where the fan's needles were cut small. Any thread; `base`
+/// is only read; `finestMm` for a null base.
+double wallDetailEdgeLengthMm(vtkPolyData* base, double finestMm);
+
 /// The volume tool's worker: checks its input, densifies `base` to edges of
 /// at most `maxEdgeLengthMm` (at most 5,000,000 triangles and 16 passes; the
 /// base itself when that gives nothing; no densification for a length <= 0),

@@ -22,6 +22,8 @@
 #include "ui/components/SmoothingComponent.h"
 #include "ui/components/Toolbox.h"
 #include "ui/components/tools/AlignExportTools.h"
+#include "scene/ProductMeshCheck.h"
+#include "tools/insoles/IInsolesShellCreatorService.h"
 #include "workspaces/GlobalContext.h"
 #include "workspaces/WorkspaceTemplate.h"
 
@@ -31,6 +33,9 @@
 #include <QSettings>
 #include <QTemporaryDir>
 
+#include <vtkAppendPolyData.h>
+#include <vtkNew.h>
+#include <vtkSTLReader.h>
 #include <vtkXMLPolyDataReader.h>
 
 #include <gtest/gtest.h>
@@ -193,9 +198,10 @@ TEST_F(ExportBinderTest, InsolesExportTheSoleJoinedWithItsShellAsOneClosedSurfac
     double soleBounds[6], insoleBounds[6];
     sole->GetBounds(soleBounds);
     second->GetBounds(insoleBounds);
+    soleBounds[4] -= kInsoleBaseThicknessMm;
     for (int k = 0; k < 6; ++k)
         EXPECT_NEAR(insoleBounds[k], soleBounds[k], 1e-9)
-            << "the insole is not the sole over a base at its lowest point";
+            << "the insole is not the sole over a base its thickness below its lowest point";
 
     recorder.clear();
     setMesh("default", testsupport::MeshFactory::cube(100.0, 1));
@@ -287,6 +293,45 @@ TEST_F(ExportBinderTest, RefusedDeviceLeavesTheOldFileAndSaysWhichRuleFailed)
     }
     EXPECT_EQ(QDir(dir.path()).entryList(QDir::Files), QStringList {QStringLiteral("splint.stl")})
         << "a staging file was left beside the target";
+}
+
+// A flange that did not join its wall: the refusal says what the second part
+// is and where, and offers the largest part alone, which is then written.
+TEST_F(ExportBinderTest, ASecondPartIsNamedAndTheLargestCanBeWrittenAlone)
+{
+    vtkNew<vtkAppendPolyData> both;
+    both->AddInputData(testsupport::MeshFactory::cube(40.0, 3));
+    vtkSmartPointer<vtkPolyData> flange = testsupport::MeshFactory::cube(10.0, 1);
+    for (vtkIdType i = 0; i < flange->GetNumberOfPoints(); ++i) {
+        double p[3];
+        flange->GetPoint(i, p);
+        flange->GetPoints()->SetPoint(i, p[0] + 60.0, p[1], p[2]);
+    }
+    both->AddInputData(flange);
+    both->Update();
+    setMesh("default", both->GetOutput());
+    bind(QStringLiteral("Upper Extremity"));
+
+    dialogs->fileAnswers = {path("arm.stl")};
+    exportModel(); // the default answer: nothing is written
+    ASSERT_EQ(messageTitles(), QStringList {QStringLiteral("Export failed")});
+    const QString question = dialogs->asked.back().text;
+    EXPECT_TRUE(question.contains(QStringLiteral("2 parts (expected: 1)."))) << question.toStdString();
+    EXPECT_TRUE(question.contains(QStringLiteral("The second part holds 12 triangles, near x 60.0, y 0.0, z 0.0 mm")))
+        << question.toStdString();
+    EXPECT_FALSE(QFile::exists(path("arm.stl")));
+
+    dialogs->asked.clear();
+    dialogs->fileAnswers = {path("arm.stl")};
+    dialogs->buttonAnswers = {QMessageBox::Yes};
+    exportModel();
+    ASSERT_EQ(exportedPath(), path("arm.stl").toStdString());
+    auto reader = vtkSmartPointer<vtkSTLReader>::New();
+    reader->SetFileName(path("arm.stl").toStdString().c_str());
+    reader->Update();
+    const mesh::ProductMeshCheckResult written = mesh::checkProductMesh(reader->GetOutput(), {.expectedParts = 1});
+    EXPECT_TRUE(written.passed) << written.detail;
+    EXPECT_EQ(written.triangles, 108) << "not the largest part alone";
 }
 
 // With a dispatcher the device file is written by a job: nothing is on disk

@@ -14,7 +14,7 @@ TEST(MeshOperationGate, SameOwnerIsRefusedWithoutQueueingOrBusyCallback)
     EXPECT_FALSE(gate.tryAcquire(&a, "crop_op", [] {}, [&](const std::string&) { ++busyCalls; }));
     EXPECT_EQ(gate.pendingCount(), 0u);
     EXPECT_EQ(busyCalls, 0);
-    gate.release();
+    gate.release(&a);
     EXPECT_FALSE(gate.isBusy());
     EXPECT_EQ(gate.operationName(), "");
 }
@@ -39,12 +39,12 @@ TEST(MeshOperationGate, WaitersRestartInFirstRequestOrderAndAReRequestKeepsItsPl
     EXPECT_FALSE(gate.tryAcquire(&first, "crop_op", restart(&first, "first-new"), nullptr));
     EXPECT_EQ(gate.pendingCount(), 2u);
 
-    gate.release();
+    gate.release(&holder);
     EXPECT_EQ(log, (std::vector<std::string>{"first-new"}));
     EXPECT_EQ(gate.owner(), &first);
-    gate.release();
+    gate.release(&first);
     EXPECT_EQ(log, (std::vector<std::string>{"first-new", "second"}));
-    gate.release();
+    gate.release(&second);
     EXPECT_FALSE(gate.isBusy());
 }
 
@@ -57,8 +57,32 @@ TEST(MeshOperationGate, AWaitingStartThatFindsNothingToDoDoesNotStrandTheOnesBeh
     EXPECT_FALSE(gate.tryAcquire(&idle, "hsd_op_hole", [] { /* nothing left to cut */ }, nullptr));
     EXPECT_FALSE(gate.tryAcquire(
         &apply, "crop_op", [&] { applied = gate.tryAcquire(&apply, "crop_op", nullptr, nullptr); }, nullptr));
-    gate.release();
+    gate.release(&holder);
     EXPECT_TRUE(applied);
     EXPECT_EQ(gate.owner(), &apply);
     EXPECT_EQ(gate.pendingCount(), 0u);
+}
+
+// An operation that releases twice (its end and a late error path) once
+// freed the gate another operation had taken in between.
+TEST(MeshOperationGate, OnlyTheHolderReleases)
+{
+    MeshOperationGate gate;
+    int first = 0, second = 0, third = 0;
+    ASSERT_TRUE(gate.tryAcquire(&first, "crop_op", nullptr, nullptr));
+    bool thirdStarted = false;
+    EXPECT_FALSE(gate.tryAcquire(&third, "hsd_op_hole", [&] { thirdStarted = true; }, nullptr));
+    EXPECT_FALSE(gate.release(&second)) << "not the holder";
+    EXPECT_EQ(gate.owner(), &first);
+    EXPECT_FALSE(thirdStarted);
+    EXPECT_TRUE(gate.release(&first));
+    EXPECT_TRUE(thirdStarted);
+    ASSERT_TRUE(gate.tryAcquire(&second, "hsd_op_lid", nullptr, nullptr));
+    EXPECT_FALSE(gate.release(&first)) << "a second release of an ended operation";
+    EXPECT_TRUE(gate.isBusy());
+    EXPECT_EQ(gate.owner(), &second);
+    EXPECT_EQ(gate.operationName(), "hsd_op_lid");
+    EXPECT_TRUE(gate.release(&second));
+    EXPECT_FALSE(gate.release(&second));
+    EXPECT_FALSE(gate.isBusy());
 }

@@ -286,7 +286,7 @@ TEST(ToolJob, AJobWaitsAtAGateHeldByAnotherToolAndStartsWhenItIsFree)
     EXPECT_FALSE(f.commands.isHistoryLocked()) << "a waiting job holds no lease";
     EXPECT_EQ(heard.answers(), 0);
 
-    f.gate.release(); // the other tool is done: the waiting apply runs again
+    f.gate.release(&otherTool); // the other tool is done: the waiting apply runs again
     EXPECT_EQ(retries, 2);
     EXPECT_TRUE(runner.running());
     EXPECT_EQ(f.gate.owner(), &runner);
@@ -311,7 +311,7 @@ TEST(ToolJob, AWaitingStartOfARunnerThatIsGoneNeverRuns)
         EXPECT_EQ(f.gate.pendingCount(), 1u);
     }
     EXPECT_EQ(f.gate.pendingCount(), 0u);
-    f.gate.release();
+    f.gate.release(&otherTool);
     EXPECT_FALSE(retried);
 }
 

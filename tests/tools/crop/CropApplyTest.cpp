@@ -175,7 +175,7 @@ TEST_F(CropApplyTest, ConfirmWaitsForTheGateAndAppliesWhenItFrees)
     EXPECT_EQ(recorder.all<CropApplyBlockedEvent>()[0].operationName, "hsd_op_hole");
     EXPECT_TRUE(handler->inSelectionMode());
     EXPECT_EQ(scan()->polyData->GetNumberOfCells(), cellsBefore);
-    gate.release();
+    gate.release(&other);
     EXPECT_FALSE(handler->inSelectionMode());
     EXPECT_LT(scan()->polyData->GetNumberOfCells(), cellsBefore);
     EXPECT_FALSE(gate.isBusy());
@@ -211,7 +211,7 @@ TEST_F(CropApplyTest, DestroyingTheHandlerDropsALateResultAndAWaitingConfirm)
     bus->publish(CropApplyRequestedEvent{});
     handler.reset(); // does not wait for the job; its late result must not run
     EXPECT_NO_FATAL_FAILURE(dispatcher.runAll());
-    gate.release(); // the queued confirm finds the handler gone
+    gate.release(&other); // the queued confirm finds the handler gone
     EXPECT_EQ(scan()->polyData->GetNumberOfCells(), cellsBefore);
 }
 

@@ -1,5 +1,7 @@
 #include "tools/export/ExportStrategy.h"
 
+#include "scene/ProductMeshCheck.h"
+
 #include "support/MeshFactory.h"
 #include "tools/geom/BoundaryLoops.h"
 #include "tools/geom/HoleFilling.h"
@@ -12,7 +14,9 @@
 #include <vtkCellArray.h>
 #include <vtkMassProperties.h>
 #include <vtkPointData.h>
+#include <vtkNew.h>
 #include <vtkPolyData.h>
+#include <vtkReverseSense.h>
 #include <vtkTransform.h>
 #include <vtkTransformPolyDataFilter.h>
 
@@ -165,3 +169,28 @@ TEST(ExportStrategyTest, UnusableMeshesGiveNoResult)
 }
 
 } // namespace
+
+// A scan whose faces were turned inside (a cast of the limb read from the
+// inside) came out closed and consistent, and inside out: a negative
+// volume, which a milling program takes for a hollow.
+TEST(ExportStrategyTest, TheWatertightMeshFacesOutwardWhicheverWayTheScanFaced)
+{
+    for (const bool inward : {false, true}) {
+        SCOPED_TRACE(inward ? "faces turned inward" : "faces outward");
+        vtkSmartPointer<vtkPolyData> tube = MeshFactory::openCylinder(30.0, 80.0, 32, 10);
+        if (inward) {
+            vtkNew<vtkReverseSense> turned;
+            turned->SetInputData(tube);
+            turned->ReverseCellsOn();
+            turned->Update();
+            tube = turned->GetOutput();
+        }
+        const CncWatertightExportStrategy strategy;
+        const vtkSmartPointer<vtkPolyData> result = strategy.makeWatertight(tube, {});
+        ASSERT_TRUE(result);
+        const mesh::ProductMeshCheckResult check = mesh::checkProductMesh(result, {.expectedParts = 1});
+        EXPECT_TRUE(check.passed) << check.detail;
+        // pi r^2 h of the tube, give or take the relaxed caps
+        EXPECT_NEAR(check.volumeMm3, 3.14159265 * 30.0 * 30.0 * 80.0, 0.1 * 3.14159265 * 30.0 * 30.0 * 80.0);
+    }
+}

@@ -270,7 +270,7 @@ TEST_F(HsdHingeHandlerTest, GateQueuesTheHingeBehindAnotherOperationAndTheOtherB
     EXPECT_EQ(events.all<HsdHingeApplyBlockedEvent>()[0].runningOperation, "hsd_op_hole");
     EXPECT_EQ(events.count<HsdHingeApplyStartedEvent>(), 0u);
 
-    gate.release(); // the hole cut ends: the hinge cut starts by itself
+    gate.release(&other); // the hole cut ends: the hinge cut starts by itself
     EXPECT_EQ(events.count<HsdHingeApplyStartedEvent>(), 1u);
     EXPECT_EQ(gate.operationName(), "hsd_op_hinge");
     std::string busyWith;
@@ -284,13 +284,13 @@ TEST_F(HsdHingeHandlerTest, GateQueuesTheHingeBehindAnotherOperationAndTheOtherB
     EXPECT_EQ(holeStarts, 1);
 
     // A cleared line withdraws a queued Apply.
-    gate.release();
+    gate.release(&other);
     setMesh(testsupport::hingeBand());
     drawLine();
     ASSERT_TRUE(gate.tryAcquire(&other, "hsd_op_hole", nullptr, nullptr));
     bus->publish(HsdHingeApplyRequestedEvent {});
     bus->publish(HsdHingeClearRequestedEvent {});
-    gate.release();
+    gate.release(&other);
     EXPECT_EQ(events.count<HsdHingeApplyStartedEvent>(), 0u);
     EXPECT_FALSE(gate.isBusy());
 }

@@ -313,7 +313,7 @@ TEST_F(HsdHoleHandlerTest, ApplyWaitsForTheGateAndTheHistory)
     ASSERT_EQ(events.count<HsdHoleApplyBlockedEvent>(), 1u);
     EXPECT_EQ(events.all<HsdHoleApplyBlockedEvent>()[0].runningOperation, "hsd_op_hinge");
     EXPECT_EQ(events.count<HsdHoleApplyStartedEvent>(), 0u);
-    gate.release(); // the queued Apply runs by itself
+    gate.release(&otherTool); // the queued Apply runs by itself
     EXPECT_EQ(events.count<HsdHoleApplyStartedEvent>(), 1u);
     EXPECT_EQ(gate.operationName(), "hsd_op_hole");
     dispatcher.runAll();

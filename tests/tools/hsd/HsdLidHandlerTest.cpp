@@ -640,7 +640,7 @@ TEST_F(HsdLidHandlerTest, ApplyWaitsForTheGateAndIsRefusedWhileTheHistoryIsHeld)
     // The history is held elsewhere when the gate frees: refused, gate given back.
     CommandManager::HistoryLease held = commands.acquireHistoryLease();
     ASSERT_TRUE(held);
-    gate.release();
+    gate.release(&other);
     ASSERT_EQ(events.count<HistoryMutationRejectedEvent>(), 1u);
     EXPECT_EQ(events.all<HistoryMutationRejectedEvent>()[0].operation, "hsd_lid");
     EXPECT_EQ(events.all<HistoryMutationRejectedEvent>()[0].commandType, "");
@@ -655,7 +655,7 @@ TEST_F(HsdLidHandlerTest, ApplyWaitsForTheGateAndIsRefusedWhileTheHistoryIsHeld)
     bus->publish(HsdLidAutoApplyRequestedEvent {});
     bus->publish(HsdLidClearRequestedEvent {});
     events.clear();
-    gate.release();
+    gate.release(&other);
     EXPECT_EQ(events.count<HsdLidSeamCutStartedEvent>(), 0u);
     EXPECT_FALSE(gate.isBusy());
 }

@@ -105,16 +105,24 @@ TEST(InsolesShellCreatorServiceTest, LoneTriangleGetsThreeWallQuadsAndATriangula
     triangle->SetPolys(polys);
 
     const InsolesShellCreatorService service;
+    // Base thickness 0: the base at the lowest corner, whose two wall
+    // triangles have no height there; one of each pair collapses, leaving 4.
+    const auto flush = service.createShell(triangle, {true, 1e-6, 0, 0.0});
+    ASSERT_NE(flush, nullptr);
+    const ShellFaces flushFaces = facesOf(flush, 2.0);
+    EXPECT_EQ(flushFaces.wallTriangles, 4);
+    EXPECT_EQ(flushFaces.baseTriangles, 1);
+    EXPECT_EQ(flush->GetNumberOfPoints(), 5) << "the lowest corner is its own base point";
+
+    // The default base lies its thickness below the lowest corner: three whole wall quads.
     const auto shell = service.createShell(triangle, {true, 1e-6, 0});
     ASSERT_NE(shell, nullptr);
-    const ShellFaces faces = facesOf(shell, 2.0);
-    // Three wall quads; the two triangles at the lowest corner have no height
-    // there and one of each pair collapses, leaving 4.
-    EXPECT_EQ(faces.wallTriangles, 4);
+    const ShellFaces faces = facesOf(shell, 2.0 - kInsoleBaseThicknessMm);
+    EXPECT_EQ(faces.wallTriangles, 6);
     EXPECT_EQ(faces.baseTriangles, 1);
     EXPECT_NEAR(faces.baseArea, 450.0, 1e-9);
     EXPECT_EQ(faces.slantedWallTriangles, 0);
-    EXPECT_EQ(shell->GetNumberOfPoints(), 5) << "the lowest corner is its own base point";
+    EXPECT_EQ(shell->GetNumberOfPoints(), 6);
 }
 
 TEST(InsolesShellCreatorServiceTest, HoleInTheSoleGetsItsOwnWallAndStaysOpenInTheBase)
@@ -125,8 +133,8 @@ TEST(InsolesShellCreatorServiceTest, HoleInTheSoleGetsItsOwnWallAndStaysOpenInTh
     ASSERT_NE(shell, nullptr);
     double bounds[6];
     shell->GetBounds(bounds);
-    EXPECT_NEAR(bounds[4], 5.0, 1e-9) << "the base lies at the sole's lowest point";
-    const ShellFaces faces = facesOf(shell, 5.0);
+    EXPECT_NEAR(bounds[4], 5.0 - kInsoleBaseThicknessMm, 1e-9) << "the base lies its thickness below the sole";
+    const ShellFaces faces = facesOf(shell, 5.0 - kInsoleBaseThicknessMm);
     EXPECT_NEAR(faces.baseArea, 100.0 * 100.0 - 20.0 * 20.0, 1e-6);
     EXPECT_EQ(faces.slantedWallTriangles, 0) << "walls run straight down";
     EXPECT_EQ(faces.wallTriangles, 2 * (40 + 8)) << "two triangles per outer and per hole edge";

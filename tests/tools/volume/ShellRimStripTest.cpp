@@ -155,7 +155,7 @@ TEST(ShellRimStripTest, StripsAtHolesAndCutOutsRunNowhereThroughTheShell)
         const vtkSmartPointer<vtkPolyData> surface = c.surface();
         ASSERT_NE(surface, nullptr);
         const VolumeShellSettings settings; // 3 mm wall
-        const auto shell = testsupport::productShell(surface, settings);
+        const auto shell = testsupport::productShell(surface, settings, !c.crossingFree);
         ASSERT_NE(shell, nullptr);
         const auto pairs = mesh::MeshLoadService {}.detectSelfIntersections(shell, {}).intersectingPairs;
         const double wallMm = settings.wallThickness;

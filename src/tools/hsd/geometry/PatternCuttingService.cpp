@@ -1,6 +1,7 @@
 #include "tools/hsd/geometry/PatternCuttingService.h"
 #include "scene/GeometryInputChecks.h"
 
+#include "tools/geom/FilterCancel.h"
 #include "tools/hsd/geometry/FieldRefinement.h"
 #include "tools/hsd/geometry/PatternField.h"
 #include "tools/hsd/geometry/ThreadPartition.h"
@@ -391,6 +392,9 @@ vtkSmartPointer<vtkPolyData> PatternCuttingService::cut(vtkSmartPointer<vtkPolyD
         clip->SetValue(level);
         clip->InsideOutOff();
         clip->GenerateClipScalarsOff();
+        // The clip of a large mesh takes seconds: it polls the flag between
+        // its progress reports, so a cancel ends it within a fraction of that.
+        geom::abortWhenCancelled(clip, cancel);
         clip->Update();
         report(70);
         if (isCancelled(cancel))
@@ -398,6 +402,7 @@ vtkSmartPointer<vtkPolyData> PatternCuttingService::cut(vtkSmartPointer<vtkPolyD
 
         auto triangles = vtkSmartPointer<vtkTriangleFilter>::New();
         triangles->SetInputConnection(clip->GetOutputPort());
+        geom::abortWhenCancelled(triangles, cancel);
         triangles->Update();
         report(85);
         if (isCancelled(cancel))
