@@ -180,7 +180,7 @@ TEST_F(HeadClinicalControllerTest, AddingASliceNearAnExistingOneIsIgnored)
 
 // Each step shows only its own overlays: the slice rings on the slicer step,
 // the coordinate axes on the alignment step (while switched on); entering a
-// step draws the scene.
+// step has the scene drawn.
 TEST_F(HeadClinicalControllerTest, EachStepShowsOnlyItsOwnOverlays)
 {
     int renders = 0;
@@ -211,7 +211,9 @@ TEST_F(HeadClinicalControllerTest, EachStepShowsOnlyItsOwnOverlays)
         controller.onStepEntered(step);
         EXPECT_FALSE(ring->GetVisibility());
         EXPECT_FALSE(scene->HasViewProp(axes) && axes->GetVisibility());
-        EXPECT_GT(renders, before) << "the step is drawn when entered";
+        // Entering asks for a frame; the paint that follows draws it.
+        EXPECT_TRUE(testsupport::processEventsUntil([&] { return renders > before; }))
+            << "the step is drawn when entered";
     }
     controller.onStepEntered("head_align"); // the switch is still on
     EXPECT_TRUE(scene->HasViewProp(axes) && axes->GetVisibility());
