@@ -367,7 +367,7 @@ double shellEnclosedVolumeCc(const ShellWallContext& context)
 }
 
 bool measureShellWallThickness(const ShellWallContext& context, const std::vector<LidSeatBox>& lidSeats,
-    double& minWallMm, std::int32_t& samples, std::int32_t& lidSkipped)
+    double& minWallMm, std::int32_t& samples, std::int32_t& lidSkipped, std::array<double, 3>* thinnestAt)
 {
     minWallMm = 0.0;
     samples = 0;
@@ -456,10 +456,12 @@ bool measureShellWallThickness(const ShellWallContext& context, const std::vecto
                 medians[i] = selectMedian(near, 1e30);
             }
         });
-    const double smallest = *std::min_element(medians.begin(), medians.end());
-    if (smallest >= 1e29)
+    const auto smallest = std::min_element(medians.begin(), medians.end());
+    if (*smallest >= 1e29)
         return false;
-    minWallMm = smallest;
+    minWallMm = *smallest;
+    if (thinnestAt)
+        samplePoints->GetPoint(smallest - medians.begin(), thinnestAt->data());
     return true;
 }
 
@@ -677,7 +679,11 @@ RailMeasurement measureRailShell(vtkPolyData* product, vtkPolyData* head, const 
 
     double minWall = 0.0;
     std::int32_t lidSkipped = 0;
-    const bool wallMeasured = measureShellWallThickness(context, lidSeats, minWall, result.wallSamples, lidSkipped);
+    std::array<double, 3> thinnestAt {0.0, 0.0, 0.0};
+    const bool wallMeasured
+        = measureShellWallThickness(context, lidSeats, minWall, result.wallSamples, lidSkipped, &thinnestAt);
+    result.shell.minWallAt = thinnestAt;
+    result.shell.minWallAtKnown = wallMeasured;
     result.rail.lockCount = lidSkipped > 0 ? static_cast<std::int32_t>(lidSeats.size()) : 0;
     result.shell.minWallOk = wallMeasured && minWall >= kMinWallMm;
     result.shell.minWallMm = wallMeasured ? minWall : 0.0;
