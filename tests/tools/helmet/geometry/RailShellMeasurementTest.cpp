@@ -426,6 +426,53 @@ TEST(RailShellMeasurementTest, HeadJustShortOfTheInnerFaceIsClear)
     EXPECT_LT(r.fit.minClearanceMm, 0.2);
 }
 
+// A folded sliver of near zero area lying between a head vertex and the
+// inner face, turned away from the vertex, puts the vertex behind the face
+// nearest to it; the crossings out of the shell say it is clear.
+TEST(RailShellMeasurementTest, AFoldedSliverBesideTheHeadIsNoCollision)
+{
+    auto head = sphereHead(64.0, 8000);
+    // The head vertex nearest to 45° up on +X, its outward direction u and two directions across it.
+    vtkIdType top = 0;
+    const auto offAxis = [&](vtkIdType i) {
+        const double* q = head->GetPoint(i);
+        return std::hypot(q[0] - 45.25, q[1], q[2] - 45.25);
+    };
+    for (vtkIdType i = 1; i < head->GetNumberOfPoints(); ++i)
+        if (offAxis(i) < offAxis(top))
+            top = i;
+    double p[3];
+    head->GetPoint(top, p);
+    const double r = std::sqrt(p[0] * p[0] + p[1] * p[1] + p[2] * p[2]);
+    const double u[3] = {p[0] / r, p[1] / r, p[2] / r};
+    double t[3] = {u[2], 0.0, -u[0]}; // u × y
+    const double lt = std::sqrt(t[0] * t[0] + t[2] * t[2]);
+    t[0] /= lt;
+    t[2] /= lt;
+    const double w[3] = {u[1] * t[2] - u[2] * t[1], u[2] * t[0] - u[0] * t[2], u[0] * t[1] - u[1] * t[0]};
+    auto product = vtkSmartPointer<vtkPolyData>::New();
+    product->DeepCopy(testsupport::thickDome({}));
+    // 0.05 mm across, 0.5 mm beside the vertex's ray and 0.3 mm out from it, its normal u (away from the
+    // vertex).
+    double c[3];
+    for (int k = 0; k < 3; ++k)
+        c[k] = p[k] + 0.3 * u[k] + 0.5 * t[k];
+    const vtkIdType first = product->GetPoints()->InsertNextPoint(c);
+    product->GetPoints()->InsertNextPoint(c[0] + 0.05 * t[0], c[1] + 0.05 * t[1], c[2] + 0.05 * t[2]);
+    product->GetPoints()->InsertNextPoint(c[0] + 0.05 * w[0], c[1] + 0.05 * w[1], c[2] + 0.05 * w[2]);
+    const vtkIdType sliver[3] = {first, first + 1, first + 2};
+    product->GetPolys()->InsertNextCell(3, sliver);
+
+    helmet::ShellWallContext context;
+    ASSERT_TRUE(helmet::prepareShellWallContext(product, context));
+    std::vector<double> clearance;
+    const auto fit = helmet::measureHeadClearance(context, head, &clearance);
+    ASSERT_TRUE(fit.valid);
+    ASSERT_FALSE(std::isnan(clearance[static_cast<std::size_t>(top)]));
+    EXPECT_NEAR(clearance[static_cast<std::size_t>(top)], std::sqrt(0.5 * 0.5 + 0.3 * 0.3), 0.05);
+    EXPECT_EQ(fit.collisionCount, 0);
+}
+
 TEST(RailShellMeasurementTest, DonningBySections)
 {
     struct Case {
