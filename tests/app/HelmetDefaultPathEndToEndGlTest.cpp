@@ -372,7 +372,7 @@ TEST(HelmetDefaultPathEndToEnd, DefaultHelmetPassesTheGateAndIsExported)
     expectExportedHelmet(stl, path);
 }
 
-TEST(HelmetDefaultPathEndToEnd, DISABLED_SecondWallIsBuiltFromTheSurfaceAndExported)
+TEST(HelmetDefaultPathEndToEnd, SecondWallIsBuiltFromTheSurfaceAndExported)
 {
     ProgramHarness program;
     const SyntheticHead head(SyntheticHead::plagiocephalic());
