@@ -37,6 +37,11 @@ MeshQuickSaveService::MeshQuickSaveService(GlobalContext* context, QObject* pare
 
 MeshQuickSaveService::~MeshQuickSaveService() = default;
 
+void MeshQuickSaveService::setScanOnly(std::function<vtkSmartPointer<vtkPolyData>()> scan)
+{
+    m_scanOnly = std::move(scan);
+}
+
 void MeshQuickSaveService::handleSaveRequest(bool saveAs)
 {
     if (!m_context || !m_context->meshModule || !m_context->fileManager || m_exporter->running())
@@ -49,6 +54,16 @@ void MeshQuickSaveService::handleSaveRequest(bool saveAs)
         return;
     vtkSmartPointer<vtkPolyData> polyData = found->second->polyData;
     QWidget* parent = QApplication::activeWindow();
+    if (m_scanOnly) {
+        // The design's device is no scan: Save keeps the scan, the gate the device.
+        if (vtkSmartPointer<vtkPolyData> scan = m_scanOnly())
+            polyData = scan;
+        else if (found->second->volumeApplied) {
+            ortivex::ui::DialogProvider::instance().warning(
+                parent, Lang::tr("sys_quicksave_failed_title"), Lang::tr("sys_quicksave_device_gated"));
+            return;
+        }
+    }
 
     if (saveAs || m_quickSavePath.isEmpty()) {
         const std::string chosen = ortivex::ui::saveMeshDialog(parent);

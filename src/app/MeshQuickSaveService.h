@@ -3,9 +3,12 @@
 #include <QObject>
 #include <QString>
 
+#include <functional>
 #include <memory>
 
 class ProductExporter;
+class vtkPolyData;
+template <class T> class vtkSmartPointer;
 
 struct GlobalContext;
 
@@ -26,6 +29,9 @@ struct MeshQuickSavedEvent {
 /// The file is written on a worker under the busy sign when the context has
 /// a main-thread dispatcher (at once inside the request otherwise); a Save
 /// while one is being written is ignored.
+/// In a device design workspace (setScanOnly) Save writes the scan the
+/// design is built on, never the device: a device leaves the program only
+/// through its export gate.
 /// Threading: main thread only.
 class MeshQuickSaveService : public QObject {
     Q_OBJECT
@@ -41,6 +47,12 @@ public:
     /// polydata) or when the dialog is cancelled.
     void handleSaveRequest(bool saveAs);
 
+    /// From now on Save writes what `scan` answers (the scan the design is
+    /// built on) instead of the "default" mesh; when it answers null, Save
+    /// writes the "default" mesh only while that has no wall, and otherwise
+    /// writes nothing and says that the device is exported through its gate.
+    void setScanOnly(std::function<vtkSmartPointer<vtkPolyData>()> scan);
+
     /// The remembered file; empty when the next Save asks.
     QString quickSavePath() const { return m_quickSavePath; }
 
@@ -48,4 +60,5 @@ private:
     GlobalContext* m_context = nullptr;
     QString m_quickSavePath;
     std::unique_ptr<ProductExporter> m_exporter;
+    std::function<vtkSmartPointer<vtkPolyData>()> m_scanOnly;
 };

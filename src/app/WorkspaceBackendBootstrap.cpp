@@ -372,6 +372,8 @@ void WorkspaceBackendBootstrap::createSceneServices()
     delete runtime_->context;
     runtime_->context = context;
     runtime_->quickSave = new MeshQuickSaveService(context);
+    if (runtime_->kind.headDesign) // the helmet leaves only through the validate step's gate
+        runtime_->quickSave->setScanOnly([] { return helmetBaselineHead(); });
 }
 
 void WorkspaceBackendBootstrap::createTools()

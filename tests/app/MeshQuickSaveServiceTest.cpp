@@ -15,6 +15,10 @@
 #include <QDir>
 #include <QFile>
 
+#include <vtkNew.h>
+#include <vtkPLYReader.h>
+#include <vtkPolyData.h>
+
 #include <gtest/gtest.h>
 
 using namespace meshfiletest;
@@ -122,6 +126,46 @@ TEST_F(MeshQuickSaveServiceTest, NothingHappensWithoutADefaultMeshOrContext)
     MeshQuickSaveService inert(nullptr);
     inert.handleSaveRequest(true);
     EXPECT_TRUE(dialogs->asked.empty());
+}
+
+} // namespace
+
+namespace {
+
+// In a device design workspace Save writes the scan the design is built on;
+// without one it writes the surface while it has no wall, and a walled
+// device not at all (it leaves only through its gate) and says so.
+TEST_F(MeshQuickSaveServiceTest, InADeviceDesignSaveWritesTheScanNeverTheDevice)
+{
+    vtkSmartPointer<vtkPolyData> designScan;
+    service.setScanOnly([&designScan] { return designScan; });
+    const auto pointsIn = [](const QString& path) {
+        vtkNew<vtkPLYReader> reader;
+        reader->SetFileName(path.toUtf8().constData());
+        reader->Update();
+        return reader->GetOutput()->GetNumberOfPoints();
+    };
+    const vtkIdType surfacePoints
+        = scene.getMeshHandler()->meshes.at("default")->polyData->GetNumberOfPoints();
+
+    dialogs->fileAnswers.push_back(file("surface.ply"));
+    save(false); // no scan recorded yet, no wall: the surface itself
+    ASSERT_EQ(saved.events.size(), 1u);
+    EXPECT_EQ(pointsIn(file("surface.ply")), surfacePoints);
+
+    scene.getMeshHandler()->meshes.at("default")->volumeApplied = true;
+    QFile::remove(file("surface.ply"));
+    save(false); // the walled device: nothing written, and why
+    EXPECT_EQ(saved.events.size(), 1u);
+    EXPECT_FALSE(QFile::exists(file("surface.ply")));
+    ASSERT_FALSE(dialogs->asked.empty());
+    EXPECT_EQ(dialogs->asked.back().text, Lang::tr("sys_quicksave_device_gated"));
+
+    designScan = testsupport::MeshFactory::cube(20.0, 4);
+    save(false); // the scan instead of the device
+    ASSERT_EQ(saved.events.size(), 2u);
+    EXPECT_EQ(pointsIn(file("surface.ply")), designScan->GetNumberOfPoints());
+    EXPECT_NE(designScan->GetNumberOfPoints(), surfacePoints);
 }
 
 } // namespace

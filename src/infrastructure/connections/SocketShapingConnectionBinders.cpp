@@ -3,6 +3,7 @@
 #include "core/ToolEvents.h"
 #include "infrastructure/connections/BinderSupport.h"
 #include "scene/FileManagerEvents.h"
+#include "scene/SceneEvents.h"
 #include "tools/flange/FlangeRequestEvents.h"
 #include "tools/volume/VolumeEvents.h"
 #include "tools/volume/VolumeRequestEvents.h"
@@ -83,9 +84,12 @@ void subscribeVolumeProgress(EventBus& bus, WorkspaceTemplate* workspace)
             if (!e.success)
                 panel.showError(message);
         });
-    // A failure such as "no mesh" must not outlive the scan that arrives after it.
+    // A failure such as "no mesh" must not outlive the scan that arrives after
+    // it, nor the surface that undo or redo puts back.
     subscribePanelUpdate<DefaultMeshLoadedEvent>(bus, workspace, &Toolbox::volumeTool,
         [](VolumeTool& panel, const DefaultMeshLoadedEvent&) { panel.clearStatus(); });
+    subscribePanelUpdate<DefaultMeshSurfaceReplacedEvent>(bus, workspace, &Toolbox::volumeTool,
+        [](VolumeTool& panel, const DefaultMeshSurfaceReplacedEvent&) { panel.clearStatus(); });
 }
 
 } // namespace
@@ -126,6 +130,8 @@ void VolumeConnectionBinder::bind(VolumeTool* panel, EventBus* bus, WorkspaceTem
         if (const VolumeTool* volume = toolboxPanel(guard.data(), &Toolbox::volumeTool))
             publishApply(resolved, *volume);
     });
+    QObject::connect(panel, &VolumeTool::cancelRequested, receiver,
+        [resolved] { resolved->publish(VolumeCancelRequestedEvent {}); });
     subscribeVolumeProgress(*resolved, workspace);
 }
 

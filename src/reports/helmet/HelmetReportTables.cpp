@@ -315,9 +315,9 @@ void appendValidationTable(QString& out, const ClinicalReportInput& input, const
         fit ? (shell.noCompression ? kPass : kFail) : kNotMeasured);
     row("hcr_v_median_gap", fit ? formatLength2(d.fit.medianClearanceMm) : noValue(), t("hcr_crit_info"),
         fit ? kPass : kNotMeasured);
-    const QString area = fit ? ortivex::measure::areaCm2Value(d.fit.collisionAreaMm2 / 100.0, 1)
-            + QLatin1Char(' ') + ortivex::measure::areaSuffix()
-                             : noValue();
+    const QString area = fit
+        ? helmetCollisionAreaValue(d.fit.collisionAreaMm2) + QLatin1Char(' ') + ortivex::measure::areaSuffix()
+        : noValue();
     row("hcr_v_contact_area", area, t("hcr_crit_zero"),
         fit ? (d.fit.collisionCount != 0 ? kFail : kPass) : kNotMeasured);
     row("hcr_v_max_pen", fit ? formatLength2(d.fit.deepestMm) : noValue(), t("hcr_crit_zero"),

@@ -15,6 +15,35 @@ void append(std::vector<std::string>& list, const QString& text)
 
 } // namespace
 
+QString helmetPlaceName(const std::array<double, 3>& p)
+{
+    // Head frame: +X towards the patient's right ear, +Y towards the face.
+    constexpr double kSideMm = 15.0;
+    QStringList words;
+    if (p[1] > kSideMm)
+        words << Lang::tr("hel_place_front");
+    else if (p[1] < -kSideMm)
+        words << Lang::tr("hel_place_back");
+    if (p[0] > kSideMm)
+        words << Lang::tr("hel_place_right");
+    else if (p[0] < -kSideMm)
+        words << Lang::tr("hel_place_left");
+    if (words.isEmpty())
+        words << Lang::tr("hel_place_crown");
+    return words.join(QLatin1Char(' '));
+}
+
+QString helmetCollisionAreaValue(double areaMm2)
+{
+    const double cm2 = areaMm2 / 100.0;
+    for (int decimals = 1; decimals <= 3; ++decimals) {
+        const QString text = ortivex::measure::areaCm2Value(cm2, decimals);
+        if (!(cm2 > 0.0) || QString(text).replace(QLatin1Char(','), QLatin1Char('.')).toDouble() > 0.0)
+            return text;
+    }
+    return QStringLiteral("< ") + ortivex::measure::areaCm2Value(0.001, 3);
+}
+
 void appendBlocker(std::vector<std::string>& list, const char* key)
 {
     append(list, Lang::tr(key));
@@ -22,7 +51,6 @@ void appendBlocker(std::vector<std::string>& list, const char* key)
 
 std::vector<std::string> helmetExportBlockers(const HelmetSessionState& s)
 {
-    using ortivex::measure::areaCm2Value;
     using ortivex::measure::lengthValue;
 
     std::vector<std::string> items;
@@ -57,8 +85,15 @@ std::vector<std::string> helmetExportBlockers(const HelmetSessionState& s)
             append(items, Lang::tr("hel_blk_shell_compress").arg(lengthValue(s.shell.minClearanceMm, 1)));
         if (s.shell.volumeChecked && !s.shell.volumeOk)
             appendBlocker(items, "hel_blk_shell_volume");
-        if (!s.shell.minWallOk)
-            append(items, Lang::tr("hel_blk_shell_thin").arg(lengthValue(s.shell.minWallMm, 1)));
+        if (!s.shell.minWallOk) {
+            QString thin = Lang::tr("hel_blk_shell_thin").arg(lengthValue(s.shell.minWallMm, 1));
+            if (s.shell.minWallAtKnown)
+                thin += QStringLiteral(" ")
+                    + Lang::tr("hel_blk_shell_thin_where")
+                          .arg(helmetPlaceName(s.shell.minWallAt), lengthValue(s.shell.minWallAt[2], 0),
+                              lengthValue(kHelmetGateMinWallMm, 1));
+            append(items, thin);
+        }
 
         if (!s.shell.donningAssessed)
             appendBlocker(items, "hel_blk_donning_unknown");
@@ -72,8 +107,9 @@ std::vector<std::string> helmetExportBlockers(const HelmetSessionState& s)
         if (!s.fit.valid)
             appendBlocker(items, "hel_blk_fit_invalid");
         if (s.fit.collisionCount > 0) {
-            append(items, Lang::tr("hel_blk_fit_collision")
-                              .arg(areaCm2Value(s.fit.collisionAreaMm2 / 100.0, 1), lengthValue(s.fit.deepestMm, 1)));
+            append(items,
+                Lang::tr("hel_blk_fit_collision")
+                    .arg(helmetCollisionAreaValue(s.fit.collisionAreaMm2), lengthValue(s.fit.deepestMm, 1)));
         }
         if (s.fit.collisionCount == 0 && s.fit.minClearanceMm < kHelmetFitNoiseBandMm)
             append(items, Lang::tr("hel_blk_fit_min_clearance_noise").arg(lengthValue(s.fit.minClearanceMm, 2)));

@@ -214,7 +214,7 @@ void HelmetShellPipelineHandler::finishRailMeasurement(RailOutcome outcome)
     const helmet::RailMeasurement& result = outcome.result;
     if (!result.ok) {
         session.invalidateRailMeasurement();
-        removeSceneMesh("helmetShell");
+        removeMeasuredShell();
         railHeadFingerprint_.mesh = nullptr;
         const std::string error = result.error.empty() ? "hel_err_rail_failed" : result.error;
         session.appendLog("Rail ölçümü başarısız: " + trTurkish(error));
@@ -237,6 +237,7 @@ void HelmetShellPipelineHandler::finishRailMeasurement(RailOutcome outcome)
     if (copy->actor)
         copy->actor->SetVisibility(0); // the measured copy stays in the scene, hidden
     session.setRailMeasurement(result.shell, result.rail, result.fit);
+    showThinWallMarker(result.shell);
     railHeadFingerprint_ = meshFingerprint(live->polyData);
     railClearanceMesh_ = nullptr;
     if (outcome.head && outcome.head->GetNumberOfPoints() == static_cast<vtkIdType>(result.headClearanceMm.size())) {

@@ -50,6 +50,10 @@ struct HelmetShellCheck {
     bool noCompression = false; ///< the shell keeps clear of the head
     bool minWallOk = false;
     double minWallMm = 0.0;
+    /// Where the thinnest wall was measured (the scene's frame, mm); only
+    /// when `minWallAtKnown`.
+    std::array<double, 3> minWallAt {0.0, 0.0, 0.0};
+    bool minWallAtKnown = false;
     double minClearanceMm = 0.0;
     bool donningAssessed = false;
     double donningUndercutMm = 0.0;

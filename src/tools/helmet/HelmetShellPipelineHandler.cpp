@@ -22,9 +22,11 @@
 
 #include <vtkActor.h>
 #include <vtkGenericOpenGLRenderWindow.h>
+#include <vtkPointData.h>
 #include <vtkPolyData.h>
 #include <vtkPolyDataMapper.h>
-#include <vtkPointData.h>
+#include <vtkProperty.h>
+#include <vtkSphereSource.h>
 
 HelmetShellPipelineHandler::HelmetShellPipelineHandler(EventBus* bus, IMeshModule* meshModule, VtkWidget* viewport,
     CommandManager* commandManager)
@@ -92,7 +94,7 @@ void HelmetShellPipelineHandler::subscribeToEvents()
             checkBothSteps("kırpma");
     });
     subscribe<DefaultMeshSurfaceReplacedEvent>([this](auto&) { checkBothSteps("yüzey değişti"); });
-    subscribe<VolumeApplyFinishedEvent>([this](auto& e) { onVolumeApplied(e.success); });
+    subscribe<VolumeApplyFinishedEvent>([this](auto& e) { onVolumeApplied(e.success, e.wallMm); });
     subscribe<HelmetExportPreflightEvent>([this](auto&) { checkBothSteps("export öncesi denetim"); });
     subscribe<HelmetExportFinishedEvent>([this](auto& e) { recordExport(e); });
     subscribe<HelmetOrthotistApprovalEvent>([this](auto& e) { onOrthotistApproval(e); });
@@ -130,6 +132,30 @@ Mesh* HelmetShellPipelineHandler::addSceneMesh(const std::string& name, vtkPolyD
     if (name.empty() || !polyData)
         return nullptr;
     return putSceneMesh(meshModule_ ? meshModule_->getMeshHandler() : nullptr, sceneView(), name, Mesh(polyData));
+}
+
+void HelmetShellPipelineHandler::removeMeasuredShell()
+{
+    removeSceneMesh("helmetShell");
+    removeSceneMesh(kThinWallMarker);
+}
+
+void HelmetShellPipelineHandler::showThinWallMarker(const HelmetShellCheck& shell)
+{
+    removeSceneMesh(kThinWallMarker);
+    if (shell.minWallOk || !shell.minWallAtKnown)
+        return;
+    auto sphere = vtkSmartPointer<vtkSphereSource>::New();
+    sphere->SetCenter(shell.minWallAt.data());
+    sphere->SetRadius(4.0);
+    sphere->SetThetaResolution(24);
+    sphere->SetPhiResolution(16);
+    sphere->Update();
+    Mesh* marker = addSceneMesh(kThinWallMarker, sphere->GetOutput());
+    if (marker && marker->actor) {
+        marker->actor->GetProperty()->SetColor(0.9, 0.1, 0.1);
+        marker->actor->PickableOff();
+    }
 }
 
 void HelmetShellPipelineHandler::renderViewport()
@@ -177,7 +203,7 @@ bool HelmetShellPipelineHandler::invalidateRailIfChanged(const std::string& reas
         return false;
     HelmetSession& session = HelmetSession::instance();
     session.invalidateRailMeasurement();
-    removeSceneMesh("helmetShell");
+    removeMeasuredShell();
     railHeadFingerprint_.mesh = nullptr;
     session.appendLog("Rail ölçümü geçersiz (" + reason + ") — kabuk yeniden ölçülmeli (Ölç), onaylar sıfırlandı");
     publishStatus();
@@ -202,7 +228,7 @@ void HelmetShellPipelineHandler::resetSession(const std::string& reason)
     session.reset();
     session.appendLog(reason);
     if (railHeadFingerprint_.mesh) {
-        removeSceneMesh("helmetShell");
+        removeMeasuredShell();
         railHeadFingerprint_.mesh = nullptr;
         railClearanceMesh_ = nullptr;
     }
@@ -265,10 +291,19 @@ void HelmetShellPipelineHandler::onZoneColorsToggled(bool on)
     renderViewport();
 }
 
-void HelmetShellPipelineHandler::onVolumeApplied(bool success)
+void HelmetShellPipelineHandler::onVolumeApplied(bool success, double wallMm)
 {
     invalidateRailIfChanged("hacim");
-    if (!success || !HelmetSession::instance().snapshot().targetCommitted)
+    if (!success)
+        return;
+    HelmetSession& session = HelmetSession::instance();
+    if (wallMm > 0.0) {
+        // The wall the report states is the one built, not the design default.
+        HelmetDesignParameters params = session.snapshot().params;
+        params.wallMm = wallMm;
+        session.setDesignParameters(params);
+    }
+    if (!session.snapshot().targetCommitted)
         return;
     // Asked for on a later turn of the event loop, and only while the handler lives.
     dispatcher_.post([this]() { publish(RailShellMeasureRequestedEvent {}); });

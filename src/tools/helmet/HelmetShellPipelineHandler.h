@@ -112,6 +112,12 @@ public:
     // Scene helpers.
     Mesh* meshByName(const std::string& name) const;
     void removeSceneMesh(const std::string& name);
+    /// Takes the measured shell copy and the thin-wall marker out of the scene.
+    void removeMeasuredShell();
+    /// A red ball where the measured wall is thinnest, while the wall fails
+    /// the gate; none otherwise.
+    void showThinWallMarker(const HelmetShellCheck& shell);
+    static constexpr const char* kThinWallMarker = "helmetThinWallMarker";
     /// Stores a copy of `polyData` under `name` (replacing the old mesh) and
     /// shows its actor; the stored Mesh, or null.
     Mesh* addSceneMesh(const std::string& name, vtkPolyData* polyData);
@@ -195,7 +201,7 @@ private:
     /// Keeps the five values and stores them in the session's design parameters.
     void storeZoneParams(const ZoneParamValues& values);
     void onZoneColorsToggled(bool on);
-    void onVolumeApplied(bool success);
+    void onVolumeApplied(bool success, double wallMm);
     void onOrthotistApproval(const HelmetOrthotistApprovalEvent& event);
     void checkBothSteps(const std::string& reason);
 

@@ -324,8 +324,14 @@ void HelmetTargetHandler::startTargetJob(const HelmetTargetApplyRequestedEvent& 
     input->bumpVertexSets = collectBumpVertexSets();
     input->earLevelZ = earLevelZ();
 
+    if (taskShown_ && taskShownLive_ && !event.live && bus_) {
+        // The full build follows a preview still on the card: the card says so.
+        bus_->publish(BackgroundTaskFinishedEvent {false});
+        taskShown_ = false;
+    }
     if (!taskShown_) {
         taskShown_ = true;
+        taskShownLive_ = event.live;
         if (bus_)
             bus_->publish(BackgroundTaskStartedEvent {
                 Lang::tr(event.live ? "hel_target_busy_preview" : "hsd_target_busy").toStdString()});

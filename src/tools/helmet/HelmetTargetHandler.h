@@ -177,6 +177,7 @@ private:
     /// result would bring back a target next to the committed one.
     bool jobOutdatedByCommit_ = false;
     bool taskShown_ = false;
+    bool taskShownLive_ = false; ///< the card shown is a live preview's
     vtkSmartPointer<vtkPolyData> baselineHead_;
     bool committed_ = false;
     bool reliefShown_ = true;

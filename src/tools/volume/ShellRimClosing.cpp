@@ -1168,7 +1168,7 @@ vtkSmartPointer<vtkPolyData> assemble(vtkPolyData* innerFace, vtkPolyData* outer
 
 /// closeRim after its entry checks.
 vtkSmartPointer<vtkPolyData> closeRimChecked(vtkPolyData* inner, vtkPolyData* outer, int rimResolution,
-    int taperEdges, double rimBulge, const std::atomic<bool>* cancel)
+    double minTaperWallMm, int taperEdges, double rimBulge, const std::atomic<bool>* cancel)
 {
     // The faces are only read: their positions are copied out, changed there
     // and written into the new shell.
@@ -1204,7 +1204,7 @@ vtkSmartPointer<vtkPolyData> closeRimChecked(vtkPolyData* inner, vtkPolyData* ou
     std::vector<double> rimBand;
     std::vector<unsigned char> rimRings;
     if (taperEdges != 0) {
-        taperTowardRims(*links, edges, loops, w0, bulge, innerPts, outerPts);
+        taperTowardRims(*links, edges, loops, w0, bulge, minTaperWallMm, innerPts, outerPts);
     } else {
         for (const auto& loop : loops)
             for (std::size_t j = 0; j < loop.size(); ++j) {
@@ -1243,7 +1243,8 @@ vtkSmartPointer<vtkPolyData> VolumeBuilder::dropDegeneratePolygons(vtkPolyData* 
 }
 
 vtkSmartPointer<vtkPolyData> VolumeBuilder::closeRim(vtkPolyData* inner, vtkPolyData* outer,
-    int rimResolution, int taperEdges, double rimBulge, const std::atomic<bool>* cancel)
+    int rimResolution, int taperEdges, double rimBulge, const std::atomic<bool>* cancel,
+    double minTaperWallMm)
 {
     // Mismatched or empty faces cannot be paired point by point.
     if (inner == nullptr || outer == nullptr || inner->GetNumberOfPoints() == 0
@@ -1251,7 +1252,9 @@ vtkSmartPointer<vtkPolyData> VolumeBuilder::closeRim(vtkPolyData* inner, vtkPoly
         || !geom::pointsUsable(outer) || geom::cancelled(cancel))
         return vtkSmartPointer<vtkPolyData>::New();
     try {
-        return closeRimChecked(inner, outer, rimResolution, taperEdges, rimBulge, cancel);
+        return closeRimChecked(inner, outer, rimResolution,
+            std::isfinite(minTaperWallMm) ? std::max(minTaperWallMm, 0.0) : 0.0, taperEdges, rimBulge,
+            cancel);
     } catch (const std::exception&) { // std::bad_alloc among others: no shell
         return vtkSmartPointer<vtkPolyData>::New();
     }

@@ -151,8 +151,8 @@ void spread(const PointCells& links, const std::vector<Vec>& p, const std::vecto
 } // namespace
 
 void taperTowardRims(const PointCells& links, const std::vector<geom::DirectedEdge>& edges,
-    const std::vector<std::vector<vtkIdType>>& loops, double w0, double bulge, std::vector<Vec>& inner,
-    std::vector<Vec>& outer)
+    const std::vector<std::vector<vtkIdType>>& loops, double w0, double bulge, double minWallMm,
+    std::vector<Vec>& inner, std::vector<Vec>& outer)
 {
     const std::size_t n = inner.size();
     if (n == 0 || loops.empty())
@@ -203,7 +203,13 @@ void taperTowardRims(const PointCells& links, const std::vector<geom::DirectedEd
         const double d = length(wall);
         if (d < 1e-9)
             continue;
-        const Vec pull = scale(wall, std::min(0.45 * d, s) / d);
+        // Each face moves by at most 45 % of the wall, and never so far that
+        // the wall left between them is thinner than the floor.
+        const double room = std::max(0.0, 0.5 * (d - minWallMm));
+        const double move = std::min({0.45 * d, s, room});
+        if (move <= 0.0)
+            continue;
+        const Vec pull = scale(wall, move / d);
         inner[i] = add(inner[i], pull);
         outer[i] = sub(outer[i], pull);
     }

@@ -119,8 +119,11 @@ public:
     /// (geom::pointsUsable: a non-finite point, out of scale), when `cancel`
     /// (may be null; checked between the phases and inside the filters) is
     /// set, or when memory runs out. Never throws. Inputs are not modified.
+    /// `minTaperWallMm` (taper mode only; negative or not a number: 0): the
+    /// taper never leaves the wall thinner than this.
     static vtkSmartPointer<vtkPolyData> closeRim(vtkPolyData* inner, vtkPolyData* outer, int rimResolution,
-        int taperEdges, double rimBulge, const std::atomic<bool>* cancel = nullptr);
+        int taperEdges, double rimBulge, const std::atomic<bool>* cancel = nullptr,
+        double minTaperWallMm = 0.0);
 
     /// The same points with only the polygons of at least 3 ids whose first
     /// three points span more than 1e-8 mm^2; no verts, lines, strips or

@@ -187,10 +187,11 @@ vtkSmartPointer<vtkCellArray> keptRemappedCells(
     vtkCellArray* cells, const std::vector<unsigned char>& keep, std::span<const vtkIdType> map);
 
 /// Taper mode: pulls the two faces together near the accepted rims (changes
-/// `inner` and `outer` in place).
+/// `inner` and `outer` in place), never leaving less than `minWallMm` (mm;
+/// 0: no floor) between them; a wall already thinner keeps its faces.
 void taperTowardRims(const PointCells& links, const std::vector<geom::DirectedEdge>& edges,
-    const std::vector<std::vector<vtkIdType>>& loops, double w0, double bulge, std::vector<Vec>& inner,
-    std::vector<Vec>& outer);
+    const std::vector<std::vector<vtkIdType>>& loops, double w0, double bulge, double minWallMm,
+    std::vector<Vec>& inner, std::vector<Vec>& outer);
 
 /// The rim strips of all loops. Their ids follow the shell's numbering: the
 /// inner face's points 0..n-1, the outer face's n..2n-1 (rows 0 and R of a

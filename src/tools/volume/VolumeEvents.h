@@ -16,4 +16,7 @@ struct VolumeApplyProgressEvent {
 struct VolumeApplyFinishedEvent {
     bool success = false;
     std::string message; ///< status text, UTF-8
+    /// The wall that was built, mm (the uniform thickness, or the thickest
+    /// of a graded wall); 0 unless `success`.
+    double wallMm = 0.0;
 };

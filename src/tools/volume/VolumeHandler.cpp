@@ -14,9 +14,14 @@
 
 #include <QtGlobal>
 
+#include <vtkCellArray.h>
+#include <vtkDataArray.h>
+#include <vtkPoints.h>
 #include <vtkPolyData.h>
 
+#include <algorithm>
 #include <chrono>
+#include <cstdint>
 #include <string_view>
 #include <utility>
 
@@ -36,6 +41,38 @@ bool hasPoints(vtkPolyData* mesh)
 {
     return mesh && mesh->GetNumberOfPoints() > 0;
 }
+
+/// FNV-1a over the bytes of an array's values.
+void hashArray(std::uint64_t& h, vtkDataArray* array)
+{
+    if (!array)
+        return;
+    const auto* bytes = static_cast<const unsigned char*>(array->GetVoidPointer(0));
+    const auto size = static_cast<std::size_t>(array->GetNumberOfValues()) * array->GetDataTypeSize();
+    for (std::size_t i = 0; i < size; ++i) {
+        h ^= bytes[i];
+        h *= 1099511628211ULL;
+    }
+}
+
+/// The content of a surface (points and triangles), the same for the copies
+/// that undo and redo put back.
+std::uint64_t surfaceContentKey(vtkPolyData* mesh)
+{
+    std::uint64_t h = 14695981039346656037ULL;
+    if (!mesh)
+        return h;
+    if (vtkPoints* points = mesh->GetPoints())
+        hashArray(h, points->GetData());
+    if (vtkCellArray* polys = mesh->GetPolys()) {
+        hashArray(h, polys->GetOffsetsArray());
+        hashArray(h, polys->GetConnectivityArray());
+    }
+    return h;
+}
+
+/// The walls kept for a later apply with another thickness.
+constexpr std::size_t kKeptWalls = 4;
 
 } // namespace
 
@@ -91,6 +128,7 @@ void VolumeHandler::subscribeToEvents()
     bus.subscribe<VolumeRimResolutionChangedEvent>(
         [this](VolumeRimResolutionChangedEvent& e) { settings_.rimResolution = e.value; });
     bus.subscribe<VolumeApplyRequestedEvent>([this](VolumeApplyRequestedEvent&) { handleApply(); });
+    bus.subscribe<VolumeCancelRequestedEvent>([this](VolumeCancelRequestedEvent&) { cancelApply(); });
     bus.subscribe<WorkspaceTeardownEvent>([this](WorkspaceTeardownEvent&) { onTeardown(); });
 }
 
@@ -105,7 +143,10 @@ void VolumeHandler::setStrategy(std::unique_ptr<IVolumeCompositionStrategy> stra
     if (!strategy)
         return;
     strategy_ = std::move(strategy);
-    settings_.taperEdges = std::string_view(strategy_->name()) == "HSD" ? 1 : 0;
+    const bool helmet = std::string_view(strategy_->name()) == "HSD";
+    settings_.taperEdges = helmet ? 1 : 0;
+    // The helmet's rims round off, but its wall never goes below the export gate's limit there.
+    settings_.taperMinWallMm = helmet ? kHelmetRimMinWallMm : 0.0;
 }
 
 void VolumeHandler::onTeardown()
@@ -113,8 +154,27 @@ void VolumeHandler::onTeardown()
     // The locks belong to this workspace's shell: the next patient's export must not find them.
     clearLidLockMeshes();
     runner_.cancel();
+    builtWalls_.clear();
+    pendingSurface_ = nullptr;
     settings_.gradientEnabled = false;
     settings_.finishChain = false;
+}
+
+void VolumeHandler::cancelApply()
+{
+    if (runner_.running())
+        runner_.cancel();
+}
+
+vtkSmartPointer<vtkPolyData> VolumeHandler::surfaceBeforeWall(vtkPolyData* mesh) const
+{
+    if (builtWalls_.empty() || !mesh)
+        return nullptr;
+    const std::uint64_t key = surfaceContentKey(mesh);
+    for (const BuiltWall& wall : builtWalls_)
+        if (wall.shellKey == key)
+            return wall.surface;
+    return nullptr;
 }
 
 void VolumeHandler::publishFinished(bool success, const std::string& message)
@@ -141,8 +201,19 @@ void VolumeHandler::handleApply()
         return;
     }
     const SurfaceRevision revision = SurfaceRevision::of(mesh->polyData);
+    // A new thickness rebuilds the wall from the surface before the wall:
+    // walling the walled solid would give a wall inside a wall.
+    vtkSmartPointer<vtkPolyData> before;
+    if (mesh->volumeApplied) {
+        before = surfaceBeforeWall(mesh->polyData);
+        if (!before) {
+            publishFinished(false, volumeToolText("volume_status_walled_unknown_fmt"));
+            return;
+        }
+    }
     auto copy = vtkSmartPointer<vtkPolyData>::New();
-    copy->DeepCopy(mesh->polyData);
+    copy->DeepCopy(before ? before.Get() : mesh->polyData.Get());
+    pendingSurface_ = copy;
 
     auto [base, extra] = strategy_->splitInput(copy);
     if (!hasPoints(base)) {
@@ -172,6 +243,7 @@ void VolumeHandler::handleApply()
     };
     job.onResult = [this](JobResult result) { finishApply(std::move(result)); };
     job.onStopped = [this](ToolJobEnd end, const std::string&) {
+        pendingSurface_ = nullptr;
         const char* key = end == ToolJobEnd::Cancelled ? "status_cancelled_fmt"
             : end == ToolJobEnd::Stale                 ? "status_stale_fmt"
                                                        : "status_failed_fmt";
@@ -182,6 +254,8 @@ void VolumeHandler::handleApply()
 
 void VolumeHandler::finishApply(JobResult result)
 {
+    const vtkSmartPointer<vtkPolyData> builtFrom = std::move(pendingSurface_);
+    pendingSurface_ = nullptr;
     if (result.openEdges > 0) {
         publishFinished(false,
             Lang::tr("volume_status_open_fmt")
@@ -191,8 +265,14 @@ void VolumeHandler::finishApply(JobResult result)
         return;
     }
     if (!hasPoints(result.shell)) {
-        if (!result.failure.empty()) // the job's own reason: refused input or a wall it could not build
+        if (!result.failure.empty()) { // the job's own reason: refused input or a wall it could not build
             qWarning("Volume: no shell: %s", result.failure.c_str());
+            publishFinished(false,
+                Lang::tr("volume_status_failed_reason_fmt")
+                    .arg(Lang::tr("tool_volume"), QString::fromStdString(result.failure))
+                    .toStdString());
+            return;
+        }
         publishCompositionFailure();
         return;
     }
@@ -202,6 +282,7 @@ void VolumeHandler::finishApply(JobResult result)
         publishCompositionFailure();
         return;
     }
+    const std::uint64_t shellKey = surfaceContentKey(surface);
     // The shell's locks reach the export only with the accepted apply.
     auto command = std::make_unique<ApplyVolumePolyDataCommand>(
         context_.meshModule, view(), std::move(surface), strategy_->takeComposedLocks());
@@ -210,7 +291,14 @@ void VolumeHandler::finishApply(JobResult result)
         publishFinished(false, volumeToolText("status_failed_fmt"));
         return;
     }
+    if (builtFrom) {
+        builtWalls_.push_back({shellKey, builtFrom});
+        if (builtWalls_.size() > kKeptWalls)
+            builtWalls_.pop_front();
+    }
     if (!result.notice.empty()) // far scan points the shell was built without
         qWarning("Volume: %s", result.notice.c_str());
-    publishFinished(true, volumePercentText(100));
+    const double built = settings_.gradientEnabled ? std::max(settings_.gradientMin, settings_.gradientMax)
+                                                   : settings_.wallThickness;
+    context_.bus->publish(VolumeApplyFinishedEvent {true, volumePercentText(100), built});
 }

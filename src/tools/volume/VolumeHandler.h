@@ -6,6 +6,8 @@
 
 #include <vtkSmartPointer.h>
 
+#include <cstdint>
+#include <deque>
 #include <memory>
 #include <string>
 
@@ -48,8 +50,15 @@ struct VolumeToolContext {
 /// VolumeApplyFinishedEvent: success with "Volume: 100%", or a failure (no
 /// mesh, empty surface, failed build or composition, a job that threw, a
 /// refused history entry, a mesh changed meanwhile, a workspace teardown).
-/// A teardown ends the running apply as cancelled at once; the worker stops
-/// at its next cancel check and its late result is dropped.
+/// A teardown or VolumeCancelRequestedEvent ends the running apply as
+/// cancelled at once; the worker stops at its next cancel check and its late
+/// result is dropped.
+///
+/// A surface that already has the tool's wall is never walled again: an apply
+/// on a shell this tool built (told by its content, so also after undo and
+/// redo) builds the new wall from the surface that shell was built from; on
+/// any other walled surface the apply is refused and says why. A failed build
+/// says the job's reason.
 /// The finish chain never runs when the strategy set a part aside. A failed
 /// composition says the strategy's reason when it has one.
 ///
@@ -89,6 +98,8 @@ public:
     /// The finest densification before thickening (mm); a coarser scan is
     /// densified to its own detail (wallDetailEdgeLengthMm).
     static constexpr double kMaxEdgeLengthMm = 0.6;
+    /// The helmet's tapered rims keep at least this wall (mm): the helmet export gate's minimum.
+    static constexpr double kHelmetRimMinWallMm = 3.0;
 
 private:
     struct JobResult;
@@ -97,6 +108,19 @@ private:
     void publishFinished(bool success, const std::string& message);
     void publishCompositionFailure();
     void onTeardown();
+    void cancelApply();
+    /// The surface the shell `mesh` was built from by an earlier apply; null
+    /// when this tool did not build it.
+    vtkSmartPointer<vtkPolyData> surfaceBeforeWall(vtkPolyData* mesh) const;
+
+    /// A shell this tool installed (its content key) and the surface it was
+    /// built from; the most recent few.
+    struct BuiltWall {
+        std::uint64_t shellKey = 0;
+        vtkSmartPointer<vtkPolyData> surface;
+    };
+    std::deque<BuiltWall> builtWalls_;
+    vtkSmartPointer<vtkPolyData> pendingSurface_; ///< the surface of the running apply
 
     VolumeToolContext context_;
     std::unique_ptr<IVolumeCompositionStrategy> strategy_;

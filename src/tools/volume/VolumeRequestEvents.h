@@ -30,3 +30,6 @@ struct VolumeFinishChainModeEvent {
 
 /// Build the shell with the settings published just before.
 struct VolumeApplyRequestedEvent {};
+
+/// Stop the running apply; the surface stays as it was.
+struct VolumeCancelRequestedEvent {};

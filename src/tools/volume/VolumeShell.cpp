@@ -131,8 +131,8 @@ VolumeJobOutcome shellOf(vtkSmartPointer<vtkPolyData> surface, const VolumeShell
         return out;
     }
     splitFaceSlivers(wall, cancel);
-    vtkSmartPointer<vtkPolyData> shell = VolumeBuilder::closeRim(
-        wall.inner, wall.outer, settings.rimResolution, settings.taperEdges, settings.rimBulge, cancel);
+    vtkSmartPointer<vtkPolyData> shell = VolumeBuilder::closeRim(wall.inner, wall.outer,
+        settings.rimResolution, settings.taperEdges, settings.rimBulge, cancel, settings.taperMinWallMm);
     wall = {}; // the shell holds its own copy of both faces
     if (shell && settings.finishChain && !geom::cancelled(cancel))
         shell = finishShell(shell, cancel);

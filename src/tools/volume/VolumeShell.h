@@ -20,6 +20,7 @@ struct VolumeShellSettings {
     double rimBulge = 0.55;
     int rimResolution = 32;
     int taperEdges = 0; ///< non-zero: taper mode of the rim closing (helmet design)
+    double taperMinWallMm = 0.0; ///< taper mode: the wall is never thinned below this
     bool finishChain = false; ///< remesh, measurement-preserving smoothing and normals afterwards
 };
 

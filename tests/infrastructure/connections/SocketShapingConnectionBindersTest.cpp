@@ -6,6 +6,7 @@
 #include "scene/FileManagerEvents.h"
 #include "scene/Lang.h"
 #include "scene/RingEvents.h"
+#include "scene/SceneEvents.h"
 #include "scene/ToolClickEvents.h"
 #include "tools/flange/FlangeRequestEvents.h"
 #include "tools/rings/RingRequestEvents.h"
@@ -21,6 +22,7 @@
 #include <QCheckBox>
 #include <QLabel>
 #include <QProgressBar>
+#include <QPushButton>
 
 #include <gtest/gtest.h>
 
@@ -191,17 +193,37 @@ TEST_F(VolumeBinderTest, ApplyProgressAndResultReachThePanel)
 
 TEST_F(VolumeBinderTest, AFailureIsClearedWhenAScanArrives)
 {
-    bus.publish(VolumeApplyStartedEvent {});
-    bus.publish(VolumeApplyFinishedEvent {false, "Volume: failed (no mesh)"});
-    ASSERT_FALSE(panel->statusLabel()->isHidden());
-    bus.publish(DefaultMeshLoadedEvent {});
-    EXPECT_TRUE(panel->statusLabel()->isHidden());
-    EXPECT_TRUE(panel->statusLabel()->text().isEmpty());
+    // A new scan, or the surface that undo or redo puts back.
+    for (const bool undo : {false, true}) {
+        bus.publish(VolumeApplyStartedEvent {});
+        bus.publish(VolumeApplyFinishedEvent {false, "Volume: failed (no mesh)"});
+        ASSERT_FALSE(panel->statusLabel()->isHidden());
+        if (undo)
+            bus.publish(DefaultMeshSurfaceReplacedEvent {});
+        else
+            bus.publish(DefaultMeshLoadedEvent {});
+        EXPECT_TRUE(panel->statusLabel()->isHidden()) << undo;
+        EXPECT_TRUE(panel->statusLabel()->text().isEmpty()) << undo;
+    }
 
     bus.publish(VolumeApplyStartedEvent {}); // a run going on keeps its busy text
     bus.publish(DefaultMeshLoadedEvent {});
     EXPECT_FALSE(panel->statusLabel()->isHidden());
     EXPECT_EQ(panel->statusLabel()->text(), Lang::tr("volume_status_busy"));
+}
+
+TEST_F(VolumeBinderTest, CancelIsOfferedWhileBusyAndAsksTheToolToStop)
+{
+    int cancels = 0;
+    bus.subscribe<VolumeCancelRequestedEvent>([&](auto&) { ++cancels; });
+    EXPECT_TRUE(panel->cancelButton()->isHidden());
+    bus.publish(VolumeApplyStartedEvent {});
+    EXPECT_FALSE(panel->cancelButton()->isHidden());
+    EXPECT_TRUE(panel->cancelButton()->isEnabled());
+    panel->cancelButton()->click();
+    EXPECT_EQ(cancels, 1);
+    bus.publish(VolumeApplyFinishedEvent {false, "Volume: cancelled"});
+    EXPECT_TRUE(panel->cancelButton()->isHidden());
 }
 
 } // namespace

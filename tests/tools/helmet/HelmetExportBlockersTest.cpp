@@ -85,9 +85,11 @@ TEST_F(HelmetExportBlockersTest, SingleFaultsGiveTheirItem)
         Items expected;
     };
     const Case cases[] = {
-        {"confidence 0", [](HelmetSessionState& s) { s.targetConfidence = 0.0; }, {t("hel_blk_target_conf_zero")}},
+        {"confidence 0", [](HelmetSessionState& s) { s.targetConfidence = 0.0; },
+            {t("hel_blk_target_conf_zero")}},
         {"confidence 0.01", [](HelmetSessionState& s) { s.targetConfidence = 0.01; }, {}},
-        {"shell inner missing", [](HelmetSessionState& s) { s.shellInnerApplied = false; }, {t("hel_blk_no_liner_inner")}},
+        {"shell inner missing", [](HelmetSessionState& s) { s.shellInnerApplied = false; },
+            {t("hel_blk_no_liner_inner")}},
         {"three parts",
             [](HelmetSessionState& s) {
                 s.railMeasured = true;
@@ -126,7 +128,20 @@ TEST_F(HelmetExportBlockersTest, SingleFaultsGiveTheirItem)
                 s.shell.minWallMm = 2.25;
             },
             {Lang::tr("hel_blk_shell_thin").arg("2.3").toStdString()}},
-        {"donning unknown", [](HelmetSessionState& s) { s.shell.donningAssessed = false; }, {t("hel_blk_donning_unknown")}},
+        {"thin wall where it was measured",
+            [](HelmetSessionState& s) {
+                s.shell.minWallOk = false;
+                s.shell.minWallMm = 1.87;
+                s.shell.minWallAt = {-40.0, -70.0, 32.4};
+                s.shell.minWallAtKnown = true;
+            },
+            {(Lang::tr("hel_blk_shell_thin").arg("1.9") + QStringLiteral(" ")
+                + Lang::tr("hel_blk_shell_thin_where")
+                      .arg(Lang::tr("hel_place_back") + QStringLiteral(" ") + Lang::tr("hel_place_left"),
+                          "32", "3.0"))
+                    .toStdString()}},
+        {"donning unknown", [](HelmetSessionState& s) { s.shell.donningAssessed = false; },
+            {t("hel_blk_donning_unknown")}},
         {"undercut 2.4", [](HelmetSessionState& s) { s.shell.donningUndercutMm = 2.4; },
             {Lang::tr("hel_blk_donning").arg("2").toStdString()}},
         {"undercut with opening",
@@ -145,6 +160,14 @@ TEST_F(HelmetExportBlockersTest, SingleFaultsGiveTheirItem)
                 s.fit.minClearanceMm = -0.84;
             },
             {Lang::tr("hel_blk_fit_collision").arg("1.5", "0.8").toStdString()}},
+        {"a collision smaller than a tenth of a square centimetre",
+            [](HelmetSessionState& s) {
+                s.fit.collisionCount = 1;
+                s.fit.collisionAreaMm2 = 0.8;
+                s.fit.deepestMm = 0.4;
+                s.fit.minClearanceMm = -0.4;
+            },
+            {Lang::tr("hel_blk_fit_collision").arg("0.01", "0.4").toStdString()}},
         {"below the noise band", [](HelmetSessionState& s) { s.fit.minClearanceMm = -0.2; },
             {Lang::tr("hel_blk_fit_min_clearance_noise").arg("-0.20").toStdString()}},
         {"blocking findings",
@@ -156,14 +179,13 @@ TEST_F(HelmetExportBlockersTest, SingleFaultsGiveTheirItem)
             },
             {Lang::tr("hel_blk_fit_loose").arg("3.3").toStdString(),
                 Lang::tr("hel_blk_fit_other").arg("baskı").toStdString()}},
-        {"no fit on the zones path", [](HelmetSessionState& s) { s.fitRun = false; }, {t("hel_blk_fit_not_run")}},
+        {"no fit on the zones path", [](HelmetSessionState& s) { s.fitRun = false; },
+            {t("hel_blk_fit_not_run")}},
         {"zones tick", [](HelmetSessionState& s) { s.checklist.zones = false; }, {t("hel_blk_check_zones")}},
-        {"approval", [](HelmetSessionState& s) { s.orthotistApproved = false; }, {t("hel_blk_no_orthotist_approval")}},
+        {"approval", [](HelmetSessionState& s) { s.orthotistApproved = false; },
+            {t("hel_blk_no_orthotist_approval")}},
         {"sutures confirmed, synostosis suspected",
-            [](HelmetSessionState& s) {
-                s.synostosis.suspected = s.synostosis.sagittal = true;
-            },
-            {}},
+            [](HelmetSessionState& s) { s.synostosis.suspected = s.synostosis.sagittal = true; }, {}},
     };
     for (const auto& c : cases) {
         SCOPED_TRACE(c.name);

@@ -153,6 +153,41 @@ TEST_F(HelmetFitRailTest, RailMeasurementIsRecordedWithAHiddenCopyAndTheClearanc
     EXPECT_TRUE(handler->railHeadFingerprint().matches(mesh("default")->polyData));
     EXPECT_TRUE(logHas("Rail ölçümü watertight=1"));
     EXPECT_TRUE(recorder.all<BackgroundTaskFinishedEvent>().back().recorded);
+    EXPECT_EQ(mesh(HelmetShellPipelineHandler::kThinWallMarker), nullptr)
+        << "a marker beside a wall that passes";
+}
+
+// A wall below the gate's minimum is marked in the view where it was
+// measured; a new measurement of a good wall takes the marker away.
+TEST_F(HelmetFitRailTest, AThinWallIsMarkedWhereItWasMeasured)
+{
+    setUpProduct();
+    testsupport::DomeParams thin;
+    thin.wallMm = 2.0;
+    scene.getMeshHandler()->setMesh("default", Mesh(testsupport::thickDome(thin)));
+    requestRail();
+    drain();
+    ASSERT_TRUE(lastRail().ok) << lastRail().error;
+    const HelmetSessionState state = session();
+    EXPECT_FALSE(state.shell.minWallOk);
+    ASSERT_TRUE(state.shell.minWallAtKnown);
+    // On the dome's wall: between its faces, 70 and 72 mm from the centre.
+    const double r = std::sqrt(state.shell.minWallAt[0] * state.shell.minWallAt[0]
+        + state.shell.minWallAt[1] * state.shell.minWallAt[1]
+        + state.shell.minWallAt[2] * state.shell.minWallAt[2]);
+    EXPECT_NEAR(r, 71.0, 1.1);
+    Mesh* marker = mesh(HelmetShellPipelineHandler::kThinWallMarker);
+    ASSERT_NE(marker, nullptr);
+    double centre[3];
+    marker->polyData->GetCenter(centre);
+    for (int k = 0; k < 3; ++k)
+        EXPECT_NEAR(centre[k], state.shell.minWallAt[static_cast<std::size_t>(k)], 0.5);
+
+    scene.getMeshHandler()->setMesh("default", Mesh(testsupport::thickDome({})));
+    requestRail();
+    drain();
+    EXPECT_TRUE(session().shell.minWallOk);
+    EXPECT_EQ(mesh(HelmetShellPipelineHandler::kThinWallMarker), nullptr);
 }
 
 TEST_F(HelmetFitRailTest, AProductEditedDuringTheMeasurementIsDiscardedAndThePreviousResultKept)

@@ -176,6 +176,17 @@ TEST_F(HelmetShellPipelineHandlerTest, VolumeApplyOnACommittedTargetAsksForANewR
     EXPECT_EQ(recorder.all<RailShellMeasureRequestedEvent>().size(), 1u);
 }
 
+// The wall the report states is the one Volume built; a failed apply keeps the last.
+TEST_F(HelmetShellPipelineHandlerTest, TheWallVolumeBuiltIsTheDesignsWall)
+{
+    bus->publish(VolumeApplyFinishedEvent {true, "", 5.0});
+    EXPECT_DOUBLE_EQ(HelmetSession::instance().snapshot().params.wallMm, 5.0);
+    bus->publish(VolumeApplyFinishedEvent {false, "", 0.0});
+    EXPECT_DOUBLE_EQ(HelmetSession::instance().snapshot().params.wallMm, 5.0);
+    bus->publish(VolumeApplyFinishedEvent {true, "", 4.5});
+    EXPECT_DOUBLE_EQ(HelmetSession::instance().snapshot().params.wallMm, 4.5);
+}
+
 TEST_F(HelmetShellPipelineHandlerTest, ApprovalLogLines)
 {
     struct Case {

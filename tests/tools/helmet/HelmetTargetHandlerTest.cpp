@@ -6,10 +6,11 @@
 
 #include "core/CommandManager.h"
 #include "core/EventBus.h"
+#include "scene/FileManagerEvents.h"
+#include "scene/Lang.h"
 #include "scene/Mesh.h"
 #include "scene/MeshHandler.h"
 #include "scene/MeshModule.h"
-#include "scene/FileManagerEvents.h"
 #include "scene/SceneEvents.h"
 #include "support/EventRecorder.h"
 #include "support/MeshFactory.h"
@@ -195,6 +196,21 @@ TEST_F(HelmetTargetHandlerTest, RequestsWhileBusyEndInOneJobForTheNewest)
     EXPECT_EQ(asks, (std::vector<std::array<double, 3>> {{4.0, 83.0, 8.0}, {6.0, 77.0, 12.0}}));
     EXPECT_EQ(count("started"), 1); // one continuous task for the series
     EXPECT_EQ(count("finished"), 1);
+}
+
+// A full build that follows a live preview still on the card: the card then
+// says that the target is built, not previewed.
+TEST_F(HelmetTargetHandlerTest, AFullBuildAfterALivePreviewSaysItBuildsTheTarget)
+{
+    setHead();
+    bus.publish(request("preview", true));
+    bus.publish(request("build", false));
+    settle();
+    const auto started = events.all<BackgroundTaskStartedEvent>();
+    ASSERT_FALSE(started.empty());
+    EXPECT_EQ(started.front().label, Lang::tr("hel_target_busy_preview").toStdString());
+    EXPECT_EQ(started.back().label, Lang::tr("hsd_target_busy").toStdString());
+    EXPECT_EQ(count("started"), count("finished")); // the card goes away at the end
 }
 
 TEST_F(HelmetTargetHandlerTest, AutoChainAsksForZonesThenTheLinerOfTheMatchingAnswer)

@@ -202,12 +202,13 @@ TEST(ShellRimClosingTest, TaperThinsTheWallTowardBrimAndHole)
         return -1.0;
     };
     auto flat = rimInputs(faces);
-    builder_detail::taperTowardRims(flat.links, flat.edges, flat.loops, 3.0, 0.0, flat.inner, flat.outer);
+    builder_detail::taperTowardRims(
+        flat.links, flat.edges, flat.loops, 3.0, 0.0, 0.0, flat.inner, flat.outer);
     EXPECT_DOUBLE_EQ(gapAt(flat, 50.0, 0.0), 3.0);
 
     auto in = rimInputs(faces);
     ASSERT_EQ(in.loops.size(), 2u);
-    builder_detail::taperTowardRims(in.links, in.edges, in.loops, 3.0, 0.55, in.inner, in.outer);
+    builder_detail::taperTowardRims(in.links, in.edges, in.loops, 3.0, 0.55, 0.0, in.inner, in.outer);
     // Rim width b = min(0.4 x 3, 0.55 x 3) = 1.2 mm: the gap at the edges is 3 - 2 x 1.2.
     EXPECT_NEAR(gapAt(in, 50.0, 0.0), 0.6, 1e-9);
     EXPECT_NEAR(gapAt(in, 40.0, 50.0), 0.6, 1e-9);
@@ -216,6 +217,21 @@ TEST(ShellRimClosingTest, TaperThinsTheWallTowardBrimAndHole)
     EXPECT_NEAR(gapAt(in, 39.0, 50.0), 2.6, 1e-9);
     EXPECT_NEAR(gapAt(in, 50.0, 3.0), 3.0, 1e-9);
     EXPECT_NEAR(gapAt(in, 38.0, 50.0), 3.0, 1e-9);
+
+    // With a floor the faces stop where the wall left is the floor: 2.4 mm
+    // at both edges, the full wall where the taper asks for less.
+    auto floored = rimInputs(faces);
+    builder_detail::taperTowardRims(
+        floored.links, floored.edges, floored.loops, 3.0, 0.55, 2.4, floored.inner, floored.outer);
+    EXPECT_NEAR(gapAt(floored, 50.0, 0.0), 2.4, 1e-9);
+    EXPECT_NEAR(gapAt(floored, 40.0, 50.0), 2.4, 1e-9);
+    EXPECT_NEAR(gapAt(floored, 50.0, 2.0), 2.6, 1e-9);
+    EXPECT_NEAR(gapAt(floored, 50.0, 3.0), 3.0, 1e-9);
+    // A floor at or above the wall leaves it whole.
+    auto whole = rimInputs(faces);
+    builder_detail::taperTowardRims(
+        whole.links, whole.edges, whole.loops, 3.0, 0.55, 3.0, whole.inner, whole.outer);
+    EXPECT_DOUBLE_EQ(gapAt(whole, 50.0, 0.0), 3.0);
 
     // Repeated runs: every coincident point is merged every time.
     for (const double bulge : {0.0, 0.55, 0.0, 0.55, 0.55, 0.55}) {

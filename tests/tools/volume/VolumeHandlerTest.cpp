@@ -22,6 +22,7 @@
 #include "tools/volume/VolumeCompositionStrategy.h"
 #include "tools/volume/VolumeEvents.h"
 #include "tools/volume/VolumeRequestEvents.h"
+#include "tools/volume/VolumeShell.h"
 
 #include <gtest/gtest.h>
 
@@ -169,7 +170,9 @@ TEST_F(VolumeHandlerTest, FailuresEndTheApplyOnceAndLeaveTheMeshAlone)
     pointsOnly->SetPoints(smallSocket()->GetPoints());
     const std::vector<Case> cases {
         {"empty surface", {}, vtkSmartPointer<vtkPolyData>::New(), "Volume: failed (empty surface)", false},
-        {"no polygons to thicken", {}, pointsOnly, "Volume: failed", true},
+        // The job's own reason follows the failure.
+        {"no polygons to thicken", {}, pointsOnly,
+            "Volume: failed (Kalınlaştırılacak yüzey boş — kabuk oluşturulmadı)", true},
         {"mesh edited meanwhile", [](VolumeHandlerTest& t) { t.scan()->polyData->Modified(); }, smallSocket(),
             "Volume: the mesh changed during the operation, result discarded", true},
         {"workspace torn down",
@@ -241,7 +244,7 @@ TEST_F(VolumeHandlerTest, WithoutAMeshOrWhenTheJobThrowsTheToolFailsAndStaysUsab
     bus->publish(VolumeApplyRequestedEvent {});
     finishJob();
     EXPECT_EQ(recorder.labels(), (std::vector<std::string> {"started", "progress", "finished"}));
-    EXPECT_EQ(lastFinished().message, "Volume: failed");
+    EXPECT_EQ(lastFinished().message, "Volume: failed (Kabuk oluşturulamadı: kernel failure)");
     EXPECT_FALSE(handler->isBusy());
 
     // The next request is served again.
@@ -268,7 +271,88 @@ TEST_F(VolumeHandlerTest, WorkspaceChoosesStrategyAndTaperMode)
         handler->setWorkspace(c.workspace);
         EXPECT_STREQ(handler->strategy().name(), c.strategy);
         EXPECT_EQ(handler->settings().taperEdges, c.taper);
+        // The helmet's tapered rims keep the export gate's least wall.
+        EXPECT_EQ(handler->settings().taperMinWallMm, c.taper ? VolumeHandler::kHelmetRimMinWallMm : 0.0);
     }
+}
+
+// Another thickness on the tool's own shell is built from the surface the
+// shell was built from, also after undo and redo put copies back; a wall
+// it did not build is refused with the reason, and nothing changes.
+TEST_F(VolumeHandlerTest, ASecondApplyRebuildsTheWallFromTheSurfaceBeforeIt)
+{
+    vtkSmartPointer<vtkPolyData> surface = scan()->polyData;
+    const vtkIdType surfaceCells = surface->GetNumberOfCells();
+    bus->publish(VolumeWallThicknessChangedEvent {2.0});
+    bus->publish(VolumeApplyRequestedEvent {});
+    finishJob();
+    ASSERT_TRUE(lastFinished().success);
+    EXPECT_DOUBLE_EQ(lastFinished().wallMm, 2.0);
+    const vtkIdType firstCells = scan()->polyData->GetNumberOfCells();
+    double firstBounds[6];
+    scan()->polyData->GetBounds(firstBounds);
+
+    bus->publish(VolumeWallThicknessChangedEvent {3.0});
+    bus->publish(VolumeApplyRequestedEvent {});
+    finishJob();
+    ASSERT_TRUE(lastFinished().success) << lastFinished().message;
+    EXPECT_DOUBLE_EQ(lastFinished().wallMm, 3.0);
+    // The same surface thickened again has the first shell's triangles; a
+    // wall around the walled solid would have about twice as many.
+    EXPECT_EQ(scan()->polyData->GetNumberOfCells(), firstCells);
+    double bounds[6];
+    scan()->polyData->GetBounds(bounds);
+    EXPECT_GT(bounds[1] - bounds[0], firstBounds[1] - firstBounds[0])
+        << "the thicker wall is not outside the first";
+    EXPECT_LT(bounds[1] - bounds[0], firstBounds[1] - firstBounds[0] + 2.0 * 1.5)
+        << "the wall went round the wall";
+
+    commands.undo(); // the first shell again, as a copy
+    EXPECT_EQ(scan()->polyData->GetNumberOfCells(), firstCells);
+    bus->publish(VolumeWallThicknessChangedEvent {4.0});
+    bus->publish(VolumeApplyRequestedEvent {});
+    finishJob();
+    ASSERT_TRUE(lastFinished().success) << lastFinished().message;
+    EXPECT_EQ(scan()->polyData->GetNumberOfCells(), firstCells);
+    commands.undo();
+    commands.undo();
+    EXPECT_EQ(scan()->polyData->GetNumberOfCells(), surfaceCells);
+
+    // A walled surface from elsewhere: refused, unchanged.
+    Mesh walled(buildVolumeShell(smallSocket(), VolumeShellSettings {}, {}, nullptr));
+    walled.volumeApplied = true;
+    module.getMeshHandler()->setMesh("default", walled);
+    vtkPolyData* foreign = scan()->polyData;
+    const vtkIdType foreignCells = foreign->GetNumberOfCells();
+    recorder.clear();
+    bus->publish(VolumeApplyRequestedEvent {});
+    finishJob();
+    ASSERT_EQ(recorder.count<VolumeApplyFinishedEvent>(), 1u);
+    EXPECT_FALSE(lastFinished().success);
+    EXPECT_EQ(lastFinished().message,
+        Lang::tr("volume_status_walled_unknown_fmt").arg(Lang::tr("tool_volume")).toStdString());
+    EXPECT_EQ(scan()->polyData.Get(), foreign);
+    EXPECT_EQ(foreign->GetNumberOfCells(), foreignCells);
+}
+
+TEST_F(VolumeHandlerTest, CancelEndsTheApplyAtOnceAndChangesNothing)
+{
+    vtkPolyData* original = scan()->polyData;
+    bus->publish(VolumeCancelRequestedEvent {}); // nothing runs: nothing happens
+    EXPECT_EQ(recorder.count<VolumeApplyFinishedEvent>(), 0u);
+    bus->publish(VolumeApplyRequestedEvent {});
+    ASSERT_TRUE(handler->isBusy());
+    bus->publish(VolumeCancelRequestedEvent {});
+    EXPECT_FALSE(handler->isBusy());
+    EXPECT_EQ(lastFinished().message, "Volume: cancelled");
+    EXPECT_FALSE(commands.isHistoryLocked());
+    finishJob();
+    EXPECT_EQ(recorder.count<VolumeApplyFinishedEvent>(), 1u);
+    EXPECT_EQ(scan()->polyData.Get(), original);
+    EXPECT_TRUE(commands.undoStack().empty());
+    bus->publish(VolumeApplyRequestedEvent {}); // and the tool is usable again
+    finishJob();
+    EXPECT_TRUE(lastFinished().success);
 }
 
 TEST_F(VolumeHandlerTest, LowerExtremityJoinsTheAnchorBlockOrRefusesWithItsReason)

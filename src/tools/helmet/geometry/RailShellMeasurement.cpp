@@ -243,6 +243,47 @@ vtkIdType castRay(vtkStaticCellLocator* locator, const ShellWallContext& context
     return hitCell;
 }
 
+/// Crossings of the shell along the ray from `origin` in the unit
+/// `direction` out to `length` mm, each crossing once (hits closer than
+/// 1e-4 mm along the ray are one crossing, as where two faces share an edge).
+int crossingsAlong(vtkStaticCellLocator* locator, const ShellWallContext& context, const Vec3& origin,
+    const Vec3& direction, double length, vtkGenericCell* cell)
+{
+    constexpr int kMaxCrossings = 256;
+    int crossings = 0;
+    double from = 0.0;
+    Vec3 hit {};
+    while (crossings < kMaxCrossings && from < length) {
+        if (castRay(locator, context, origin, direction, from, length, cell, hit) < 0)
+            break;
+        ++crossings;
+        from = norm(sub(hit, origin)) + 1e-4;
+    }
+    return crossings;
+}
+
+/// Whether `p` lies in the material by the parity of the crossings along
+/// `u` and two rays tilted about 10° from it (the majority of the three),
+/// out to `length` mm: a judgement of the whole surface, which a folded
+/// sliver next to the point cannot turn.
+bool insideByParity(vtkStaticCellLocator* locator, const ShellWallContext& context, const Vec3& p,
+    const Vec3& u, double length, vtkGenericCell* cell)
+{
+    Vec3 side = std::abs(u[0]) < 0.9 ? Vec3 {1.0, 0.0, 0.0} : Vec3 {0.0, 1.0, 0.0};
+    Vec3 a = cross(u, side);
+    const double la = norm(a);
+    a = {a[0] / la, a[1] / la, a[2] / la};
+    const Vec3 b = cross(u, a);
+    int odd = 0;
+    for (const Vec3& tilt : {Vec3 {0.0, 0.0, 0.0}, a, b}) {
+        Vec3 d {u[0] + 0.18 * tilt[0], u[1] + 0.18 * tilt[1], u[2] + 0.18 * tilt[2]};
+        const double ld = norm(d);
+        d = {d[0] / ld, d[1] / ld, d[2] / ld};
+        odd += crossingsAlong(locator, context, p, d, length, cell) % 2;
+    }
+    return odd >= 2;
+}
+
 double shoelaceArea(const ShellSectionLoop& loop)
 {
     double twice = 0.0;
@@ -367,7 +408,7 @@ double shellEnclosedVolumeCc(const ShellWallContext& context)
 }
 
 bool measureShellWallThickness(const ShellWallContext& context, const std::vector<LidSeatBox>& lidSeats,
-    double& minWallMm, std::int32_t& samples, std::int32_t& lidSkipped)
+    double& minWallMm, std::int32_t& samples, std::int32_t& lidSkipped, std::array<double, 3>* thinnestAt)
 {
     minWallMm = 0.0;
     samples = 0;
@@ -456,10 +497,12 @@ bool measureShellWallThickness(const ShellWallContext& context, const std::vecto
                 medians[i] = selectMedian(near, 1e30);
             }
         });
-    const double smallest = *std::min_element(medians.begin(), medians.end());
-    if (smallest >= 1e29)
+    const auto smallest = std::min_element(medians.begin(), medians.end());
+    if (*smallest >= 1e29)
         return false;
-    minWallMm = smallest;
+    minWallMm = *smallest;
+    if (thinnestAt)
+        samplePoints->GetPoint(smallest - medians.begin(), thinnestAt->data());
     return true;
 }
 
@@ -479,6 +522,10 @@ validation::FitReport measureHeadClearance(
         box[2 * a] -= 5.0;
         box[2 * a + 1] += 5.0;
     }
+    // Rays for the parity reach past the shell's box from anywhere inside it.
+    const double reach = 2.0
+        * std::sqrt((box[1] - box[0]) * (box[1] - box[0]) + (box[3] - box[2]) * (box[3] - box[2])
+            + (box[5] - box[4]) * (box[5] - box[4]));
     const auto n = static_cast<std::size_t>(head->GetNumberOfPoints());
     std::vector<double> clearance(n, std::numeric_limits<double>::quiet_NaN());
     vtkPoints* headPoints = head->GetPoints();
@@ -514,7 +561,12 @@ validation::FitReport measureHeadClearance(
         // may lie behind or ahead of it: a vertex short of the inner face by
         // less than that is clear, not in the material. A vertex on the
         // surface (within rounding) counts as touching.
-        const bool inMaterial = gap < kOnSurfaceMm || side.side(p, closestCell, closest) < 0.0;
+        // A face the side test puts the vertex behind may be a folded
+        // sliver of near zero area beside the true surface: the parity of
+        // the crossings out of the shell has the last word.
+        const bool inMaterial = gap < kOnSurfaceMm
+            || (side.side(p, closestCell, closest) < 0.0
+                && insideByParity(locator, context, p, u, reach, cell));
         clearance[i] = inMaterial ? -gap : gap;
     });
 
@@ -677,7 +729,11 @@ RailMeasurement measureRailShell(vtkPolyData* product, vtkPolyData* head, const 
 
     double minWall = 0.0;
     std::int32_t lidSkipped = 0;
-    const bool wallMeasured = measureShellWallThickness(context, lidSeats, minWall, result.wallSamples, lidSkipped);
+    std::array<double, 3> thinnestAt {0.0, 0.0, 0.0};
+    const bool wallMeasured
+        = measureShellWallThickness(context, lidSeats, minWall, result.wallSamples, lidSkipped, &thinnestAt);
+    result.shell.minWallAt = thinnestAt;
+    result.shell.minWallAtKnown = wallMeasured;
     result.rail.lockCount = lidSkipped > 0 ? static_cast<std::int32_t>(lidSeats.size()) : 0;
     result.shell.minWallOk = wallMeasured && minWall >= kMinWallMm;
     result.shell.minWallMm = wallMeasured ? minWall : 0.0;

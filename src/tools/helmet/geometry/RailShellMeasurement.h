@@ -85,8 +85,10 @@ double shellEnclosedVolumeCc(const ShellWallContext& context);
 /// to the opposite wall, then the smallest of the medians over 5 mm
 /// neighbourhoods. Samples inside a lid seat are skipped and counted. True
 /// when at least 100 samples were taken; `minWallMm` is 0 otherwise.
+/// `thinnestAt`, when given, receives the sample point of the thinnest median.
 bool measureShellWallThickness(const ShellWallContext& context, const std::vector<LidSeatBox>& lidSeats,
-    double& minWallMm, std::int32_t& samples, std::int32_t& lidSkipped);
+    double& minWallMm, std::int32_t& samples, std::int32_t& lidSkipped,
+    std::array<double, 3>* thinnestAt = nullptr);
 
 /// Signed clearance of every head vertex inside the shell's box (+5 mm) whose
 /// ray outward from the box centre meets the shell within 30 mm: the distance

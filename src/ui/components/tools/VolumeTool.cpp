@@ -92,6 +92,11 @@ void VolumeTool::setupUi()
     applyButton_ = makeToolPanelButton(Lang::tr("apply_volume"), buttonStyle(true), "check", "#3b82f6", this);
     applyButton_->setProperty("tutorialId", QStringLiteral("tutorial.volume.applyButton"));
     layout->addWidget(applyButton_);
+    cancelButton_
+        = makeToolPanelButton(Lang::tr("common_cancel"), buttonStyle(false), "close", "#64748b", this);
+    cancelButton_->setProperty("tutorialId", QStringLiteral("tutorial.volume.cancelButton"));
+    cancelButton_->hide();
+    layout->addWidget(cancelButton_);
 
     statusLabel_ = new QLabel(Lang::tr("volume_status_fmt").arg(0), this);
     statusLabel_->setStyleSheet(kStatusStyle);
@@ -114,6 +119,7 @@ void VolumeTool::setupConnections()
     connect(rimResolutionBox_, &QSpinBox::valueChanged, this, &VolumeTool::rimResolutionChanged);
     connect(gradientCheck_, &QCheckBox::toggled, this, &VolumeTool::showGradientMode);
     connect(applyButton_, &QPushButton::clicked, this, &VolumeTool::applyVolumeRequested);
+    connect(cancelButton_, &QPushButton::clicked, this, &VolumeTool::cancelRequested);
 }
 
 void VolumeTool::showGradientMode(bool gradient)
@@ -148,6 +154,8 @@ void VolumeTool::setBusy(bool busy)
     }
     statusLabel_->setVisible(busy);
     progressBar_->setVisible(busy);
+    cancelButton_->setVisible(busy);
+    cancelButton_->setEnabled(busy);
 }
 
 void VolumeTool::setProgress(int percent, const QString& message)

@@ -40,8 +40,9 @@ public:
     LengthSpinBox* thicknessBox() const { return thicknessBox_; }
     LengthSpinBox* gradientMinBox() const { return gradientMinBox_; }
 
-    /// While busy every editing control is disabled and the busy text and a
-    /// busy indicator are shown; idle re-enables them and hides both.
+    /// While busy every editing control is disabled and the busy text, a
+    /// busy indicator and the Cancel button are shown; idle re-enables them
+    /// and hides all three.
     void setBusy(bool busy);
     /// Progress in percent (limited to 0..100) with `message`, or
     /// "Volume: N%" when it is empty. While the bar is a busy indicator only
@@ -63,6 +64,7 @@ public:
     QSpinBox* rimResolutionBox() const { return rimResolutionBox_; }
     QCheckBox* finishChainCheck() const { return finishCheck_; }
     QPushButton* applyButton() const { return applyButton_; }
+    QPushButton* cancelButton() const { return cancelButton_; }
     QLabel* statusLabel() const { return statusLabel_; }
     QProgressBar* progressBar() const { return progressBar_; }
 
@@ -71,6 +73,7 @@ signals:
     void rimBulgeChanged(double value);
     void rimResolutionChanged(int value);
     void applyVolumeRequested();
+    void cancelRequested();
 
 private:
     void setupUi();
@@ -89,6 +92,7 @@ private:
     QSpinBox* rimResolutionBox_ = nullptr;
     QCheckBox* finishCheck_ = nullptr;
     QPushButton* applyButton_ = nullptr;
+    QPushButton* cancelButton_ = nullptr;
     QLabel* statusLabel_ = nullptr;
     QProgressBar* progressBar_ = nullptr;
 };

@@ -8,10 +8,16 @@
 
 #include <vtkCellArray.h>
 #include <vtkCellArrayIterator.h>
+#include <vtkFloatArray.h>
+#include <vtkFlyingEdges3D.h>
+#include <vtkImageData.h>
+#include <vtkPointData.h>
 #include <vtkPoints.h>
 #include <vtkPolyData.h>
 
+#include <algorithm>
 #include <cmath>
+#include <functional>
 #include <vector>
 
 namespace {
@@ -190,6 +196,101 @@ TEST(RailShellMeasurementTest, AFaultTheProductCheckFindsIsNoSolid)
     }
 }
 
+/// A dome wall whose true thickness is known everywhere, as the zero level
+/// of a distance field contoured on a 0.5 mm grid: the mid-surface is the
+/// upper half of a sphere of radius 45 mm about the origin, the wall
+/// `wallMm(z)` thick around it (4 mm unless the case thins it); below z = 0
+/// the wall ends in a full round rim (the points within half the wall of
+/// the rim circle). Optional: a vent, a round hole of radius 8 mm through the
+/// wall on the axis 40° from +Z towards +Y, with sharp edges; a seam, a gap
+/// |x| < 0.75 mm that cuts the dome into two closed parts with flat faces.
+struct KnownWall {
+    bool vent = false;
+    bool seam = false;
+    std::function<double(double z)> wallMm = [](double) { return 4.0; };
+};
+
+vtkSmartPointer<vtkPolyData> knownWallDome(const KnownWall& k)
+{
+    constexpr double kMid = 45.0;
+    constexpr double kStep = 0.5;
+    const double axis[3] = {0.0, std::sin(40.0 * M_PI / 180.0), std::cos(40.0 * M_PI / 180.0)};
+    const auto field = [&](double x, double y, double z) {
+        const double half = 0.5 * k.wallMm(std::max(z, 0.0));
+        double d = 0.0;
+        if (z >= 0.0)
+            d = std::abs(std::sqrt(x * x + y * y + z * z) - kMid) - half;
+        else
+            d = std::hypot(std::hypot(x, y) - kMid, z) - half;
+        if (k.vent) {
+            const double along = x * axis[0] + y * axis[1] + z * axis[2];
+            const double off = std::sqrt(std::max(0.0, x * x + y * y + z * z - along * along));
+            d = std::max(d, 8.0 - off);
+        }
+        if (k.seam)
+            d = std::max(d, 0.75 - std::abs(x));
+        return d;
+    };
+    auto image = vtkSmartPointer<vtkImageData>::New();
+    const int n = static_cast<int>(2.0 * 52.0 / kStep) + 1;
+    const int nz = static_cast<int>(59.0 / kStep) + 1;
+    image->SetDimensions(n, n, nz);
+    image->SetOrigin(-52.0, -52.0, -7.0);
+    image->SetSpacing(kStep, kStep, kStep);
+    auto values = vtkSmartPointer<vtkFloatArray>::New();
+    values->SetNumberOfValues(static_cast<vtkIdType>(n) * n * nz);
+    vtkIdType id = 0;
+    for (int iz = 0; iz < nz; ++iz)
+        for (int iy = 0; iy < n; ++iy)
+            for (int ix = 0; ix < n; ++ix)
+                values->SetValue(id++,
+                    static_cast<float>(field(-52.0 + kStep * ix, -52.0 + kStep * iy, -7.0 + kStep * iz)));
+    image->GetPointData()->SetScalars(values);
+    auto contour = vtkSmartPointer<vtkFlyingEdges3D>::New();
+    contour->SetInputData(image);
+    contour->SetValue(0, 0.0);
+    contour->ComputeNormalsOff();
+    contour->ComputeGradientsOff();
+    contour->ComputeScalarsOff();
+    contour->Update();
+    auto dome = vtkSmartPointer<vtkPolyData>::New();
+    dome->DeepCopy(contour->GetOutput());
+    return dome;
+}
+
+/// The gate's wall measure on walls whose true thickness is known: where the
+/// wall ends (a rounded rim, a vent's edge, the faces of a seam) it reads the
+/// wall there, never the end of the wall as a thin wall; where the wall is
+/// really thinner it reads that.
+TEST(RailShellMeasurementTest, WallMeasureReadsTheTrueWallAtRimsVentsAndSeams)
+{
+    struct Case {
+        const char* name;
+        KnownWall wall;
+        double trueMinMm;
+        int parts;
+    };
+    const auto thinBand = [](double z) { return z < 8.0 ? 2.5 : 4.0; }; // a band 8 mm tall above the rim
+    const Case cases[] = {
+        {"rounded rim", {}, 4.0, 1},
+        {"rim, vent edge and seam", {.vent = true, .seam = true}, 4.0, 2},
+        {"wall thinned above the rim", {.wallMm = thinBand}, 2.5, 1},
+    };
+    for (const Case& c : cases) {
+        const auto dome = knownWallDome(c.wall);
+        helmet::ShellWallContext context;
+        ASSERT_TRUE(helmet::prepareShellWallContext(dome, context)) << c.name;
+        EXPECT_EQ(context.componentCount, c.parts) << c.name;
+        double minWall = 0.0;
+        std::int32_t samples = 0, lidSkipped = 0;
+        ASSERT_TRUE(helmet::measureShellWallThickness(context, {}, minWall, samples, lidSkipped)) << c.name;
+        EXPECT_GT(samples, 1000) << c.name;
+        // The contour of a 0.5 mm grid chamfers sharp edges by up to about
+        // half a cell; the medians over 5 mm take those few rays out.
+        EXPECT_NEAR(minWall, c.trueMinMm, 0.15) << c.name;
+    }
+}
+
 TEST(RailShellMeasurementTest, WallThresholdAndSampleCount)
 {
     // 5 × 5 cells of 4 mm: each of the 100 top and bottom faces gives one
@@ -323,6 +424,53 @@ TEST(RailShellMeasurementTest, HeadJustShortOfTheInnerFaceIsClear)
     EXPECT_TRUE(r.shell.noCompression);
     EXPECT_GT(r.fit.minClearanceMm, 0.15);
     EXPECT_LT(r.fit.minClearanceMm, 0.2);
+}
+
+// A folded sliver of near zero area lying between a head vertex and the
+// inner face, turned away from the vertex, puts the vertex behind the face
+// nearest to it; the crossings out of the shell say it is clear.
+TEST(RailShellMeasurementTest, AFoldedSliverBesideTheHeadIsNoCollision)
+{
+    auto head = sphereHead(64.0, 8000);
+    // The head vertex nearest to 45° up on +X, its outward direction u and two directions across it.
+    vtkIdType top = 0;
+    const auto offAxis = [&](vtkIdType i) {
+        const double* q = head->GetPoint(i);
+        return std::hypot(q[0] - 45.25, q[1], q[2] - 45.25);
+    };
+    for (vtkIdType i = 1; i < head->GetNumberOfPoints(); ++i)
+        if (offAxis(i) < offAxis(top))
+            top = i;
+    double p[3];
+    head->GetPoint(top, p);
+    const double r = std::sqrt(p[0] * p[0] + p[1] * p[1] + p[2] * p[2]);
+    const double u[3] = {p[0] / r, p[1] / r, p[2] / r};
+    double t[3] = {u[2], 0.0, -u[0]}; // u × y
+    const double lt = std::sqrt(t[0] * t[0] + t[2] * t[2]);
+    t[0] /= lt;
+    t[2] /= lt;
+    const double w[3] = {u[1] * t[2] - u[2] * t[1], u[2] * t[0] - u[0] * t[2], u[0] * t[1] - u[1] * t[0]};
+    auto product = vtkSmartPointer<vtkPolyData>::New();
+    product->DeepCopy(testsupport::thickDome({}));
+    // 0.05 mm across, 0.5 mm beside the vertex's ray and 0.3 mm out from it, its normal u (away from the
+    // vertex).
+    double c[3];
+    for (int k = 0; k < 3; ++k)
+        c[k] = p[k] + 0.3 * u[k] + 0.5 * t[k];
+    const vtkIdType first = product->GetPoints()->InsertNextPoint(c);
+    product->GetPoints()->InsertNextPoint(c[0] + 0.05 * t[0], c[1] + 0.05 * t[1], c[2] + 0.05 * t[2]);
+    product->GetPoints()->InsertNextPoint(c[0] + 0.05 * w[0], c[1] + 0.05 * w[1], c[2] + 0.05 * w[2]);
+    const vtkIdType sliver[3] = {first, first + 1, first + 2};
+    product->GetPolys()->InsertNextCell(3, sliver);
+
+    helmet::ShellWallContext context;
+    ASSERT_TRUE(helmet::prepareShellWallContext(product, context));
+    std::vector<double> clearance;
+    const auto fit = helmet::measureHeadClearance(context, head, &clearance);
+    ASSERT_TRUE(fit.valid);
+    ASSERT_FALSE(std::isnan(clearance[static_cast<std::size_t>(top)]));
+    EXPECT_NEAR(clearance[static_cast<std::size_t>(top)], std::sqrt(0.5 * 0.5 + 0.3 * 0.3), 0.05);
+    EXPECT_EQ(fit.collisionCount, 0);
 }
 
 TEST(RailShellMeasurementTest, DonningBySections)
