@@ -25,6 +25,7 @@
 #include "ui/components/tools/LimbLengtheningTool.h"
 #include "ui/components/tools/RingTool.h"
 #include "ui/components/tools/VolumeTool.h"
+#include "viewport/VtkWidget.h"
 
 #include <gtest/gtest.h>
 
