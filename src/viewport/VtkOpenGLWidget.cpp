@@ -204,7 +204,13 @@ vtkGenericOpenGLRenderWindow* VtkOpenGLWidget::renderWindow() const { return m_w
 
 vtkRenderWindowInteractor* VtkOpenGLWidget::interactor() const { return m_interactor; }
 
-void VtkOpenGLWidget::requestRender() { update(); }
+void VtkOpenGLWidget::requestRender()
+{
+    // A frame rendered outside paintGL before this request shows the scene as
+    // it was then: the next paint renders the scene as it is now instead.
+    m_frameReady = false;
+    update();
+}
 
 void VtkOpenGLWidget::prepareOffscreen(const QSize& size)
 {
