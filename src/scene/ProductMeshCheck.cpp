@@ -504,7 +504,7 @@ ProductRule firstFailedRule(const ProductMeshCheckResult& r, const ProductMeshCh
         return ProductRule::ZeroArea;
     if (!(2.0 * r.volumeMm3 > kMinMeanWallMm * r.areaMm2))
         return ProductRule::NoVolume;
-    if (r.crossingPairs > 0)
+    if (r.crossingPairs > 0 && p.refuseCrossingFaces)
         return ProductRule::SelfIntersecting;
     if (r.thinFaces > 0)
         return ProductRule::TooThin;

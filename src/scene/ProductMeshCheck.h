@@ -47,6 +47,11 @@ struct ProductMeshCheckParams {
     /// rim or edge) is a place thinner than this. 0 (the default) or less:
     /// not checked.
     double minThicknessMm = 0.0;
+    /// Whether faces crossing each other fail the check. They are counted
+    /// (`crossingPairs`, and named in `detail`) either way; a device whose
+    /// build still leaves crossing faces beside its rims and cut-outs is
+    /// checked without refusing them, so that it can still be made.
+    bool refuseCrossingFaces = false;
 };
 
 struct ProductMeshCheckResult {

@@ -271,14 +271,16 @@ TEST(ProductMeshCheckTest, KnowsASolidFromASurface)
                 });
             },
             {}, ProductRule::NoVolume, false},
-        {"two crossing boxes", [] { return joined(box(), box(5.0, 5.0, 5.0)); }, {.expectedParts = 0},
-            ProductRule::SelfIntersecting, true},
+        {"two crossing boxes", [] { return joined(box(), box(5.0, 5.0, 5.0)); },
+            {.expectedParts = 0, .refuseCrossingFaces = true}, ProductRule::SelfIntersecting, true},
+        {"two crossing boxes, crossings counted only", [] { return joined(box(), box(5.0, 5.0, 5.0)); },
+            {.expectedParts = 0}, ProductRule::None, false},
         {"a sliver face", boxWithSliver, {}, ProductRule::ZeroArea, true},
         // Embossed text or a lock: a small body sunk into the wall it sits on.
         {"a small body sunk into a large one", [] { return joined(MeshFactory::cube(100.0, 2), box(50.0)); },
             {.expectedParts = 1, .minPartAreaFraction = 0.1}, ProductRule::None, false},
         {"the same, every body a part", [] { return joined(MeshFactory::cube(100.0, 2), box(50.0)); },
-            {.expectedParts = 0}, ProductRule::SelfIntersecting, true},
+            {.expectedParts = 0, .refuseCrossingFaces = true}, ProductRule::SelfIntersecting, true},
         {"thin wall: a 0.5 mm plate, 1 mm asked", [] { return scaled(box(), 1.0, 1.0, 0.05); },
             {.minThicknessMm = 1.0}, ProductRule::TooThin, true},
         {"the same plate, 0.4 mm asked", [] { return scaled(box(), 1.0, 1.0, 0.05); }, {.minThicknessMm = 0.4},
@@ -316,7 +318,8 @@ TEST(ProductMeshCheckTest, KnowsASolidFromASurface)
     const mesh::ProductMeshCheckResult flat = mesh::checkProductMesh(flatClosedSquare());
     EXPECT_EQ(mesh::productCheckText(flat, {}, QStringLiteral("en")).toStdString(),
         "The product encloses no volume (0.0 ml): its faces are flat or turned inward.");
-    const mesh::ProductMeshCheckResult crossing = mesh::checkProductMesh(joined(box(), box(5.0, 5.0, 5.0)), {.expectedParts = 0});
+    const mesh::ProductMeshCheckResult crossing
+        = mesh::checkProductMesh(joined(box(), box(5.0, 5.0, 5.0)), {.expectedParts = 0, .refuseCrossingFaces = true});
     EXPECT_GT(crossing.crossingPairs, 0);
     for (int a = 0; a < 3; ++a) // the crossing lies where the boxes overlap, give or take half a face
         EXPECT_TRUE(crossing.place[std::size_t(a)] > -5.0 && crossing.place[std::size_t(a)] < 10.0) << a;

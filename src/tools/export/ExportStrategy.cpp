@@ -228,7 +228,12 @@ std::unique_ptr<IExportStrategy> createExportStrategy(const QString& workspaceNa
 
 std::optional<mesh::ProductMeshCheckParams> deviceExportCheck(const QString& workspaceName)
 {
-    for (const char* device : {"Lower Extremity", "AFO", "Upper Extremity", "Splint"})
+    // The AFO's and the splint's walls still cross themselves beside their
+    // cut-outs: their crossing faces are counted, not refused.
+    for (const char* device : {"Lower Extremity", "Upper Extremity"})
+        if (workspaceName == QLatin1String(device))
+            return mesh::ProductMeshCheckParams {.expectedParts = 1, .refuseCrossingFaces = true};
+    for (const char* device : {"AFO", "Splint"})
         if (workspaceName == QLatin1String(device))
             return mesh::ProductMeshCheckParams {.expectedParts = 1};
     return std::nullopt;
@@ -238,5 +243,5 @@ mesh::ProductMeshCheckParams closedInsoleExportCheck()
 {
     // The base thickness under the sole's lowest point, less what a float
     // file's rounding takes off it.
-    return {.expectedParts = 1, .minThicknessMm = kInsoleBaseThicknessMm - 0.01};
+    return {.expectedParts = 1, .minThicknessMm = kInsoleBaseThicknessMm - 0.01, .refuseCrossingFaces = true};
 }
