@@ -30,6 +30,7 @@
 #include <QFileInfo>
 #include <QLabel>
 #include <QPushButton>
+#include <QTimer>
 
 #include <algorithm>
 
@@ -386,6 +387,10 @@ void ModelCompareWorkspace::startSliceMeasurement(int index, bool force)
     refreshComparisonSummary(); // shows the computing state
 
     // A new runner for every start: dropping the previous one drops its late result.
+    // A start made from the previous runner's own result must not destroy that
+    // runner under its callback: it is let go on the event loop's next turn.
+    if (std::shared_ptr<ToolJobRunner> previous = sliceRunners_.value(key))
+        QTimer::singleShot(0, this, [previous] {});
     auto runner = std::make_shared<ToolJobRunner>(
         ToolJobServices {dispatcher_.get(), nullptr, nullptr, qtPoolLaunch()});
     sliceRunners_.insert(key, runner);

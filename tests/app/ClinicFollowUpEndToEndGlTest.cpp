@@ -539,15 +539,20 @@ QLabel* loadBothScansAndReadTheVerdict(PatientRun& patient, const HeadFigures& b
     if (!caption)
         return nullptr;
     const QString expectedCvai = timelineCvai(before, after);
+    // From a moderate asymmetry into the normal range: the verdict says so,
+    // once the earlier head is measured at the newest head's widest level.
+    const QString improving = cranialreport::reportText(cranialreport::uiLang(), "cri_improving");
     const bool verdict = run.program->waitUntil(
-        [&] { return caption->isVisible() && caption->text().contains(expectedCvai); }, 90000);
+        [&] {
+            return caption->isVisible() && caption->text().contains(expectedCvai)
+                && caption->text().contains(improving);
+        },
+        90000);
     run.program->settle(500);
     flow.screenshot();
     std::printf("timeline: %s\n", qPrintable(caption->text()));
     EXPECT_TRUE(verdict) << "the timeline does not read " << expectedCvai.toStdString() << ": "
                          << caption->text().toStdString();
-    // From a moderate asymmetry into the normal range: the verdict says so.
-    const QString improving = cranialreport::reportText(cranialreport::uiLang(), "cri_improving");
     EXPECT_TRUE(caption->text().contains(improving)) << caption->text().toStdString();
     return caption;
 }
