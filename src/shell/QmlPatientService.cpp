@@ -88,8 +88,9 @@ QString QmlPatientService::joinedNames(const std::vector<std::string>& names)
 
 void QmlPatientService::setPatientsManager(domain::PatientsManager* manager)
 {
-    if (m_patients && m_patients != manager)
-        m_patients->setReadFailureHandler({});
+    // The previous manager is not touched: it may be gone already (a new
+    // sign-in builds a new one), and its handler reaches this service only
+    // through a guarded pointer.
     m_patients = manager;
     if (!m_patients)
         return;
