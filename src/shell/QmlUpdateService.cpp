@@ -1,6 +1,7 @@
 #include "shell/QmlUpdateService.h"
 
 #include "core/logging/LogManager.h"
+#include "infrastructure/backend/BackendRequest.h"
 #include "scene/Lang.h"
 #include "shell/UpdatePlatform.h"
 #include "ui/dialogs/DialogProvider.h"
@@ -259,13 +260,14 @@ QNetworkReply* QmlUpdateService::sendReleaseRequest(int timeoutMs, const std::st
     query.addQueryItem(QStringLiteral("order"), QStringLiteral("created_at.desc"));
     query.addQueryItem(QStringLiteral("limit"), QStringLiteral("1"));
     url.setQuery(query);
-    QNetworkRequest request(url);
     // The anonymous key only: the user's token is never sent, so both checks work before sign-in.
-    request.setRawHeader("apikey", m_backend.anonKey());
-    request.setRawHeader("Authorization", QByteArray("Bearer ") + m_backend.anonKey());
-    request.setAttribute(QNetworkRequest::RedirectPolicyAttribute, QNetworkRequest::NoLessSafeRedirectPolicy);
-    request.setTransferTimeout(timeoutMs);
-    return m_network->get(request);
+    // The backend's request rules hold here too: redirects within the origin,
+    // the time-out, and the size limit of a JSON answer.
+    const QNetworkRequest request
+        = backendrequest::authorizedRequest(url, m_backend.anonKey(), m_backend.anonKey(), timeoutMs);
+    QNetworkReply* reply = m_network->get(request);
+    backendrequest::limitAnswer(reply, backendrequest::kJsonAnswerLimit);
+    return reply;
 }
 
 void QmlUpdateService::onUpdateCheckReply(QNetworkReply* reply)

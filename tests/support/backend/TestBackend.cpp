@@ -188,7 +188,7 @@ bool parsedSelect(const QString& select, QList<SelectItem>& items, Reply& error)
     return true;
 }
 
-/// Whether `changed` keeps the values of the spec's fixed columns that `row` has.
+/// Whether `changed` keeps the values of the table's fixed columns that `row` has.
 bool keepsFixedColumns(const TableSpec& spec, const QJsonObject& row, const QJsonObject& changed)
 {
     return std::all_of(spec.fixedColumns.cbegin(), spec.fixedColumns.cend(),
