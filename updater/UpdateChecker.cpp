@@ -16,6 +16,12 @@
 #include <QUrl>
 
 namespace {
+/// The release query's transfer time-out and the largest answer taken (bytes).
+constexpr int kReleaseQueryTimeoutMs = 30000;
+constexpr qint64 kReleaseAnswerLimit = 1024 * 1024;
+} // namespace
+
+namespace {
 
 QString configured(const char* environmentName, const QString& settingsKey)
 {
@@ -114,9 +120,16 @@ void UpdateChecker::check(Callback callback)
         QUrl::TolerantMode));
     request.setRawHeader("apikey", key);
     request.setRawHeader("Authorization", "Bearer " + key);
-    request.setAttribute(QNetworkRequest::RedirectPolicyAttribute, QNetworkRequest::NoLessSafeRedirectPolicy);
+    // The key goes to the configured backend only: redirects stay within its
+    // origin, a stalled answer ends, and a release row is small.
+    request.setAttribute(QNetworkRequest::RedirectPolicyAttribute, QNetworkRequest::SameOriginRedirectPolicy);
+    request.setTransferTimeout(kReleaseQueryTimeoutMs);
     updater::applyTestTrust(request);
     QNetworkReply* reply = m_network->get(request);
+    connect(reply, &QNetworkReply::downloadProgress, reply, [reply](qint64 received, qint64 total) {
+        if (received > kReleaseAnswerLimit || total > kReleaseAnswerLimit)
+            reply->abort();
+    });
     connect(reply, &QNetworkReply::finished, this, [reply, callback] {
         reply->deleteLater();
         if (reply->error() != QNetworkReply::NoError) {
