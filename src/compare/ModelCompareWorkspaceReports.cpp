@@ -534,9 +534,16 @@ QMap<QString, QImage> ModelCompareWorkspace::reportViewsOf(
 
 EarLandmarks ModelCompareWorkspace::placedEars(const QString& key) const
 {
-    if (key.isEmpty() || key != mainFlowKey_ || !earLandmarksProvider_)
+    if (key.isEmpty())
         return {};
-    const auto placed = earLandmarksProvider_();
+    // The workflow's scan has the ears placed on it in this session; any
+    // other scan only those its own alignment history stored, never the
+    // workflow's. Without them the report estimates the shift.
+    if (key != mainFlowKey_) {
+        const ScanDerivedData* data = scanDataById_.findScanData(key);
+        return data ? data->storedEars : EarLandmarks {};
+    }
+    const auto placed = earLandmarksProvider_ ? earLandmarksProvider_() : std::nullopt;
     if (!placed)
         return {};
     return {placed->first, placed->second, true};
