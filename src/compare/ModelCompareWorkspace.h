@@ -188,7 +188,9 @@ public:
         capturedViewsProvider_ = std::move(provider);
     }
     /// The report views of scan `key`: those it has, with the capture step's
-    /// pictures in place of rendered ones when it is the workflow's scan.
+    /// pictures in place of rendered ones when it is the workflow's scan, and
+    /// a standard view it has no picture of drawn from its panel when the
+    /// panel is on screen. Main thread.
     QMap<QString, QImage> reportViewsOf(const QString& key, const ScanDerivedData* data) const;
     void setEarLandmarksProvider(EarLandmarksProvider provider) override
     {
