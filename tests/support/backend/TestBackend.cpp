@@ -10,6 +10,7 @@
 #include <QHttpServerRequest>
 #include <QJsonDocument>
 #include <QPointer>
+#include <QSslSocket>
 #include <QSslCertificate>
 #include <QSslKey>
 #include <QTcpServer>
@@ -754,10 +755,17 @@ void TestBackend::sendEndless(QTcpSocket* socket)
     const QPointer<QTcpSocket> guarded(socket);
     const auto feed = [guarded] {
         static const QByteArray chunk = QByteArray::number(64 * 1024, 16) + "\r\n" + QByteArray(64 * 1024, 'x') + "\r\n";
-        // Kept below a few chunks ahead: the peer's reading paces it.
-        while (guarded && guarded->state() == QAbstractSocket::ConnectedState && guarded->bytesToWrite() < 256 * 1024)
+        // Kept a few chunks ahead of what the peer took, the encrypted bytes
+        // of the TLS port included: the peer's reading paces it.
+        const auto pending = [&guarded] {
+            const auto* tls = qobject_cast<const QSslSocket*>(guarded.data());
+            return guarded->bytesToWrite() + (tls ? tls->encryptedBytesToWrite() : 0);
+        };
+        while (guarded && guarded->state() == QAbstractSocket::ConnectedState && pending() < 256 * 1024)
             guarded->write(chunk);
     };
+    if (auto* tls = qobject_cast<QSslSocket*>(socket))
+        QObject::connect(tls, &QSslSocket::encryptedBytesWritten, tls, feed);
     QObject::connect(socket, &QTcpSocket::bytesWritten, socket, feed);
     feed();
 }
