@@ -264,10 +264,10 @@ void ApplicationManager::setup()
         QObject::connect(compare, &ModelCompareWorkspace::backRequested, shell, &AppShellWindow::showWelcome);
         return static_cast<QWidget*>(compare);
     });
-    patientsManager
-        = domain::createPatientsManager(eventBus.get(), infrastructure->userManager(), shellWindow.get());
-    application::installPatientRegistry(
-        *shellWindow, QmlPatientRegistry::instance(), patientsManager.get(), infrastructure->userManager());
+    patientsManager = domain::createPatientsManager(
+        eventBus.get(), infrastructure->userManager(), shellWindow.get(), infrastructure->authManager());
+    application::installPatientRegistry(*shellWindow, QmlPatientRegistry::instance(), patientsManager.get(),
+        infrastructure->userManager(), infrastructure->authManager());
     toolSystem = new ToolSystem(eventBus.get());
     controllerHub = std::make_unique<application::ControllerHub>(eventBus.get());
     alignmentPersistence = std::make_unique<AlignmentPersistenceService>();
