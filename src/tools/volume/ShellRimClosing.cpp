@@ -207,6 +207,10 @@ constexpr int kRelaxRounds = 32;
 /// lowered the fewest crossings: what is left there does not give way.
 constexpr int kRelaxPatience = 4;
 
+/// Rim mode: at most this many passes of relaxing the crossings left
+/// anywhere once the rims are relaxed (relaxCrossingsLeft).
+constexpr int kLeftRelaxPasses = 6;
+
 /// Rim mode: each round moves a point of a crossing triangle this fraction
 /// of the way (to its neighbours' mean, or back to its place before the
 /// smoothing).
@@ -453,6 +457,42 @@ bool relaxCrossingsBesideRims(ShellPoints& at, const RimPointData& rim,
     }
     for (const auto& [p, place] : sinceBest)
         at[p] = place;
+    return moved;
+}
+
+/// Rim mode, last: the crossings left anywhere on the shell once the rims
+/// are relaxed. Inside a crease tighter than the wall that wider normals do
+/// not open (between a hand's fingers, a foot's toes and the cap over them)
+/// the outer face still folds through itself, away from every rim; there its
+/// points and those of the strips are relaxed as relaxCrossingsBesideRims
+/// relaxes them beside the rims, over the triangles near the crossings
+/// only. The inner face does not move where it lies on the designed surface
+/// (away from the rims: the scan itself). Every point may move, so `rim`'s
+/// weights are set to 1. Whether a point moved.
+bool relaxCrossingsLeft(ShellPoints& at, RimPointData& rim, vtkCellArray* polys, const std::atomic<bool>* cancel)
+{
+    if (rim.weight.size() != at.size() || geom::cancelled(cancel))
+        return false;
+    parallelFor(rim.weight.size(), [&](std::size_t i) { rim.weight[i] = 1.0; });
+    const std::vector<mesh::CornerIds> triangles = bandTriangles(bandPolygons(polys, rim.weight));
+    std::vector<std::array<double, 3>> points(at.size());
+    bool moved = false;
+    std::size_t before = std::numeric_limits<std::size_t>::max();
+    // Each pass relaxes around the crossings the last one left: a fold wider
+    // than the triangles beside its crossings gives way a band at a time.
+    for (int pass = 0; pass < kLeftRelaxPasses && !geom::cancelled(cancel); ++pass) {
+        parallelFor(at.size(), [&](std::size_t i) { points[i] = at[i]; });
+        const auto pairs = mesh::meetingTrianglePairs(points, triangles);
+        if (pairs.empty() || pairs.size() >= before)
+            break;
+        before = pairs.size();
+        const std::vector<char> near = trianglesNear(triangles, pairs, at);
+        std::vector<mesh::CornerIds> band;
+        for (std::size_t t = 0; t < triangles.size(); ++t)
+            if (near[t])
+                band.push_back(triangles[t]);
+        moved = relaxCrossingsBesideRims(at, rim, band, {}, nullptr, cancel) || moved;
+    }
     return moved;
 }
 
@@ -1159,7 +1199,10 @@ vtkSmartPointer<vtkPolyData> assemble(vtkPolyData* innerFace, vtkPolyData* outer
             for (double& x : at[i])
                 x = static_cast<double>(static_cast<float>(x));
         });
-    if (relaxCrossingsBesideRims(at, rim, bandTris, std::move(around), std::move(search), cancel) || !single)
+    bool moved = relaxCrossingsBesideRims(at, rim, bandTris, std::move(around), std::move(search), cancel);
+    std::vector<mesh::CornerIds>().swap(bandTris);
+    moved = relaxCrossingsLeft(at, rim, result->GetPolys(), cancel) || moved;
+    if (moved || !single)
         writePoints(result, at);
     else
         writeSinglePoints(result, at);
