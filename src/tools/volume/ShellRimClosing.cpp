@@ -339,7 +339,9 @@ std::vector<char> trianglesNear(const std::vector<mesh::CornerIds>& band,
 /// with the fewest crossings is kept, so the relaxation never adds one. A
 /// strip or outer-face point moves towards its neighbours' mean; an
 /// inner-face point only gives back its smoothing (the loop's and the
-/// shell's), towards its place on the designed surface. Only points of the
+/// shell's), towards its place on the designed surface. With `wholeBand`
+/// every point of `band` moves so each round, not only the crossing
+/// triangles' corners. Only points of the
 /// band (positive weight) move; `band` holds the triangles among the
 /// polygons around them (bandTriangles), and `around` their neighbours
 /// (bandNeighbours over `band` and the shell's points) or nothing, when they
@@ -354,7 +356,7 @@ std::vector<char> trianglesNear(const std::vector<mesh::CornerIds>& band,
 /// beside a rim, the faces and the strip rows beside them crossed.
 bool relaxCrossingsBesideRims(ShellPoints& at, const RimPointData& rim,
     const std::vector<mesh::CornerIds>& band, BandNeighbours around,
-    std::unique_ptr<mesh::MovingTrianglePairs> search, const std::atomic<bool>* cancel)
+    std::unique_ptr<mesh::MovingTrianglePairs> search, const std::atomic<bool>* cancel, bool wholeBand = false)
 {
     const std::size_t n = at.size();
     if (rim.weight.size() != n)
@@ -397,8 +399,19 @@ bool relaxCrossingsBesideRims(ShellPoints& at, const RimPointData& rim,
             break; // the crossings left do not give way to relaxing
         }
         moving.clear();
-        for (const auto& [a, b] : pairs)
-            for (const std::uint32_t t : {a, b})
+        const auto crossingTriangles = [&](const auto& visit) {
+            if (wholeBand)
+                for (std::uint32_t t = 0; t < band.size(); ++t)
+                    visit(t);
+            else
+                for (const auto& [a, b] : pairs) {
+                    visit(a);
+                    visit(b);
+                }
+        };
+        if (pairs.empty())
+            break;
+        crossingTriangles([&](std::uint32_t t) {
                 for (const std::int64_t id : band[t]) {
                     const auto p = static_cast<std::size_t>(id);
                     if (!crossing[p] && weight[p] > 0.0) {
@@ -406,6 +419,7 @@ bool relaxCrossingsBesideRims(ShellPoints& at, const RimPointData& rim,
                         moving.push_back(p);
                     }
                 }
+        });
         if (moving.empty())
             break;
         if (!nearOnly) {
@@ -466,7 +480,9 @@ bool relaxCrossingsBesideRims(ShellPoints& at, const RimPointData& rim,
 /// the outer face still folds through itself, away from every rim; there its
 /// points and those of the strips are relaxed as relaxCrossingsBesideRims
 /// relaxes them beside the rims, over the triangles near the crossings
-/// only. The inner face does not move where it lies on the designed surface
+/// only; from the second pass on every point of those triangles moves, not
+/// only the crossing triangles' corners (a fold several triangles wide
+/// gives way only so). The inner face does not move where it lies on the designed surface
 /// (away from the rims: the scan itself). Every point may move, so `rim`'s
 /// weights are set to 1. Whether a point moved.
 bool relaxCrossingsLeft(ShellPoints& at, RimPointData& rim, vtkCellArray* polys, const std::atomic<bool>* cancel)
@@ -491,7 +507,7 @@ bool relaxCrossingsLeft(ShellPoints& at, RimPointData& rim, vtkCellArray* polys,
         for (std::size_t t = 0; t < triangles.size(); ++t)
             if (near[t])
                 band.push_back(triangles[t]);
-        moved = relaxCrossingsBesideRims(at, rim, band, {}, nullptr, cancel) || moved;
+        moved = relaxCrossingsBesideRims(at, rim, band, {}, nullptr, cancel, pass > 0) || moved;
     }
     return moved;
 }
