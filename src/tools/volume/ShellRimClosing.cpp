@@ -209,7 +209,7 @@ constexpr int kRelaxPatience = 4;
 
 /// Rim mode: at most this many passes of relaxing the crossings left
 /// anywhere once the rims are relaxed (relaxCrossingsLeft).
-constexpr int kLeftRelaxPasses = 6;
+constexpr int kLeftRelaxPasses = 8;
 
 /// Rim mode: each round moves a point of a crossing triangle this fraction
 /// of the way (to its neighbours' mean, or back to its place before the
@@ -292,7 +292,8 @@ std::vector<mesh::CornerIds> bandTriangles(const BandPolygons& polygons)
 /// the crossing pairs' triangles of one of those: all that the relaxation of
 /// their corners can bring to cross.
 std::vector<char> trianglesNear(const std::vector<mesh::CornerIds>& band,
-    const std::vector<std::pair<std::uint32_t, std::uint32_t>>& pairs, std::span<const Vec> at)
+    const std::vector<std::pair<std::uint32_t, std::uint32_t>>& pairs, std::span<const Vec> at,
+    double reachEdges = 2.0)
 {
     const auto boxOf = [&](const mesh::CornerIds& t) {
         mesh::TriangleBoxTree::Box box;
@@ -317,8 +318,8 @@ std::vector<char> trianglesNear(const std::vector<mesh::CornerIds>& band,
                 reach = std::max(
                     reach, length(sub(at[std::size_t(band[t][k])], at[std::size_t(band[t][(k + 1) % 3])])));
             for (std::size_t e = 0; e < 6; e += 2) {
-                box[e] -= 2.0 * reach;
-                box[e + 1] += 2.0 * reach;
+                box[e] -= reachEdges * reach;
+                box[e + 1] += reachEdges * reach;
             }
             around.push_back(box);
         }
@@ -494,15 +495,25 @@ bool relaxCrossingsLeft(ShellPoints& at, RimPointData& rim, vtkCellArray* polys,
     std::vector<std::array<double, 3>> points(at.size());
     bool moved = false;
     std::size_t before = std::numeric_limits<std::size_t>::max();
+    double reachEdges = 2.0;
+    int stalled = 0;
     // Each pass relaxes around the crossings the last one left: a fold wider
-    // than the triangles beside its crossings gives way a band at a time.
+    // than the triangles beside its crossings gives way a band at a time, and
+    // one that did not give way is taken in a wider band the next pass.
     for (int pass = 0; pass < kLeftRelaxPasses && !geom::cancelled(cancel); ++pass) {
         parallelFor(at.size(), [&](std::size_t i) { points[i] = at[i]; });
         const auto pairs = mesh::meetingTrianglePairs(points, triangles);
-        if (pairs.empty() || pairs.size() >= before)
+        if (pairs.empty())
             break;
-        before = pairs.size();
-        const std::vector<char> near = trianglesNear(triangles, pairs, at);
+        if (pairs.size() >= before) {
+            if (++stalled >= 2)
+                break;
+            reachEdges *= 2.0;
+        } else {
+            stalled = 0;
+        }
+        before = std::min(before, pairs.size());
+        const std::vector<char> near = trianglesNear(triangles, pairs, at, reachEdges);
         std::vector<mesh::CornerIds> band;
         for (std::size_t t = 0; t < triangles.size(); ++t)
             if (near[t])
