@@ -930,7 +930,10 @@ vtkSmartPointer<vtkPolyData> compose(vtkPolyData* base, vtkPolyData* cut, const 
         vtkSmartPointer<vtkPolyData> solid = toPolyData(result);
         stopIfCancelled(cancel);
         // The union is handed on only as the clean solid it claims to be.
-        if (!mesh::isProductSolid(mesh::checkProductMesh(solid, {.expectedParts = 0})))
+        // Crossing faces are not refused here (the device's own check counts
+        // them on what it exports), so they are not searched for.
+        if (!mesh::isProductSolid(
+                mesh::checkProductMesh(solid, {.expectedParts = 0, .countCrossingFaces = false})))
             return nullptr;
         return solid;
     } catch (const CompositionCancelled&) {
