@@ -48,6 +48,7 @@
 #include "workspaces/WorkspaceTemplate.h"
 
 #include <QApplication>
+#include <QEvent>
 #include <QFontDatabase>
 #include <QIcon>
 #include <QNetworkProxyFactory>
@@ -168,6 +169,15 @@ ApplicationManager::~ApplicationManager()
     mainThreadDispatcher.reset();
     eventBus.reset();
     Lang::setLanguageSource({});
+    // Qt Quick takes its animation timer off the thread's shared animation
+    // clock through a queued call once the last animation of the pages just
+    // destroyed is gone. Delivered here, while the application still exists;
+    // lost with it, the clock would keep a timer that is deleted with the
+    // application, and the next program of the process crashed in it.
+    for (int pass = 0; pass < 3; ++pass) {
+        QCoreApplication::sendPostedEvents(nullptr, QEvent::DeferredDelete);
+        QCoreApplication::sendPostedEvents();
+    }
     application.reset();
 }
 
