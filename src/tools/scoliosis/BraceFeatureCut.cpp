@@ -1,6 +1,7 @@
 #include "tools/scoliosis/BraceFeatureCutter.h"
 
 #include "tools/scoliosis/geometry/BraceShell.h"
+#include "tools/scoliosis/geometry/TorsoBody.h"
 #include "tools/hsd/geometry/FieldRefinement.h"
 
 #include <vtkCellArray.h>
@@ -97,8 +98,13 @@ double meanEdgeLength(vtkPolyData* mesh)
     return cells == 0 ? 1.0 : std::sqrt(2.0 * polygonSurfaceArea(mesh) / static_cast<double>(cells));
 }
 
-/// Step 6: the field at every vertex as the active scalars; false when cancelled.
-bool writeField(vtkPolyData* mesh, const FeatureFieldContext& context, const std::atomic<bool>* cancel)
+/// Step 6: the field at every vertex as the active scalars, each value kept
+/// at least `gap` off the clip value `level` (keptOffTheClipLevel), so the
+/// cut needs no merging of points: merging nearby points of a noisy scan
+/// joins triangles that share no edge and leaves edges with three or four
+/// triangles. False when cancelled.
+bool writeField(vtkPolyData* mesh, const FeatureFieldContext& context, double level, double gap,
+    const std::atomic<bool>* cancel)
 {
     const vtkIdType n = mesh->GetNumberOfPoints();
     auto values = vtkSmartPointer<vtkDoubleArray>::New();
@@ -109,7 +115,7 @@ bool writeField(vtkPolyData* mesh, const FeatureFieldContext& context, const std
         if (i % kCancelPollVertices == 0 && cancel != nullptr && cancel->load(std::memory_order_relaxed))
             return false;
         mesh->GetPoint(i, p);
-        values->SetValue(i, featureFieldValue(context, p));
+        values->SetValue(i, keptOffTheClipLevel(featureFieldValue(context, p), level, gap));
     }
     mesh->GetPointData()->AddArray(values);
     mesh->GetPointData()->SetActiveScalars(kFieldArray);
@@ -195,12 +201,13 @@ vtkSmartPointer<vtkPolyData> BraceFeatureCutter::cut(
         if (refined && refined->GetNumberOfCells() > 0)
             mesh = refined;
     }
-    if (!writeField(mesh, context, cancel))
+    const double level = -0.01 * smallest;
+    if (!writeField(mesh, context, level, 0.005 * smallest, cancel))
         return nullptr;
 
     auto clip = vtkSmartPointer<vtkClipPolyData>::New();
     clip->SetInputData(mesh);
-    clip->SetValue(-0.01 * smallest);
+    clip->SetValue(level);
     clip->InsideOutOff();
     clip->GenerateClipScalarsOff();
     auto triangles = vtkSmartPointer<vtkTriangleFilter>::New();
@@ -208,11 +215,16 @@ vtkSmartPointer<vtkPolyData> BraceFeatureCutter::cut(
     auto clean = vtkSmartPointer<vtkCleanPolyData>::New();
     clean->SetInputConnection(triangles->GetOutputPort());
     clean->ToleranceIsAbsoluteOn();
-    clean->SetAbsoluteTolerance(0.005 * smallest);
+    clean->SetAbsoluteTolerance(0.0);
+    clean->ConvertPolysToLinesOff();
+    clean->ConvertLinesToPointsOff();
     clean->Update();
     if (isCancelled(cancel))
         return nullptr;
-    result->DeepCopy(clean->GetOutput());
+    // Holes beside a trim line that a scan's noise makes ragged cut off
+    // slivers of the wall; they would be loose parts of the brace.
+    const TorsoBodyResult body = largestBody(clean->GetOutput());
+    result->DeepCopy(body.body ? body.body.GetPointer() : clean->GetOutput());
     result->GetPointData()->RemoveArray(kFieldArray);
     return result;
 }

@@ -86,8 +86,11 @@ public:
     /// one field (featureFieldValue), the surface is refined around them where
     /// its mean edge exceeds 1.5 x a third of the smallest feature size (at
     /// least 0.4 mm; at most 6 passes and 8,000,000 triangles), and clipped
-    /// just inside the outlines (field -0.01 x that size). Triangles only,
-    /// coincident points merged, no point arrays. A layout without features
+    /// just inside the outlines (field -0.01 x that size, vertex values kept
+    /// 0.005 x that size off it so that no cut point falls on a vertex and
+    /// every edge keeps two triangles). Triangles only, exactly coincident
+    /// points merged, no point arrays; the largest connected body (slivers a
+    /// hole cuts off at a ragged trim line are left out). A layout without features
     /// gives a deep copy of `surface` (arrays included), a null surface an
     /// empty polydata. Null when `cancel` (may be null; read between the
     /// phases and every 65,536 vertices) is set. The input is only read.

@@ -3,6 +3,7 @@
 #include "scene/GeometryInputChecks.h"
 #include "tools/density/MeshDensityService.h"
 #include "tools/geom/FilterCancel.h"
+#include "tools/geom/ShortEdgeCollapse.h"
 #include "tools/volume/VolumeBuilder.h"
 
 #include <vtkCellData.h>
@@ -24,8 +25,13 @@ using volume::pipeline::VolumeBuildInput;
 using volume::pipeline::VolumeBuildResult;
 
 constexpr int kDirectionSamples = 20000;
+/// Edges shorter than this (mm) are collapsed before the wall is built: a
+/// trim or hole cut on a noisy scan leaves slivers whose points, subdivided,
+/// come closer than the volume builder's merge tolerance.
+constexpr double kShortestEdgeMm = 0.05;
 
-/// Triangles of the surface with coincident points merged, as a fresh copy without attribute data.
+/// Triangles of the surface with coincident points merged and edges shorter
+/// than kShortestEdgeMm collapsed, as a fresh copy without attribute data.
 vtkSmartPointer<vtkPolyData> cleanedSurface(vtkPolyData* surface)
 {
     auto triangles = vtkSmartPointer<vtkTriangleFilter>::New();
@@ -41,11 +47,7 @@ vtkSmartPointer<vtkPolyData> cleanedSurface(vtkPolyData* surface)
     clean->ConvertPolysToLinesOff();
     clean->ConvertStripsToPolysOff();
     clean->Update();
-    auto out = vtkSmartPointer<vtkPolyData>::New();
-    out->DeepCopy(clean->GetOutput());
-    out->GetPointData()->Initialize();
-    out->GetCellData()->Initialize();
-    return out;
+    return geom::collapseShortEdges(clean->GetOutput(), kShortestEdgeMm).mesh;
 }
 
 MeshDensityService densitySettings(std::int64_t budget, const std::atomic<bool>* cancel)

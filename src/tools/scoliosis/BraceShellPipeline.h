@@ -12,8 +12,10 @@ namespace scoliosis {
 /// brace shell, in five reported stages: cleanup (10), densification (35),
 /// wall offset (65), rim closing (90), validation (100).
 ///
-/// - Cleanup: triangles only, coincident points merged (1e-6 mm), no
-///   attribute data; `inputTriangles` and `boundaryLoops` come from it.
+/// - Cleanup: triangles only, coincident points merged (1e-6 mm), edges
+///   shorter than 0.05 mm collapsed where the surface stays manifold
+///   (geom::collapseShortEdges), no attribute data; `inputTriangles` and
+///   `boundaryLoops` come from it.
 /// - Densification: the target edge e = max(sqrt(8 area / R), minEdgeLength)
 ///   with R = max(targetTriangles, 10,000); only a surface whose mean edge is
 ///   above 1.15 e is subdivided, at e, 1.6 e, 1.6² e, 1.6³ e until a result has

@@ -4,6 +4,7 @@
 
 #include <array>
 #include <atomic>
+#include <cmath>
 #include <cstdint>
 #include <functional>
 #include <vector>
@@ -51,3 +52,15 @@ struct FieldFeature {
 vtkSmartPointer<vtkPolyData> clipMeshByField(vtkPolyData* mesh, const std::vector<FieldFeature>& features,
     const std::function<double(const double*)>& field, int levels, std::int64_t maxTriangles,
     double maxEdgeLength, const std::atomic<bool>* cancel, int threadCount);
+
+/// `value` moved to `level` -/+ `gap` when it lies nearer than `gap` to the
+/// clip level, on the side it was on. A clip of field values kept so (a field
+/// that changes by at most the distance along an edge, such as a signed
+/// distance) puts no cut point nearer than `gap` to a vertex: the cut leaves
+/// no sliver that would have to be merged away.
+inline double keptOffTheClipLevel(double value, double level, double gap)
+{
+    if (!(gap > 0.0) || !(std::abs(value - level) < gap))
+        return value;
+    return value < level ? level - gap : level + gap;
+}

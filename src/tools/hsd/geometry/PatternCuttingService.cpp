@@ -212,8 +212,7 @@ void keepValuesOffTheClipLevel(vtkPolyData* mesh, double level, double gap)
         return;
     double* v = values->GetPointer(0);
     for (vtkIdType i = 0; i < values->GetNumberOfTuples(); ++i)
-        if (std::abs(v[i] - level) < gap)
-            v[i] = v[i] < level ? level - gap : level + gap;
+        v[i] = keptOffTheClipLevel(v[i], level, gap);
 }
 
 std::uint64_t edgeKey(vtkIdType a, vtkIdType b)
