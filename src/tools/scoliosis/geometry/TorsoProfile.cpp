@@ -1,7 +1,9 @@
 #include "tools/scoliosis/geometry/TorsoProfile.h"
 
 #include "scene/GeometryInputChecks.h"
+#include "tools/geom/OrderStatistic.h"
 #include "tools/scoliosis/geometry/LandmarkEstimation.h"
+#include "tools/scoliosis/geometry/SpineCurveFit.h"
 #include "tools/scoliosis/geometry/TorsoInputChecks.h"
 
 #include <vtkPolyData.h>
@@ -9,6 +11,7 @@
 #include <algorithm>
 #include <array>
 #include <cmath>
+#include <map>
 #include <numbers>
 
 namespace scoliosis {
@@ -16,6 +19,12 @@ namespace scoliosis {
 namespace {
 
 constexpr double kProfileRadToDeg = 180.0 / std::numbers::pi;
+/// Width of a column of the back profile of a section, mm.
+constexpr double kRotationColumnMm = 2.5;
+/// Half-width of the local fit across the back profile's columns, mm.
+constexpr double kRotationSmoothingMm = 12.5;
+/// Half-width of the fit of the sections' rotation along the height, mm.
+constexpr double kRotationAlongHeightMm = 45.0;
 
 void setError(std::string* error, const char* key)
 {
@@ -128,36 +137,73 @@ SectionRotation sectionRotation(const SectionBand& band, double z)
     }
     mx /= static_cast<double>(band.size());
     my /= static_cast<double>(band.size());
-    const Vec3* right = nullptr;
-    const Vec3* left = nullptr;
-    for (const Vec3& p : band) {
-        if (p[1] > my)
-            continue;
-        if (p[0] >= mx + 15.0 && (!right || p[1] < (*right)[1]))
-            right = &p;
-        if (p[0] <= mx - 15.0 && (!left || p[1] < (*left)[1]))
-            left = &p;
+    // The back of the band as a profile across it: the median y of the back
+    // points per column (one noisy or stray point does not move it), then a
+    // robust local quadratic across the columns, so that each side's most
+    // posterior point is that of the surface and not of the scanner's noise.
+    std::map<long, std::vector<double>> columns;
+    for (const Vec3& p : band)
+        if (p[1] < my)
+            columns[std::lround((p[0] - mx) / kRotationColumnMm)].push_back(p[1]);
+    std::vector<double> xs, ys;
+    xs.reserve(columns.size());
+    ys.reserve(columns.size());
+    for (const auto& [column, v] : columns) {
+        xs.push_back(mx + kRotationColumnMm * static_cast<double>(column));
+        ys.push_back(geom::medianOf(v));
     }
-    if (!right || !left)
+    const std::vector<double> back = robustLocalQuadratic(xs, ys, kRotationSmoothingMm, 2);
+    int right = -1, left = -1;
+    for (std::size_t i = 0; i < xs.size(); ++i) {
+        const auto k = static_cast<int>(i);
+        if (xs[i] >= mx + 15.0 && (right < 0 || back[i] < back[static_cast<std::size_t>(right)]))
+            right = k;
+        if (xs[i] <= mx - 15.0 && (left < 0 || back[i] < back[static_cast<std::size_t>(left)]))
+            left = k;
+    }
+    if (right < 0 || left < 0)
         return r;
-    const double dx = std::abs((*right)[0] - (*left)[0]);
+    const double yRight = back[static_cast<std::size_t>(right)], yLeft = back[static_cast<std::size_t>(left)];
+    const double dx = std::abs(xs[static_cast<std::size_t>(right)] - xs[static_cast<std::size_t>(left)]);
     if (dx < 10.0)
         return r;
-    r.humpHeight = std::abs((*right)[1] - (*left)[1]);
+    r.humpHeight = std::abs(yRight - yLeft);
     r.angle = std::atan2(r.humpHeight, dx) * kProfileRadToDeg;
-    r.rightProminent = (*right)[1] < (*left)[1];
+    r.rightProminent = yRight < yLeft;
     r.found = true;
     return r;
 }
 
 SectionRotation maxSectionRotation(const std::vector<SectionBand>& bands, const std::vector<double>& heights)
 {
-    SectionRotation best;
     const std::size_t n = std::min(bands.size(), heights.size());
+    std::vector<SectionRotation> measured;
+    std::vector<double> zs, angles, humps;
     for (std::size_t i = 0; i < n; ++i) {
         const SectionRotation r = sectionRotation(bands[i], heights[i]);
-        if (r.found && r.angle > best.angle)
-            best = r;
+        if (!r.found)
+            continue;
+        measured.push_back(r);
+        zs.push_back(r.z);
+        angles.push_back(r.rightProminent ? r.angle : -r.angle);
+        humps.push_back(r.rightProminent ? r.humpHeight : -r.humpHeight);
+    }
+    // The turn of the trunk changes over vertebrae, not from one section to
+    // the next: the signed angles and humps are fitted along the height as
+    // the spine line is, so the largest is that of the back and not the
+    // largest excursion of the noise.
+    if (zs.size() >= 3) {
+        angles = robustLocalQuadratic(zs, angles, kRotationAlongHeightMm, 2);
+        humps = robustLocalQuadratic(zs, humps, kRotationAlongHeightMm, 2);
+    }
+    SectionRotation best;
+    for (std::size_t i = 0; i < measured.size(); ++i) {
+        if (!(std::abs(angles[i]) > best.angle))
+            continue;
+        best = measured[i];
+        best.angle = std::abs(angles[i]);
+        best.humpHeight = std::abs(humps[i]);
+        best.rightProminent = angles[i] > 0.0;
     }
     return best;
 }

@@ -27,7 +27,7 @@ using SectionBand = std::vector<Vec3>;
 /// Rotation of the back surface in one band.
 struct SectionRotation {
     double angle = 0.0; ///< degrees between the line of the two sides' most posterior points and x
-    double humpHeight = 0.0; ///< mm, difference in y of those two points
+    double humpHeight = 0.0; ///< mm, difference in y of those two points (of the smoothed back profile)
     bool rightProminent = true; ///< the right side's point is the more posterior one
     double z = 0.0; ///< mm, height of the band
     bool found = false; ///< both sides were found at least 10 mm apart in x
@@ -64,13 +64,22 @@ void sliceTorsoContours(vtkPolyData* scan, const TorsoLandmarks& landmarks, std:
 void sliceTorsoContours(const HeightBuckets& buckets, const TorsoLandmarks& landmarks,
     std::vector<SectionBand>& bands, std::vector<double>& heights, double step);
 
-/// The rotation of the back in `band` at height `z`: the most posterior
-/// points of the back half at least 15 mm right and left of the band's mean
-/// x. Not found for fewer than 10 points or sides less than 10 mm apart.
+/// The rotation of the back in `band` at height `z`, as a scoliometer laid
+/// on the back reads it: the back half (points behind the band's mean y) as
+/// a profile across the band, the median y per 2.5 mm column smoothed by a
+/// robust local quadratic over 12.5 mm either way (robustLocalQuadratic; a
+/// column with fewer than three neighbours keeps its line or its own
+/// value), and the most posterior point of that profile at least 15 mm right
+/// and left of the band's mean x. Scanner noise and a stray point move the
+/// profile, not single points. Not found for fewer than 10 points or sides
+/// less than 10 mm apart.
 SectionRotation sectionRotation(const SectionBand& band, double z);
 
-/// The band of largest rotation angle (strictly above 0); not found (z 0)
-/// without a measured band. Bands beyond either list's length are ignored.
+/// The band of largest rotation angle (strictly above 0), its angle, hump
+/// and side those of the signed angles and humps of the measured bands
+/// fitted along the height (robustLocalQuadratic over 45 mm either way,
+/// with three or more measured bands); not found (z 0) without a measured
+/// band. Bands beyond either list's length are ignored.
 SectionRotation maxSectionRotation(const std::vector<SectionBand>& bands, const std::vector<double>& heights);
 
 /// The signed trunk rotation of every measured band at a 15 mm step, with

@@ -11,6 +11,7 @@
 #include <gtest/gtest.h>
 
 #include <cmath>
+#include <cstdio>
 #include <string>
 
 // The workflow's torso and its closed forms, checked against the model run
@@ -42,6 +43,10 @@ ModelRun runModel(vtkPolyData* scan, const LandmarkSet& clicks)
     run.c7z = estimate.c7[2];
     return run;
 }
+
+/// How near the noisy scan reads the built turn: degrees, and mm of hump.
+constexpr double kNoisyAtrToleranceDeg = 1.0;
+constexpr double kNoisyHumpToleranceMm = 2.0;
 
 struct TorsoCase {
     std::string name;
@@ -93,9 +98,46 @@ TEST_P(ScoliosisE2ETorsoTest, ModelFindsTheBuiltCurveAndRotation)
     const double humpTolerance = 2.0 * torso.ridgeOffsetMm * c.atrToleranceDeg * std::numbers::pi / 180.0;
     EXPECT_NEAR(run.rotation.humpHeight, atr.humpMm, humpTolerance);
     EXPECT_EQ(run.rotation.rightProminent, atr.rightProminent);
-    if (c.noiseMm == 0.0) // the two sections either side of the apex are turned almost alike
-        EXPECT_NEAR(run.rotation.z, atr.z, 1e-6);
+    // The two sections either side of the apex are turned almost alike: the
+    // one found is turned as much as the most turned one.
+    EXPECT_NEAR(std::abs(torso.rotationDeg(run.rotation.z)), atr.angleDeg, c.atrToleranceDeg);
 }
+
+struct RotationCase {
+    std::string name;
+    double shiftMm;
+    double rotationDeg;
+};
+
+class ScoliosisE2ETorsoNoiseTest : public ::testing::TestWithParam<RotationCase> { };
+
+TEST_P(ScoliosisE2ETorsoNoiseTest, TrunkRotationAndHumpReadBackUnderScannerNoise)
+{
+    // A body scanner's 1.5 mm of noise and a stray vertex behind the scan,
+    // in its tilted pose: a straight back reads no rotation and no hump, a
+    // turned one its turn and hump.
+    const RotationCase& c = GetParam();
+    ScoliosisE2ETorso torso;
+    torso.shiftMm = c.shiftMm;
+    torso.rotationDeg0 = c.rotationDeg;
+    const vtkSmartPointer<vtkPolyData> scan
+        = scoliosis_test::scanLike(torso.aligned(), 1.5, torso.pose, torso.toScan({0.0, -600.0, 900.0}));
+    const ModelRun run = runModel(scan, torso.clickedLandmarks(true));
+    const ScoliosisE2ETorso::Atr atr = torso.expectedAtr(run.c7z);
+    ASSERT_TRUE(run.rotation.found);
+    std::printf("[%s] ATR %.2f (built %.2f), hump %.2f mm (built %.2f) at z %.1f\n", c.name.c_str(),
+        run.rotation.angle, atr.angleDeg, run.rotation.humpHeight, atr.humpMm, run.rotation.z);
+    EXPECT_NEAR(run.rotation.angle, atr.angleDeg, kNoisyAtrToleranceDeg);
+    EXPECT_NEAR(run.rotation.humpHeight, atr.humpMm, kNoisyHumpToleranceMm);
+    if (c.rotationDeg != 0.0)
+        EXPECT_EQ(run.rotation.rightProminent, atr.rightProminent);
+}
+
+INSTANTIATE_TEST_SUITE_P(Torsos, ScoliosisE2ETorsoNoiseTest,
+    ::testing::Values(RotationCase {"Straight", 0.0, 0.0}, RotationCase {"Turned4", 20.0, 4.0},
+        RotationCase {"Turned8", 20.0, 8.0}, RotationCase {"TurnedLeft8", -20.0, -8.0},
+        RotationCase {"Turned12", 20.0, 12.0}),
+    [](const auto& info) { return info.param.name; });
 
 // 0.3 degrees on the exact scan: the +-3 mm band holds rings turned a little
 // less than its centre height. Scanner noise of 0.2 mm moves each ridge tip's
