@@ -35,6 +35,7 @@
 namespace scoliosis_standing_e2e {
 
 using namespace scoliosis_e2e;
+using testsupport::ScoliosisE2ETorso;
 using testsupport::StandingBodyScan;
 
 /// Whether `text` names a curve type (a Lenke or Rigo class) at all.
@@ -44,17 +45,16 @@ bool namesACurveType(const QString& text)
     return type.match(text).hasMatch();
 }
 
-TEST(ScoliosisStandingBodyEndToEnd, ArmsDownBodyInMetresIsCroppedToTheTrunkAndBracedWithoutADeformity)
+/// Where the common path leaves the body: the scan opened from the import
+/// page (converted from metres), its three landmarks clicked and aligned,
+/// and cropped to the trunk with the crop the page offers.
+struct CroppedBody {
+    std::optional<Vec3> c7, asisL;
+};
+
+void openAlignAndCrop(ProgramHarness& program, ProgramFlow& flow, TorsoFlow& work, const StandingBodyScan& body,
+    CroppedBody& out)
 {
-    ProgramHarness program;
-    ProgramFlow flow(program, QStringLiteral("scoliosis-standing-screens"));
-    StandingBodyScan body;
-    body.torso.shiftMm = 0.0; // a straight spine: no scoliosis
-    body.torso.rotationDeg0 = 0.0;
-    body.torso.pose = {{1.0, 0.4, 0.0}, 12.0, {400.0, -250.0, 900.0}}; // leaning in the scanner, far off
-    body.noiseSigmaMm = 0.5; // a body scanner's noise (the curve tables take 1.5 mm)
-    body.inMetres = true;
-    TorsoFlow work(program, flow, body.torso);
     work.writeInstead(body.scan(), 1000.0);
 
     flow.step("open-body");
@@ -72,9 +72,9 @@ TEST(ScoliosisStandingBodyEndToEnd, ArmsDownBodyInMetresIsCroppedToTheTrunkAndBr
     ASSERT_TRUE(flow.goToStep(QStringLiteral("spine_alignment")));
     std::array<Vec3, 3> picked {};
     ASSERT_NO_FATAL_FAILURE(pickTripletAndAlign(program, flow, work, picked));
-    const std::optional<Vec3> c7 = work.markerCentre(0);
-    const std::optional<Vec3> asisL = work.markerCentre(1);
-    ASSERT_TRUE(c7 && asisL);
+    out.c7 = work.markerCentre(0);
+    out.asisL = work.markerCentre(1);
+    ASSERT_TRUE(out.c7 && out.asisL);
 
     flow.step("crop");
     auto* crop = program.find<QPushButton>(QStringLiteral("scoliosisTrunkCropButton"));
@@ -91,11 +91,27 @@ TEST(ScoliosisStandingBodyEndToEnd, ArmsDownBodyInMetresIsCroppedToTheTrunkAndBr
     work.scanOnScreen()->GetBounds(bounds);
     const double armInside = 150.0 + body.armGapMm; // the arms' inner side, mm from the midline
     std::printf("[crop] x %.1f .. %.1f, z %.1f .. %.1f above the ASIS\n", bounds[0], bounds[1],
-        bounds[4] - (*asisL)[2], bounds[5] - (*asisL)[2]);
+        bounds[4] - (*out.asisL)[2], bounds[5] - (*out.asisL)[2]);
     EXPECT_GT(bounds[0], -armInside) << "the left arm is still there";
     EXPECT_LT(bounds[1], armInside) << "the right arm is still there";
-    EXPECT_LT(bounds[5], (*c7)[2] + 30.0) << "the head and neck are still there";
-    EXPECT_GT(bounds[4], (*asisL)[2] - 160.0) << "the legs are still there";
+    EXPECT_LT(bounds[5], (*out.c7)[2] + 30.0) << "the head and neck are still there";
+    EXPECT_GT(bounds[4], (*out.asisL)[2] - 160.0) << "the legs are still there";
+}
+
+TEST(ScoliosisStandingBodyEndToEnd, ArmsDownBodyInMetresIsCroppedToTheTrunkAndBracedWithoutADeformity)
+{
+    ProgramHarness program;
+    ProgramFlow flow(program, QStringLiteral("scoliosis-standing-screens"));
+    StandingBodyScan body;
+    body.torso.shiftMm = 0.0; // a straight spine: no scoliosis
+    body.torso.rotationDeg0 = 0.0;
+    body.torso.pose = {{1.0, 0.4, 0.0}, 12.0, {400.0, -250.0, 900.0}}; // leaning in the scanner, far off
+    body.noiseSigmaMm = 0.5; // at 1.5 mm the shell's rim repair outlasts the wait on a loaded machine
+    body.inMetres = true;
+    TorsoFlow work(program, flow, body.torso);
+    CroppedBody cropped;
+    ASSERT_NO_FATAL_FAILURE(openAlignAndCrop(program, flow, work, body, cropped));
+    const double armInside = 150.0 + body.armGapMm; // the arms' inner side, mm from the midline
 
     flow.step("analysis");
     ASSERT_TRUE(flow.goToStep(QStringLiteral("scoliosis_analysis")));
@@ -161,6 +177,40 @@ TEST(ScoliosisStandingBodyEndToEnd, ArmsDownBodyInMetresIsCroppedToTheTrunkAndBr
     ASSERT_FALSE(report.isEmpty()) << "no report beside the brace";
     const QString content = pdfText(report);
     EXPECT_FALSE(namesACurveType(content)) << "the report names a curve type for a straight spine";
+}
+
+TEST(ScoliosisStandingBodyEndToEnd, ScoliosisOfKnownCobbAngleIsReadBackFromTheCroppedBody)
+{
+    // The same standing body with a right thoracic curve of known Cobb
+    // angle and its back turned with it, through the same defaults.
+    ProgramHarness program;
+    ProgramFlow flow(program, QStringLiteral("scoliosis-standing-curve-screens"));
+    StandingBodyScan body;
+    body.torso.shiftMm = 30.0;
+    body.torso.rotationDeg0 = 8.0;
+    body.torso.pose = {{1.0, 0.4, 0.0}, 12.0, {400.0, -250.0, 900.0}};
+    body.noiseSigmaMm = 1.5;
+    body.inMetres = true;
+    TorsoFlow work(program, flow, body.torso);
+    CroppedBody cropped;
+    ASSERT_NO_FATAL_FAILURE(openAlignAndCrop(program, flow, work, body, cropped));
+
+    flow.step("analysis");
+    QLabel* table = nullptr;
+    ASSERT_NO_FATAL_FAILURE(showCurveTable(program, flow, table));
+    const CurveRow mt = *mainThoracicRow(table->text());
+    const double c7z = (*cropped.c7)[2] - (*cropped.asisL)[2];
+    const scoliosis::CurveSummary expected = body.torso.expectedCurves(c7z);
+    const QString classes = work.labelsIn(QStringLiteral("tutorial.scoliosis.classBox"));
+    std::printf("[analysis] MT %.1f (expected %.2f, bound %.2f) %s-%s apex %s %s\n%s\n", mt.cobb,
+        expected.mainThoracic.cobb, ScoliosisE2ETorso::cobbBoundDeg(c7z), qPrintable(mt.upper),
+        qPrintable(mt.lower), qPrintable(mt.apex), qPrintable(mt.side), qPrintable(classes));
+    EXPECT_EQ(mt.side, Lang::tr("scg_side_right")) << "the curve is convex to the side of the shift";
+    EXPECT_EQ(mt.apex, levelName(expected.mainThoracic.apexLevel));
+    EXPECT_NEAR(mt.cobb, expected.mainThoracic.cobb, ScoliosisE2ETorso::cobbBoundDeg(c7z) + 0.05);
+    const QString lenke = QStringLiteral("Lenke %1").arg(scoliosis::lenkeCurveType(expected));
+    EXPECT_TRUE(classes.contains(lenke)) << lenke.toStdString() << " in " << classes.toStdString();
+    EXPECT_FALSE(work.panelShows(Lang::tr("scs_analysis_more_than_trunk")));
 }
 
 } // namespace scoliosis_standing_e2e

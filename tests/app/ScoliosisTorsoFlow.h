@@ -463,6 +463,18 @@ inline QString pdfText(const QString& pdf)
     return QString::fromUtf8(text.readAllStandardOutput());
 }
 
+/// The name the curve table gives spine level 0-18 (C7, T1-T12, L1-L5, S1).
+inline QString levelName(int level)
+{
+    if (level == 0)
+        return QStringLiteral("C7");
+    if (level <= 12)
+        return QStringLiteral("T%1").arg(level);
+    if (level <= 17)
+        return QStringLiteral("L%1").arg(level - 12);
+    return QStringLiteral("S1");
+}
+
 /// The MT row of the analysis page's curve table, read from its text.
 struct CurveRow {
     double cobb = NAN;

@@ -166,17 +166,6 @@ std::optional<std::pair<int, int>> holesAndSlots(QWidget* page)
     return std::nullopt;
 }
 
-QString levelName(int level)
-{
-    if (level == 0)
-        return QStringLiteral("C7");
-    if (level <= 12)
-        return QStringLiteral("T%1").arg(level);
-    if (level <= 17)
-        return QStringLiteral("L%1").arg(level - 12);
-    return QStringLiteral("S1");
-}
-
 
 // From the raw scan to the exported brace and mould: page 0's mesh figures,
 // the three landmarks picked and the alignment they start (with undo and redo
