@@ -177,7 +177,10 @@ bool SealedLogWriter::close()
         // The end marker: length 0 and the tag of nothing under the end nonce.
         const auto nonce = nonceFor(m_chunkIndex, true);
         std::uint8_t marker[4 + kTagSize] = {};
-        crypto_aead_chacha20poly1305_ietf_encrypt_detached(nullptr, marker + 4, nullptr, nullptr, 0,
+        // The cipher text of nothing goes nowhere, but the library declares
+        // its output never null: an empty buffer of our own stands in.
+        std::uint8_t noCipherText = 0;
+        crypto_aead_chacha20poly1305_ietf_encrypt_detached(&noCipherText, marker + 4, nullptr, nullptr, 0,
             m_header.data(), m_header.size(), nullptr, nonce.data(), m_key.data());
         m_out.write(reinterpret_cast<const char*>(marker), sizeof marker);
         m_out.flush();

@@ -162,7 +162,8 @@ TEST(SealedLogFormat, WholeFileFromFixedKeysAgreesBothWays)
     // The end marker: length 0 and the tag of nothing under the nonce 1, 0, 0, 0 and chunk count 1.
     EXPECT_EQ(written.mid(69, 4), QByteArray::fromHex("00000000"));
     unsigned char endNonce[12] = {1, 0, 0, 0, 1};
-    EXPECT_EQ(crypto_aead_chacha20poly1305_ietf_decrypt_detached(nullptr, nullptr, nullptr, 0,
+    unsigned char nothing = 0; // the library takes no null buffer, not even for zero bytes
+    EXPECT_EQ(crypto_aead_chacha20poly1305_ietf_decrypt_detached(&nothing, nullptr, &nothing, 0,
                   reinterpret_cast<const unsigned char*>(written.constData() + 73),
                   reinterpret_cast<const unsigned char*>(written.constData()), 44, endNonce, key),
         0);
