@@ -228,12 +228,12 @@ std::unique_ptr<IExportStrategy> createExportStrategy(const QString& workspaceNa
 
 std::optional<mesh::ProductMeshCheckParams> deviceExportCheck(const QString& workspaceName)
 {
-    // The AFO's and the splint's walls still cross themselves beside their
-    // cut-outs: their crossing faces are counted, not refused.
-    for (const char* device : {"Lower Extremity", "Upper Extremity"})
+    // The AFO's wall still crosses itself beside its cut-outs: its crossing
+    // faces are counted, not refused.
+    for (const char* device : {"Lower Extremity", "Upper Extremity", "Splint"})
         if (workspaceName == QLatin1String(device))
             return mesh::ProductMeshCheckParams {.expectedParts = 1, .refuseCrossingFaces = true};
-    for (const char* device : {"AFO", "Splint"})
+    for (const char* device : {"AFO"})
         if (workspaceName == QLatin1String(device))
             return mesh::ProductMeshCheckParams {.expectedParts = 1};
     return std::nullopt;

@@ -470,6 +470,24 @@ void limitLoopMoves(
     }
 }
 
+/// Takes back the part of each inner rim vertex's smoothing move `smoothed`
+/// that goes against its wall (from `inner` to `outer`, before the
+/// smoothing): the rim moves along itself and out to the wall's side only.
+/// Where a loop bends over a convex edge of the scan (a splint's flat hole
+/// reaching the side of the hand), or over noise, its smoothed place lies on
+/// the chord, inside the scan; the strip's first rows built on it then ran
+/// beneath the inner face beside the rim, which stays on the scan, and the
+/// relaxation could not part them.
+void keepOutOfTheScan(const std::vector<Vec>& inner, const std::vector<Vec>& outer, std::vector<Vec>& smoothed)
+{
+    for (std::size_t j = 0; j < smoothed.size(); ++j) {
+        const Vec wall = normalised(sub(outer[j], inner[j]), 1e-12);
+        const double into = dot(sub(smoothed[j], inner[j]), wall);
+        if (into < 0.0)
+            smoothed[j] = sub(smoothed[j], scale(wall, into));
+    }
+}
+
 } // namespace
 
 RimStrips buildRimStrips(const PointCells& links, const std::vector<std::vector<vtkIdType>>& loops, double w0,
@@ -498,8 +516,10 @@ RimStrips buildRimStrips(const PointCells& links, const std::vector<std::vector<
             p0[j] = inner[static_cast<std::size_t>(ids[j])];
             p1[j] = outer[static_cast<std::size_t>(ids[j])];
         }
+        const std::vector<Vec> innerRim = p0, outerRim = p1;
         smoothLoop(p0);
         smoothLoop(p1);
+        keepOutOfTheScan(innerRim, outerRim, p0);
         limitLoopMoves(links, ids, inner, p0);
         limitLoopMoves(links, ids, outer, p1);
         for (std::size_t j = 0; j < ids.size(); ++j) {

@@ -62,6 +62,27 @@ TEST(ExportStrategyTest, WatertightOnlyForTheCncVariantsOfLowerExtremityAndAfo)
     }
 }
 
+// The device exports judged as one closed part, and which of them refuse
+// crossing faces: those whose default path builds a shell without any.
+TEST(ExportStrategyTest, DeviceExportsRefuseCrossingFacesWhereTheirShellsHaveNone)
+{
+    struct Case {
+        const char* workspace;
+        bool checked;
+        bool refusesCrossings;
+    };
+    const Case cases[] = {{"Lower Extremity", true, true}, {"Upper Extremity", true, true}, {"Splint", true, true},
+        {"AFO", true, false}, {"Insoles", false, false}, {"Head Socket Design", false, false}, {"", false, false}};
+    for (const Case& c : cases) {
+        const auto check = deviceExportCheck(QString::fromUtf8(c.workspace));
+        ASSERT_EQ(check.has_value(), c.checked) << c.workspace;
+        if (!check)
+            continue;
+        EXPECT_EQ(check->expectedParts, 1) << c.workspace;
+        EXPECT_EQ(check->refuseCrossingFaces, c.refusesCrossings) << c.workspace;
+    }
+}
+
 TEST(ExportStrategyTest, StandardStrategyHandsBackTheSameMesh)
 {
     auto mesh = MeshFactory::openCylinder();

@@ -14,12 +14,14 @@
 
 #include <vtkBox.h>
 #include <vtkCellArray.h>
+#include <vtkCylinder.h>
 #include <vtkImplicitBoolean.h>
 #include <vtkPlane.h>
 #include <vtkPoints.h>
 #include <vtkPolyData.h>
 #include <vtkSphere.h>
 
+#include <algorithm>
 #include <cmath>
 #include <cstdio>
 #include <functional>
@@ -32,23 +34,45 @@ namespace {
 using testsupport::MeshFactory;
 using testsupport::withoutPart;
 
+/// A grid of 80 x 80 squares of `spacing` whose part beyond x = `edge` is
+/// folded up by 90 degrees: a floor meeting a side in a square edge.
+vtkSmartPointer<vtkPolyData> foldedGrid(double spacing, double edge)
+{
+    auto grid = MeshFactory::flatGrid(80, 80, spacing);
+    for (vtkIdType i = 0; i < grid->GetNumberOfPoints(); ++i) {
+        double q[3];
+        grid->GetPoint(i, q);
+        if (q[0] > edge)
+            grid->GetPoints()->SetPoint(i, edge, q[1], q[0] - edge);
+    }
+    return grid;
+}
+
 /// The sole meeting the side of a foot: a 0.65 mm grid 52 mm square whose
 /// part beyond x = 26 is folded up by 90 degrees, with scanner noise and a
 /// 4 mm hole centred on the edge. The wall goes on the edge's outside (below
 /// the floor, beyond the side), as on an AFO's sole.
 vtkSmartPointer<vtkPolyData> holeAcrossASquareEdge()
 {
-    auto grid = MeshFactory::flatGrid(80, 80, 0.65);
-    for (vtkIdType i = 0; i < grid->GetNumberOfPoints(); ++i) {
-        double q[3];
-        grid->GetPoint(i, q);
-        if (q[0] > 26.0)
-            grid->GetPoints()->SetPoint(i, 26.0, q[1], q[0] - 26.0);
-    }
+    const auto grid = foldedGrid(0.65, 26.0);
     auto hole = vtkSmartPointer<vtkSphere>::New();
     hole->SetCenter(26.0, 26.0, 0.0);
     hole->SetRadius(4.0);
     return withoutPart(testsupport::withUniformNoise(grid, 0.15, 3), hole);
+}
+
+/// A hand's side meeting its back in a square edge, as the splint's flat
+/// holes meet it: a 0.5 mm grid 40 mm square whose part beyond x = 20 is
+/// folded up by 90 degrees, and a 4 mm hole along the floor's normal whose
+/// centre lies 2 mm inside the edge, so that its rim turns from an arc on the
+/// floor into straight lines up the side. The wall goes on the edge's outside.
+vtkSmartPointer<vtkPolyData> flatHoleOverASquareEdge()
+{
+    auto hole = vtkSmartPointer<vtkCylinder>::New();
+    hole->SetCenter(18.0, 20.0, 0.0);
+    hole->SetAxis(0.0, 0.0, 1.0);
+    hole->SetRadius(4.0);
+    return withoutPart(foldedGrid(0.5, 20.0), hole);
 }
 
 /// A scanned calf: a noisy tube of radius 45 mm, its top rim oblique (a
@@ -179,17 +203,29 @@ TEST(ShellRimStripTest, StripsAtHolesAndCutOutsRunNowhereThroughTheShell)
 // the needle fan's hole, the smoothing moved rim vertices past the far edge
 // of a face triangle beside them and turned it over (the strip's first or
 // last rows then ran through the face). Every face triangle keeps its side.
-TEST(ShellRimStripTest, TheLoopSmoothingTurnsNoFaceTriangleOver)
+// The inner face's rim vertices move along the rim and out to the wall's
+// side, never into the scan: where a hole's rim bends over a square edge of
+// the scan their smoothed places lay on the chord, inside the edge, and the
+// strip's first rows built on them ran beneath the inner face, which stays on
+// the scan once the relaxation gives the rim vertices back to it (the default
+// splint's 22 crossing pairs, where its flat holes reach the hand's sides);
+// on a noisy rim the smoothing pressed them as far into the scan. A vertex
+// welded to its neighbour moves up to the weld's tolerance, a thousandth of
+// the wall, which the limit leaves room for.
+TEST(ShellRimStripTest, TheLoopSmoothingTurnsNoFaceTriangleOverNorMovesTheRimIntoTheScan)
 {
     namespace detail = volume::pipeline::builder_detail;
     const std::pair<const char*, std::function<vtkSmartPointer<vtkPolyData>()>> cases[]
         = {{"noisy scan-like rim and cut-out", noisyObliqueRim},
-            {"holes on the sole's needle-thin fan", holesOnANeedleFan}};
+            {"holes on the sole's needle-thin fan", holesOnANeedleFan},
+            {"flat hole over a square edge", flatHoleOverASquareEdge},
+            {"hole rim across a 90-degree edge", holeAcrossASquareEdge}};
     for (const auto& [name, makeSurface] : cases) {
         SCOPED_TRACE(name);
         const vtkSmartPointer<vtkPolyData> surface = makeSurface();
         ASSERT_NE(surface, nullptr);
-        const testsupport::OffsetFaces faces = testsupport::offsetOuterFace(surface, 3.0);
+        constexpr double kWallMm = 3.0;
+        const testsupport::OffsetFaces faces = testsupport::offsetOuterFace(surface, kWallMm);
         ASSERT_NE(faces.inner, nullptr);
         const auto loops = geom::selectClosedLoops(
             geom::chainBoundaryEdges(volume::pipeline::VolumeBuilder::boundaryEdgePairs(faces.inner),
@@ -199,7 +235,7 @@ TEST(ShellRimStripTest, TheLoopSmoothingTurnsNoFaceTriangleOver)
         const detail::PointCells links = detail::buildPointCells(faces.inner);
         std::vector<detail::Vec> inner = faces.innerPoints, outer = faces.outerPoints;
         const VolumeShellSettings settings;
-        detail::buildRimStrips(links, loops, 3.0, settings.rimBulge, settings.rimResolution, inner, outer);
+        detail::buildRimStrips(links, loops, kWallMm, settings.rimBulge, settings.rimResolution, inner, outer);
         // Triangles of a merged run of rim vertices collapse on purpose: only
         // those with area on both sides count.
         int turned = 0, beside = 0;
@@ -227,5 +263,18 @@ TEST(ShellRimStripTest, TheLoopSmoothingTurnsNoFaceTriangleOver)
         std::printf("%s: %d of %d moved face triangles turned over\n", name, turned, beside);
         EXPECT_GT(beside, 0);
         EXPECT_EQ(turned, 0) << "the loop smoothing turned face triangles over";
+        int intoScan = 0;
+        double deepest = 0.0;
+        for (const auto& loop : loops)
+            for (const vtkIdType id : loop) {
+                const auto i = static_cast<std::size_t>(id);
+                const detail::Vec wall = detail::sub(faces.outerPoints[i], faces.innerPoints[i]);
+                const double depth
+                    = -detail::dot(detail::sub(inner[i], faces.innerPoints[i]), wall) / detail::length(wall);
+                deepest = std::max(deepest, depth);
+                intoScan += depth > 2e-3 * kWallMm;
+            }
+        std::printf("%s: %d rim vertices moved into the scan, deepest %.4f mm\n", name, intoScan, deepest);
+        EXPECT_EQ(intoScan, 0) << "the loop smoothing moved the inner face's rim into the scan";
     }
 }

@@ -2,6 +2,7 @@
 
 #include "scene/GeometryInputChecks.h"
 #include "tools/geom/FilterCancel.h"
+#include "tools/geom/NormalsOverARadius.h"
 #include "tools/scoliosis/geometry/CorrectionField.h"
 #include "tools/scoliosis/geometry/TorsoBody.h"
 
@@ -69,6 +70,47 @@ void pushByClearance(vtkPolyData* mesh, vtkPolyData* scan, const std::vector<Vec
     data->AddArray(deviationArray);
     data->AddArray(padArray);
     data->SetActiveScalars(kDeviationArray);
+}
+
+/// The directions the pads push along: at every vertex a pad moves, the
+/// outward normals `normals` averaged over a radius as deep as the deepest
+/// push (and at least kPushNormalRadiusMm), elsewhere its own normal. Pushed
+/// a few millimetres along its own normals, the surface folded wherever
+/// those turn faster than the push is deep: over a paraspinal ridge, a
+/// scanner's noise, the edge of a rib hump (326 crossing pairs on a
+/// scoliotic torso under its first design's pads). Points close together
+/// get almost the same averaged normal, so the pushed surface keeps its
+/// layout; a pad's press is wide and smooth, and so is its direction.
+/// Empty when cancelled.
+std::vector<Vec3> pushDirections(vtkPolyData* mesh, const std::vector<Vec3>& normals,
+    const std::vector<float>& clearance, const std::atomic<bool>* cancel)
+{
+    constexpr double kPushNormalRadiusMm = 5.0;
+    const auto n = static_cast<std::size_t>(mesh->GetNumberOfPoints());
+    std::vector<Vec3> at(n);
+    std::vector<std::size_t> moved;
+    double deepest = 0.0;
+    for (std::size_t i = 0; i < n; ++i) {
+        mesh->GetPoint(static_cast<vtkIdType>(i), at[i].data());
+        if (clearance[i] != 0.0f) {
+            moved.push_back(i);
+            deepest = std::max(deepest, std::abs(static_cast<double>(clearance[i])));
+        }
+    }
+    std::vector<Vec3> out = normals;
+    if (moved.empty())
+        return out;
+    const double radius = std::max(deepest, kPushNormalRadiusMm);
+    const std::vector<Vec3> mean = geom::normalsOverARadius(at, moved, radius, radius / 8.0, normals, cancel);
+    if (mean.size() != moved.size())
+        return {};
+    for (std::size_t k = 0; k < moved.size(); ++k) {
+        const Vec3& v = mean[k];
+        const double length = std::sqrt(v[0] * v[0] + v[1] * v[1] + v[2] * v[2]);
+        if (length > 1e-12)
+            out[moved[k]] = {v[0] / length, v[1] / length, v[2] / length};
+    }
+    return out;
 }
 
 /// The part of `mesh` inside the trim lines and outside the opening,
@@ -217,7 +259,10 @@ RectifiedTorso rectifyTorso(const RectifyInput& input)
     padClearanceField(mesh, r.profile, input.design.pads, r.landmarks, input.curves, clearance, padIndex);
     if (stopped())
         return r;
-    const std::vector<Vec3> normals = outwardVertexNormals(mesh, r.profile);
+    const std::vector<Vec3> normals
+        = pushDirections(mesh, outwardVertexNormals(mesh, r.profile), clearance, input.cancel);
+    if (stopped())
+        return r;
     const std::vector<Vec3> scanNormals
         = input.referenceNormals ? *input.referenceNormals : outwardVertexNormals(scan, axis);
     if (stopped())

@@ -2,17 +2,21 @@
 
 #include "TorsoModelFixtures.h"
 
+#include "scene/MeshLoadService.h"
 #include "tools/scoliosis/geometry/BraceShell.h"
+#include "tools/scoliosis/geometry/BraceTemplates.h"
 #include "tools/scoliosis/geometry/CurveAnalysis.h"
 #include "tools/scoliosis/geometry/LandmarkEstimation.h"
 #include "tools/scoliosis/geometry/TorsoFrame.h"
 #include "tools/scoliosis/geometry/TorsoProfile.h"
+#include "tools/scoliosis/geometry/TorsoRectification.h"
 
 #include <gtest/gtest.h>
 
 #include <cmath>
 #include <cstdio>
 #include <string>
+#include <utility>
 
 // The workflow's torso and its closed forms, checked against the model run
 // on the scan as the workflow runs it (no interface): alignment from the
@@ -148,3 +152,40 @@ INSTANTIATE_TEST_SUITE_P(Torsos, ScoliosisE2ETorsoTest,
     [](const auto& info) { return info.param.name; });
 
 } // namespace
+
+// The first design's pads press the scoliotic torso in along its outward
+// normals averaged over as wide a radius as they press deep. Along each
+// vertex's own normal the surface folded where those turn faster than the
+// press is deep, over the sharp paraspinal ridges beside the apex: 326
+// crossing pairs on the rectified torso, 171 after its trim, which the brace
+// shell kept on its inner face. The rectified surface crosses nowhere, and
+// the pads still press (15.1 mm deepest along the scan's normals, 15.5 mm
+// along the vertices' own).
+TEST(ScoliosisE2ETorsoRectification, PadsPressTheTorsoInWithoutFoldingIt)
+{
+    const ScoliosisE2ETorso torso;
+    const scoliosis_test::AlignedEstimate model
+        = scoliosis_test::alignAndEstimate(torso.scan(), torso.clickedLandmarks(true));
+    const CurveSummary curves = classifyCurves(model.estimate);
+    ASSERT_TRUE(curves.valid);
+    scoliosis::RectifyInput in;
+    in.scan = model.aligned;
+    in.landmarks = model.estimate;
+    in.curves = curves;
+    in.design = scoliosis::generateTemplateDesign("rigo_cheneau", curves, {});
+    ASSERT_FALSE(in.design.pads.empty());
+    in.profile = buildTorsoProfile(model.aligned, model.estimate, 10.0);
+    in.trim = true;
+    const scoliosis::RectifiedTorso r = scoliosis::rectifyTorso(in);
+    ASSERT_TRUE(r.error.empty()) << r.error;
+    const mesh::MeshLoadService check;
+    EXPECT_EQ(check.detectSelfIntersections(model.aligned, {}).intersectingPairs, 0) << "the scan crosses itself";
+    for (const auto& [name, surface] : {std::pair {"rectified torso", r.fullTorso}, std::pair {"trimmed", r.torso}}) {
+        ASSERT_NE(surface, nullptr) << name;
+        const auto pairs = check.detectSelfIntersections(surface, {}).intersectingPairs;
+        std::printf("%s: %lld crossing pairs, deepest press %.2f mm\n", name, static_cast<long long>(pairs),
+            r.maxPressureMm);
+        EXPECT_EQ(pairs, 0) << "the pads fold the " << name;
+    }
+    EXPECT_GT(r.maxPressureMm, 1.0) << "the pads press nothing in";
+}
