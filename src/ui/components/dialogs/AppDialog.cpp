@@ -80,6 +80,11 @@ QQuickWidget* AppDialog::buildQmlCard(const QString& source, bool withTranslatio
     quick->setSource(QUrl(source));
     ortivex::ui::reportQmlCardErrors(quick, metaObject()->className());
     layout->addWidget(quick);
+    // The card takes the keys as soon as the dialog shows: the field the card
+    // gives focus gets what the user types without a click first.
+    quick->setFocusPolicy(Qt::StrongFocus);
+    setFocusProxy(quick);
+    quick->setFocus(); // taken when the dialog's window becomes active
     return quick;
 }
 
