@@ -54,6 +54,18 @@ const char* const kFullPageNavCardStyle
       "QPushButton#fullPageNextButton{background:#3b82f6;color:#ffffff;border:none;font-weight:600;}"
       "QPushButton#fullPageNextButton:hover{background:#2563eb;}"
       "QPushButton#fullPageNextButton:disabled{background:#b1cdfb;}";
+/// The same card on the dark theme's pages: no white block on them.
+const char* const kFullPageNavCardDarkStyle
+    = "#fullPageNavCard{background:rgba(30,41,59,0.94);border:1px solid #475569;border-radius:14px;}"
+      "QPushButton{min-width:84px;max-width:84px;min-height:30px;max-height:30px;border-radius:8px;"
+      "font-size:13px;padding:0;}"
+      "QPushButton#fullPagePrevButton{background:#1e293b;color:#cbd5e1;border:1px solid #475569;"
+      "font-weight:500;}"
+      "QPushButton#fullPagePrevButton:hover{background:#273449;}"
+      "QPushButton#fullPagePrevButton:disabled{color:#64748b;border-color:#334155;}"
+      "QPushButton#fullPageNextButton{background:#3b82f6;color:#ffffff;border:none;font-weight:600;}"
+      "QPushButton#fullPageNextButton:hover{background:#2563eb;}"
+      "QPushButton#fullPageNextButton:disabled{background:#1e3a5f;color:#94a3b8;}";
 
 QString translated(const QByteArray& key)
 {
@@ -261,7 +273,8 @@ void WorkspaceTemplate::buildFullPageHost()
     m_fullPageNavCard = new QFrame(m_fullPageHost);
     m_fullPageNavCard->setObjectName(QStringLiteral("fullPageNavCard"));
     m_fullPageNavCard->setAttribute(Qt::WA_NoMousePropagation);
-    m_fullPageNavCard->setStyleSheet(QString::fromLatin1(kFullPageNavCardStyle));
+    m_fullPageNavCard->setStyleSheet(
+        QString::fromLatin1(m_darkMode ? kFullPageNavCardDarkStyle : kFullPageNavCardStyle));
     auto* cardLayout = new QHBoxLayout(m_fullPageNavCard);
     cardLayout->setContentsMargins(8, 7, 8, 7);
     cardLayout->setSpacing(6);
@@ -719,6 +732,9 @@ void WorkspaceTemplate::applyTheme(bool dark)
     updateStyleSheet(m_navCard, borderedPanelStyle(dark));
     updateStyleSheet(m_prevButton, navButtonStyle(dark));
     updateStyleSheet(m_nextButton, accentButtonStyle(dark));
+    if (m_fullPageNavCard)
+        updateStyleSheet(m_fullPageNavCard,
+            QString::fromLatin1(dark ? kFullPageNavCardDarkStyle : kFullPageNavCardStyle));
     if (m_toolbox)
         m_toolbox->setDarkMode(dark);
     applyNavCardTheme();
