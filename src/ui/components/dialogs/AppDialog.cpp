@@ -55,9 +55,11 @@ struct AppDialog::PressReplay {
     Qt::MouseButtons buttons;
     Qt::KeyboardModifiers modifiers;
     bool released = false;
+    bool handed = false; ///< a later release goes its normal way
 
-    void handOn() const
+    void handOn()
     {
+        handed = true;
         QWidget* target = QApplication::widgetAt(at);
         if (!target || QApplication::activeModalWidget() || QApplication::activePopupWidget())
             return;
@@ -75,7 +77,7 @@ bool AppDialog::eventFilter(QObject* watched, QEvent* event)
 {
     Q_UNUSED(watched);
     const QEvent::Type type = event->type();
-    if (type == QEvent::MouseButtonRelease && replay_ && !replay_->released) {
+    if (type == QEvent::MouseButtonRelease && replay_ && !replay_->handed && !replay_->released) {
         replay_->released = true; // handed on with its press
         return true;
     }
