@@ -5,7 +5,6 @@
 #include "tools/geom/HoleFilling.h"
 #include "tools/remesh/IsotropicRemesh.h"
 #include "tools/remesh/RemeshAndSmooth.h"
-#include "tools/remesh/RemeshInput.h"
 
 #include <benchmark/benchmark.h>
 
@@ -25,16 +24,41 @@ vtkSmartPointer<vtkPolyData> scan(int triangles)
     return testsupport::MeshFactory::ellipsoidHead({.targetTriangles = triangles, .noiseMm = 0.3});
 }
 
-// The uniform remesh tool's call: automatic target, 2 iterations (cut to 1 above 200k triangles).
+using CgalRemesh = void (cgalreference::CgalSurface::*)(double, int);
+
+/// Runs CGAL's remeshing `remesh` on a fresh copy of `mesh` in every round
+/// (the conversion to a Surface_mesh and the copy are not timed); the last
+/// round's result.
+vtkSmartPointer<vtkPolyData> remeshedWithCgal(
+    benchmark::State& state, vtkPolyData* mesh, CgalRemesh remesh, double target, int iterations)
+{
+    const cgalreference::CgalSurface source(mesh);
+    std::unique_ptr<cgalreference::CgalSurface> surface;
+    for (auto _ : state) {
+        state.PauseTiming();
+        surface = std::make_unique<cgalreference::CgalSurface>(source);
+        state.ResumeTiming();
+        (surface.get()->*remesh)(target, iterations);
+        benchmark::DoNotOptimize(surface->faceCount());
+    }
+    return surface ? surface->toPolyData() : vtkSmartPointer<vtkPolyData>::New();
+}
+
+void reportQuality(benchmark::State& state, vtkPolyData* result);
+
+// The uniform remesh tool's call: automatic target, 2 iterations in one job
+// (two kernel calls above 200k triangles, the second projecting onto the scan).
 void BM_IsotropicRemeshAuto(benchmark::State& state)
 {
     const auto mesh = scan(static_cast<int>(state.range(0)));
+    vtkSmartPointer<vtkPolyData> result;
     for (auto _ : state) {
         IsotropicRemeshStats stats {};
-        auto result = isotropicRemesh({.iterations = 2}, mesh, &stats);
+        result = isotropicRemeshAllIterations({.iterations = 2}, mesh, &stats);
         benchmark::DoNotOptimize(result->GetNumberOfCells());
     }
     state.SetItemsProcessed(state.iterations() * state.range(0));
+    reportQuality(state, result);
 }
 BENCHMARK(BM_IsotropicRemeshAuto)->Arg(300000)->Arg(1000000)->Unit(benchmark::kMillisecond);
 
@@ -57,8 +81,9 @@ void BM_IsotropicRemeshThreeIterations(benchmark::State& state)
 {
     const auto mesh = scan(static_cast<int>(state.range(0)));
     const double target = geom::referenceEdgeLength(mesh);
+    vtkSmartPointer<vtkPolyData> current;
     for (auto _ : state) {
-        vtkSmartPointer<vtkPolyData> current = mesh;
+        current = mesh;
         for (int call = 0; call < 3; ++call) {
             IsotropicRemeshStats stats {};
             current = isotropicRemesh(
@@ -66,8 +91,9 @@ void BM_IsotropicRemeshThreeIterations(benchmark::State& state)
         }
         benchmark::DoNotOptimize(current->GetNumberOfCells());
     }
+    reportQuality(state, current);
 }
-BENCHMARK(BM_IsotropicRemeshThreeIterations)->Arg(300000)->Unit(benchmark::kMillisecond);
+BENCHMARK(BM_IsotropicRemeshThreeIterations)->Arg(300000)->Arg(1000000)->Unit(benchmark::kMillisecond);
 
 // Reference: CGAL's isotropic_remeshing, 3 iterations at the same target
 // (the conversion to a Surface_mesh is not timed).
@@ -75,16 +101,10 @@ void BM_IsotropicRemeshReference_Cgal(benchmark::State& state)
 {
     const auto mesh = scan(static_cast<int>(state.range(0)));
     const double target = geom::referenceEdgeLength(mesh);
-    const cgalreference::CgalSurface source(mesh);
-    for (auto _ : state) {
-        state.PauseTiming();
-        cgalreference::CgalSurface surface(source);
-        state.ResumeTiming();
-        surface.isotropicRemesh(target, 3);
-        benchmark::DoNotOptimize(surface.faceCount());
-    }
+    reportQuality(
+        state, remeshedWithCgal(state, mesh, &cgalreference::CgalSurface::isotropicRemesh, target, 3));
 }
-BENCHMARK(BM_IsotropicRemeshReference_Cgal)->Arg(300000)->Unit(benchmark::kMillisecond);
+BENCHMARK(BM_IsotropicRemeshReference_Cgal)->Arg(300000)->Arg(1000000)->Unit(benchmark::kMillisecond);
 
 // Quality on scanner-like input: an irregular, randomly sampled head
 // (slivers, needles, caps, varying density), closed (argument 2 = 0) or with
@@ -116,6 +136,7 @@ void reportQuality(benchmark::State& state, vtkPolyData* result)
 {
     const auto q = testsupport::triangleQuality(result);
     state.counters["minAngleDeg"] = q.minAngleDeg;
+    state.counters["angleP1Deg"] = q.smallestAngleP1Deg;
     state.counters["edgeSpread"] = q.edgeSpread;
     state.counters["under10Deg"] = q.shareBelow10Deg;
     state.counters["triangles"] = static_cast<double>(result->GetNumberOfCells());
@@ -127,16 +148,10 @@ void BM_IsotropicRemeshScanLike(benchmark::State& state, double targetScale)
     const double target = geom::referenceEdgeLength(mesh) * targetScale;
     vtkSmartPointer<vtkPolyData> current;
     for (auto _ : state) {
-        current = mesh;
         // As many calls as the size caps need for three iterations in all,
         // each projecting onto the scan itself.
-        for (int done = 0; done < 3;) {
-            const int now = remesh_detail::iterationsFor(3 - done, current->GetNumberOfCells());
-            IsotropicRemeshStats stats {};
-            current = isotropicRemesh(
-                {.iterations = now, .targetEdgeLength = target, .projectionSurface = mesh}, current, &stats);
-            done += std::max(now, 1);
-        }
+        IsotropicRemeshStats stats {};
+        current = isotropicRemeshAllIterations({.iterations = 3, .targetEdgeLength = target}, mesh, &stats);
         benchmark::DoNotOptimize(current->GetNumberOfCells());
     }
     reportQuality(state, current);
@@ -152,21 +167,11 @@ BENCHMARK_CAPTURE(BM_IsotropicRemeshScanLike, coarse, 2.5)->Args({270000, 1})->U
 
 // Three iterations of a CGAL remeshing call on the scan-like head (the
 // conversion to a Surface_mesh is not timed).
-void remeshScanLikeWithCgal(
-    benchmark::State& state, void (cgalreference::CgalSurface::*remesh)(double, int), double targetScale)
+void remeshScanLikeWithCgal(benchmark::State& state, CgalRemesh remesh, double targetScale)
 {
     const auto mesh = scanLike(state);
     const double target = geom::referenceEdgeLength(mesh) * targetScale;
-    const cgalreference::CgalSurface source(mesh);
-    std::unique_ptr<cgalreference::CgalSurface> surface;
-    for (auto _ : state) {
-        state.PauseTiming();
-        surface = std::make_unique<cgalreference::CgalSurface>(source);
-        state.ResumeTiming();
-        (surface.get()->*remesh)(target, 3);
-        benchmark::DoNotOptimize(surface->faceCount());
-    }
-    const auto result = surface->toPolyData();
+    const auto result = remeshedWithCgal(state, mesh, remesh, target, 3);
     reportQuality(state, result);
     reportDistance(state, mesh, result, target);
 }
@@ -199,5 +204,40 @@ BENCHMARK_CAPTURE(BM_IsotropicRemeshScanLikeReference_CgalRimKept, scan_edge, 1.
 BENCHMARK_CAPTURE(BM_IsotropicRemeshScanLikeReference_CgalRimKept, coarse, 2.5)
     ->Args({270000, 1})
     ->Unit(benchmark::kMillisecond);
+
+// The uniform remesh tool's own call path on the scan-like head with holes:
+// automatic target (the scan's mean edge), the tool's 2 iterations in one
+// job, every call projecting onto the scan; beside CGAL's remeshing at the
+// target the tool used, with the same iterations and the rim kept. Distances
+// in units of that target.
+void BM_UniformRemeshToolPath(benchmark::State& state)
+{
+    const auto mesh = scanLike(state);
+    vtkSmartPointer<vtkPolyData> current;
+    IsotropicRemeshStats stats {};
+    for (auto _ : state) {
+        stats = {};
+        current = isotropicRemeshAllIterations({.iterations = 2}, mesh, &stats);
+        benchmark::DoNotOptimize(current->GetNumberOfCells());
+    }
+    reportQuality(state, current);
+    reportDistance(state, mesh, current, stats.targetEdgeLength);
+    state.counters["targetMm"] = stats.targetEdgeLength;
+}
+BENCHMARK(BM_UniformRemeshToolPath)->Args({270000, 1})->Unit(benchmark::kMillisecond);
+
+void BM_UniformRemeshToolPathReference_CgalRimKept(benchmark::State& state)
+{
+    const auto mesh = scanLike(state);
+    IsotropicRemeshStats stats {};
+    isotropicRemesh({.iterations = 0}, mesh, &stats); // the tool's automatic target
+    const double target = stats.targetEdgeLength;
+    const auto result
+        = remeshedWithCgal(state, mesh, &cgalreference::CgalSurface::isotropicRemeshKeepingBorder, target, 2);
+    reportQuality(state, result);
+    reportDistance(state, mesh, result, target);
+    state.counters["targetMm"] = target;
+}
+BENCHMARK(BM_UniformRemeshToolPathReference_CgalRimKept)->Args({270000, 1})->Unit(benchmark::kMillisecond);
 
 } // namespace

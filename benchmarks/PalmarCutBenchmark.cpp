@@ -182,6 +182,22 @@ void BM_ComputePalmarCut(benchmark::State& state)
 }
 BENCHMARK(BM_ComputePalmarCut)->Arg(0)->Arg(1)->Unit(benchmark::kMillisecond);
 
+// The cut as the tool runs it: on a copy of the scan, from the relaxed keep
+// offset, with the palmar surface and distances the field step made.
+void BM_ComputePalmarCutFromField(benchmark::State& state)
+{
+    PalmarBenchScan& scan = palmarBenchScan(static_cast<int>(state.range(0)));
+    const splint::PalmarCutField field {scan.patch, scan.dist};
+    for (auto _ : state) {
+        auto copy = vtkSmartPointer<vtkPolyData>::New();
+        copy->DeepCopy(scan.mesh);
+        benchmark::DoNotOptimize(splint::computePalmarCut(copy, scan.direction, {}, scan.offset,
+            splint::kPalmarPatchAngleDegrees, scan.level, nullptr, &field));
+    }
+    setPalmarLabel(state, scan);
+}
+BENCHMARK(BM_ComputePalmarCutFromField)->Arg(0)->Arg(1)->Unit(benchmark::kMillisecond);
+
 void BM_GrowByMillimetres(benchmark::State& state)
 {
     PalmarBenchScan& scan = palmarBenchScan(static_cast<int>(state.range(0)));

@@ -2,7 +2,8 @@
 // (what a clinician waits for when a scan opens), beside VTK's own reader of
 // the same file, which does neither.
 //
-// Inputs: a generated 1M-triangle head (0.3 mm noise) and a 270k-triangle
+// Inputs: a generated 1M- and a 100k-triangle head (0.3 mm noise, the small
+// one for the fixed costs of a call) and a 270k-triangle
 // scan-like head (irregular triangulation with slivers and near points, a
 // few ragged holes), each written once as binary PLY and binary STL.
 
@@ -24,16 +25,17 @@
 
 namespace {
 
-enum Input : int { kHead1M = 0, kScanLike270k = 1 };
+enum Input : int { kHead1M = 0, kScanLike270k = 1, kHead100k = 2 };
 
 vtkSmartPointer<vtkPolyData> inputMesh(int input)
 {
     static std::map<int, vtkSmartPointer<vtkPolyData>> meshes;
     auto& mesh = meshes[input];
     if (!mesh)
-        mesh = input == kHead1M
-            ? testsupport::MeshFactory::ellipsoidHead({.targetTriangles = 1000000, .noiseMm = 0.3})
-            : testsupport::MeshFactory::scanLikeHead({.targetTriangles = 270000, .holes = 6});
+        mesh = input == kScanLike270k
+            ? testsupport::MeshFactory::scanLikeHead({.targetTriangles = 270000, .holes = 6})
+            : testsupport::MeshFactory::ellipsoidHead(
+                {.targetTriangles = input == kHead1M ? 1000000 : 100000, .noiseMm = 0.3});
     return mesh;
 }
 
@@ -65,7 +67,9 @@ std::string inputFile(int input, bool ply)
 
 void nameInput(benchmark::State& state)
 {
-    state.SetLabel(state.range(0) == kHead1M ? "1M head" : "270k scan-like head");
+    state.SetLabel(state.range(0) == kHead1M ? "1M head"
+            : state.range(0) == kHead100k    ? "100k head"
+                                             : "270k scan-like head");
 }
 
 /// The program's path: read, then the load-time checks and repair.
@@ -118,6 +122,7 @@ void BM_OpenScanStlReference_VtkSTLReader(benchmark::State& state)
     BENCHMARK(fn)                                                                                            \
         ->Arg(kHead1M)                                                                                       \
         ->Arg(kScanLike270k)                                                                                 \
+        ->Arg(kHead100k)                                                                                     \
         ->ArgName("input")                                                                                   \
         ->Unit(benchmark::kMillisecond)                                                                      \
         ->UseRealTime()

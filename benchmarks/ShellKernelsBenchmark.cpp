@@ -15,9 +15,13 @@
 #include <vtkPolyData.h>
 #include <vtkPolyDataNormals.h>
 #include <vtkSphereSource.h>
+#include <vtkTransform.h>
+#include <vtkTransformPolyDataFilter.h>
 #include <vtkTriangle.h>
 
+#include <algorithm>
 #include <cmath>
+#include <iterator>
 #include <map>
 #include <numbers>
 
@@ -168,16 +172,40 @@ BENCHMARK(BM_SocketWallReference_VtkExtrusion)
 /// A closed head and four small lock-sized spheres on its surface: input 0
 /// is the generated ~1M-triangle ellipsoid head, input 1 the 270k-triangle
 /// scan-like head without holes (benchinputs::scanLike270k), of the same
-/// half axes.
+/// half axes. Input 2 is two large closed solids instead: a 600k-triangle
+/// noisy ellipsoid head and a 400k-triangle one (another noise, turned 7
+/// degrees about z) moved 50 mm along its 75 mm half axis, so that each
+/// overlaps the other over about a third of its surface.
 struct ComposeFixture {
     vtkSmartPointer<vtkPolyData> shell;
     std::vector<vtkSmartPointer<vtkPolyData>> parts;
+
+    std::vector<vtkPolyData*> additions() const
+    {
+        std::vector<vtkPolyData*> out;
+        for (const auto& part : parts)
+            out.push_back(part);
+        return out;
+    }
 };
 
 const ComposeFixture& composeFixture(int input)
 {
     static std::map<int, ComposeFixture> built;
     ComposeFixture& f = built[input];
+    if (!f.shell && input == 2) {
+        f.shell = testsupport::MeshFactory::ellipsoidHead({.targetTriangles = 600000, .noiseMm = 0.1});
+        auto other
+            = testsupport::MeshFactory::ellipsoidHead({.targetTriangles = 400000, .noiseMm = 0.1, .seed = 7});
+        auto move = vtkSmartPointer<vtkTransform>::New();
+        move->Translate(50.0, 0.0, 0.0);
+        move->RotateZ(7.0);
+        auto moved = vtkSmartPointer<vtkTransformPolyDataFilter>::New();
+        moved->SetInputData(other);
+        moved->SetTransform(move);
+        moved->Update();
+        f.parts.push_back(moved->GetOutput());
+    }
     if (!f.shell) {
         f.shell = input == 0 ? testsupport::MeshFactory::ellipsoidHead({.targetTriangles = 1000000})
                              : vtkSmartPointer<vtkPolyData>(benchinputs::scanLike270k(0));
@@ -199,7 +227,7 @@ const ComposeFixture& composeFixture(int input)
 void BM_ComposeSolids(benchmark::State& state)
 {
     const ComposeFixture& f = composeFixture(static_cast<int>(state.range(0)));
-    const std::vector<vtkPolyData*> additions {f.parts[0], f.parts[1], f.parts[2], f.parts[3]};
+    const std::vector<vtkPolyData*> additions = f.additions();
     for (auto _ : state) {
         auto out = volume::composeSolids(f.shell, nullptr, additions);
         if (!out)
@@ -208,13 +236,20 @@ void BM_ComposeSolids(benchmark::State& state)
     }
     state.counters["input_triangles"] = static_cast<double>(f.shell->GetNumberOfPolys());
 }
-BENCHMARK(BM_ComposeSolids)->Arg(0)->Arg(1)->ArgName("scanLike")->Unit(benchmark::kMillisecond)->UseRealTime();
+BENCHMARK(BM_ComposeSolids)
+    ->Arg(0)
+    ->Arg(1)
+    ->Arg(2)
+    ->ArgName("input")
+    ->Unit(benchmark::kMillisecond)
+    ->UseRealTime();
 
 // Reference: CGAL's corefine_and_compute_union of the same shell with each
 // part in turn, on Surface_meshes converted beforehand (conversion and
 // copies not timed). Stops with an error unless composeSolids gives the same
 // surface: the same triangles, corners within 1e-9 mm, once the union's
-// faces of zero area are set aside. Where an edge of a part runs in the
+// faces of zero area are set aside (on input 2 up to one in 10,000 may
+// differ; the counter says how many do). Where an edge of a part runs in the
 // plane of the head's faces, the rounded intersection points can land on a
 // corner already there, and CGAL's union keeps the faces between them with
 // two corners at one point; composeSolids' tidy step collapses those edges
@@ -231,8 +266,7 @@ void BM_ComposeSolidsReference_Cgal(benchmark::State& state)
         std::vector<cgalreference::CgalSurface> operands(parts);
         for (auto& operand : operands)
             united.uniteWith(operand);
-        const auto ours
-            = volume::composeSolids(f.shell, nullptr, {f.parts[0], f.parts[1], f.parts[2], f.parts[3]});
+        const auto ours = volume::composeSolids(f.shell, nullptr, f.additions());
         // The lazily exact intersection points of the corefinement round to
         // doubles that may differ in the last bits between one call over
         // several parts and one call per part; 1e-9 mm is far above that.
@@ -240,7 +274,20 @@ void BM_ComposeSolidsReference_Cgal(benchmark::State& state)
         std::erase_if(theirs, [](const std::array<double, 9>& t) {
             return vtkTriangle::TriangleArea(t.data(), t.data() + 3, t.data() + 6) == 0.0;
         });
-        if (!ours || testsupport::sortedTriangles(ours, 1e-9) != theirs) {
+        if (!ours) {
+            state.SkipWithError("composeSolids made no union");
+            return;
+        }
+        // On the two large solids the tidy step also collapses a few edges
+        // of the intersection curve shorter than its merge distance (4 of our
+        // triangles for 8 of CGAL's): there a handful may differ.
+        const auto mine = testsupport::sortedTriangles(ours, 1e-9);
+        std::vector<std::array<double, 9>> onlyOne;
+        std::set_symmetric_difference(
+            mine.begin(), mine.end(), theirs.begin(), theirs.end(), std::back_inserter(onlyOne));
+        state.counters["differing_triangles"] = static_cast<double>(onlyOne.size());
+        const double allowed = state.range(0) == 2 ? 1e-4 * static_cast<double>(theirs.size()) : 0.0;
+        if (static_cast<double>(onlyOne.size()) > allowed) {
             state.SkipWithError("composeSolids and the CGAL union differ");
             return;
         }
@@ -259,7 +306,8 @@ void BM_ComposeSolidsReference_Cgal(benchmark::State& state)
 BENCHMARK(BM_ComposeSolidsReference_Cgal)
     ->Arg(0)
     ->Arg(1)
-    ->ArgName("scanLike")
+    ->Arg(2)
+    ->ArgName("input")
     ->Unit(benchmark::kMillisecond)
     ->UseRealTime();
 

@@ -19,17 +19,19 @@
 namespace {
 
 constexpr double kMiB = 1048576.0;
+constexpr qint64 kReadBufferBytes = 1024 * 1024;
 
 } // namespace
 
 Downloader::Downloader(const QString& version, const QString& downloadUrl, const QString& expectedSha256,
-    const QString& signature, QObject* parent)
+    const QString& signature, QObject* parent, DownloadLimits limits)
     : QObject(parent)
     , m_downloadUrl(downloadUrl)
     , m_version(version)
     , m_expectedSha256(expectedSha256.trimmed().toLower())
     , m_signature(signature.trimmed())
     , m_network(new QNetworkAccessManager(this))
+    , m_limits(limits)
 {
     m_tempFolder = updater::privateTempFolder();
     m_packagePath = m_tempFolder + QStringLiteral("/OrtivexUpdate.zip");
@@ -59,14 +61,21 @@ Downloader::Downloader(const QString& version, const QString& downloadUrl, const
     QNetworkRequest request(QUrl(m_downloadUrl, QUrl::TolerantMode));
     request.setAttribute(QNetworkRequest::RedirectPolicyAttribute, QNetworkRequest::NoLessSafeRedirectPolicy);
     request.setHeader(QNetworkRequest::UserAgentHeader, QStringLiteral("Mozilla/5.0 OrtivexUpdater/1.0"));
-    request.setTransferTimeout(120000);
+    request.setTransferTimeout(m_limits.stallTimeoutMs);
     updater::applyTestTrust(request);
     m_progressTimer.start();
     m_reply = m_network->get(request);
-    connect(m_reply, &QIODevice::readyRead, this, [this] {
-        if (m_reply && m_packageFile && m_packageFile->isOpen())
-            m_packageFile->write(m_reply->readAll()); // a short write shows as a checksum mismatch
+    // The network layer reads no further ahead than this; what arrives is
+    // written out at once, so the limit below is checked before every write.
+    m_reply->setReadBufferSize(kReadBufferBytes);
+    connect(m_reply, &QNetworkReply::metaDataChanged, this, [this] {
+        bool known = false;
+        const qint64 declared
+            = m_reply ? m_reply->header(QNetworkRequest::ContentLengthHeader).toLongLong(&known) : 0;
+        if (known && declared > m_limits.maxPackageBytes)
+            refuseTooLarge();
     });
+    connect(m_reply, &QIODevice::readyRead, this, &Downloader::takeArrivedBytes);
     connect(m_reply, &QNetworkReply::downloadProgress, this, &Downloader::onDownloadProgress);
     connect(m_reply, &QNetworkReply::finished, this, &Downloader::onDownloadFinished);
 }
@@ -163,27 +172,61 @@ void Downloader::onDownloadProgress(qint64 received, qint64 total)
             .arg(updFormatNumber(double(received) / kMiB, 1), updFormatNumber(double(total) / kMiB, 1)));
 }
 
+void Downloader::takeArrivedBytes()
+{
+    if (!m_reply || m_tooLarge || !m_packageFile || !m_packageFile->isOpen())
+        return;
+    const qint64 arrived = m_reply->bytesAvailable();
+    if (m_written + arrived > m_limits.maxPackageBytes) {
+        refuseTooLarge();
+        return;
+    }
+    const QByteArray bytes = m_reply->read(arrived);
+    m_written += bytes.size();
+    m_packageFile->write(bytes); // a short write shows as a checksum mismatch
+}
+
+void Downloader::refuseTooLarge()
+{
+    if (!m_reply || m_tooLarge)
+        return;
+    m_tooLarge = true;
+    m_reply->abort(); // its end deletes the package and says why
+}
+
 void Downloader::onDownloadFinished()
 {
     if (!m_reply)
         return;
     QNetworkReply* reply = m_reply;
-    if (m_packageFile && m_packageFile->isOpen()) {
-        if (reply->error() == QNetworkReply::NoError)
-            m_packageFile->write(reply->readAll());
+    if (reply->error() == QNetworkReply::NoError)
+        takeArrivedBytes();
+    if (m_packageFile && m_packageFile->isOpen())
         m_packageFile->close();
-    }
+    // An aborted reply may still report progress: nothing of it counts now.
+    disconnect(reply, nullptr, this, nullptr);
     m_reply = nullptr;
     reply->deleteLater();
-    if (reply->error() == QNetworkReply::OperationCanceledError) {
+    const QNetworkReply::NetworkError error = m_tooLarge ? QNetworkReply::UnknownContentError : reply->error();
+    if (error == QNetworkReply::OperationCanceledError && m_cancelled) {
         QFile::remove(m_packagePath);
         Q_EMIT done();
         return;
     }
-    if (reply->error() != QNetworkReply::NoError) {
+    if (error != QNetworkReply::NoError) {
+        const int status = reply->attribute(QNetworkRequest::HttpStatusCodeAttribute).toInt();
         recordError();
         setPhase(-1);
-        setStatus(updTr("upd_download_error").arg(reply->errorString()));
+        if (m_tooLarge)
+            setStatus(updTr("upd_download_too_large")
+                          .arg(updFormatNumber(double(m_limits.maxPackageBytes) / kMiB, 0)));
+        // Nothing but cancel() aborts the request, so any other cancel is the
+        // transfer time-out of a stalled server.
+        else if (error == QNetworkReply::OperationCanceledError || error == QNetworkReply::TimeoutError)
+            setStatus(updTr("upd_download_stalled").arg(m_limits.stallTimeoutMs / 1000));
+        else
+            setStatus(updTr("upd_download_error")
+                          .arg(status > 0 ? QStringLiteral("HTTP %1").arg(status) : reply->errorString()));
         QFile::remove(m_packagePath);
         setFinished(true);
         return;
@@ -214,6 +257,7 @@ void Downloader::startInstall()
 void Downloader::cancel()
 {
     if (m_reply) {
+        m_cancelled = true;
         m_reply->abort(); // its end removes the package and emits done()
         return;
     }

@@ -9,6 +9,11 @@
 // mode) or while it watches the status file (interactive mode). A package that
 // fails a check is never unpacked or never handed over, and the status says why.
 //
+// The download has a size limit (the package's declared length, never more
+// than DownloadLimits::maxPackageBytes) checked before each write, a bounded
+// read buffer, and a transfer time-out for a stalled server; a package over the
+// limit is aborted, deleted and never installed.
+//
 // Construction starts the work; a refused address, checksum or signature, or a
 // package file that cannot be created, leaves an object already finished with
 // an error (phase -1), without network traffic.
@@ -32,6 +37,15 @@ class QFile;
 class QNetworkAccessManager;
 class QNetworkReply;
 
+/// How much a package download may take and how long it may stall.
+struct DownloadLimits {
+    /// Largest package taken (bytes): a package declared or received larger
+    /// is refused before a byte past the limit is written, and never installed.
+    qint64 maxPackageBytes = 2LL * 1024 * 1024 * 1024;
+    /// A transfer that moves no byte for this long ends (milliseconds).
+    int stallTimeoutMs = 120000;
+};
+
 class Downloader : public QObject {
     Q_OBJECT
     Q_PROPERTY(int progress READ progress NOTIFY progressChanged)
@@ -47,7 +61,7 @@ public:
 
     /// `signature`: the package's base64 Ed25519 signature from the signed release row.
     Downloader(const QString& version, const QString& downloadUrl, const QString& expectedSha256,
-        const QString& signature, QObject* parent = nullptr);
+        const QString& signature, QObject* parent = nullptr, DownloadLimits limits = {});
     ~Downloader() override;
 
     int progress() const { return m_progress; }
@@ -97,6 +111,11 @@ Q_SIGNALS:
     void done();
 
 private:
+    /// Writes what the reply holds to the package file, unless it would pass
+    /// the size limit: then the reply is aborted and nothing more is written.
+    void takeArrivedBytes();
+    /// Ends a download that passed its size limit: the package file is deleted.
+    void refuseTooLarge();
     void onDownloadFinished();
     void startInstall();
     /// The install task's body: verify, unpack, find the package root, hand over.
@@ -127,6 +146,10 @@ private:
     QNetworkAccessManager* m_network = nullptr;
     QNetworkReply* m_reply = nullptr;
     QFile* m_packageFile = nullptr;
+    DownloadLimits m_limits;
+    qint64 m_written = 0; ///< bytes of the package written so far
+    bool m_tooLarge = false; ///< the download passed its size limit and was aborted
+    bool m_cancelled = false; ///< cancel() aborted the download
     QElapsedTimer m_progressTimer;
     QFutureWatcher<void>* m_installWatcher = nullptr;
     /// Set by the install task when the script postponed the swap.

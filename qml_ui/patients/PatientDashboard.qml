@@ -74,17 +74,24 @@ Item {
             if (asked !== board.istekNo)
                 return
             board.yukleniyor = false
-            if (!ok) {
-                board.hata = Api.hataMetni(error, Lang.t)
+            // A failed read, or an answer that holds no list, is an error with
+            // a retry: never an empty "no patients".
+            if (!ok || !data || !Array.isArray(data.satirlar)) {
+                board.hata = !ok ? listeHatasi(error) : board.t("hk_err_sunucu_hatasi")
                 if (!ekle)
                     board.satirlar = []
                 return
             }
             board.hata = ""
-            var rows = data && Array.isArray(data.satirlar) ? data.satirlar : []
+            var rows = data.satirlar
             board.satirlar = ekle ? board.satirlar.concat(rows) : rows
             board.toplam = data && data.toplam !== undefined ? data.toplam : board.satirlar.length
         })
+    }
+    // The text of a failed list read: the network's own sentence (a time-out,
+    // a cut or oversized answer) where there is one.
+    function listeHatasi(error) {
+        return error && error.kod === "ag_hatasi" && error.mesaj ? error.mesaj : Api.hataMetni(error, Lang.t)
     }
     function filtreSec(value) {
         filtre = value
@@ -224,12 +231,19 @@ Item {
             }
             Text {
                 objectName: "dashboardEmpty"
-                visible: !board.yukleniyor && board.satirlar.length === 0
+                visible: !board.yukleniyor && (board.satirlar.length === 0 || board.hata !== "")
                 Layout.fillWidth: true
                 text: board.hata || board.t("hk_hasta_yok")
                 color: board.hata ? Theme.colors.error : Theme.colors.textTertiary
                 wrapMode: Text.Wrap
                 font.pixelSize: 12
+            }
+            HkButton {
+                objectName: "dashboardRetry"
+                visible: board.hata !== "" && !board.yukleniyor
+                variant: "ghost"
+                text: board.t("hk_tekrar_dene")
+                onClicked: board.listeyiYukle(false)
             }
             // The rows and the check-ups below sit in positioners, not
             // directly in the layout: Qt Quick Layouts (6.4) keep a deleted

@@ -48,6 +48,7 @@
 #include "workspaces/WorkspaceTemplate.h"
 
 #include <QApplication>
+#include <QEvent>
 #include <QFontDatabase>
 #include <QIcon>
 #include <QNetworkProxyFactory>
@@ -168,6 +169,15 @@ ApplicationManager::~ApplicationManager()
     mainThreadDispatcher.reset();
     eventBus.reset();
     Lang::setLanguageSource({});
+    // Qt Quick takes its animation timer off the thread's shared animation
+    // clock through a queued call once the last animation of the pages just
+    // destroyed is gone. Delivered here, while the application still exists;
+    // lost with it, the clock would keep a timer that is deleted with the
+    // application, and the next program of the process crashed in it.
+    for (int pass = 0; pass < 3; ++pass) {
+        QCoreApplication::sendPostedEvents(nullptr, QEvent::DeferredDelete);
+        QCoreApplication::sendPostedEvents();
+    }
     application.reset();
 }
 
@@ -264,10 +274,10 @@ void ApplicationManager::setup()
         QObject::connect(compare, &ModelCompareWorkspace::backRequested, shell, &AppShellWindow::showWelcome);
         return static_cast<QWidget*>(compare);
     });
-    patientsManager
-        = domain::createPatientsManager(eventBus.get(), infrastructure->userManager(), shellWindow.get());
-    application::installPatientRegistry(
-        *shellWindow, QmlPatientRegistry::instance(), patientsManager.get(), infrastructure->userManager());
+    patientsManager = domain::createPatientsManager(
+        eventBus.get(), infrastructure->userManager(), shellWindow.get(), infrastructure->authManager());
+    application::installPatientRegistry(*shellWindow, QmlPatientRegistry::instance(), patientsManager.get(),
+        infrastructure->userManager(), infrastructure->authManager());
     toolSystem = new ToolSystem(eventBus.get());
     controllerHub = std::make_unique<application::ControllerHub>(eventBus.get());
     alignmentPersistence = std::make_unique<AlignmentPersistenceService>();

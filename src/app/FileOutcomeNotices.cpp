@@ -15,11 +15,14 @@
 #include <QFileInfo>
 #include <QTimer>
 
+#include <algorithm>
+
 namespace application {
 
 namespace {
 
 constexpr int kSavedHintMs = 6000;
+constexpr int kUploadHintMs = 8000;
 
 void showLoadFailure(const QString& filePath, const QString& reason)
 {
@@ -53,15 +56,42 @@ FileOutcomeNotices::FileOutcomeNotices(EventBus* bus)
     // or the server caused is shown, and Retry sends the same upload again.
     ids_.push_back(bus_->subscribe<MeshUploadRequestedEvent>(
         [this](MeshUploadRequestedEvent& e) { uploads_[uploadKey(e.fileName, e.patientId)] = e; }, session));
+    ids_.push_back(bus_->subscribe<MeshUploadProgressEvent>(
+        [this](MeshUploadProgressEvent& e) {
+            // Renewed at every tenth only: a banner per network packet would flicker.
+            const int tenth = std::clamp(e.progressPercent, 0, 100) / 10;
+            const auto shown = shownTenths_.find(e.fileName);
+            if (shown != shownTenths_.end() && shown->second >= tenth)
+                return;
+            shownTenths_[e.fileName] = tenth;
+            bus_->publish(OverlayHintRequestedEvent {Lang::tr("sys_cloud_upload_progress")
+                                                         .arg(QString::fromStdString(e.fileName))
+                                                         .arg(std::clamp(e.progressPercent, 0, 100))
+                                                         .toStdString(),
+                kUploadHintMs});
+        },
+        session));
     ids_.push_back(bus_->subscribe<MeshUploadedEvent>(
         [this](MeshUploadedEvent& e) {
+            shownTenths_.erase(e.fileName);
             const auto found = uploads_.find(uploadKey(e.fileName, e.patientId));
             if (found == uploads_.end())
                 return;
             const MeshUploadRequestedEvent request = found->second;
             uploads_.erase(found);
-            if (e.success || !e.canRetry)
+            const QString name = QString::fromStdString(request.fileName);
+            if (e.success) {
+                bus_->publish(OverlayHintRequestedEvent {
+                    Lang::tr("sys_cloud_upload_done").arg(name).toStdString(), kSavedHintMs});
                 return;
+            }
+            if (!e.canRetry) {
+                // Trying again would meet the same refusal: the reason is told, nothing asked.
+                bus_->publish(OverlayHintRequestedEvent {
+                    Lang::tr("sys_cloud_upload_refused").arg(name, QString::fromStdString(e.errorMessage)).toStdString(),
+                    kUploadHintMs});
+                return;
+            }
             const QString reason = QString::fromStdString(e.errorMessage);
             QTimer::singleShot(0, qApp, [bus = bus_, request, reason] {
                 const bool retry = ortivex::ui::DialogProvider::instance().confirm(QApplication::activeWindow(),

@@ -17,10 +17,14 @@ namespace application {
 /// - a model written by an export, a Save / Save As or the helmet export
 ///   (ModelExportFinishedEvent, MeshQuickSavedEvent, HelmetExportFinishedEvent
 ///   when it succeeded): a banner over the viewport saying where the file went.
+/// - a scan upload under way (MeshUploadProgressEvent): a banner over the
+///   viewport with the scan's name and the part sent, renewed at every tenth;
+///   a finished one: a banner saying the scan is on the clinic server;
 /// - a scan upload that failed on the network or at the server
 ///   (MeshUploadedEvent with canRetry): a question naming the scan and the
 ///   reason, whose Retry sends the same upload request again; the scan stays
-///   on this computer either way.
+///   on this computer either way. Any other failed upload (the file refused,
+///   nobody signed in, an address refused): a banner with the reason.
 /// Failed writes are reported by the code that wrote, with the path.
 ///
 /// Subscribes on `bus` for the whole session (it survives the workspace
@@ -39,6 +43,8 @@ private:
     std::vector<std::uint64_t> ids_;
     /// The upload requests under way, by patient and file name.
     std::map<std::string, MeshUploadRequestedEvent> uploads_;
+    /// The tenth of each upload under way last shown, by storage file name.
+    std::map<std::string, int> shownTenths_;
 };
 
 } // namespace application

@@ -8,11 +8,12 @@
 namespace application {
 
 void installPatientRegistry(AppShellWindow& shell, QmlPatientRegistry* registry,
-    domain::PatientsManager* patients, UserManager* users)
+    domain::PatientsManager* patients, UserManager* users, AuthManager* auth)
 {
     if (!registry)
         return;
     registry->setUserManager(users);
+    registry->setAuthManager(auth);
     registry->setPatientsManager(patients);
     shell.setPatientRegistry(registry);
     QPointer<QmlPatientRegistry> target(registry);

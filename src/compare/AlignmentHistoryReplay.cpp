@@ -110,6 +110,28 @@ std::optional<Eigen::Matrix4d> headFrameInverse(const Markers& markers)
     return inverse;
 }
 
+Eigen::Matrix4d eigenOf(vtkMatrix4x4* matrix)
+{
+    Eigen::Matrix4d m;
+    for (int r = 0; r < 4; ++r) {
+        for (int c = 0; c < 4; ++c)
+            m(r, c) = matrix->GetElement(r, c);
+    }
+    return m;
+}
+
+/// What a replay leaves: the ear markers (types 3 and 4) as points of the
+/// centred scan (where each was recorded, taken back through the moves made
+/// before it was placed) and the pose the operations put the scan in.
+struct Replayed {
+    std::optional<Vec> left;
+    std::optional<Vec> right;
+    Eigen::Matrix4d pose = Eigen::Matrix4d::Identity();
+};
+
+constexpr int kLeftEarMarker = 3;
+constexpr int kRightEarMarker = 4;
+
 void applyEigen(vtkPolyData* mesh, const Eigen::Matrix4d& m)
 {
     vtkNew<vtkMatrix4x4> matrix;
@@ -120,9 +142,17 @@ void applyEigen(vtkPolyData* mesh, const Eigen::Matrix4d& m)
     transformInPlace(mesh, matrix);
 }
 
-void replayOperations(vtkPolyData* mesh, const QJsonArray& operations)
+/// Replays the operations on `mesh` (or, when null, only follows them).
+Replayed replayOperations(vtkPolyData* mesh, const QJsonArray& operations)
 {
     Markers markers;
+    Replayed replayed;
+    Eigen::Matrix4d& moved = replayed.pose; // centred scan → current pose
+    const auto move = [&](vtkTransform* transform) {
+        if (mesh)
+            transformInPlace(mesh, transform);
+        moved = eigenOf(transform->GetMatrix()) * moved;
+    };
     for (const QJsonValue& value : operations) {
         const QJsonObject entry = value.toObject();
         const QString type = alignmenthistory::typeOf(value);
@@ -130,7 +160,7 @@ void replayOperations(vtkPolyData* mesh, const QJsonArray& operations)
             const Vec t = vec(entry, "tx", "ty", "tz");
             vtkNew<vtkTransform> transform;
             transform->Translate(t.x(), t.y(), t.z());
-            transformInPlace(mesh, transform);
+            move(transform);
         } else if (type == QLatin1String("ROTATE_MESH")) {
             const int axisId = integerOr(entry, "axisId", -1);
             if (axisId < 0 || axisId > 2)
@@ -142,28 +172,51 @@ void replayOperations(vtkPolyData* mesh, const QJsonArray& operations)
             transform->Translate(centre.x(), centre.y(), centre.z());
             transform->RotateWXYZ(alignmenthistory::number(entry, "angleDegrees"), axis);
             transform->Translate(-centre.x(), -centre.y(), -centre.z());
-            transformInPlace(mesh, transform);
+            move(transform);
         } else if (type == QLatin1String("PLACE_HEAD_MARKER")) {
             const int markerType = integerOr(entry, "markerType", -1);
-            if (markerType >= 0 && markerType < static_cast<int>(markers.size()))
-                markers[static_cast<std::size_t>(markerType)] = vec(entry, "x", "y", "z");
+            if (markerType < 0 || markerType >= static_cast<int>(markers.size()))
+                continue;
+            const Vec recorded = vec(entry, "x", "y", "z");
+            markers[static_cast<std::size_t>(markerType)] = recorded;
+            // The program moves a placed marker with the scan: it stays on
+            // the point of the head where it was placed.
+            const Vec onScan = (moved.inverse() * recorded.homogeneous()).hnormalized();
+            if (markerType == kLeftEarMarker)
+                replayed.left = onScan;
+            else if (markerType == kRightEarMarker)
+                replayed.right = onScan;
         } else if (type == QLatin1String("APPLY_HEAD_ALIGNMENT")) {
-            if (const auto inverse = headFrameInverse(markers))
-                applyEigen(mesh, *inverse);
+            if (const auto inverse = headFrameInverse(markers)) {
+                if (mesh)
+                    applyEigen(mesh, *inverse);
+                moved = *inverse * moved;
+            }
         }
     }
+    return replayed;
+}
+
+/// Both ears where a scan in `pose` (from the centred scan) has them.
+EarLandmarks earsInPose(const Replayed& replayed, const Eigen::Matrix4d& pose)
+{
+    if (!replayed.left || !replayed.right)
+        return {};
+    const Vec left = (pose * replayed.left->homogeneous()).hnormalized();
+    const Vec right = (pose * replayed.right->homogeneous()).hnormalized();
+    return {{left.x(), left.y(), left.z()}, {right.x(), right.y(), right.z()}, true};
 }
 
 } // namespace
 
-void replayAlignmentHistory(
+EarLandmarks replayAlignmentHistory(
     vtkPolyData* mesh, const QString& operations, bool skipPreAlignment, const QString& finalMatrix)
 {
     if (!mesh || operations.isEmpty())
-        return;
+        return {};
     const QJsonDocument document = QJsonDocument::fromJson(operations.toUtf8());
     if (!document.isArray())
-        return;
+        return {};
 
     auto copy = vtkSmartPointer<vtkPolyData>::New();
     copy->DeepCopy(mesh);
@@ -174,14 +227,20 @@ void replayAlignmentHistory(
 
     // A stored final matrix stands for the whole history. Only a rigid one is
     // applied, as in the head workspace, so both put the scan in one pose and
-    // a scaled or sheared matrix never deforms it.
+    // a scaled or sheared matrix never deforms it. The operations still say
+    // where on the scan the ears were placed.
     const vtkSmartPointer<vtkMatrix4x4> matrix
         = finalMatrix.isEmpty() ? nullptr : alignmenthistory::matrixFromJsonText(finalMatrix.toUtf8());
-    if (matrix && !alignmenthistory::isNearIdentity(matrix) && alignmenthistory::isRigid(matrix))
+    EarLandmarks ears;
+    if (matrix && !alignmenthistory::isNearIdentity(matrix) && alignmenthistory::isRigid(matrix)) {
         transformInPlace(copy, matrix);
-    else
-        replayOperations(copy, document.array());
+        ears = earsInPose(replayOperations(nullptr, document.array()), eigenOf(matrix));
+    } else {
+        const Replayed replayed = replayOperations(copy, document.array());
+        ears = earsInPose(replayed, replayed.pose);
+    }
 
     mesh->DeepCopy(copy);
     mesh->Modified();
+    return ears;
 }

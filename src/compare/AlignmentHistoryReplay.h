@@ -1,5 +1,7 @@
 #pragma once
 
+#include "tools/helmet/CranialShapeAssessment.h"
+
 #include <QString>
 
 class vtkPolyData;
@@ -26,7 +28,13 @@ class vtkPolyData;
 /// Works on a copy and hands it back into the same `mesh` object (points,
 /// cells and data), which is marked modified. Leaves the mesh untouched for a
 /// null mesh, empty `operations` or operations that are not a JSON array.
+///
+/// Returns the scan's stored ears: the left and right ear markers (types 3
+/// and 4) where the scan in its new pose has them, as the head workspace
+/// moves a placed marker with the scan (so also for a final matrix, from the
+/// moves recorded before each ear was placed). Not valid unless the history
+/// places both ears, or when the mesh was left untouched.
 /// Millimetres and degrees. Reports nothing. Any thread, as long as nothing
 /// else uses the mesh during the call.
-void replayAlignmentHistory(
+EarLandmarks replayAlignmentHistory(
     vtkPolyData* mesh, const QString& operations, bool skipPreAlignment, const QString& finalMatrix);

@@ -49,7 +49,7 @@ struct FollowUpReportScan {
     QList<HeadSlicerSliceRow> sliceRows;
     QMap<QString, QImage> views; ///< "front", "back", "right", "left", "top"
     QMap<QString, QImage> photos; ///< the manual photos
-    EarLandmarks ears; ///< the placed ears of the workflow's scan; not valid for other scans
+    EarLandmarks ears; ///< the scan's own placed or stored ears; not valid when it has none
 };
 
 /// One follow-up report to write.

@@ -65,7 +65,7 @@ struct CompareReportRequest {
         QString label; ///< "Previous scan" / "Current scan" / "Scan"
         QDate scanDate; ///< the series entry's date, else its upload date; null when neither
         bool dateFromUpload = false; ///< scanDate is the upload date (the follow-up report's fallback too)
-        EarLandmarks ears; ///< the placed ears of the workflow's scan; not valid for other scans
+        EarLandmarks ears; ///< placedEars of the scan; not valid when it has none
         QList<HeadSlicerSliceRow> sliceRows; ///< the rows the workspace keeps (or measured) for it
         QMap<QString, QImage> views; ///< "front", "back", "right", "left", "top"; may be empty
         QMap<QString, QImage> manualImages; ///< the photos (the session's for the workspace's own scan)
@@ -188,13 +188,16 @@ public:
         capturedViewsProvider_ = std::move(provider);
     }
     /// The report views of scan `key`: those it has, with the capture step's
-    /// pictures in place of rendered ones when it is the workflow's scan.
+    /// pictures in place of rendered ones when it is the workflow's scan, and
+    /// a standard view it has no picture of drawn from its panel when the
+    /// panel is on screen. Main thread.
     QMap<QString, QImage> reportViewsOf(const QString& key, const ScanDerivedData* data) const;
     void setEarLandmarksProvider(EarLandmarksProvider provider) override
     {
         earLandmarksProvider_ = std::move(provider);
     }
-    /// The placed ears of scan `key` when it is the workflow's scan and both are placed.
+    /// The ears of scan `key`: for the workflow's scan those placed on it (both
+    /// or none), for any other the ones its stored alignment history placed.
     EarLandmarks placedEars(const QString& key) const;
     void setMeshAdoptionHook(MeshAdoptionHook adopter) override;
     void setToolSessionHandler(ToolSessionHandler handler) override;

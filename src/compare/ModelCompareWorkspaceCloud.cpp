@@ -487,7 +487,8 @@ void ModelCompareWorkspace::applyLoadedHistory(
         // A history that comes after the scan puts it into the same pose as
         // one that came first: a mesh the adoption hook prepared is not
         // pre-aligned a second time.
-        replayAlignmentHistory(slot.mesh, operations, slot.prepared, historyTransformByFile_.value(fileKey));
+        scanDataById_.scanData(slot.key).storedEars = replayAlignmentHistory(
+            slot.mesh, operations, slot.prepared, historyTransformByFile_.value(fileKey));
         slot.aligned = true;
         showPanelMesh(i);
         scanDataById_.setAlignmentOrigin(slot.key, AlignmentOriginHistoryReplayed);

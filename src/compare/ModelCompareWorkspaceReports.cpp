@@ -12,6 +12,7 @@
 
 #include "compare/ComparePairRules.h"
 #include "compare/ScanSliceMeasurement.h"
+#include "compare/StandardViewCapture.h"
 #include "compare/TimelineStrip.h"
 #include "core/EventBus.h"
 #include "core/HeadClinicalEvents.h"
@@ -519,24 +520,45 @@ QMap<QString, QImage> ModelCompareWorkspace::reportViewsOf(
     const QString& key, const ScanDerivedData* data) const
 {
     QMap<QString, QImage> views = data ? data->images : QMap<QString, QImage> {};
-    if (key.isEmpty() || key != mainFlowKey_ || !capturedViewsProvider_)
+    if (key.isEmpty())
         return views;
-    // The pictures the capture step took of this very head, whichever route
-    // the report takes; a view the panel rendered gives way to them.
-    const bool rendered
-        = !data || data->imagesSource == DataSourceLocal || data->imagesSource == DataSourceNone;
-    const QMap<QString, QImage> captured = capturedViewsProvider_();
-    for (auto it = captured.cbegin(); it != captured.cend(); ++it)
-        if (!it.value().isNull() && (rendered || !views.contains(it.key())))
-            views.insert(it.key(), it.value());
+    if (key == mainFlowKey_ && capturedViewsProvider_) {
+        // The pictures the capture step took of this very head, whichever
+        // route the report takes; a view the panel rendered gives way to them.
+        const bool rendered
+            = !data || data->imagesSource == DataSourceLocal || data->imagesSource == DataSourceNone;
+        const QMap<QString, QImage> captured = capturedViewsProvider_();
+        for (auto it = captured.cbegin(); it != captured.cend(); ++it)
+            if (!it.value().isNull() && (rendered || !views.contains(it.key())))
+                views.insert(it.key(), it.value());
+    }
+    // A standard view the scan has no picture of (the capture step skipped
+    // it, the cloud snapshot lacks it) is drawn from the scan's panel, so the
+    // report shows every view it names; only a panel that cannot draw (not
+    // on screen) leaves the report's "No view".
+    const QStringList names = standardViewNames();
+    if (std::any_of(
+            names.cbegin(), names.cend(), [&views](const QString& v) { return views.value(v).isNull(); })) {
+        const QMap<QString, QImage> drawn = captureReportViews(slotOfKey(key));
+        for (const QString& name : names)
+            if (views.value(name).isNull() && !drawn.value(name).isNull())
+                views.insert(name, drawn.value(name));
+    }
     return views;
 }
 
 EarLandmarks ModelCompareWorkspace::placedEars(const QString& key) const
 {
-    if (key.isEmpty() || key != mainFlowKey_ || !earLandmarksProvider_)
+    if (key.isEmpty())
         return {};
-    const auto placed = earLandmarksProvider_();
+    // The workflow's scan has the ears placed on it in this session; any
+    // other scan only those its own alignment history stored, never the
+    // workflow's. Without them the report estimates the shift.
+    if (key != mainFlowKey_) {
+        const ScanDerivedData* data = scanDataById_.findScanData(key);
+        return data ? data->storedEars : EarLandmarks {};
+    }
+    const auto placed = earLandmarksProvider_ ? earLandmarksProvider_() : std::nullopt;
     if (!placed)
         return {};
     return {placed->first, placed->second, true};

@@ -281,7 +281,7 @@ void ModelCompareWorkspace::loadScanInto(int index, const QString& path, bool do
         const QString fileKey = historyFileKey(slot.filePath);
         const auto stored = historyOperationsByFile_.constFind(fileKey);
         if (stored != historyOperationsByFile_.cend()) {
-            replayAlignmentHistory(
+            scanDataById_.scanData(key).storedEars = replayAlignmentHistory(
                 slot.mesh, stored.value(), centred, historyTransformByFile_.value(fileKey));
             slot.aligned = true;
             scanDataById_.setAlignmentOrigin(key, AlignmentOriginHistoryReplayed);

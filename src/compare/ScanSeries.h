@@ -4,6 +4,7 @@
 // cache of what was derived for each scan. Plain values, main thread only.
 
 #include "core/HeadSlicerSliceRow.h"
+#include "tools/helmet/CranialShapeAssessment.h"
 
 #include <QDate>
 #include <QDateTime>
@@ -114,6 +115,9 @@ struct ScanDerivedData {
     /// The levels the last local slice measurement was asked for, whatever
     /// rows it gave.
     QList<int> askedLevels;
+    /// The ears its stored alignment history placed, where the replayed pose
+    /// has them; not valid when the history placed none.
+    EarLandmarks storedEars;
 };
 
 /// The per-scan cache keyed by scan key. Replacements and merges never let

@@ -318,14 +318,18 @@ void CommandManager::launchBackgroundJob(const std::shared_ptr<ICommand>& comman
     CommandManager* manager = this;
     IBackgroundCommand* worker = &task; // kept alive by `command`
     QThreadPool::globalInstance()->start(
-        [state, command, callbackHolder, manager, worker]() {
+        [state, command, callbackHolder, manager, worker]() mutable {
             const bool success = runGuarded(*worker);
             QCoreApplication* app = QCoreApplication::instance();
             if (!app)
                 return;
+            // The command and its callback move on to the main thread: none
+            // of their VTK objects may be let go on this thread while the
+            // main thread works with them.
             QMetaObject::invokeMethod(
                 app,
-                [state, command, callbackHolder, manager, success]() {
+                [state = std::move(state), command = std::move(command), callbackHolder = std::move(callbackHolder),
+                    manager, success]() {
                     // The manager may have been destroyed while the job ran.
                     if (!state->alive.load(std::memory_order_acquire))
                         return;

@@ -4,6 +4,8 @@
 // class texts and colours) and the cranial panels that colour a CVAI by its
 // class. Pure; any thread.
 
+#include <cmath>
+
 namespace cranial {
 
 /// One class of the CVAI scale.
@@ -14,12 +16,12 @@ struct CvaiClassBand {
     int level; ///< 0 no data, 1 normal ... 5 very severe
 };
 
-/// The class of a CVAI in percent. Bounds are strict: below 0 no data, below
-/// 3.5 normal, below 6.25 mild, below 8.75 moderate, below 11 severe, else
-/// very severe (a value that is not a number falls through to very severe).
+/// The class of a CVAI in percent. Bounds are strict: below 0 or not a finite
+/// number no data, below 3.5 normal, below 6.25 mild, below 8.75 moderate,
+/// below 11 severe, else very severe.
 inline CvaiClassBand cvaiClassBand(double cvaiPercent)
 {
-    if (cvaiPercent < 0)
+    if (!(cvaiPercent >= 0) || !std::isfinite(cvaiPercent))
         return {"cri_no_data", "#94a3b8", 0, 0};
     if (cvaiPercent < 3.5)
         return {"cri_cvai_within_normal_range", "#16a34a", 0, 1};

@@ -4,6 +4,7 @@
 #include "core/WorkspaceBootstrapEvents.h"
 #include "core/session/TrainingSession.h"
 #include "infrastructure/backend/BackendRequest.h"
+#include "infrastructure/backend/SessionRenewal.h"
 #include "infrastructure/backend/UserManager.h"
 #include "scene/Lang.h"
 #include "scene/ShellEvents.h"
@@ -13,6 +14,7 @@
 #include <QJsonDocument>
 #include <QJsonObject>
 #include <QNetworkReply>
+#include <QPointer>
 #include <QSet>
 #include <QUuid>
 
@@ -108,11 +110,12 @@ QByteArray jsonBody(const QJsonObject& members)
 
 } // namespace
 
-PatientsManagerImpl::PatientsManagerImpl(
-    EventBus* bus, UserManager* users, QObject* parent, std::optional<SupabaseConfig> config)
+PatientsManagerImpl::PatientsManagerImpl(EventBus* bus, UserManager* users, QObject* parent,
+    std::optional<SupabaseConfig> config, AuthManager* auth)
     : QObject(parent)
     , PatientsManager(bus)
     , userManager_(users)
+    , authManager_(auth)
 {
     const SupabaseConfig& source = config ? *config : SupabaseConfig::instance();
     baseUrl_ = source.baseUrl();
@@ -147,6 +150,12 @@ void PatientsManagerImpl::send(Verb verb, const QString& path, const QList<QPair
     QNetworkRequest request = buildRequest(backendrequest::urlWithQuery(baseUrl_ + path, query));
     if (!prefer.isEmpty())
         request.setRawHeader("Prefer", prefer);
+    pending.verb = static_cast<int>(verb);
+    pending.path = path;
+    pending.query = query;
+    pending.prefer = prefer;
+    pending.body = body;
+    pending.bearer = userManager_ ? userManager_->getCurrentUserAuthToken() : std::string();
     QNetworkReply* reply = nullptr;
     switch (verb) {
     case Verb::Get:
@@ -164,6 +173,39 @@ void PatientsManagerImpl::send(Verb verb, const QString& path, const QList<QPair
     }
     if (reply)
         pendingRequests_[reply] = std::move(pending);
+}
+
+void PatientsManagerImpl::resend(PendingRequest pending)
+{
+    const QString path = pending.path;
+    const auto query = pending.query;
+    const QByteArray prefer = pending.prefer;
+    const QByteArray body = pending.body;
+    send(static_cast<Verb>(pending.verb), path, query, std::move(pending), prefer, body);
+}
+
+bool PatientsManagerImpl::renewedAndRepeated(
+    const PendingRequest& pending, QNetworkReply* reply, const QByteArray& body)
+{
+    const int status = reply->attribute(QNetworkRequest::HttpStatusCodeAttribute).toInt();
+    if (pending.renewed || reply->error() == QNetworkReply::NoError
+        || !isJwtExpiredReply(reply->error(), status, body))
+        return false;
+    // Refused before anything was done (a create included: its id is its
+    // own, so the repeat cannot make a second patient).
+    QPointer<PatientsManagerImpl> self(this);
+    backendsession::renewSession(authManager_, userManager_, pending.bearer, this, {},
+        [self, pending = PendingRequest(pending)](bool renewed) mutable {
+            if (!self)
+                return;
+            if (!renewed) {
+                self->failPending(pending, Lang::tr("sys_cloud_session_expired").toStdString());
+                return;
+            }
+            pending.renewed = true;
+            self->resend(std::move(pending));
+        });
+    return true;
 }
 
 std::string PatientsManagerImpl::signedInUserId() const
@@ -447,7 +489,10 @@ void PatientsManagerImpl::handlePatientsReply(QNetworkReply* reply)
 void PatientsManagerImpl::serve(const PendingRequest& pending, QNetworkReply* reply)
 {
     const bool failed = reply->error() != QNetworkReply::NoError;
-    const QByteArray body = failed ? QByteArray() : reply->readAll();
+    const QByteArray answer = reply->isOpen() ? reply->readAll() : QByteArray();
+    if (renewedAndRepeated(pending, reply, answer))
+        return;
+    const QByteArray body = failed ? QByteArray() : answer;
     if (pending.expectsCreatedId && !createAnswered(reply, body)) {
         // Sent, but its answer is lost or unreadable: the row may exist. Only
         // a lookup of the id chosen for it can tell.
@@ -457,22 +502,8 @@ void PatientsManagerImpl::serve(const PendingRequest& pending, QNetworkReply* re
     // A read whose answer is no list of rows (cut, or a stranger's page) failed too.
     const bool unreadable = !failed && !pending.onResult && !QJsonDocument::fromJson(body).isArray();
     if (failed || unreadable) {
-        const std::string text
-            = failed ? networkErrorText(reply).toStdString() : Lang::tr("sys_net_answer_cut").toStdString();
-        if (!pending.onResult && !pending.confirmingCreate && readFailureHandler_)
-            readFailureHandler_(text);
-        if (pending.onPatients)
-            pending.onPatients({});
-        if (pending.onDiseaseCodes)
-            pending.onDiseaseCodes({});
-        if (pending.onDiseaseTypes)
-            pending.onDiseaseTypes({});
-        if (pending.onResult)
-            pending.onResult(false, text);
-        if (pending.onNotes)
-            pending.onNotes({});
-        if (pending.onDiseaseCodesByPatient)
-            pending.onDiseaseCodesByPatient({});
+        failPending(pending,
+            failed ? networkErrorText(reply).toStdString() : Lang::tr("sys_net_answer_cut").toStdString());
         return;
     }
     if (pending.onPatients) {
@@ -540,6 +571,24 @@ void PatientsManagerImpl::serve(const PendingRequest& pending, QNetworkReply* re
         const std::optional<QJsonValue> first = firstElement(body);
         pending.onNotes(first ? textOf(first->toObject(), "notes") : std::string());
     }
+}
+
+void PatientsManagerImpl::failPending(const PendingRequest& pending, const std::string& text)
+{
+    if (!pending.onResult && !pending.confirmingCreate && readFailureHandler_)
+        readFailureHandler_(text);
+    if (pending.onPatients)
+        pending.onPatients({});
+    if (pending.onDiseaseCodes)
+        pending.onDiseaseCodes({});
+    if (pending.onDiseaseTypes)
+        pending.onDiseaseTypes({});
+    if (pending.onResult)
+        pending.onResult(false, text);
+    if (pending.onNotes)
+        pending.onNotes({});
+    if (pending.onDiseaseCodesByPatient)
+        pending.onDiseaseCodesByPatient({});
 }
 
 bool PatientsManagerImpl::createAnswered(QNetworkReply* reply, const QByteArray& body)
@@ -657,9 +706,10 @@ void PatientsManagerImpl::subscribeToEvents(EventBus& bus)
     }));
 }
 
-std::unique_ptr<PatientsManager> createPatientsManager(EventBus* bus, UserManager* users, QObject* parent)
+std::unique_ptr<PatientsManager> createPatientsManager(
+    EventBus* bus, UserManager* users, QObject* parent, AuthManager* auth)
 {
-    return std::make_unique<PatientsManagerImpl>(bus, users, parent);
+    return std::make_unique<PatientsManagerImpl>(bus, users, parent, std::nullopt, auth);
 }
 
 } // namespace domain

@@ -19,6 +19,7 @@
 #include <unordered_map>
 #include <vector>
 
+class AuthManager;
 class QNetworkReply;
 class QUrl;
 class UserManager;
@@ -33,7 +34,12 @@ namespace domain {
 /// transfer time-out; it is sent on the manager's own network access manager
 /// (the backend request rules: secure origin, same-origin redirects, answer
 /// size limit) and finished by handlePatientsReply. Query values are
-/// percent-encoded. Nothing is logged; a read is never retried. A create
+/// percent-encoded. Nothing is logged. A call the server refuses because the
+/// access token expired (401, "JWT expired") has the token renewed once by a
+/// refresh grant (backendsession::renewSession; never the password) and is
+/// sent once more with the new one; when no new token comes, the call fails
+/// with the session-expired text and the session is kept. Nothing else is
+/// retried. A create
 /// sends an id of its own; when its answer is lost, cut or unreadable the id
 /// is looked up before the create is answered. Updates and deletes ask for
 /// the changed rows back and fail when there are none. Disease display names are read once per
@@ -44,10 +50,11 @@ namespace domain {
 class PatientsManagerImpl : public QObject, public PatientsManager {
     Q_OBJECT
 public:
-    /// `bus` and `users` may be null and are not owned; `config` unset reads
+    /// `bus`, `users` and `auth` may be null and are not owned (without
+    /// `auth` an expired token is not renewed); `config` unset reads
     /// SupabaseConfig::instance(). The URL and key are copied now.
     PatientsManagerImpl(EventBus* bus, UserManager* users, QObject* parent,
-        std::optional<SupabaseConfig> config = std::nullopt);
+        std::optional<SupabaseConfig> config = std::nullopt, AuthManager* auth = nullptr);
     ~PatientsManagerImpl() override;
 
     void searchPatients(const std::string& query, PatientsCallback callback) override;
@@ -121,12 +128,28 @@ private:
         bool embeddedRecentRows = false;
         bool embeddedDiseaseRows = false;
         QString filterText;
+        /// What was sent, for the one repeat after a session renewal.
+        int verb = 0;
+        QString path;
+        QList<QPair<QString, QString>> query;
+        QByteArray prefer;
+        QByteArray body;
+        std::string bearer; ///< the user's token it went with (empty: the anonymous key)
+        bool renewed = false; ///< already sent again after a renewal
     };
     enum class Verb { Get, Post, Patch, Delete };
 
     /// Sends one request on `network_` and registers `pending` for its reply.
     void send(Verb verb, const QString& path, const QList<QPair<QString, QString>>& query,
         PendingRequest pending, const QByteArray& prefer = {}, const QByteArray& body = {});
+    /// Sends `pending`'s request again, as it was described.
+    void resend(PendingRequest pending);
+    /// A reply refused as an expired session, not yet repeated: renews the
+    /// token and sends the request once more, or fails it. False otherwise.
+    bool renewedAndRepeated(const PendingRequest& pending, QNetworkReply* reply, const QByteArray& body);
+    /// Answers `pending` as failed with `text` (a read also tells the read
+    /// failure handler).
+    void failPending(const PendingRequest& pending, const std::string& text);
     /// Follows `patientId` as the current patient; false when it already was.
     bool follow(const std::string& patientId);
     void loadCurrentPatient(const std::string& patientId);
@@ -146,6 +169,7 @@ private:
     std::optional<Patient> currentPatient_;
     backendrequest::BackendNetwork network_;
     UserManager* userManager_ = nullptr;
+    AuthManager* authManager_ = nullptr;
     QString baseUrl_;
     QString apiKey_;
     std::map<QNetworkReply*, PendingRequest> pendingRequests_;
@@ -157,7 +181,9 @@ private:
     std::function<void(const std::string&)> readFailureHandler_;
 };
 
-/// Creates the patients manager over the configured backend; the caller owns it.
-std::unique_ptr<PatientsManager> createPatientsManager(EventBus* bus, UserManager* users, QObject* parent);
+/// Creates the patients manager over the configured backend; the caller owns
+/// it. `auth` renews an expired token (null: not renewed).
+std::unique_ptr<PatientsManager> createPatientsManager(
+    EventBus* bus, UserManager* users, QObject* parent, AuthManager* auth = nullptr);
 
 } // namespace domain

@@ -2,6 +2,7 @@
 
 #include "domain/PatientId.h"
 #include "infrastructure/backend/BackendRequest.h"
+#include "infrastructure/backend/SessionRenewal.h"
 #include "infrastructure/backend/User.h"
 #include "infrastructure/backend/UserManager.h"
 #include "infrastructure/patients/PatientsManager.h"
@@ -309,7 +310,7 @@ void QmlPatientRegistry::dispatch(const QString& rpc, const QVariantMap& params,
 }
 
 void QmlPatientRegistry::sendRequest(
-    const QByteArray& method, const QString& path, const QByteArray& body, Reply reply)
+    const QByteArray& method, const QString& path, const QByteArray& body, Reply reply, bool renewed)
 {
     const QString token = authToken();
     QNetworkRequest request = backendrequest::jsonRequest(QUrl(m_baseUrl + path), m_apiKey.toUtf8(),
@@ -317,18 +318,38 @@ void QmlPatientRegistry::sendRequest(
     request.setRawHeader("Accept", "application/json");
     QNetworkReply* pending = method == "GET" ? m_network.get(request) : m_network.post(request, body);
     QPointer<QmlPatientRegistry> self(this);
-    connect(pending, &QNetworkReply::finished, this, [self, pending, reply = std::move(reply)] {
-        pending->deleteLater();
-        if (!self)
-            return;
-        const int status = pending->attribute(QNetworkRequest::HttpStatusCodeAttribute).toInt();
-        const QByteArray bytes = pending->readAll();
-        if (pending->error() != QNetworkReply::NoError || status >= 400) {
-            reply(false, {}, replyError(status, bytes, backendrequest::failureText(pending)));
-            return;
-        }
-        reply(true, parsedBody(bytes), {});
-    });
+    connect(pending, &QNetworkReply::finished, this,
+        [self, pending, method, path, body, token, renewed, reply = std::move(reply)] {
+            pending->deleteLater();
+            if (!self)
+                return;
+            const int status = pending->attribute(QNetworkRequest::HttpStatusCodeAttribute).toInt();
+            const QByteArray bytes = pending->isOpen() ? pending->readAll() : QByteArray();
+            const bool failed = pending->error() != QNetworkReply::NoError || status >= 400;
+            if (failed && !renewed && !token.isEmpty() && isJwtExpiredReply(pending->error(), status, bytes)) {
+                backendsession::renewSession(self->m_auth, self->m_users, token.toStdString(), self, {},
+                    [self, method, path, body, status, bytes, reply](bool fresh) {
+                        if (fresh)
+                            self->sendRequest(method, path, body, reply, true);
+                        else
+                            reply(false, {}, replyError(status, bytes, Lang::tr("sys_cloud_session_expired")));
+                    });
+                return;
+            }
+            if (failed) {
+                // A 2xx cut short, timed out or over its limit failed on the way, not at the server.
+                reply(false, {},
+                    replyError(status >= 400 ? status : 0, bytes, backendrequest::failureText(pending)));
+                return;
+            }
+            const QVariant data = parsedBody(bytes);
+            if (!data.isValid() && !bytes.trimmed().isEmpty()) {
+                // A cut or foreign answer is no result: never read as "nothing".
+                reply(false, {}, registryError(QStringLiteral("ag_hatasi"), Lang::tr("sys_net_answer_cut")));
+                return;
+            }
+            reply(true, data, {});
+        });
 }
 
 QVariantList QmlPatientRegistry::withoutIdentityItems(const QVariantList& items)

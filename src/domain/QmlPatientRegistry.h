@@ -16,6 +16,7 @@
 #include <functional>
 #include <optional>
 
+class AuthManager;
 class UserManager;
 
 namespace domain {
@@ -41,8 +42,13 @@ class PatientsManager;
 /// {http, kod, mesaj}: "ag_hatasi" without an HTTP status (time-out
 /// included), "sunucu_hatasi" from 400 on, the backend's own code of a
 /// message "kod:<code> <detail>", "yetki_yok" for PostgreSQL's 42501 with a
-/// message, and "oturum_suresi_doldu" for every 401. Nothing is retried,
-/// queued or logged.
+/// message, and "oturum_suresi_doldu" for every 401 that a renewal did not
+/// mend. A 2xx answer that is not JSON (cut short, a stranger's page) fails
+/// as "ag_hatasi" with the cut-answer sentence, never as an empty result. A
+/// request refused because the access token expired has the token renewed
+/// once by a refresh grant (backendsession::renewSession, through the
+/// authentication client; the session is kept whatever the outcome) and is
+/// sent once more. Nothing else is retried, queued or logged.
 ///
 /// Threading: main thread only.
 class QmlPatientRegistry : public QObject {
@@ -71,6 +77,9 @@ public:
 
     /// Stores the user manager (not owned), then emits sessionChanged.
     void setUserManager(UserManager* users);
+    /// Stores the authentication client (not owned; null: an expired token is
+    /// not renewed).
+    void setAuthManager(AuthManager* auth) { m_auth = auth; }
     /// Stores the patients manager (not owned; told about current-patient
     /// changes; its current record names a patient whose summary has no name).
     void setPatientsManager(domain::PatientsManager* patients);
@@ -156,10 +165,13 @@ private:
     /// tried again next time) while it cannot be read.
     const QJsonObject& regions() const;
     QString authToken() const;
-    void sendRequest(const QByteArray& method, const QString& path, const QByteArray& body, Reply reply);
+    /// Sends one request; `renewed`: already sent again after a renewal.
+    void sendRequest(
+        const QByteArray& method, const QString& path, const QByteArray& body, Reply reply, bool renewed = false);
     void dispatch(const QString& rpc, const QVariantMap& params, Reply reply);
 
     UserManager* m_users = nullptr;
+    AuthManager* m_auth = nullptr;
     domain::PatientsManager* m_patients = nullptr;
     backendrequest::BackendNetwork m_network;
     Gateway m_gateway;

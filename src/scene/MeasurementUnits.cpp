@@ -30,8 +30,13 @@ SeparatorOverride& threadOverride()
     return current;
 }
 
+// Every formatter of this file ends here: a value that is not a finite number
+// (a failed measurement, a corrupt stored row) is no data and reads as the
+// dash every table prints for a missing value, never "nan" or "inf".
 QString fixed(double value, int decimals)
 {
+    if (!std::isfinite(value))
+        return QStringLiteral("\u2014");
     return localizeDecimal(QString::number(value, 'f', std::max(decimals, 0)));
 }
 

@@ -65,7 +65,7 @@ private:
     bool m_previousActive = false;
 };
 
-// ---- numbers ---------------------------------------------------------------
+// ---- numbers (each formatter gives "—" for a value that is not finite) ------
 
 /// `value` in fixed notation with max(decimals, 0) decimals, localised; no conversion.
 QString number(double value, int decimals);

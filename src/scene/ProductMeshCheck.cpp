@@ -523,7 +523,9 @@ std::string detailOf(const ProductMeshCheckResult& r, const ProductMeshCheckPara
         + std::to_string(r.duplicateFaces) + ", zero-area faces " + std::to_string(r.zeroAreaFaces)
         + ", non-finite points " + std::to_string(r.nonFinitePoints) + ", volume "
         + std::to_string(r.volumeMm3 / 1000.0) + " ml, area " + std::to_string(r.areaMm2) + " mm2, crossing pairs "
-        + std::to_string(r.crossingPairs) + ", faces thinner than "
+        + (p.countCrossingFaces || p.refuseCrossingFaces ? std::to_string(r.crossingPairs)
+                                                         : std::string("(unchecked)"))
+        + ", faces thinner than "
         + (p.minThicknessMm > 0.0 ? std::to_string(p.minThicknessMm) + " mm " : std::string("(unchecked) "))
         + std::to_string(r.thinFaces) + (r.thinnestMm >= 0.0 ? ", thinnest " + std::to_string(r.thinnestMm) + " mm" : std::string())
         + (r.hasPlace ? ", at (" + std::to_string(r.place[0]) + ", " + std::to_string(r.place[1]) + ", "
@@ -645,7 +647,8 @@ ProductMeshCheckResult checkProductMesh(vtkPolyData* input, const ProductMeshChe
     const bool closedSolid = r.triangles > 0 && r.openEdges == 0 && r.nonManifoldEdges == 0
         && r.misorientedEdges == 0 && 2.0 * r.volumeMm3 > kMinMeanWallMm * r.areaMm2;
     if (closedSolid) {
-        r.crossingPairs = countCrossings(triangles, flat, shells, welded, places);
+        if (params.countCrossingFaces || params.refuseCrossingFaces)
+            r.crossingPairs = countCrossings(triangles, flat, shells, welded, places);
         const double minimum = geom::clampFinite(params.minThicknessMm, 0.0, 1e6, 0.0);
         if (minimum > 0.0)
             r.thinFaces = countThinFaces(triangles, flat, welded, minimum, r.thinnestMm, places);

@@ -52,6 +52,11 @@ struct ProductMeshCheckParams {
     /// build still leaves crossing faces beside its rims and cut-outs is
     /// checked without refusing them, so that it can still be made.
     bool refuseCrossingFaces = false;
+    /// Whether crossing faces are searched for when they are not refused:
+    /// the search is most of the check's time, and a caller that needs only
+    /// the closed-solid verdict (isProductSolid) may skip it; `crossingPairs`
+    /// is then 0. Refused crossings are always searched for.
+    bool countCrossingFaces = true;
 };
 
 struct ProductMeshCheckResult {

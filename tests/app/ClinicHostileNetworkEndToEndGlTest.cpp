@@ -1,6 +1,7 @@
 // The program on a broken network, as a tester tries it: faults queued into
 // the running test backend through its control address are told on the
-// sign-in page in the program's own words, and the next sign-in goes in.
+// sign-in page in the program's own words, and the next sign-in goes in; a
+// failed patient list offers Try again, and an expired token is renewed.
 #include "support/BackendProcess.h"
 #include "support/ClinicProgram.h"
 #include "support/ProgramFlow.h"
@@ -82,6 +83,37 @@ TEST(ClinicHostileNetworkEndToEnd, FaultsQueuedIntoTheRunningBackendAreToldOnThe
         EXPECT_EQ(flow.quickItem(QStringLiteral("patientDashboard")), nullptr);
     }
 
+    // The welcome page's patient list meets a server failure: it says so and
+    // offers Try again, never "no patients".
+    ASSERT_EQ(queueFault(run, control, R"({"method":"POST","path":"/rest/v1/rpc/ops_hasta_listesi_v1","status":500})"),
+        204);
     flow.step("sign-in");
     testsupport::signInToTheWelcomePage(run, testsupport::kHeadWorkspace);
+    const auto visible = [&](const char* name) {
+        const QQuickItem* item = flow.quickItem(QString::fromLatin1(name));
+        return item && item->isVisible();
+    };
+    ASSERT_TRUE(run.program->waitUntil([&] { return visible("dashboardRetry"); }, 20000))
+        << "the failed list offered no retry";
+    flow.step("patient-list-failed");
+    flow.screenshot();
+    const QQuickItem* failed = flow.quickItem(QStringLiteral("dashboardEmpty"));
+    ASSERT_NE(failed, nullptr);
+    EXPECT_EQ(failed->property("text").toString(), Lang::tr("hk_err_sunucu_hatasi"));
+
+    // Try again meets an expired token: the program renews it with one
+    // refresh grant, repeats the read and shows the list.
+    ASSERT_EQ(queueFault(run, control,
+                  R"({"method":"POST","path":"/rest/v1/rpc/ops_hasta_listesi_v1","status":401,)"
+                  R"("body":{"code":"PGRST301","message":"JWT expired"}})"),
+        204);
+    QMetaObject::invokeMethod(flow.quickItem(QStringLiteral("dashboardRetry")), "clicked");
+    ASSERT_TRUE(run.program->waitUntil([&] { return !visible("dashboardRetry"); }, 20000))
+        << "the expired token was not renewed";
+    flow.step("patient-list-renewed");
+    flow.screenshot();
+    // The list, or "no patients" for an empty clinic: no error either way.
+    EXPECT_FALSE(visible("dashboardEmpty")
+        && flow.quickItem(QStringLiteral("dashboardEmpty"))->property("text").toString()
+            != Lang::tr("hk_hasta_yok"));
 }

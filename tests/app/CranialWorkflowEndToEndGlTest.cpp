@@ -16,6 +16,7 @@
 #include "support/SyntheticHead.h"
 
 #include "app/WorkspaceRuntime.h"
+#include "compare/ModelCompareWorkspace.h"
 #include "core/CommandManager.h"
 #include "reports/common/ReportText.h"
 #include "scene/HeadMarkerHandler.h"
@@ -807,4 +808,112 @@ TEST(CranialWorkflowEndToEndReport, SingleScanPdfShowsTheMeasuredValues)
                 EXPECT_FALSE(content.contains(QStringLiteral("Erkek")));
         }
     }
+}
+
+namespace cranial_e2e {
+
+constexpr std::array<const char*, 5> kStandardViews {"front", "right", "left", "back", "top"};
+
+/// What the comparison keeps and prints of the workflow's scan.
+struct ComparisonViews {
+    QMap<QString, QImage> cached; ///< the scan's cached pictures, which every report route reads
+    QMap<QString, QImage> printed; ///< the views its reports print
+};
+
+ComparisonViews comparisonViews(ProgramHarness& program, const char* when)
+{
+    auto* step = program.find<HeadCompareStepTool>();
+    auto* compare = step ? dynamic_cast<ModelCompareWorkspace*>(step->compareWorkspace()) : nullptr;
+    if (!compare)
+        return {};
+    const QString key = compare->slotKey(0);
+    const ScanDerivedData* data = compare->scanDataById().findScanData(key);
+    std::printf("[%s] slot 0 key %s, cached views %s\n", when, qPrintable(key),
+        data ? qPrintable(data->images.keys().join(QLatin1Char(','))) : "none");
+    return {data ? data->images : QMap<QString, QImage> {}, compare->reportViewsOf(key, data)};
+}
+
+/// Whether every standard view of `views` is the picture the capture page holds.
+bool theCapturePagesViews(const QMap<QString, QImage>& views, const CranialPhotoCaptureTool& capture)
+{
+    for (const QString view : {"front", "right", "left", "back", "top"})
+        if (views.value(view).isNull()
+            || views.value(view).cacheKey() != capture.capturedImages().value(view).cacheKey())
+            return false;
+    return true;
+}
+
+} // namespace cranial_e2e
+
+// The second scan of a session, opened in the same workspace after the first
+// went through to the comparison: its capture page starts without the first
+// head's pictures, and the comparison's reports print the views taken of it.
+TEST(CranialWorkflowEndToEndReport, ASecondScanOfTheSessionIsReportedWithItsOwnViews)
+{
+    ProgramHarness program;
+    StallWatch stalls;
+    const SyntheticHead head(SyntheticHead::brachycephalic());
+    Workflow flow(program, head, stalls);
+    flow.openAlignedHead(QStringLiteral("first-head-of-session.ply"));
+    ASSERT_FALSE(HasFatalFailure());
+    auto* capture = program.find<CranialPhotoCaptureTool>();
+    ASSERT_NE(capture, nullptr);
+    const auto throughToTheComparison = [&](const char* when) {
+        flow.step(std::string("slices-") + when);
+        ASSERT_TRUE(flow.nextStep());
+        ASSERT_GE(flow.waitForSliceRow(head.params().centreHeightMm).size(), 7u);
+        flow.step(std::string("photos-") + when);
+        ASSERT_TRUE(flow.nextStep());
+        ASSERT_EQ(flow.stepKey(), QStringLiteral("cranial_capture"));
+        // The page takes the pictures it lacks when it is shown; the user
+        // takes none by hand.
+        ASSERT_TRUE(program.waitUntil(
+            [&] {
+                return std::all_of(kStandardViews.cbegin(), kStandardViews.cend(),
+                    [&](const char* v) { return capture->hasImage(QLatin1String(v)); });
+            },
+            15000))
+            << "showing the page did not take the missing pictures";
+        flow.screenshot();
+        flow.step(std::string("compare-") + when);
+        ASSERT_TRUE(flow.nextStep());
+        ASSERT_EQ(flow.stepKey(), QStringLiteral("head_compare"));
+        program.settle(500);
+        flow.screenshot();
+    };
+    throughToTheComparison("first");
+    ASSERT_FALSE(HasFatalFailure());
+    const ComparisonViews first = comparisonViews(program, "first scan");
+    EXPECT_TRUE(theCapturePagesViews(first.cached, *capture));
+    EXPECT_TRUE(theCapturePagesViews(first.printed, *capture));
+
+    // Back to the import page, where the second scan is opened.
+    flow.step("second-scan");
+    WorkspaceModel* model = program.workspace()->workspaceModel();
+    model->gotoStep(0); // the import step of the step rail
+    ASSERT_TRUE(program.waitUntil([&] { return model->currentStep() == 0; }, 5000));
+    program.settle(300);
+    const QString secondPath = flow.writeScanInMetres(QStringLiteral("second-head-of-session.ply"));
+    ASSERT_TRUE(flow.openScan(secondPath)) << "the second scan did not load as the head";
+    ASSERT_TRUE(flow.fillHoles());
+    ASSERT_TRUE(flow.nextStep());
+    ASSERT_EQ(flow.stepKey(), QStringLiteral("head_align"));
+    flow.alignOnLandmarks();
+    ASSERT_FALSE(HasFatalFailure());
+    // The page kept the first head's pictures, so it took none of the second
+    // head and the comparison had nothing of it to print.
+    for (const QString view : {"front", "right", "left", "back", "top"})
+        EXPECT_FALSE(capture->hasImage(view))
+            << "the capture page still shows the first head's " << view.toStdString();
+    throughToTheComparison("second");
+    ASSERT_FALSE(HasFatalFailure());
+    const ComparisonViews second = comparisonViews(program, "second scan");
+    EXPECT_TRUE(theCapturePagesViews(second.cached, *capture))
+        << "the comparison keeps no views of the second scan";
+    EXPECT_TRUE(theCapturePagesViews(second.printed, *capture))
+        << "the second scan's report views are not its own";
+    for (const QString view : {"front", "right", "left", "back", "top"})
+        EXPECT_NE(second.printed.value(view).cacheKey(), first.printed.value(view).cacheKey())
+            << view.toStdString();
+    stalls.report();
 }

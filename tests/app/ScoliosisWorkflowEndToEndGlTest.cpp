@@ -11,6 +11,8 @@
 // of every step land in the build folder ("scoliosis-e2e-screens" beside the
 // test binary); the longest pause of the main thread per step is printed at
 // the end of each test.
+#include "ScoliosisTorsoFlow.h"
+
 #include "support/EventRecorder.h"
 #include "support/LimbFlowSteps.h"
 #include "support/PatientRecordSteps.h"
@@ -85,309 +87,6 @@ using testsupport::ProgramFlow;
 using testsupport::ProgramHarness;
 using testsupport::ScoliosisE2ETorso;
 using Vec3 = std::array<double, 3>;
-
-constexpr double kRadToDeg = 180.0 / std::numbers::pi;
-
-Vec3 minus(const Vec3& a, const Vec3& b)
-{
-    return {a[0] - b[0], a[1] - b[1], a[2] - b[2]};
-}
-
-Vec3 unit(const Vec3& v)
-{
-    const double n = std::hypot(v[0], v[1], v[2]);
-    return {v[0] / n, v[1] / n, v[2] / n};
-}
-
-/// A rigid move: p -> turn p + shift.
-struct RigidMove {
-    std::array<Vec3, 3> turn {{{1, 0, 0}, {0, 1, 0}, {0, 0, 1}}};
-    Vec3 shift {0, 0, 0};
-
-    Vec3 turned(const Vec3& v) const
-    {
-        Vec3 out {};
-        for (std::size_t r = 0; r < 3; ++r)
-            out[r] = turn[r][0] * v[0] + turn[r][1] * v[1] + turn[r][2] * v[2];
-        return out;
-    }
-    Vec3 operator()(const Vec3& p) const
-    {
-        const Vec3 t = turned(p);
-        return {t[0] + shift[0], t[1] + shift[1], t[2] + shift[2]};
-    }
-};
-
-/// The rigid move that takes the points of `from` onto those of `to` (the
-/// same points in the same order, moved), from three of them.
-RigidMove rigidMoveBetween(vtkPolyData* from, vtkPolyData* to)
-{
-    const vtkIdType n = from->GetNumberOfPoints();
-    const auto frameOf = [n](vtkPolyData* mesh) {
-        Vec3 a, b, c;
-        mesh->GetPoint(0, a.data());
-        mesh->GetPoint(n / 3, b.data());
-        mesh->GetPoint(2 * n / 3, c.data());
-        const Vec3 e0 = unit(minus(b, a));
-        const Vec3 w = minus(c, a);
-        const double along = w[0] * e0[0] + w[1] * e0[1] + w[2] * e0[2];
-        const Vec3 e1 = unit({w[0] - along * e0[0], w[1] - along * e0[1], w[2] - along * e0[2]});
-        const Vec3 e2 {
-            e0[1] * e1[2] - e0[2] * e1[1], e0[2] * e1[0] - e0[0] * e1[2], e0[0] * e1[1] - e0[1] * e1[0]};
-        return std::array<Vec3, 4> {e0, e1, e2, a};
-    };
-    const auto f = frameOf(from), t = frameOf(to);
-    RigidMove move;
-    for (std::size_t r = 0; r < 3; ++r)
-        for (std::size_t c = 0; c < 3; ++c)
-            move.turn[r][c] = t[0][r] * f[0][c] + t[1][r] * f[1][c] + t[2][r] * f[2][c];
-    move.shift = minus(t[3], move.turned(f[3]));
-    return move;
-}
-
-/// The program, the torso and what a user's hands and eyes need on them.
-class TorsoFlow {
-public:
-    TorsoFlow(ProgramHarness& program, ProgramFlow& flow, const ScoliosisE2ETorso& torso)
-        : program_(program)
-        , flow_(flow)
-        , torso_(torso)
-        , picks_(*program.bus())
-    {
-        picks_.watch<ScoliosisPointPickedEvent>("pick");
-    }
-
-    /// Writes the torso in its scanner pose and opens it from the import page
-    /// of a fresh "Scoliosis" workspace; remembers how the import moved it.
-    /// `beforeScan`, when given, runs in the workspace before the scan is
-    /// opened and ends back on the import page.
-    bool openTorso(const QString& fileName, const std::function<void()>& beforeScan = {})
-    {
-        scan_ = torso_.scan();
-        if (beforeScan) {
-            flow_.step("open-workspace");
-            WorkspaceTemplate* workspace
-                = program_.started() ? program_.openWorkspace(QStringLiteral("Scoliosis")) : nullptr;
-            if (!workspace)
-                return false;
-            workspace->window()->resize(1600, 1000); // as the other runs have it
-            program_.settle(300); // the step rail laid out again
-            flow_.screenshot();
-            beforeScan();
-            if (!flow_.goToStep(QStringLiteral("import")))
-                return false;
-            flow_.step("import");
-            if (!program_.openScanFromImportPage(ProgramHarness::writeScan(scan_, fileName)))
-                return false;
-        } else if (!testsupport::openWorkspaceWithScan(
-                       program_, flow_, QStringLiteral("Scoliosis"), scan_, fileName)) {
-            return false;
-        }
-        vtkPolyData* loaded = flow_.mesh();
-        if (!loaded || loaded->GetNumberOfPoints() != scan_->GetNumberOfPoints())
-            return false;
-        // The import centres the scan and may turn it onto its principal
-        // axes; the points keep their order, so three of them give the move.
-        imported_ = rigidMoveBetween(scan_, loaded);
-        const vtkIdType n = loaded->GetNumberOfPoints();
-        Vec3 last, lastWritten;
-        loaded->GetPoint(n - 1, last.data());
-        scan_->GetPoint(n - 1, lastWritten.data());
-        const Vec3 off = minus(onImported(lastWritten), last);
-        const double moved = std::hypot(off[0], off[1], off[2]);
-        EXPECT_LT(moved, 1e-3) << "the import moved the scan by more than a rigid move";
-        return moved < 1e-3;
-    }
-
-    /// A point of the written scan where the import put it.
-    Vec3 onImported(const Vec3& p) const { return imported_(p); }
-    /// A point of the aligned torso where the opened, unaligned scan shows it.
-    Vec3 onOpenedScan(const Vec3& p) const { return onImported(torso_.toScan(p)); }
-    Vec3 directionOnOpenedScan(const Vec3& n) const
-    {
-        return imported_.turned(minus(torso_.toScan(n), torso_.toScan({0, 0, 0})));
-    }
-
-    /// Arms landmark `index` (0 C7, 1 ASIS-L, 2 ASIS-R) with its button, turns
-    /// the view to it and clicks it on the torso. The point the program picked.
-    std::optional<Vec3> pickLandmark(int index)
-    {
-        static const char* const kButtons[]
-            = {"tutorial.scoliosis.lmC7", "tutorial.scoliosis.lmAsisL", "tutorial.scoliosis.lmAsisR"};
-        auto* button = flow_.byTutorialId<QPushButton>(QString::fromLatin1(kButtons[index]));
-        // After a pick the page arms the next landmark of the three by itself.
-        if (button && !button->isChecked() && !flow_.click(button))
-            button = nullptr;
-        if (!button || !program_.waitUntil([&] { return button->isChecked(); }, 3000)) {
-            ADD_FAILURE() << "landmark " << index << " could not be armed";
-            return std::nullopt;
-        }
-        program_.settle(300); // the landmark's camera
-        const Vec3 at = torso_.landmark(index);
-        const Vec3 p = onOpenedScan(at);
-        const Vec3 n = directionOnOpenedScan(surfaceNormal(index));
-        if (!testsupport::bringIntoView(program_, p, n)) {
-            ADD_FAILURE() << "could not turn the view towards landmark " << index;
-            return std::nullopt;
-        }
-        const std::size_t before = picks_.all<ScoliosisPointPickedEvent>().size();
-        if (!program_.clickOn(program_.viewport(), flow_.onScreen(p)))
-            return std::nullopt;
-        if (!program_.waitUntil(
-                [&] { return picks_.all<ScoliosisPointPickedEvent>().size() > before; }, 5000))
-            return std::nullopt;
-        const Vec3 got = picks_.all<ScoliosisPointPickedEvent>().back().point;
-        std::printf("[landmark %d] facing %.2f at pixel (%d, %d)\n", index,
-            testsupport::cameraFacing(program_, p, n), flow_.onScreen(p).x(), flow_.onScreen(p).y());
-        std::printf("[landmark %d] expected (%.2f, %.2f, %.2f), picked (%.2f, %.2f, %.2f)\n", index, p[0],
-            p[1], p[2], got[0], got[1], got[2]);
-        return got;
-    }
-
-    /// Outward normal of the aligned torso at landmark `index`.
-    Vec3 surfaceNormal(int index) const
-    {
-        if (index == 0)
-            return {0.0, -1.0, 0.0};
-        const Vec3 p = torso_.landmark(index);
-        // The front ellipse x = a cos t, y = b sin t at z = 0: half axes 140 and 95.
-        return unit({p[0] / (140.0 * 140.0), p[1] / (95.0 * 95.0), 0.0});
-    }
-
-    /// Centre of the marker sphere of landmark `index` in the view; nullopt without one.
-    std::optional<Vec3> markerCentre(int index) const
-    {
-        vtkRenderer* renderer = program_.viewport()->sceneLayer()->renderer();
-        const scoliosis::Rgb colour = scoliosis::landmarkMarkerColour(static_cast<unsigned>(index));
-        vtkActorCollection* actors = renderer->GetActors();
-        actors->InitTraversal();
-        while (vtkActor* actor = actors->GetNextActor()) {
-            double c[3];
-            actor->GetProperty()->GetColor(c);
-            auto* data
-                = actor->GetMapper() ? vtkPolyData::SafeDownCast(actor->GetMapper()->GetInput()) : nullptr;
-            if (!data || std::abs(c[0] - colour[0]) > 1e-9 || std::abs(c[1] - colour[1]) > 1e-9
-                || std::abs(c[2] - colour[2]) > 1e-9 || data->GetNumberOfPoints() > 2000)
-                continue;
-            double b[6];
-            data->GetBounds(b);
-            return Vec3 {(b[0] + b[1]) / 2, (b[2] + b[3]) / 2, (b[4] + b[5]) / 2};
-        }
-        return std::nullopt;
-    }
-
-    /// The text of the field labelled with translation key `labelKey` in the
-    /// form of the group box with tutorial id `boxId`.
-    QString formField(const QString& boxId, const char* labelKey) const
-    {
-        auto* value = qobject_cast<QLabel*>(formFieldWidget(flow_.byTutorialId<QGroupBox>(boxId), labelKey));
-        return value ? value->text() : QString();
-    }
-
-    /// The field widget of the row labelled with translation key `labelKey` in
-    /// the form layout of `box`; null when there is none.
-    static QWidget* formFieldWidget(QWidget* box, const char* labelKey)
-    {
-        auto* form = box ? qobject_cast<QFormLayout*>(box->layout()) : nullptr;
-        for (int row = 0; form && row < form->rowCount(); ++row) {
-            auto* label = form->itemAt(row, QFormLayout::LabelRole);
-            auto* field = form->itemAt(row, QFormLayout::FieldRole);
-            auto* name = label ? qobject_cast<QLabel*>(label->widget()) : nullptr;
-            if (name && field && name->text() == Lang::tr(labelKey))
-                return field->widget();
-        }
-        return nullptr;
-    }
-
-    /// The first number in `text` (the page writes one decimal); NaN without one.
-    static double firstNumber(const QString& text)
-    {
-        const QRegularExpressionMatch m
-            = QRegularExpression(QStringLiteral("-?\\d+(?:[.,]\\d+)?")).match(text);
-        return m.hasMatch() ? m.captured(0).replace(QLatin1Char(','), QLatin1Char('.')).toDouble() : NAN;
-    }
-
-    /// The texts of the shown labels inside the widget with tutorial id `id`, joined.
-    QString labelsIn(const QString& id) const
-    {
-        QString out;
-        if (auto* box = flow_.byTutorialId<QWidget>(id))
-            for (const QLabel* label : box->findChildren<QLabel*>())
-                if (label->isVisible())
-                    out += label->text() + QLatin1Char('\n');
-        return out;
-    }
-
-    /// Whether a shown label of the clinical panel contains `text`.
-    bool panelShows(const QString& text) const
-    {
-        for (QWidget* top : QApplication::topLevelWidgets())
-            for (const QLabel* label : top->findChildren<QLabel*>())
-                if (label->isVisible() && label->text().contains(text))
-                    return true;
-        return false;
-    }
-
-    /// Shown actors whose surface has as many points as the scan (the scan and its overlaid copies).
-    std::size_t scanCopiesShown() const
-    {
-        const vtkIdType points = flow_.mesh() ? flow_.mesh()->GetNumberOfPoints() : -1;
-        std::size_t count = 0;
-        vtkActorCollection* actors = program_.viewport()->sceneLayer()->renderer()->GetActors();
-        actors->InitTraversal();
-        while (vtkActor* actor = actors->GetNextActor()) {
-            auto* data
-                = actor->GetMapper() ? vtkPolyData::SafeDownCast(actor->GetMapper()->GetInput()) : nullptr;
-            if (data && actor->GetVisibility() && data->GetNumberOfPoints() == points)
-                ++count;
-        }
-        return count;
-    }
-
-    vtkPolyData* scanOnScreen() const { return flow_.mesh(); }
-    const ScoliosisE2ETorso& torso() const { return torso_; }
-
-private:
-    ProgramHarness& program_;
-    ProgramFlow& flow_;
-    const ScoliosisE2ETorso& torso_;
-    testsupport::EventRecorder picks_;
-    vtkSmartPointer<vtkPolyData> scan_;
-    RigidMove imported_;
-};
-
-/// The MT row of the analysis page's curve table, read from its text.
-struct CurveRow {
-    double cobb = NAN;
-    QString upper, lower, apex, side;
-};
-
-std::optional<CurveRow> mainThoracicRow(const QString& html)
-{
-    const QString name = Lang::tr("scg_rx_mt").toHtmlEscaped();
-    const QRegularExpression row(QRegularExpression::escape(name)
-        + QStringLiteral("</td><td><b>([\\d.,]+)°</b>.*?</td><td>(\\w+)–(\\w+) · (\\w+) (\\w+)"));
-    const QRegularExpressionMatch m = row.match(html);
-    if (!m.hasMatch())
-        return std::nullopt;
-    CurveRow out;
-    out.cobb = TorsoFlow::firstNumber(m.captured(1));
-    out.upper = m.captured(2);
-    out.lower = m.captured(3);
-    out.apex = m.captured(4);
-    out.side = m.captured(5);
-    return out;
-}
-
-/// ATR and rib hump of the line under the table.
-std::optional<std::pair<double, double>> atrAndHump(const QString& html)
-{
-    const QRegularExpressionMatch m
-        = QRegularExpression(QStringLiteral("ATR <b>([\\d.,]+)°</b> · [^\\d]*([\\d.,]+)")).match(html);
-    if (!m.hasMatch())
-        return std::nullopt;
-    return std::make_pair(TorsoFlow::firstNumber(m.captured(1)), TorsoFlow::firstNumber(m.captured(2)));
-}
 
 /// Median over sampled vertices of the distance through the wall along the
 /// inward vertex normal of the closed shell `brace` (to the first face hit),
@@ -478,41 +177,6 @@ QString levelName(int level)
     return QStringLiteral("S1");
 }
 
-/// On the landmark page: C7, ASIS-L and ASIS-R picked with their buttons and
-/// clicks (screenshots after the first two); the third pick aligns the scan
-/// by itself. `picked`: the points the program picked, in that order.
-void pickTripletAndAlign(
-    ProgramHarness& program, ProgramFlow& flow, TorsoFlow& work, std::array<Vec3, 3>& picked)
-{
-    const std::vector<double> unaligned = testsupport::pointCoordinates(work.scanOnScreen());
-    for (int index = 0; index < 3; ++index) {
-        const std::optional<Vec3> p = work.pickLandmark(index);
-        ASSERT_TRUE(p.has_value()) << "landmark " << index << " was not picked";
-        picked[std::size_t(index)] = *p;
-        if (index < 2)
-            flow.screenshot();
-    }
-    ASSERT_TRUE(program.waitUntil(
-        [&] { return testsupport::pointCoordinates(work.scanOnScreen()) != unaligned; }, 10000))
-        << "the third pick did not align the scan";
-    program.settle(300);
-    flow.screenshot();
-}
-
-/// The analysis page with its curve table filled (the analysis runs on
-/// entry, or on its button when it did not).
-void showCurveTable(ProgramHarness& program, ProgramFlow& flow, QLabel*& table)
-{
-    ASSERT_TRUE(flow.goToStep(QStringLiteral("scoliosis_analysis")));
-    table = flow.byTutorialId<QLabel>(QStringLiteral("tutorial.scoliosis.surfaceTable"));
-    ASSERT_NE(table, nullptr);
-    if (!mainThoracicRow(table->text()))
-        ASSERT_TRUE(
-            flow.click(flow.byTutorialId<QPushButton>(QStringLiteral("tutorial.scoliosis.analyzeButton"))));
-    ASSERT_TRUE(program.waitUntil([&] { return mainThoracicRow(table->text()).has_value(); }, 20000))
-        << "no curve table: " << table->text().toStdString();
-    flow.screenshot();
-}
 
 // From the raw scan to the exported brace and mould: page 0's mesh figures,
 // the three landmarks picked and the alignment they start (with undo and redo
@@ -520,90 +184,6 @@ void showCurveTable(ProgramHarness& program, ProgramFlow& flow, QLabel*& table)
 // torso's closed forms and a radiograph entered, the generated design edited
 // with undo and redo, the hexagonal pattern, the refused and then the real
 // STL export read back as a product, and the mould's three files.
-/// Answers every patient record dialog the program shows with `name`, from a
-/// timer (the report flow runs the dialog modally); counts the answers.
-class RecordAnswers {
-public:
-    explicit RecordAnswers(const QString& name)
-    {
-        QObject::connect(&timer_, &QTimer::timeout, [this, name] {
-            if (qobject_cast<CranialPatientRecordDialog*>(QApplication::activeModalWidget())) {
-                ++answered;
-                testsupport::acceptPatientRecord(name)(
-                    *qobject_cast<QDialog*>(QApplication::activeModalWidget()));
-            }
-        });
-        timer_.start(100);
-    }
-    int answered = 0;
-
-private:
-    QTimer timer_;
-};
-
-/// The shown report progress dialogs (the program's windows and their children).
-std::vector<CranialReportProgressDialog*> shownReportProgress()
-{
-    std::vector<CranialReportProgressDialog*> shown;
-    for (QWidget* top : QApplication::topLevelWidgets()) {
-        QList<CranialReportProgressDialog*> found = top->findChildren<CranialReportProgressDialog*>();
-        if (auto* self = qobject_cast<CranialReportProgressDialog*>(top))
-            found.append(self);
-        for (CranialReportProgressDialog* dialog : found)
-            if (dialog->isVisible())
-                shown.push_back(dialog);
-    }
-    return shown;
-}
-
-/// The STL at `path` as written, its triangles' coincident corners joined
-/// (an STL stores every triangle's own), so edges can be counted.
-vtkSmartPointer<vtkPolyData> readStlJoined(const QString& path)
-{
-    vtkNew<vtkSTLReader> reader;
-    reader->SetFileName(path.toUtf8().constData());
-    vtkNew<vtkCleanPolyData> joined;
-    joined->SetInputConnection(reader->GetOutputPort());
-    joined->Update();
-    vtkSmartPointer<vtkPolyData> out = joined->GetOutput();
-    return out;
-}
-
-/// Where the program writes the report of an export to `exportPath`.
-QString reportBeside(const QString& exportPath)
-{
-    return exportPath.chopped(4) + Lang::tr("scg_file_report_suffix"); // without ".stl"
-}
-
-/// Waits for the report the program writes after an export to `exportPath`
-/// and closes the report's progress dialog, which stays with the written
-/// file. The report's path; empty when none came.
-QString waitForReportBeside(ProgramHarness& program, const QString& exportPath)
-{
-    const QString pdf = reportBeside(exportPath);
-    const bool written = program.waitUntil(
-        [&] {
-            const auto shown = shownReportProgress();
-            return QFile::exists(pdf) && !shown.empty()
-                && std::all_of(shown.begin(), shown.end(), [](auto* d) { return d->showsFinalState(); });
-        },
-        120000);
-    for (CranialReportProgressDialog* dialog : shownReportProgress())
-        dialog->close();
-    program.settle(200);
-    return written ? pdf : QString();
-}
-
-/// The text of a PDF by `pdftotext -layout`, pages ended by form feeds.
-QString pdfText(const QString& pdf)
-{
-    QProcess text;
-    text.start(QStringLiteral("pdftotext"), {QStringLiteral("-layout"), pdf, QStringLiteral("-")});
-    if (!text.waitForFinished(30000))
-        return QString();
-    return QString::fromUtf8(text.readAllStandardOutput());
-}
-
 /// Without a torso the final page's report button refuses in words: after
 /// the patient record and the file, the "Report" warning says to load the
 /// torso scan first, and nothing is written (gtest expectations).
@@ -878,6 +458,9 @@ TEST(ScoliosisWorkflowEndToEnd, PosedTorsoFromScanToBraceAndMouldExports)
     EXPECT_EQ(topology.openEdges, 0) << "the brace has boundary edges";
     EXPECT_EQ(topology.nonManifoldEdges, 0);
     EXPECT_EQ(topology.parts, 1) << "the brace is not one body";
+    const mesh::ProductMeshCheckResult product = testsupport::exportedProductCheck(
+        brace, {.expectedParts = 1, .minPartAreaFraction = 0.1}, "the brace");
+    EXPECT_TRUE(product.passed) << product.messageKey << ": " << product.detail;
     // Genus from the Euler characteristic of the closed surface: V - E + F = 2 - 2g,
     // each edge shared by two triangles.
     const long long v = brace->GetNumberOfPoints(), f = topology.triangles, e = 3 * f / 2;
@@ -1168,16 +751,9 @@ TEST(ScoliosisWorkflowEndToEnd, MirroredTorsoIsConvexLeftAndTakesAPadByClick)
     flow.screenshot();
 
     flow.step("emboss-export");
-    auto* exportStl = flow.byTutorialId<QPushButton>(QStringLiteral("tutorial.scoliosis.exportStlButton"));
-    ASSERT_NE(exportStl, nullptr);
-    const QString stlPath = QDir::temp().filePath(QStringLiteral("scoliosis-e2e-embossed.stl"));
-    QFile::remove(stlPath);
-    QFile::remove(reportBeside(stlPath));
     RecordAnswers records(QStringLiteral("Deniz Örnek"));
-    ASSERT_TRUE(program.waitUntil([&] { return exportStl->isEnabled(); }, 10000));
-    program.dialogs().fileAnswers.push_back(stlPath);
-    QTest::mouseClick(exportStl, Qt::LeftButton);
-    ASSERT_TRUE(program.waitUntil([&] { return QFile::exists(stlPath); }, 60000)) << "no STL written";
+    const QString stlPath = exportBraceStl(program, flow, QStringLiteral("scoliosis-e2e-embossed.stl"));
+    ASSERT_FALSE(stlPath.isEmpty()) << "no STL written";
     const testsupport::SurfaceTopology topology = testsupport::surfaceTopology(readStlJoined(stlPath));
     std::printf("[emboss] %s, %d parts, %lld triangles\n", didNotFit ? "did not fit" : "added", topology.parts,
         static_cast<long long>(topology.triangles));

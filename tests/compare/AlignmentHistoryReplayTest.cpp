@@ -292,4 +292,58 @@ TEST(AlignmentHistoryReplay, AScannerPosedNoisyHeadWithAStrayVertexLandsInItsHea
     EXPECT_GT(pointOf(scan, ids[1])[2], 0.0); // +z towards marker 1
 }
 
+// The ears the history placed come back where the replayed scan has them:
+// on the head points they were placed on, after the moves made before and
+// after the placement and the head alignment, also when a final matrix
+// stands for the operations. A history without both ears gives none.
+TEST(AlignmentHistoryReplay, TheStoredEarsStayOnTheHeadPointsTheyWerePlacedOn)
+{
+    const HeadMarkers m;
+    const std::vector<Point> head {m.p0, m.p1, m.p2, m.m3, m.m4, {5, 5, 5}};
+    const QJsonArray before {
+        QJsonObject {{"type", "ROTATE_MESH"}, {"axisId", 2}, {"angleDegrees", 30.0}, {"centerX", 1.0}},
+        QJsonObject {{"type", "TRANSLATE_MESH"}, {"tx", 1.0}, {"ty", 2.0}, {"tz", 3.0}}};
+    // The markers are recorded where the moved scan shows those points.
+    auto moved = pointsMesh(head);
+    replayAlignmentHistory(moved, json(before), true, QString());
+    QJsonArray history = before;
+    for (int type = 0; type < 5; ++type) {
+        const Point p = pointOf(moved, type);
+        history.append(marker(type, p[0], p[1], p[2]));
+    }
+    history.append(QJsonObject {{"type", "TRANSLATE_MESH"}, {"tz", 4.0}});
+    history.append(kApply);
+
+    struct Case {
+        const char* name;
+        QString matrix;
+    };
+    const Case cases[] = {
+        {"operations replayed", QString()},
+        {"a final matrix", matrixText({0, -1, 0, 2, 1, 0, 0, 0, 0, 0, 1, 7, 0, 0, 0, 1})},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        auto mesh = pointsMesh(head);
+        const EarLandmarks ears = replayAlignmentHistory(mesh, json(history), true, c.matrix);
+        ASSERT_TRUE(ears.valid);
+        // The mesh keeps its points in single precision: 1e-5 mm is float rounding.
+        for (int i = 0; i < 3; ++i) {
+            EXPECT_NEAR(ears.left[i], pointOf(mesh, 3)[i], 1e-5) << "left ear (marker 3), axis " << i;
+            EXPECT_NEAR(ears.right[i], pointOf(mesh, 4)[i], 1e-5) << "right ear (marker 4), axis " << i;
+        }
+    }
+    // Aligned, the left ear lies on the patient's left (x < 0), the right on the right.
+    auto aligned = pointsMesh(head);
+    const EarLandmarks ears = replayAlignmentHistory(aligned, json(history), true, QString());
+    EXPECT_LT(ears.left[0], 0.0);
+    EXPECT_GT(ears.right[0], 0.0);
+
+    auto oneEar = pointsMesh(head);
+    QJsonArray leftOnly = placeAll(m, true, false);
+    leftOnly.append(kApply);
+    EXPECT_FALSE(replayAlignmentHistory(oneEar, json(leftOnly), true, QString()).valid);
+    EXPECT_FALSE(replayAlignmentHistory(oneEar, QStringLiteral("{}"), true, QString()).valid);
+}
+
 } // namespace

@@ -410,6 +410,45 @@ TEST(ModelCompareWorkspaceCloud, ALocalFileAsksForItsHistoryAndTakesItWhenItCome
     EXPECT_EQ(f.dialogs->asked.back().text, Lang::tr("cmp_no_next_mesh_uuid"));
 }
 
+// A compared scan that was not aligned in this session takes the ears its own
+// stored history placed, where its replayed pose has them, for the ear shift
+// of every report; a scan without stored ears has none, and none of them
+// ever takes the ears placed on the workflow's scan.
+TEST(ModelCompareWorkspaceCloud, AComparedScanTakesTheEarsItsOwnHistoryStored)
+{
+    CloudFixture f;
+    const std::array<double, 3> workflowLeft {-70.0, 1.0, 0.0}, workflowRight {70.0, -1.0, 0.0};
+    f.workspace.setEarLandmarksProvider(
+        [&] { return std::optional(std::make_pair(workflowLeft, workflowRight)); });
+    f.workspace.adoptMainFlowScan(
+        testsupport::MeshFactory::cube(100.0, 2), QStringLiteral("head.ply"), QString());
+
+    // The ears were placed on the centred scan, which was then moved 5 mm along x.
+    f.storage.storedOperations = R"([{"type":"PLACE_HEAD_MARKER","markerType":3,"x":-60,"y":2,"z":1},)"
+                                 R"({"type":"PLACE_HEAD_MARKER","markerType":4,"x":60,"y":-2,"z":1},)"
+                                 R"({"type":"TRANSLATE_MESH","tx":5}])";
+    const QString earlier = f.files.filePath(QStringLiteral("earlier.ply"));
+    writePly(earlier, 80.0);
+    f.workspace.loadScanFile(1, earlier);
+    ASSERT_TRUE(drainUntil([&] { return f.workspace.slotAligned(1); }));
+    const EarLandmarks stored = f.workspace.placedEars(f.workspace.slotKey(1));
+    ASSERT_TRUE(stored.valid);
+    const std::array<double, 3> left {-55.0, 2.0, 1.0}, right {65.0, -2.0, 1.0};
+    for (int i = 0; i < 3; ++i) {
+        EXPECT_NEAR(stored.left[i], left[i], 1e-9) << i;
+        EXPECT_NEAR(stored.right[i], right[i], 1e-9) << i;
+    }
+    EXPECT_EQ(f.workspace.placedEars(f.workspace.slotKey(0)).left, workflowLeft);
+
+    // A history without ears leaves the scan without them.
+    f.storage.storedOperations = R"([{"type":"TRANSLATE_MESH","tx":5}])";
+    const QString other = f.files.filePath(QStringLiteral("other.ply"));
+    writePly(other, 90.0);
+    f.workspace.loadScanFile(2, other);
+    ASSERT_TRUE(drainUntil([&] { return f.workspace.slotAligned(2); }));
+    EXPECT_FALSE(f.workspace.placedEars(f.workspace.slotKey(2)).valid);
+}
+
 TEST(ModelCompareWorkspaceCloud, ScanDatesAreWrittenToTheCloudOnlyForCloudScansWhenChanged)
 {
     CloudFixture f;

@@ -153,6 +153,19 @@ TEST(ModelCompareWorkspaceGl, ReportViewsAreTheFiveStandardViewsAndLeaveTheUsers
     for (int i = 0; i < 3; ++i)
         EXPECT_DOUBLE_EQ(after[i], before[i]);
     EXPECT_TRUE(workspace.captureReportViews(1).isEmpty()); // an empty panel
+
+    // The capture step took only the top view: the report takes it and draws
+    // the views it lacks from the panel, so that none reads "No view".
+    const QImage top(6, 6, QImage::Format_RGB32);
+    workspace.setCapturedViewsProvider([top] {
+        return QMap<QString, QImage> {{QStringLiteral("top"), top}};
+    });
+    const QString key = workspace.slotKey(0);
+    const QMap<QString, QImage> printed
+        = workspace.reportViewsOf(key, workspace.scanDataById().findScanData(key));
+    EXPECT_EQ(printed.keys(), (QStringList {"back", "front", "left", "right", "top"}));
+    EXPECT_EQ(printed.value(QStringLiteral("top")).cacheKey(), top.cacheKey());
+    EXPECT_GT(coveredShare(printed.value(QStringLiteral("front"))), 0.3);
 }
 
 } // namespace

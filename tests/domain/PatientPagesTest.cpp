@@ -461,4 +461,42 @@ TEST_F(PatientPages, DashboardCountsReadInTheSingularForOne)
         QStringLiteral("1 physician without contact details"));
 }
 
+TEST_F(PatientPages, DashboardShowsAFailedPatientListWithARetryNeverAsNoPatients)
+{
+    const QString listRpc = QStringLiteral("/rest/v1/rpc/ops_hasta_listesi_v1");
+    const struct {
+        const char* what;
+        testbackend::Fault fault;
+        QString shown;
+    } cases[] = {
+        {"server error", {500, R"({"message":"boom"})"}, Lang::tr("en", "hk_err_sunucu_hatasi")},
+        // The network layer's own sentence, in the program's language.
+        {"answer cut short", {.cutAfterBytes = 12}, Lang::tr("sys_net_answer_cut")},
+        {"a portal's page", {200, "<html><body>Sign in to the Wi-Fi</body></html>"},
+            Lang::tr("sys_net_answer_cut")},
+        {"an answer without a list", {200, R"({"toplam":3})"}, Lang::tr("en", "hk_err_sunucu_hatasi")},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.what);
+        m_backend.clearFaults();
+        m_backend.addFault("POST", listRpc, c.fault);
+        ASSERT_TRUE(load("PatientDashboard.qml"));
+        ASSERT_TRUE(waitFor("hata !== \"\" && !yukleniyor"));
+        EXPECT_EQ(eval("satirlar.length").toInt(), 0);
+        QObject* empty = child("dashboardEmpty");
+        ASSERT_TRUE(empty);
+        EXPECT_TRUE(empty->property("visible").toBool());
+        EXPECT_EQ(empty->property("text").toString(), c.shown);
+        QObject* retry = child("dashboardRetry");
+        ASSERT_TRUE(retry);
+        EXPECT_TRUE(retry->property("visible").toBool());
+
+        // Retry reads the list again: with the server well, the patients show.
+        QMetaObject::invokeMethod(retry, "clicked");
+        ASSERT_TRUE(waitFor("satirlar.length === 1 && hata === \"\""));
+        EXPECT_FALSE(retry->property("visible").toBool());
+        EXPECT_FALSE(empty->property("visible").toBool());
+    }
+}
+
 } // namespace

@@ -207,6 +207,10 @@ TEST_F(PatientRegistry, TurnsFailedRepliesIntoErrorObjects)
         // The network layer tries a dropped request again: drop every try.
         {"connection dropped", {.drop = true, .count = 3}, {},
             R"(failed|{"http":0,"kod":"ag_hatasi","mesaj":"?"})"},
+        // A cut or foreign answer is a failure, never an empty result.
+        {"answer cut short", {.cutAfterBytes = 4}, {}, R"(failed|{"http":0,"kod":"ag_hatasi","mesaj":"?"})"},
+        {"a portal's page as 200", {200, json("<html><body>Sign in to the Wi-Fi</body></html>")}, {},
+            R"(failed|{"http":0,"kod":"ag_hatasi","mesaj":"?"})"},
         {"empty success", {204}, {}, R"(ok|{"v":null}|{})"},
         {"another clinic", {}, {{"p_tenant", "elsewhere"}},
             R"(failed|{"http":403,"kod":"yetki_yok","mesaj":"permission denied for clinic elsewhere"})"},
@@ -214,7 +218,7 @@ TEST_F(PatientRegistry, TurnsFailedRepliesIntoErrorObjects)
     for (const Case& c : cases) {
         SCOPED_TRACE(c.what);
         m_backend.clearFaults();
-        if (c.fault.status != 0 || c.fault.drop)
+        if (c.fault.status != 0 || c.fault.drop || c.fault.cutAfterBytes >= 0)
             m_backend.addFault("POST", "/rest/v1/rpc/ops_pano_v1", c.fault);
         m_engine.evaluate("got = []");
         m_registry->call("ops_pano_v1", c.params, m_callback);

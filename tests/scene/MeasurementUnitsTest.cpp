@@ -8,6 +8,7 @@
 #include <QSignalSpy>
 #include <QStringList>
 
+#include <cmath>
 #include <functional>
 #include <future>
 #include <thread>
@@ -69,6 +70,11 @@ TEST_F(MeasurementUnitsTest, FormattersConvertAndLocalise)
         {"in", "en", [] { return measure::areaSuffix(); }, "in\u00B2"},
         {"mm", "en", [] { return measure::cmSuffix(); }, "cm"},
         {"in", "en", [] { return measure::volumeSuffix(); }, "in\u00B3"},
+        // A value that is not a finite number is no data: the dash, in every formatter.
+        {"mm", "en", [] { return measure::number(std::nan(""), 1); }, "\u2014"},
+        {"in", "tr", [] { return measure::lengthValue(INFINITY, 1); }, "\u2014"},
+        {"mm", "en", [] { return measure::mm(-INFINITY); }, "\u2014 mm"},
+        {"mm", "it", [] { return measure::volumeCm3Value(std::nan(""), 1); }, "\u2014"},
     };
     for (const FormatCase& c : cases) {
         storeUnit(QLatin1String(c.unit));

@@ -275,6 +275,12 @@ TEST(ProductMeshCheckTest, KnowsASolidFromASurface)
             {.expectedParts = 0, .refuseCrossingFaces = true}, ProductRule::SelfIntersecting, true},
         {"two crossing boxes, crossings counted only", [] { return joined(box(), box(5.0, 5.0, 5.0)); },
             {.expectedParts = 0}, ProductRule::None, false},
+        {"two crossing boxes, crossings not searched for", [] { return joined(box(), box(5.0, 5.0, 5.0)); },
+            {.expectedParts = 0, .countCrossingFaces = false}, ProductRule::None, false},
+        {"two crossing boxes, refused crossings searched for all the same",
+            [] { return joined(box(), box(5.0, 5.0, 5.0)); },
+            {.expectedParts = 0, .refuseCrossingFaces = true, .countCrossingFaces = false},
+            ProductRule::SelfIntersecting, true},
         {"a sliver face", boxWithSliver, {}, ProductRule::ZeroArea, true},
         // Embossed text or a lock: a small body sunk into the wall it sits on.
         {"a small body sunk into a large one", [] { return joined(MeshFactory::cube(100.0, 2), box(50.0)); },
@@ -321,6 +327,10 @@ TEST(ProductMeshCheckTest, KnowsASolidFromASurface)
     const mesh::ProductMeshCheckResult crossing
         = mesh::checkProductMesh(joined(box(), box(5.0, 5.0, 5.0)), {.expectedParts = 0, .refuseCrossingFaces = true});
     EXPECT_GT(crossing.crossingPairs, 0);
+    const mesh::ProductMeshCheckResult unsearched = mesh::checkProductMesh(
+        joined(box(), box(5.0, 5.0, 5.0)), {.expectedParts = 0, .countCrossingFaces = false});
+    EXPECT_EQ(unsearched.crossingPairs, 0);
+    EXPECT_NE(unsearched.detail.find("crossing pairs (unchecked)"), std::string::npos) << unsearched.detail;
     for (int a = 0; a < 3; ++a) // the crossing lies where the boxes overlap, give or take half a face
         EXPECT_TRUE(crossing.place[std::size_t(a)] > -5.0 && crossing.place[std::size_t(a)] < 10.0) << a;
 }

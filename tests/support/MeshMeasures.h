@@ -107,6 +107,7 @@ struct TriangleQuality {
     double minAngleDeg = 0.0; ///< smallest corner angle of any triangle, degrees
     double edgeSpread = 0.0; ///< standard deviation / mean of the lengths of the distinct edges
     double shareBelow10Deg = 0.0; ///< share of triangles with a corner under 10 degrees
+    double smallestAngleP1Deg = 0.0; ///< 1st percentile of the triangles' smallest corners, degrees
 };
 
 /// Quality of the triangles of `mesh` (first three corners of each polygon);
@@ -116,6 +117,7 @@ inline TriangleQuality triangleQuality(vtkPolyData* mesh)
     TriangleQuality q;
     q.minAngleDeg = 180.0;
     std::int64_t triangles = 0, poor = 0;
+    std::vector<double> smallestCorners;
     auto corner = [](const double* apex, const double* p, const double* r) {
         const double u[3] = {p[0] - apex[0], p[1] - apex[1], p[2] - apex[2]};
         const double v[3] = {r[0] - apex[0], r[1] - apex[1], r[2] - apex[2]};
@@ -129,6 +131,7 @@ inline TriangleQuality triangleQuality(vtkPolyData* mesh)
     forEachTriangle(mesh, [&](const double* a, const double* b, const double* c) {
         const double smallest = std::min({corner(a, b, c), corner(b, c, a), corner(c, a, b)});
         q.minAngleDeg = std::min(q.minAngleDeg, smallest);
+        smallestCorners.push_back(smallest);
         ++triangles;
         poor += smallest < 10.0 ? 1 : 0;
     });
@@ -159,6 +162,11 @@ inline TriangleQuality triangleQuality(vtkPolyData* mesh)
     q.shareBelow10Deg = triangles > 0 ? static_cast<double>(poor) / static_cast<double>(triangles) : 0.0;
     if (triangles == 0)
         q.minAngleDeg = 0.0;
+    if (!smallestCorners.empty()) {
+        const auto p1 = smallestCorners.begin() + static_cast<std::ptrdiff_t>(smallestCorners.size() / 100);
+        std::nth_element(smallestCorners.begin(), p1, smallestCorners.end());
+        q.smallestAngleP1Deg = *p1;
+    }
     return q;
 }
 

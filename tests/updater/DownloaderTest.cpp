@@ -15,6 +15,7 @@
 #include <QSslCertificate>
 #include <QTest>
 #include <QThreadPool>
+#include <QTimer>
 
 #include <sys/stat.h>
 #include <unistd.h>
@@ -394,4 +395,47 @@ TEST_F(UpdaterDownload, DestroyedWhileUnpackingHandsNothingOver)
         QFileInfo::exists(updater::privateTempFolder() + QStringLiteral("/ortivex_apply_update.sh")));
     EXPECT_EQ(readBundleShortVersion(box.dstApp()), QStringLiteral("1.5.1"));
     stub.remove();
+}
+
+// A package past its size limit (declared so, or a body that never ends) is
+// refused before a byte past the limit is written and never installed; a
+// server that stops sending ends the download after the stall time-out.
+TEST_F(UpdaterDownload, APackageOverItsLimitOrAStalledTransferIsRefusedAndNeverInstalled)
+{
+    updatertest::writeFakeBundle(stage(QStringLiteral("Ortivex.app")), QStringLiteral("1.6.0"));
+    QByteArray bytes;
+    const QString url = publish({QStringLiteral("Ortivex.app")}, &bytes);
+    const QString tooLarge = QStringLiteral("The update package is larger than its ");
+    const struct {
+        const char* what;
+        testbackend::Fault fault; // none: the package as published
+        DownloadLimits limits;
+        QString status;
+    } cases[] = {
+        {"declared larger than the limit", {}, {bytes.size() - 1, 120000}, tooLarge},
+        {"a body that never ends", {.endless = true}, {256 * 1024, 120000}, tooLarge},
+        {"a server that stops sending", {.stall = true}, {bytes.size() + 1, 2000},
+            QStringLiteral("The download stopped: the server sent nothing for 2 seconds.")},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.what);
+        backend.clearFaults();
+        if (c.fault.endless || c.fault.stall)
+            backend.addFault("GET", QStringLiteral("/storage/"), c.fault);
+        Downloader d(QStringLiteral("1.6.0"), url, updatertest::sha256Hex(bytes), sign(bytes), nullptr, c.limits);
+        // What reaches the disk, sampled while it runs.
+        qint64 largestOnDisk = 0;
+        QTimer sample;
+        QObject::connect(&sample, &QTimer::timeout,
+            [&] { largestOnDisk = std::max(largestOnDisk, QFileInfo(d.packagePath()).size()); });
+        sample.start(2);
+        ASSERT_TRUE(waitFinished(d));
+        EXPECT_TRUE(d.hasError());
+        EXPECT_EQ(d.phase(), -1);
+        EXPECT_TRUE(d.status().startsWith(c.status)) << d.status().toStdString();
+        EXPECT_LE(largestOnDisk, c.limits.maxPackageBytes);
+        EXPECT_FALSE(QFileInfo::exists(d.packagePath()));
+        EXPECT_EQ(readBundleShortVersion(box.dstApp()), QStringLiteral("1.5.1"));
+        EXPECT_EQ(box.launches(), QString());
+    }
 }

@@ -32,6 +32,10 @@ public:
     /// Renews the access token now, unless a renewal is under way (the server
     /// refused the token as expired). The base does nothing.
     virtual void refreshNow() { }
+    /// Whether a renewal asked for with refreshNow may still bring a new
+    /// token: false once it ended (with or without one) or when none could be
+    /// sent. The base cannot tell and answers true, so waiters wait their time.
+    virtual bool renewalPending() const { return true; }
 
     EventBus* getEventBus() const { return m_eventBus; }
 

@@ -80,6 +80,8 @@ public:
     void refreshIfStale() override;
     /// Sends one background refresh now unless one is outstanding.
     void refreshNow() override;
+    /// Whether the background refresh is under way.
+    bool renewalPending() const override { return m_refreshInFlight; }
 
     /// The refresh timer's tick (every 30 s while a session holds a refresh
     /// token): sends the background refresh once it is due.

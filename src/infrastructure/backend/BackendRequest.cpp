@@ -92,7 +92,16 @@ void limitAnswer(QNetworkReply* reply, qint64 maxBytes)
 {
     if (!reply || maxBytes <= 0)
         return;
+    // Without a read buffer size the network thread reads ahead of the reply
+    // as fast as the server sends. Bounded a little past the limit, it stops
+    // reading once the reply holds that much, and the bytes past the limit
+    // that it took end the reply below: never a stall, never more in memory.
+    reply->setReadBufferSize(maxBytes + kReadAheadBytes);
     QPointer<QNetworkReply> guarded(reply);
+    QObject::connect(reply, &QIODevice::readyRead, reply, [guarded, maxBytes] {
+        if (guarded && guarded->bytesAvailable() > maxBytes)
+            abortTooLarge(guarded);
+    });
     QObject::connect(reply, &QNetworkReply::metaDataChanged, reply, [guarded, maxBytes] {
         if (!guarded)
             return;

@@ -76,10 +76,16 @@ QNetworkRequest jsonRequest(
 /// bare "+" as a space). No items: no "?".
 QUrl urlWithQuery(const QString& baseAndPath, const QList<QueryItem>& items);
 
+/// How far past its limit an answer may be read before it is aborted
+/// (bytes): the network layer stops short of a full read buffer by up to one
+/// socket read (64 KiB seen on loopback), so the allowance is four of them.
+constexpr qint64 kReadAheadBytes = 256 * 1024;
+
 /// Aborts `reply` once its declared length or the bytes received pass
-/// `maxBytes`; failureOf then says AnswerTooLarge. The check runs as data
-/// reaches the reply, so what the network thread had read ahead by then is
-/// held too (a read buffer limit would stall the reply instead).
+/// `maxBytes`; failureOf then says AnswerTooLarge. The reply's read buffer is
+/// bounded to `maxBytes` + kReadAheadBytes, so the network layer never holds
+/// more than that of an answer, however long the server keeps sending.
+/// Call before the request starts (right after it was created).
 void limitAnswer(QNetworkReply* reply, qint64 maxBytes);
 
 /// What went wrong with a finished reply (None when nothing did).

@@ -4,6 +4,7 @@
 #include "core/session/TrainingSession.h"
 #include "infrastructure/backend/AuthManager.h"
 #include "infrastructure/backend/BackendRequest.h"
+#include "infrastructure/backend/SessionRenewal.h"
 #include "infrastructure/backend/UserManager.h"
 #include "scene/FileManager.h"
 #include "scene/FileManagerEvents.h"
@@ -86,20 +87,6 @@ bool isSafeLocalPath(const QString& path)
 }
 
 } // namespace
-
-bool isJwtExpiredReply(QNetworkReply::NetworkError error, int httpStatus, const QByteArray& body)
-{
-    if (error == QNetworkReply::AuthenticationRequiredError || httpStatus == 401)
-        return true;
-    if (httpStatus != 400 && httpStatus != 403)
-        return false;
-    const QByteArray lower = body.toLower();
-    for (const char* text : {"claim timestamp check failed", "jwt expired", "jwtexpired", "invalidjwt",
-             "invalid jwt", "jwt malformed", "signature verification failed"})
-        if (lower.contains(text))
-            return true;
-    return false;
-}
 
 StorageManagerImpl::StorageManagerImpl(
     EventBus* bus, AuthManager* auth, UserManager* users, QObject* parent, StorageClientSeams seams)
@@ -234,24 +221,8 @@ void StorageManagerImpl::renewOrFail(const std::string& token, bool alreadyRetri
 void StorageManagerImpl::waitForSession(
     const std::string& previousToken, std::function<void(bool)> completion)
 {
-    refreshSession();
-    const qint64 deadline = QDateTime::currentMSecsSinceEpoch() + m_seams.sessionWaitMs;
-    auto* timer = new QTimer(this);
-    timer->setInterval(m_seams.sessionPollMs);
-    connect(timer, &QTimer::timeout, this,
-        [this, timer, previousToken, deadline, completion = std::move(completion)] {
-            const std::string token = currentToken();
-            bool result = false;
-            if (!token.empty() && token != previousToken)
-                result = true;
-            else if (QDateTime::currentMSecsSinceEpoch() < deadline)
-                return;
-            timer->stop();
-            timer->deleteLater();
-            if (handlerMayRun() && completion)
-                completion(result);
-        });
-    timer->start();
+    backendsession::renewSession(authManager(), m_users, previousToken, this,
+        {m_seams.sessionWaitMs, m_seams.sessionPollMs}, std::move(completion));
 }
 
 // --- upload entry and file checks --------------------------------------------------------

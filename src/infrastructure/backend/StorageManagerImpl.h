@@ -1,6 +1,7 @@
 #pragma once
 
 #include "core/EventBus.h"
+#include "infrastructure/backend/SessionRenewal.h"
 #include "infrastructure/backend/StorageManager.h"
 #include "infrastructure/backend/SupabaseConfig.h"
 
@@ -31,7 +32,7 @@ struct CranialImagesUploadRequestedEvent;
 /// What the storage client reaches outside itself; tests shorten the waits.
 struct StorageClientSeams {
     std::optional<SupabaseConfig> config; ///< unset: SupabaseConfig::instance()
-    int sessionWaitMs = 15000; ///< how long waitForSession waits for a new access token
+    int sessionWaitMs = 15000; ///< how long waitForSession waits at most for a new access token
     int sessionPollMs = 250; ///< how often it looks
     /// Wait before the second save attempt of a cranial snapshot; the third
     /// waits three times as long.
@@ -54,11 +55,6 @@ struct UploadContext {
     bool sessionRetried = false; ///< already repeated once after a session renewal
     std::string storageFolder; ///< middle segment of the object path; empty without a patient
 };
-
-/// Whether a failed reply means the session expired: network error 204
-/// (authentication required) or status 401; for status 400 and 403, a body
-/// naming an expired, invalid or malformed JWT (ASCII case ignored).
-bool isJwtExpiredReply(QNetworkReply::NetworkError error, int httpStatus, const QByteArray& body);
 
 /// The storage client of the clinic backend: scans to the bucket
 /// "mesh-uploads" with a record in `mesh_uploads`, the listing of those
@@ -115,10 +111,9 @@ public:
     /// "local_" and the first 16 digits of the hash.
     static std::string storageFolderFor(const std::string& patientId, const std::string& fileHash);
 
-    /// Asks for a token refresh, then calls `completion` on the main thread
-    /// with true once the signed-in user's access token is non-empty and
-    /// differs from `previousToken`, or with false after the wait (not at
-    /// all while the application closes). Returns at once.
+    /// backendsession::renewSession from `previousToken` with the seams'
+    /// wait: `completion` gets true once a new access token is held, false
+    /// when the refresh ended without one or after the wait. Returns at once.
     void waitForSession(const std::string& previousToken, std::function<void(bool)> completion);
 
     /// For a reply refused as an expired session: with `alreadyRetried` asks

@@ -44,6 +44,8 @@ void connectScoliosisRequests(ScoliosisPanel* panel, EventBus* bus, QObject* con
     forward(&ScoliosisPanel::clearLandmarksRequested,
         [bus] { bus->publish(ScoliosisClearLandmarksRequestedEvent {}); });
     forward(&ScoliosisPanel::alignRequested, [bus] { bus->publish(ScoliosisAlignRequestedEvent {}); });
+    forward(&ScoliosisPanel::trunkCropRequested,
+        [bus](const TrunkCropParams& params) { bus->publish(ScoliosisTrunkCropRequestedEvent {params}); });
     forward(&ScoliosisPanel::analyzeRequested, [bus] { bus->publish(ScoliosisAnalyzeRequestedEvent {}); });
     forward(&ScoliosisPanel::clinicalDataChanged,
         [bus](const ClinicalData& clinical) { bus->publish(ScoliosisClinicalDataChangedEvent {clinical}); });
@@ -196,6 +198,9 @@ void subscribeScoliosisStates(EventBus& bus, const QPointer<ScoliosisPanel>& pan
         bus, panel, [](ScoliosisPanel& p, const auto& e) { p.setActiveLandmark(e.index); });
     subscribeGuardedPanelUpdate<ScoliosisCaseClearedEvent>(bus, panel,
         [](ScoliosisPanel& p, const auto& e) { e.analysisOnly ? p.clearAnalysis() : p.clearCase(); });
+    subscribeGuardedPanelUpdate<ScoliosisTrunkCropSuggestedEvent>(bus, panel, [](ScoliosisPanel& p, const auto& e) {
+        p.setTrunkCropSuggestion(e.ready, e.params, e.armsFound);
+    });
     subscribeGuardedPanelUpdate<ScoliosisAlignedEvent>(bus, panel,
         [](ScoliosisPanel& p, const auto& e) { p.setAlignmentResult(e.ok, e.obliquityDeg, e.tiltDeg); });
     subscribeGuardedPanelUpdate<ScoliosisAnalysisReadyEvent>(

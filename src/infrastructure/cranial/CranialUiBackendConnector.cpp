@@ -3,6 +3,7 @@
 #include "core/EventBus.h"
 #include "infrastructure/connections/BinderSupport.h"
 #include "infrastructure/cranial/CranialCaptureSaveState.h"
+#include "scene/FileManagerEvents.h"
 #include "tools/headanalysis/CranialCaptureEvents.h"
 #include "ui/components/tools/CranialPhotoCaptureTool.h"
 
@@ -50,6 +51,18 @@ void subscribePageUpdates(Page* page, EventBus& bus)
         [guard](HeadSlicerSlicesReadyEvent& e) {
             if (guard)
                 guard->setSyncedHeadSlicerSlices(QList<HeadSlicerSliceRow>(e.rows.begin(), e.rows.end()));
+        },
+        lifetime);
+    // A new scan starts without the views taken of the one before, as the
+    // capture handler's pictures do: the page takes its own views of it
+    // again, and no report of the new scan prints the earlier head. The
+    // manual photos are of the patient and stay.
+    bus.subscribe<DefaultMeshLoadedEvent>(
+        [guard](DefaultMeshLoadedEvent&) {
+            if (!guard)
+                return;
+            for (const QString& view : guard->capturedImages().keys())
+                guard->clearCapturedImage(view);
         },
         lifetime);
     bus.subscribe<CranialAllImagesSavedEvent>(

@@ -52,7 +52,7 @@ KpiCard assessmentCiCard(const ScanReportSliceRow* row, const MetricClass& cls, 
     KpiCard card;
     card.title = reportText(language, "csr_cephalic_index");
     card.hint = QStringLiteral("CI = ML / AP \u00d7 100");
-    card.value = row ? percentText(language, row->cephalicIndex) : kAssessmentDash;
+    card.value = percentValueOrDash(language, row, &ScanReportSliceRow::cephalicIndex);
     if (row)
         card.chipHtml = classChipHtml(cls);
     card.extraHtml = internal::bandScaleHtml(internal::cephalicIndexScaleBands(language), row != nullptr, 65,

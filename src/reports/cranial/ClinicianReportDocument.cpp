@@ -151,7 +151,12 @@ QString volumePageBody(const ScanReportModel& model, Lang language)
 
 QString cvaiOrDash(const ScanReportSliceRow* row)
 {
-    return row && row->cvai >= 0 ? ortivex::measure::number(row->cvai, 1) : kDocDash;
+    return metricValueOrDash(row, &ScanReportSliceRow::cvai, false);
+}
+
+QString ciOrDash(const ScanReportSliceRow* row)
+{
+    return metricValueOrDash(row, &ScanReportSliceRow::cephalicIndex, false);
 }
 
 QString contourCard(const ScanReportModel& model, int level, Lang language)
@@ -163,21 +168,19 @@ QString contourCard(const ScanReportModel& model, int level, Lang language)
         const ScanReportSliceRow* p = findSliceRow(model.previous, level);
         const ScanReportSliceRow* c = findSliceRow(model.current, level);
         figure = contourPairFigureSvg(p, c, language, 240);
-        const bool bothCvai = p && c && p->cvai >= 0 && c->cvai >= 0;
+        const bool bothCvai = p && c && isMeasuredFigure(*p, &ScanReportSliceRow::cvai)
+            && isMeasuredFigure(*c, &ScanReportSliceRow::cvai);
         caption = QStringLiteral("CVAI %1 \u2192 %2 (%3) \u00b7 CI %4 \u2192 %5 \u00b7 %6 %7 %8")
                       .arg(cvaiOrDash(p), cvaiOrDash(c),
-                          bothCvai ? signedNumberText(c->cvai - p->cvai) : kDocDash,
-                          p ? ortivex::measure::number(p->cephalicIndex, 1) : kDocDash,
-                          c ? ortivex::measure::number(c->cephalicIndex, 1) : kDocDash,
+                          bothCvai ? signedNumberText(c->cvai - p->cvai) : kDocDash, ciOrDash(p), ciOrDash(c),
                           reportText(language, "csr_circ_2"),
                           p && c ? signedLengthText(c->circumference - p->circumference) : kDocDash, unit);
     } else if (const ScanReportSliceRow* r = findSliceRow(model.current, level)) {
         figure = contourFigureSingleSvg(r->contour, language, 240);
-        caption
-            = QStringLiteral("%1 %2 %6 \u00b7 CI %3 \u00b7 CVAI %4 \u00b7 CVA %5 %6")
-                  .arg(reportText(language, "csr_circ"), ortivex::measure::lengthValue(r->circumference, 1),
-                      ortivex::measure::number(r->cephalicIndex, 1), cvaiOrDash(r),
-                      r->cva >= 0 ? ortivex::measure::lengthValue(r->cva, 1) : kDocDash, unit);
+        caption = QStringLiteral("%1 %2 %6 \u00b7 CI %3 \u00b7 CVAI %4 \u00b7 CVA %5 %6")
+                      .arg(reportText(language, "csr_circ"),
+                          metricValueOrDash(r, &ScanReportSliceRow::circumference, true), ciOrDash(r),
+                          cvaiOrDash(r), metricValueOrDash(r, &ScanReportSliceRow::cva, true), unit);
     }
     return QStringLiteral(
         "<div class=\"%1\"><div class=\"cc-t\"><b>+%2 %6</b> %3</div>%4<div class=\"cc-s\">%5</div></div>")

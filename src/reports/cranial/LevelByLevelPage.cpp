@@ -59,29 +59,29 @@ QString singleLevelTable(const ScanReportModel& model, Lang language)
         "<th>%4</th><th>CVA</th><th>CVAI %</th></tr></thead><tbody>")
                        .arg(reportText(language, "csr_level"), reportText(language, "csr_circ"),
                            reportText(language, "csr_diag_1"), reportText(language, "csr_diag_2"));
-    const QString dash = QStringLiteral("\u2014");
     for (int level : model.levels) {
         const ScanReportSliceRow* r = findSliceRow(model.current, level);
         if (!r)
             continue;
         const MetricClass ciCls = classifyCephalicIndex(language, r->cephalicIndex);
         const MetricClass cvaiCls = classifyCvai(language, r->cvai);
+        const auto cell = [r](double ScanReportSliceRow::*metric, bool isLength) {
+            return metricValueOrDash(r, metric, isLength);
+        };
         // Nine placeholders in one pass, the last three in a second pass over the result.
-        const QString first = QStringLiteral("<tr class=\"%1\">%2<td>%3</td><td>%4</td><td>%5</td><td><span "
-                                             "class=\"dot\" style=\"background:%6\">"
-                                             "</span>%7</td><td>%8</td><td>%9</td><td>%10</td><td><span "
-                                             "class=\"dot\" style=\"background:%11\">"
-                                             "</span>%12</td></tr>")
-                                  .arg(level == model.currentSummaryLevel ? QStringLiteral("hl") : QString(),
-                                      levelCellHtml(model, level, language),
-                                      ortivex::measure::lengthValue(r->circumference, 1),
-                                      ortivex::measure::lengthValue(r->apLength, 1),
-                                      ortivex::measure::lengthValue(r->mlWidth, 1), colourHex(ciCls.colour),
-                                      ortivex::measure::number(r->cephalicIndex, 1),
-                                      ortivex::measure::lengthValue(r->diagonal1, 1),
-                                      ortivex::measure::lengthValue(r->diagonal2, 1));
-        html += first.arg(r->cva >= 0 ? ortivex::measure::lengthValue(r->cva, 1) : dash,
-            colourHex(cvaiCls.colour), r->cvai >= 0 ? ortivex::measure::number(r->cvai, 1) : dash);
+        const QString first
+            = QStringLiteral("<tr class=\"%1\">%2<td>%3</td><td>%4</td><td>%5</td><td><span "
+                             "class=\"dot\" style=\"background:%6\">"
+                             "</span>%7</td><td>%8</td><td>%9</td><td>%10</td><td><span "
+                             "class=\"dot\" style=\"background:%11\">"
+                             "</span>%12</td></tr>")
+                  .arg(level == model.currentSummaryLevel ? QStringLiteral("hl") : QString(),
+                      levelCellHtml(model, level, language), cell(&ScanReportSliceRow::circumference, true),
+                      cell(&ScanReportSliceRow::apLength, true), cell(&ScanReportSliceRow::mlWidth, true),
+                      colourHex(ciCls.colour), cell(&ScanReportSliceRow::cephalicIndex, false),
+                      cell(&ScanReportSliceRow::diagonal1, true), cell(&ScanReportSliceRow::diagonal2, true));
+        html += first.arg(cell(&ScanReportSliceRow::cva, true), colourHex(cvaiCls.colour),
+            cell(&ScanReportSliceRow::cvai, false));
     }
     html += QStringLiteral("</tbody></table><div class=\"tnote\">%1 \u00b7 %2</div>")
                 .arg(reportText(language, "csr_lengths_in_mm"),

@@ -13,6 +13,8 @@
 
 #include <QDate>
 
+#include <cmath>
+
 namespace cranialreport {
 
 namespace {
@@ -87,7 +89,7 @@ ParentVerdict parentVerdict(int level)
 /// A CVAI as the family reads it; the no-data value -1 is never printed as a number.
 QString parentCvaiText(Lang language, double cvai)
 {
-    return cvai < 0 ? kParentDash : percentText(language, cvai);
+    return !(cvai >= 0) || !std::isfinite(cvai) ? kParentDash : percentText(language, cvai);
 }
 
 QString greetingLine(const ScanReportModel& model, Lang language)
@@ -225,7 +227,8 @@ QString keyFigures(const ScanReportModel& model, const ScanReportSliceRow* cur, 
             reportText(language, "cpr_asymmetry_cvai"), parentCvaiText(language, cur->cvai), cvaiText);
         const char* ciKey = cephalicIndexParentKey(cur->cephalicIndex);
         cards += pointCard(reportText(language, "cpr_head_ratio_ci"),
-            percentText(language, cur->cephalicIndex), ciKey ? reportText(language, ciKey) : QString());
+            percentValueOrDash(language, cur, &ScanReportSliceRow::cephalicIndex),
+            ciKey ? reportText(language, ciKey) : QString());
     }
     // The figure printed is the one the percentile text beside it is decided
     // on: the tape measure when there is such a text, else the scan's.

@@ -150,10 +150,7 @@ QString scanStripCell(const ScanReportModel& model, Lang language, const ScanRep
 
 QString cvaiPercentText(Lang language, const ScanReportSliceRow* row)
 {
-    if (!row)
-        return kDash;
-    const QString value = row->cvai < 0 ? kDash : ortivex::measure::number(row->cvai, 1);
-    return percentText(language, value);
+    return percentValueOrDash(language, row, &ScanReportSliceRow::cvai);
 }
 
 QString fromToText(const QString& from, const QString& to)
@@ -181,12 +178,28 @@ QString sliceLevelLabel(int levelMm, Lang language, double headHeightMm)
     return name.isEmpty() ? base : name + QStringLiteral(" \u00b7 ") + base;
 }
 
+bool isMeasuredFigure(const ScanReportSliceRow& row, double ScanReportSliceRow::*metric)
+{
+    const double value = row.*metric;
+    if (!std::isfinite(value) || value < 0)
+        return false;
+    // A symmetric head measures a diagonal difference of 0; any other figure
+    // of 0 is one the row does not have (a CI of 0 has no AP or ML).
+    return value > 0 || metric == &ScanReportSliceRow::cva || metric == &ScanReportSliceRow::cvai;
+}
+
 QString metricValueOrDash(const ScanReportSliceRow* row, double ScanReportSliceRow::*metric, bool isLength)
 {
-    if (!row || row->*metric < 0)
+    if (!row || !isMeasuredFigure(*row, metric))
         return kDash;
     return isLength ? ortivex::measure::lengthValue(row->*metric, 1)
                     : ortivex::measure::number(row->*metric, 1);
+}
+
+QString percentValueOrDash(Lang language, const ScanReportSliceRow* row, double ScanReportSliceRow::*metric)
+{
+    const QString value = metricValueOrDash(row, metric, false);
+    return value == kDash ? value : percentText(language, value);
 }
 
 QString valuePairText(const ScanReportSliceRow* previous, const ScanReportSliceRow* current,
@@ -199,11 +212,8 @@ QString valuePairText(const ScanReportSliceRow* previous, const ScanReportSliceR
 QString percentPairText(const ScanReportSliceRow* previous, const ScanReportSliceRow* current,
     double ScanReportSliceRow::*metric, Lang language)
 {
-    const auto side = [&](const ScanReportSliceRow* row) {
-        const QString value = metricValueOrDash(row, metric, false);
-        return value == kDash ? value : percentText(language, value);
-    };
-    return QStringLiteral("%1<i>\u2192</i>%2").arg(side(previous), side(current));
+    return QStringLiteral("%1<i>\u2192</i>%2")
+        .arg(percentValueOrDash(language, previous, metric), percentValueOrDash(language, current, metric));
 }
 
 QString signedLengthText(double mm)

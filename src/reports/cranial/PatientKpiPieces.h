@@ -59,7 +59,7 @@ QString scanDateText(const ScanReportScan& scan, Lang language);
 QString scanStripCell(const ScanReportModel& model, Lang language, const ScanReportScan& scan,
     const QString& label, const QString& cssClass);
 
-/// The row's CVAI with one decimal and the percent sign ("%" first in Turkish); "—" without a row.
+/// The row's CVAI with one decimal and the percent sign ("%" first in Turkish); a bare "—" without one.
 QString cvaiPercentText(Lang language, const ScanReportSliceRow* row);
 
 /// from + " → " + to, each "—" when empty.
@@ -72,9 +72,18 @@ QString sliceLevelLabel(int levelMm, Lang language, double headHeightMm);
 /// when the level is not positive or the height is 1 mm or less.
 QString sliceLevelName(int levelMm, Lang language, double headHeightMm);
 
+/// Whether `metric` of `row` is a measured figure: a finite number, not
+/// negative, and above 0 unless it is the CVA or CVAI (a symmetric head's 0).
+bool isMeasuredFigure(const ScanReportSliceRow& row, double ScanReportSliceRow::*metric);
+
 /// One metric of a row with one decimal (length in the display unit when
-/// `isLength`); "—" for a missing row or a negative value.
+/// `isLength`); "—" for a missing row or a figure that is not measured
+/// (isMeasuredFigure). Every table and card of a slice's figures prints them so.
 QString metricValueOrDash(const ScanReportSliceRow* row, double ScanReportSliceRow::*metric, bool isLength);
+
+/// metricValueOrDash of a percentage with the percent sign where `language`
+/// writes it (percentText); a "—" stays bare.
+QString percentValueOrDash(Lang language, const ScanReportSliceRow* row, double ScanReportSliceRow::*metric);
 
 /// "prev<i>→</i>curr" of one metric of two rows; a missing row or negative value is "—".
 QString valuePairText(const ScanReportSliceRow* previous, const ScanReportSliceRow* current,

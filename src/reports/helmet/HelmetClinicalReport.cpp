@@ -13,6 +13,8 @@
 #include <QDate>
 #include <QDateTime>
 
+#include <cmath>
+
 namespace helmet::report {
 
 using cranialreport::Lang;
@@ -51,9 +53,18 @@ QString fieldText(const QString& text)
     return cranialreport::htmlEscape(trimmed.isEmpty() ? QStringLiteral("—") : trimmed);
 }
 
+/// Every figure of the report: `value` with `decimals` decimals in the
+/// report's number locale; "—" for a value that is not a finite number.
+QString reportFigure(double value, int decimals)
+{
+    if (!std::isfinite(value))
+        return QStringLiteral("—");
+    return reportNumberLocale().toString(value, 'f', decimals);
+}
+
 QString oneDecimal(double value)
 {
-    return reportNumberLocale().toString(value, 'f', 1);
+    return reportFigure(value, 1);
 }
 
 /// Everything the first page and the footer share.
@@ -230,8 +241,9 @@ void appendGuideTail(QString& out, const FrameContext& c)
 
 QString formatLengthWith(double mm, int decimals)
 {
-    return reportNumberLocale().toString(
-               ortivex::measure::lengthFromMm(mm), 'f', ortivex::measure::displayDecimals(decimals))
+    if (!std::isfinite(mm))
+        return reportFigure(mm, decimals);
+    return reportFigure(ortivex::measure::lengthFromMm(mm), ortivex::measure::displayDecimals(decimals))
         + QLatin1Char(' ') + ortivex::measure::unitSuffix();
 }
 
@@ -266,9 +278,9 @@ QString formatLength2(double mm)
 QString formatMetricNumber(double value, bool isLength, int decimalsHint)
 {
     if (!isLength)
-        return reportNumberLocale().toString(value, 'f', decimalsHint);
-    return reportNumberLocale().toString(ortivex::measure::lengthFromMm(value), 'f',
-        ortivex::measure::displayDecimals(decimalsHint == 1 ? 1 : 2));
+        return reportFigure(value, decimalsHint);
+    return reportFigure(
+        ortivex::measure::lengthFromMm(value), ortivex::measure::displayDecimals(decimalsHint == 1 ? 1 : 2));
 }
 
 QString buildClinicalReportHtml(const ClinicalReportInput& input)

@@ -97,7 +97,7 @@ QString formatLength1(double mm);
 QString formatLength2(double mm);
 /// A table number without unit: a length (mm, converted to the display unit)
 /// with the display decimals of 1 for decimalsHint 1 and of 2 otherwise; any
-/// other value with decimalsHint decimals.
+/// other value with decimalsHint decimals; "—" for a value that is not finite.
 QString formatMetricNumber(double value, bool isLength, int decimalsHint);
 
 namespace internal {

@@ -42,7 +42,7 @@ MetricClass classifyCvai(Lang language, double cvaiPercent)
 
 MetricClass classifyCephalicIndex(Lang language, double ciPercent)
 {
-    if (ciPercent <= 0)
+    if (!(ciPercent > 0) || !std::isfinite(ciPercent))
         return makeClass(language, "cri_no_data", "#94a3b8", 0, 0);
     if (ciPercent < 75)
         return makeClass(language, "cri_scaphocephaly_tendency_long_narrow", "#d97706", 2, 1);

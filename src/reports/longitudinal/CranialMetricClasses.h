@@ -41,12 +41,12 @@ struct TreatmentContext {
     QString treatmentLabel; ///< free text typed by the user
 };
 
-/// CVAI in percent; negative = no data. Bounds 3.5, 6.25, 8.75, 11 are strict
+/// CVAI in percent; negative or not finite = no data. Bounds 3.5, 6.25, 8.75, 11 are strict
 /// (3.5 is already mild).
 MetricClass classifyCvai(Lang language, double cvaiPercent);
 
-/// Cephalic index (width / length x 100); zero or negative = no data. Normal
-/// band 75 inclusive to 85 exclusive.
+/// Cephalic index (width / length x 100); zero, negative or not finite = no
+/// data. Normal band 75 inclusive to 85 exclusive.
 MetricClass classifyCephalicIndex(Lang language, double ciPercent);
 
 /// 0 female, 1 male, -1 unknown, from Turkish, English or Italian free text.

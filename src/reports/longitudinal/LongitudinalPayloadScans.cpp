@@ -6,6 +6,8 @@
 #include "reports/cranial/ReportPrimitives.h"
 #include "reports/cranial/SliceContours.h"
 #include "reports/longitudinal/LongitudinalPayloadContext.h"
+#include "reports/longitudinal/LongitudinalSliceData.h"
+#include "reports/longitudinal/SummarySlices.h"
 #include "tools/headanalysis/MaxCircumferenceScan.h"
 
 #include <QJsonArray>
@@ -148,20 +150,12 @@ QJsonObject perScanRow(const LongitudinalPayloadContext& c, int i, int level)
     if (!row)
         return {{QStringLiteral("hasData"), false},
             {QStringLiteral("needsAlignment"), c.slices.needsAlignment.value(i)}};
-    double ci = 0.0;
-    double cva = 0.0;
-    double cvai = 0.0;
-    if (row->hullPerimeterMm > 0) {
-        ci = std::abs(row->apChordMm) < 1e-9 ? 0.0 : row->mlChordMm / row->apChordMm * 100.0;
-        if (row->diagonal1Mm > 1e-6 && row->diagonal2Mm > 1e-6) {
-            const double shorter = std::min(row->diagonal1Mm, row->diagonal2Mm);
-            cva = std::max(row->diagonal1Mm, row->diagonal2Mm) - shorter;
-            cvai = cva / shorter * 100.0;
-        } else {
-            cva = -1.0;
-            cvai = -1.0;
-        }
-    }
+    // The row's indices by the one formula every report and the panel use.
+    const SliceMetricRow metrics = extractSliceMetricRows({*row}).value(0);
+    const SliceSummary summary = summariseSliceRow(&metrics);
+    const double ci = summary.valid ? summary.cephalicIndex : 0.0;
+    const double cva = summary.valid ? summary.cva : 0.0;
+    const double cvai = summary.valid ? summary.cvai : 0.0;
     return {{QStringLiteral("hasData"), true},
         {QStringLiteral("source"),
             c.slices.local.value(i) ? QStringLiteral("local") : QStringLiteral("cloud")},

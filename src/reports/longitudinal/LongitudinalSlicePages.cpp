@@ -195,9 +195,10 @@ void appendTableRows(const LongitudinalDocumentValues& v, const QJsonObject& sli
             const QJsonObject scan = perScan.at(j).toObject();
             const bool hasData = jsonFlag(scan, "hasData");
             const double value = hasData ? jsonNumber(scan, row.key, 0) * row.scale : 0.0;
-            // A CVA of 0 is a measured symmetric head; any other 0 is no value.
+            // A CVA of 0 is a measured symmetric head; any other 0, and any
+            // value that is not a finite number, is no value.
             c.values << value;
-            c.present << (hasData
+            c.present << (hasData && std::isfinite(value)
                 && (row.kind == SliceRowKind::Cva ? scan.contains(QLatin1String(row.key)) : value > 1e-9));
         }
         QString label = reportText(lang, row.labelKey);

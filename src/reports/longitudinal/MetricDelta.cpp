@@ -75,6 +75,10 @@ MetricDelta classifyMetricDelta(
     if (kind == 0 || kind == 1) {
         hasFrom = hasFrom && !(from < 0);
         hasTo = hasTo && !(to < 0);
+    } else if (kind == 2 || kind == 3) {
+        // A CI (no AP or ML) or a circumference of 0 is one the scan lacks.
+        hasFrom = hasFrom && from > 0;
+        hasTo = hasTo && to > 0;
     }
     d.hasFrom = hasFrom;
     d.hasTo = hasTo;

@@ -26,7 +26,7 @@ struct MetricDelta {
 };
 
 /// Classifies a change. A value that is not finite counts as absent, and so
-/// does a negative CVAI or CVA.
+/// do a negative CVAI or CVA and a CI or circumference that is not positive.
 /// Noise bands: CVAI 0.5 points (then directional from 2 points or on a class
 /// change), CVA 1 mm, CI 0.5 points (directional by the normal band 75-85),
 /// circumference 2 mm (growth is the desired direction). Without a common

@@ -171,7 +171,8 @@ ToolJobRunner::Start ToolJobRunner::begin(const std::string& gateOperation, std:
     running_ = std::move(job);
 
     auto ticket = std::make_shared<WorkerTicket>();
-    auto body = [ticket, channel = channel_, id = running_->id, cancel = running_->cancel, work = std::move(work)] {
+    auto body = [ticket, channel = channel_, id = running_->id, cancel = running_->cancel,
+                    work = std::move(work)]() mutable {
         const ToolJobControl control(channel, id, cancel);
         std::shared_ptr<void> result;
         bool failed = false;
@@ -185,6 +186,13 @@ ToolJobRunner::Start ToolJobRunner::begin(const std::string& gateOperation, std:
             failed = true;
             error = "unknown exception";
         }
+        // What the work captured (its snapshot of the surface, a plan it
+        // shares with its result) is let go here, before the result can reach
+        // the main thread. Released later, a last VTK reference would be
+        // dropped on this thread while the main thread already wires the
+        // result into the scene, and VTK's reference counting and pipeline
+        // links are not safe on two threads at once.
+        work = nullptr;
         channel->post([id, result = std::move(result), failed, error](ToolJobRunner& runner) mutable {
             runner.finish(id, std::move(result), failed, error);
         }, channel);

@@ -958,3 +958,43 @@ vtkSmartPointer<vtkPolyData> isotropicRemesh(
         return copyOf(input);
     }
 }
+
+vtkSmartPointer<vtkPolyData> isotropicRemeshAllIterations(
+    const IsotropicRemeshParams& params, vtkPolyData* input, IsotropicRemeshStats* stats, int* calls)
+{
+    IsotropicRemeshParams call = params;
+    IsotropicRemeshStats total {};
+    int made = 0;
+    vtkSmartPointer<vtkPolyData> current;
+    int done = 0;
+    do {
+        vtkPolyData* from = current ? current.Get() : input;
+        call.iterations
+            = remesh_detail::iterationsFor(params.iterations - done, from ? from->GetNumberOfCells() : 0);
+        IsotropicRemeshStats callStats {};
+        auto next = isotropicRemesh(call, from, &callStats);
+        ++made;
+        const bool changed = next && next->GetNumberOfCells() > 0 && callStats.outputCells > 0
+            && (callStats.outputCells != callStats.inputCells
+                || callStats.outputPoints != callStats.inputPoints);
+        if (made == 1) {
+            total = callStats;
+            current = next;
+            call.targetEdgeLength = callStats.targetEdgeLength;
+            if (!call.projectionSurface)
+                call.projectionSurface = input;
+        } else if (changed) {
+            current = next;
+            total.outputPoints = callStats.outputPoints;
+            total.outputCells = callStats.outputCells;
+        }
+        if (!changed || !(call.targetEdgeLength > 0.0))
+            break;
+        done += std::max(call.iterations, 1);
+    } while (done < params.iterations);
+    if (stats)
+        *stats = total;
+    if (calls)
+        *calls = made;
+    return current;
+}

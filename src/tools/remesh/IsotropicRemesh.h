@@ -61,3 +61,19 @@ struct IsotropicRemeshStats {
 /// callers run it on a worker thread. `stats` may be null.
 vtkSmartPointer<vtkPolyData> isotropicRemesh(
     const IsotropicRemeshParams& params, vtkPolyData* input, IsotropicRemeshStats* stats);
+
+/// The remesh a tool asks for, all of `params.iterations` at once: as many
+/// isotropicRemesh calls as the size caps need (one iteration per call above
+/// 200,000 triangles), the first at `params` (an automatic target is then
+/// measured on the input), every later one at the first call's target and
+/// projecting onto `params.projectionSurface` or, when that is null, onto
+/// the input itself, so that the result stays on the scan rather than on the
+/// previous call's result. Stops early at a call that changes nothing (the
+/// already uniform exit of an automatic target, nothing remeshable).
+///
+/// Result: the last call's result, or the first call's when it changed
+/// nothing (then a copy of the input). `stats` holds the target and input
+/// counts of the first call and the output counts of the last; `calls` the
+/// number of kernel calls made. Both may be null. Same contract otherwise.
+vtkSmartPointer<vtkPolyData> isotropicRemeshAllIterations(const IsotropicRemeshParams& params,
+    vtkPolyData* input, IsotropicRemeshStats* stats, int* calls = nullptr);

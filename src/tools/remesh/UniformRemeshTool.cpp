@@ -3,16 +3,19 @@
 #include "core/CommandManager.h"
 #include "core/EventBus.h"
 #include "scene/DensifyRemeshEvents.h"
+#include "tools/common/MeshToolDependencies.h"
 #include "tools/remesh/RemeshToolEvents.h"
 #include "tools/remesh/UniformRemeshCommand.h"
-#include "tools/common/MeshToolDependencies.h"
 
 #include <memory>
 
 UniformRemeshTool::UniformRemeshTool(const MeshToolDependencies* dependencies)
     : deps_(dependencies)
+    , lineage_(std::make_shared<UniformRemeshLineage>())
 {
 }
+
+UniformRemeshTool::~UniformRemeshTool() = default;
 
 void UniformRemeshTool::registerEvents()
 {
@@ -37,8 +40,8 @@ void UniformRemeshTool::onUniformRemeshRequested()
     auto parameters = std::make_unique<IsotropicRemeshParams>();
     parameters->iterations = 2;
     parameters->targetEdgeLength = 0.0;
-    auto command
-        = std::make_unique<UniformRemeshCommand>(deps_->sceneModel, deps_->view(), std::move(parameters));
+    auto command = std::make_unique<UniformRemeshCommand>(
+        deps_->sceneModel, deps_->view(), std::move(parameters), lineage_);
     deps_->commands->executeCommandAsync(std::move(command), [bus](bool recorded) {
         if (bus)
             bus->publish(UniformRemeshBusyEvent {false, recorded});

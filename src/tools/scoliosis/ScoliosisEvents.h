@@ -5,6 +5,7 @@
 #include "tools/scoliosis/geometry/CastingMould.h"
 #include "tools/scoliosis/geometry/CurveAnalysis.h"
 #include "tools/scoliosis/geometry/DesignValidation.h"
+#include "tools/scoliosis/geometry/TrunkCrop.h"
 #include "tools/scoliosis/geometry/VisitStore.h"
 
 #include <array>
@@ -37,6 +38,10 @@ struct ScoliosisAutoCameraEvent {
     bool enabled = true;
 };
 struct ScoliosisAlignRequestedEvent { };
+/// Cut the aligned scan to the trunk with these cuts (aligned frame, mm).
+struct ScoliosisTrunkCropRequestedEvent {
+    TrunkCropParams params;
+};
 struct ScoliosisAnalyzeRequestedEvent { };
 /// The panel's current clinical data.
 struct ScoliosisClinicalDataChangedEvent {
@@ -156,6 +161,13 @@ struct ScoliosisAlignedEvent {
     double obliquityDeg = 0.0; ///< pelvic obliquity removed, degrees (0 when not ok)
     double tiltDeg = 0.0; ///< trunk tilt removed, degrees (0 when not ok)
     std::string message;
+};
+/// The trunk crop a new user gets on the aligned scan (suggestTrunkCrop);
+/// `ready` false clears the panel's fields (no aligned, estimated scan).
+struct ScoliosisTrunkCropSuggestedEvent {
+    bool ready = false;
+    TrunkCropParams params;
+    int armsFound = 0; ///< sides on which an arm hangs apart from the trunk
 };
 struct ScoliosisAnalysisReadyEvent {
     ClinicalData clinical;

@@ -129,6 +129,8 @@ void ScoliosisHandler::subscribeEvents()
         [this](ScoliosisAutoCameraEvent& e) { autoCamera_ = e.enabled; });
     bus->subscribe<ScoliosisAlignRequestedEvent>(
         [this](ScoliosisAlignRequestedEvent&) { alignToLandmarks(); });
+    bus->subscribe<ScoliosisTrunkCropRequestedEvent>(
+        [this](ScoliosisTrunkCropRequestedEvent& e) { cropToTrunk(e.params); });
     bus->subscribe<ScoliosisAnalyzeRequestedEvent>(
         [this](ScoliosisAnalyzeRequestedEvent&) { runAnalysis(); });
     bus->subscribe<ScoliosisClinicalDataChangedEvent>(

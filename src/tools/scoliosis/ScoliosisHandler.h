@@ -13,6 +13,7 @@
 #include "tools/scoliosis/geometry/TorsoFrame.h"
 #include "tools/scoliosis/geometry/TorsoProfile.h"
 #include "tools/scoliosis/geometry/TorsoRectification.h"
+#include "tools/scoliosis/geometry/TrunkCrop.h"
 #include "tools/scoliosis/BraceFeatureCutter.h"
 
 #include <QMetaObject>
@@ -181,6 +182,10 @@ private:
     // ---- ScoliosisHandlerAnalysis.cpp --------------------------------------------
 
     void alignToLandmarks();
+    /// Publishes the default trunk crop of the aligned, estimated scan.
+    void publishCropSuggestion();
+    /// Cuts the aligned scan to the trunk (undoable) and estimates again on it.
+    void cropToTrunk(const TrunkCropParams& params);
     void estimateLandmarkSet();
     void onLandmarkEdited(int index);
     void resetDerivedState();

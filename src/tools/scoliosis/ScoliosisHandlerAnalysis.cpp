@@ -5,6 +5,7 @@
 
 #include "core/CommandManager.h"
 #include "core/EventBus.h"
+#include "scene/DisplayCount.h"
 #include "scene/Lang.h"
 #include "tools/geom/Vec3Math.h"
 #include "tools/scoliosis/ScoliosisEvents.h"
@@ -167,6 +168,64 @@ void ScoliosisHandler::alignToLandmarks()
     publishLandmarkState(
         trStd(landmarksEstimated_ ? "scs_aligned_estimated" : "scs_aligned_estimate_failed"));
     publishStatus(1, true, message);
+    publishCropSuggestion();
+}
+
+void ScoliosisHandler::publishCropSuggestion()
+{
+    if (!context_ || !context_->bus)
+        return;
+    ScoliosisTrunkCropSuggestedEvent event;
+    if (aligned_ && landmarksEstimated_) {
+        const TrunkCropSuggestion suggestion = suggestTrunkCrop(currentMesh(), analysisLandmarks_);
+        event.ready = suggestion.ready;
+        event.params = suggestion.params;
+        event.armsFound = suggestion.armsFound;
+    }
+    context_->bus->publish(event);
+}
+
+void ScoliosisHandler::cropToTrunk(const TrunkCropParams& params)
+{
+    vtkPolyData* mesh = currentMesh();
+    if (!mesh) {
+        publishStatus(1, false, trStd("scs_import_scan_first"));
+        return;
+    }
+    // The cuts are heights and sides of the torso frame: only an aligned scan has them.
+    if (!aligned_) {
+        publishStatus(1, false, trStd("scs_trunk_crop_needs_alignment"));
+        return;
+    }
+    if (!context_->commands || context_->commands->isHistoryLocked()) {
+        publishStatus(1, false, trStd("scs_trunk_crop_busy"));
+        return;
+    }
+    const TrunkCropResult crop = cropTrunk(mesh, params);
+    if (crop.error) {
+        publishStatus(1, false, trStd(crop.error));
+        return;
+    }
+    resetDerivedState();
+    if (!executeMeshCommand(crop.torso, "ScoliosisTrunkCropCommand", nullptr)) {
+        publishStatus(1, false, trStd("scs_trunk_crop_busy"));
+        return;
+    }
+    analysisLandmarks_ = estimateLandmarks(currentMesh(), landmarks_);
+    landmarksEstimated_ = analysisLandmarks_.ready;
+    prepareTorso();
+    if (context_->bus)
+        context_->bus->publish(ScoliosisCaseClearedEvent {true});
+    updateSpineOverlay();
+    requestRender();
+    publishMeshInfo();
+    publishLandmarkState(
+        trStd(landmarksEstimated_ ? "scs_aligned_estimated" : "scs_aligned_estimate_failed"));
+    publishStatus(1, true,
+        Lang::tr("scs_trunk_crop_done")
+            .arg(ortivex::measure::count(crop.torso->GetNumberOfPolys()),
+                ortivex::measure::count(crop.droppedPieces))
+            .toStdString());
 }
 
 void ScoliosisHandler::estimateLandmarkSet()

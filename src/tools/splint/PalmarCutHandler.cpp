@@ -234,6 +234,7 @@ void PalmarCutHandler::deactivate()
     }
     fieldReady_ = false;
     dist_.clear();
+    cutField_.reset();
     depthIndex_.reset();
     keepOffset_.clear();
     dropLocator();
@@ -272,6 +273,8 @@ void PalmarCutHandler::ensureLocator(vtkPolyData* mesh)
 struct PalmarCutHandler::FieldOutcome {
     std::optional<splint::PalmarAxisEstimate> axis; ///< when the job estimated it
     std::vector<double> distances;
+    vtkSmartPointer<vtkPolyData> patch; ///< the palmar surface the distances are measured to
+    std::array<double, 3> direction {};
     std::shared_ptr<const splint::PalmarDepthIndex> depthIndex;
     std::string errorKey;
 };
@@ -330,6 +333,8 @@ void PalmarCutHandler::computeFieldAsync()
         if (patch)
             outcome.distances
                 = splint::computePalmarDistances(copy, patch, &outcome.errorKey, control.cancelFlag());
+        outcome.patch = patch;
+        outcome.direction = direction;
         if (!outcome.distances.empty())
             outcome.depthIndex = std::make_shared<const splint::PalmarDepthIndex>(copy, outcome.distances);
         return outcome;
@@ -384,6 +389,10 @@ void PalmarCutHandler::finishField(FieldOutcome outcome)
         fieldFailed(outcome.errorKey);
         return;
     }
+    // The cut takes the same surface and distances instead of making them again.
+    cutField_ = std::make_shared<splint::PalmarCutField>(
+        splint::PalmarCutField {std::move(outcome.patch), outcome.distances});
+    cutFieldDirection_ = outcome.direction;
     dist_ = std::move(outcome.distances);
     depthIndex_ = std::move(outcome.depthIndex);
     fieldReady_ = true;
@@ -528,11 +537,16 @@ void PalmarCutHandler::applyCut(double depthMm, bool flip)
         }
     ToolJob<CutOutcome> job;
     job.leaseHistory = false; // a preview: confirming it is what enters the history
-    job.work = [copy, direction, level, keep = std::move(keep), offset = std::move(offset)](
-                   const ToolJobControl&) {
+    // The field of this mesh and direction, when the field step has it.
+    std::shared_ptr<const splint::PalmarCutField> field
+        = fieldReady_ && cutField_ && cutFieldDirection_ == direction && cutField_->distances.size() == n
+        ? cutField_
+        : nullptr;
+    job.work = [copy, direction, level, keep = std::move(keep), offset = std::move(offset),
+                   field = std::move(field)](const ToolJobControl&) {
         CutOutcome outcome;
-        outcome.shell = splint::computePalmarCut(
-            copy, direction, keep, offset, splint::kPalmarPatchAngleDegrees, level, &outcome.errorKey);
+        outcome.shell = splint::computePalmarCut(copy, direction, keep, offset,
+            splint::kPalmarPatchAngleDegrees, level, &outcome.errorKey, field.get());
         return outcome;
     };
     job.stillCurrent = [this, stamp] { return meshMatches(stamp); };

@@ -10,6 +10,7 @@
 #include <vtkSmartPointer.h>
 #include <vtkType.h>
 
+#include <array>
 #include <functional>
 #include <memory>
 #include <string>
@@ -22,7 +23,8 @@ class vtkStaticPointLocator;
 
 namespace splint {
 class PalmarDepthIndex;
-}
+struct PalmarCutField;
+} // namespace splint
 
 /// Services of the palmar cut tool: the splint worker record plus the
 /// viewport hooks of its loop editor, filled by the tool container from the
@@ -154,6 +156,10 @@ private:
     double depthMm_ = 12.0;
     double unitFactor_ = 1.0;
     std::vector<double> dist_;
+    /// The field job's palmar surface with dist_, and the direction of both,
+    /// for the cut (read by one cut job at a time, never changed).
+    std::shared_ptr<const splint::PalmarCutField> cutField_;
+    std::array<double, 3> cutFieldDirection_ {};
     /// Built with dist_ by the field job, for testing depths quickly.
     std::shared_ptr<const splint::PalmarDepthIndex> depthIndex_;
     bool fieldReady_ = false;

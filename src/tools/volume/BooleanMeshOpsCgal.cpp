@@ -901,21 +901,63 @@ vtkSmartPointer<vtkPolyData> compose(vtkPolyData* base, vtkPolyData* cut, const 
         return nullptr;
     try {
         stopIfCancelled(cancel);
-        SurfaceMesh result;
-        if (!toClosedSurfaceMesh(base, result, cancel))
-            return nullptr;
-        if (cut != nullptr && cut->GetNumberOfCells() > 0) {
-            SurfaceMesh cutMesh;
-            if (!toClosedSurfaceMesh(cut, cutMesh, cancel) || !booleanInPlace(result, cutMesh, 1, cancel))
+        // Every operand is converted up front, side by side on their own
+        // threads: each conversion reads only its own input. An input given
+        // twice is converted once; inputs sharing cell arrays (transformed
+        // copies of one part keep its cells) are converted one after the
+        // other, as the triangulation walks those arrays with their own
+        // traversal cursor.
+        std::vector<vtkPolyData*> operands {base};
+        const bool cutting = cut != nullptr && cut->GetNumberOfCells() > 0;
+        if (cutting)
+            operands.push_back(cut);
+        for (vtkPolyData* addition : additions)
+            if (addition != nullptr && addition->GetNumberOfCells() > 0)
+                operands.push_back(addition);
+        std::vector<std::size_t> convertedAs(operands.size());
+        std::map<vtkPolyData*, std::size_t> first;
+        for (std::size_t i = 0; i < operands.size(); ++i)
+            convertedAs[i] = first.emplace(operands[i], i).first->second;
+        std::map<vtkCellArray*, int> cellArrayUses;
+        const auto cellArraysOf = [](vtkPolyData* p) {
+            return std::array<vtkCellArray*, 4> {p->GetVerts(), p->GetLines(), p->GetPolys(), p->GetStrips()};
+        };
+        for (std::size_t i = 0; i < operands.size(); ++i)
+            if (convertedAs[i] == i)
+                for (vtkCellArray* cells : cellArraysOf(operands[i]))
+                    if (cells != nullptr)
+                        ++cellArrayUses[cells];
+        std::vector<char> sharesCells(operands.size(), 0);
+        for (std::size_t i = 0; i < operands.size(); ++i)
+            for (vtkCellArray* cells : cellArraysOf(operands[i]))
+                if (cells != nullptr && cellArrayUses[cells] > 1)
+                    sharesCells[i] = 1;
+        std::vector<SurfaceMesh> converted(operands.size());
+        std::vector<char> closed(operands.size(), 0);
+        const auto convert = [&](std::size_t i) {
+            if (convertedAs[i] == i)
+                closed[i] = toClosedSurfaceMesh(operands[i], converted[i], cancel) ? 1 : 0;
+        };
+        tbb::parallel_for(std::size_t {0}, operands.size(), [&](std::size_t i) {
+            if (!sharesCells[i])
+                convert(i);
+        });
+        for (std::size_t i = 0; i < operands.size(); ++i)
+            if (sharesCells[i])
+                convert(i);
+        for (std::size_t i = 0; i < operands.size(); ++i) {
+            if (!closed[convertedAs[i]])
                 return nullptr;
+            if (convertedAs[i] != i)
+                converted[i] = converted[convertedAs[i]];
         }
+        SurfaceMesh result = std::move(converted[0]);
+        std::size_t next = 1;
+        if (cutting && !booleanInPlace(result, converted[next++], 1, cancel))
+            return nullptr;
         AdditionBatch batch;
-        for (vtkPolyData* addition : additions) {
-            if (addition == nullptr || addition->GetNumberOfCells() == 0)
-                continue;
-            SurfaceMesh additionMesh;
-            if (!toClosedSurfaceMesh(addition, additionMesh, cancel))
-                return nullptr;
+        for (; next < operands.size(); ++next) {
+            SurfaceMesh additionMesh = std::move(converted[next]);
             CGAL::Bbox_3 reach = reachOf(result, additionMesh);
             if (!batch.independentOf(reach)) {
                 if (!batch.uniteInto(result, nearUnions, cancel))
@@ -930,7 +972,10 @@ vtkSmartPointer<vtkPolyData> compose(vtkPolyData* base, vtkPolyData* cut, const 
         vtkSmartPointer<vtkPolyData> solid = toPolyData(result);
         stopIfCancelled(cancel);
         // The union is handed on only as the clean solid it claims to be.
-        if (!mesh::isProductSolid(mesh::checkProductMesh(solid, {.expectedParts = 0})))
+        // Crossing faces are not refused here (the device's own check counts
+        // them on what it exports), so they are not searched for.
+        if (!mesh::isProductSolid(
+                mesh::checkProductMesh(solid, {.expectedParts = 0, .countCrossingFaces = false})))
             return nullptr;
         return solid;
     } catch (const CompositionCancelled&) {

@@ -207,6 +207,10 @@ constexpr int kRelaxRounds = 32;
 /// lowered the fewest crossings: what is left there does not give way.
 constexpr int kRelaxPatience = 4;
 
+/// Rim mode: at most this many passes of relaxing the crossings left
+/// anywhere once the rims are relaxed (relaxCrossingsLeft).
+constexpr int kLeftRelaxPasses = 8;
+
 /// Rim mode: each round moves a point of a crossing triangle this fraction
 /// of the way (to its neighbours' mean, or back to its place before the
 /// smoothing).
@@ -288,7 +292,8 @@ std::vector<mesh::CornerIds> bandTriangles(const BandPolygons& polygons)
 /// the crossing pairs' triangles of one of those: all that the relaxation of
 /// their corners can bring to cross.
 std::vector<char> trianglesNear(const std::vector<mesh::CornerIds>& band,
-    const std::vector<std::pair<std::uint32_t, std::uint32_t>>& pairs, std::span<const Vec> at)
+    const std::vector<std::pair<std::uint32_t, std::uint32_t>>& pairs, std::span<const Vec> at,
+    double reachEdges = 2.0)
 {
     const auto boxOf = [&](const mesh::CornerIds& t) {
         mesh::TriangleBoxTree::Box box;
@@ -313,8 +318,8 @@ std::vector<char> trianglesNear(const std::vector<mesh::CornerIds>& band,
                 reach = std::max(
                     reach, length(sub(at[std::size_t(band[t][k])], at[std::size_t(band[t][(k + 1) % 3])])));
             for (std::size_t e = 0; e < 6; e += 2) {
-                box[e] -= 2.0 * reach;
-                box[e + 1] += 2.0 * reach;
+                box[e] -= reachEdges * reach;
+                box[e + 1] += reachEdges * reach;
             }
             around.push_back(box);
         }
@@ -335,7 +340,9 @@ std::vector<char> trianglesNear(const std::vector<mesh::CornerIds>& band,
 /// with the fewest crossings is kept, so the relaxation never adds one. A
 /// strip or outer-face point moves towards its neighbours' mean; an
 /// inner-face point only gives back its smoothing (the loop's and the
-/// shell's), towards its place on the designed surface. Only points of the
+/// shell's), towards its place on the designed surface. With `wholeBand`
+/// every point of `band` moves so each round, not only the crossing
+/// triangles' corners. Only points of the
 /// band (positive weight) move; `band` holds the triangles among the
 /// polygons around them (bandTriangles), and `around` their neighbours
 /// (bandNeighbours over `band` and the shell's points) or nothing, when they
@@ -350,7 +357,7 @@ std::vector<char> trianglesNear(const std::vector<mesh::CornerIds>& band,
 /// beside a rim, the faces and the strip rows beside them crossed.
 bool relaxCrossingsBesideRims(ShellPoints& at, const RimPointData& rim,
     const std::vector<mesh::CornerIds>& band, BandNeighbours around,
-    std::unique_ptr<mesh::MovingTrianglePairs> search, const std::atomic<bool>* cancel)
+    std::unique_ptr<mesh::MovingTrianglePairs> search, const std::atomic<bool>* cancel, bool wholeBand = false)
 {
     const std::size_t n = at.size();
     if (rim.weight.size() != n)
@@ -393,8 +400,19 @@ bool relaxCrossingsBesideRims(ShellPoints& at, const RimPointData& rim,
             break; // the crossings left do not give way to relaxing
         }
         moving.clear();
-        for (const auto& [a, b] : pairs)
-            for (const std::uint32_t t : {a, b})
+        const auto crossingTriangles = [&](const auto& visit) {
+            if (wholeBand)
+                for (std::uint32_t t = 0; t < band.size(); ++t)
+                    visit(t);
+            else
+                for (const auto& [a, b] : pairs) {
+                    visit(a);
+                    visit(b);
+                }
+        };
+        if (pairs.empty())
+            break;
+        crossingTriangles([&](std::uint32_t t) {
                 for (const std::int64_t id : band[t]) {
                     const auto p = static_cast<std::size_t>(id);
                     if (!crossing[p] && weight[p] > 0.0) {
@@ -402,6 +420,7 @@ bool relaxCrossingsBesideRims(ShellPoints& at, const RimPointData& rim,
                         moving.push_back(p);
                     }
                 }
+        });
         if (moving.empty())
             break;
         if (!nearOnly) {
@@ -453,6 +472,54 @@ bool relaxCrossingsBesideRims(ShellPoints& at, const RimPointData& rim,
     }
     for (const auto& [p, place] : sinceBest)
         at[p] = place;
+    return moved;
+}
+
+/// Rim mode, last: the crossings left anywhere on the shell once the rims
+/// are relaxed. Inside a crease tighter than the wall that wider normals do
+/// not open (between a hand's fingers, a foot's toes and the cap over them)
+/// the outer face still folds through itself, away from every rim; there its
+/// points and those of the strips are relaxed as relaxCrossingsBesideRims
+/// relaxes them beside the rims, over the triangles near the crossings
+/// only; from the second pass on every point of those triangles moves, not
+/// only the crossing triangles' corners (a fold several triangles wide
+/// gives way only so). The inner face does not move where it lies on the designed surface
+/// (away from the rims: the scan itself). Every point may move, so `rim`'s
+/// weights are set to 1. Whether a point moved.
+bool relaxCrossingsLeft(ShellPoints& at, RimPointData& rim, vtkCellArray* polys, const std::atomic<bool>* cancel)
+{
+    if (rim.weight.size() != at.size() || geom::cancelled(cancel))
+        return false;
+    parallelFor(rim.weight.size(), [&](std::size_t i) { rim.weight[i] = 1.0; });
+    const std::vector<mesh::CornerIds> triangles = bandTriangles(bandPolygons(polys, rim.weight));
+    std::vector<std::array<double, 3>> points(at.size());
+    bool moved = false;
+    std::size_t before = std::numeric_limits<std::size_t>::max();
+    double reachEdges = 2.0;
+    int stalled = 0;
+    // Each pass relaxes around the crossings the last one left: a fold wider
+    // than the triangles beside its crossings gives way a band at a time, and
+    // one that did not give way is taken in a wider band the next pass.
+    for (int pass = 0; pass < kLeftRelaxPasses && !geom::cancelled(cancel); ++pass) {
+        parallelFor(at.size(), [&](std::size_t i) { points[i] = at[i]; });
+        const auto pairs = mesh::meetingTrianglePairs(points, triangles);
+        if (pairs.empty())
+            break;
+        if (pairs.size() >= before) {
+            if (++stalled >= 2)
+                break;
+            reachEdges *= 2.0;
+        } else {
+            stalled = 0;
+        }
+        before = std::min(before, pairs.size());
+        const std::vector<char> near = trianglesNear(triangles, pairs, at, reachEdges);
+        std::vector<mesh::CornerIds> band;
+        for (std::size_t t = 0; t < triangles.size(); ++t)
+            if (near[t])
+                band.push_back(triangles[t]);
+        moved = relaxCrossingsBesideRims(at, rim, band, {}, nullptr, cancel, pass > 0) || moved;
+    }
     return moved;
 }
 
@@ -1159,7 +1226,10 @@ vtkSmartPointer<vtkPolyData> assemble(vtkPolyData* innerFace, vtkPolyData* outer
             for (double& x : at[i])
                 x = static_cast<double>(static_cast<float>(x));
         });
-    if (relaxCrossingsBesideRims(at, rim, bandTris, std::move(around), std::move(search), cancel) || !single)
+    bool moved = relaxCrossingsBesideRims(at, rim, bandTris, std::move(around), std::move(search), cancel);
+    std::vector<mesh::CornerIds>().swap(bandTris);
+    moved = relaxCrossingsLeft(at, rim, result->GetPolys(), cancel) || moved;
+    if (moved || !single)
         writePoints(result, at);
     else
         writeSinglePoints(result, at);

@@ -516,6 +516,12 @@ TEST_F(AuthClient, RestoreAtStart)
         if (c.restored) {
             EXPECT_EQ(signedIn[0]->getTenantId(), "t-1");
             EXPECT_TRUE(client->isRefreshScheduled());
+            // Renewed once more, the stored token is two generations old:
+            // spent for good (the server forgives only the parent of the
+            // token it gave out last, whose answer may have been lost).
+            const std::size_t before = refreshed.size();
+            client->refreshNow();
+            ASSERT_TRUE(testsupport::processEventsUntil([&] { return refreshed.size() > before; }));
         }
     }
 }

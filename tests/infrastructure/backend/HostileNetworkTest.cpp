@@ -325,21 +325,38 @@ TEST_F(HostileNetwork, AnEndlessOrOversizedAnswerIsAbortedUnderItsLimit)
         EndlessServer endless(declared);
 
         // A backend client's reply ends, too large, instead of reading for
-        // ever. What it took in is the limit and what the network thread had
-        // read ahead on loopback by the time the check ran: that depends on
-        // the machine's load, so it is not compared here.
-        backendrequest::BackendNetwork network;
-        std::unique_ptr<QNetworkReply> reply(network.get(
-            backendrequest::jsonRequest(QUrl(endless.baseUrl() + "/rest/v1/patients"), "key", "token")));
-        qint64 taken = 0;
-        QObject::connect(reply.get(), &QNetworkReply::downloadProgress,
-            [&taken](qint64 received, qint64) { taken = std::max(taken, received); });
-        ASSERT_TRUE(testsupport::processEventsUntil([&] { return reply->isFinished(); }, 10000));
-        EXPECT_EQ(backendrequest::failureOf(reply.get()), backendrequest::Failure::AnswerTooLarge);
-        if (declared < 0)
-            EXPECT_GT(taken, backendrequest::kJsonAnswerLimit);
-        else
-            EXPECT_EQ(taken, 0) << "a declared length past the limit ends it before any byte";
+        // ever, and never holds more than its limit and the read-ahead
+        // allowance, however fast loopback delivers: the default JSON limit
+        // and a small one.
+        for (const qint64 limit : {backendrequest::kJsonAnswerLimit, qint64(100'000)}) {
+            SCOPED_TRACE(limit);
+            backendrequest::BackendNetwork network;
+            QNetworkRequest request
+                = backendrequest::jsonRequest(QUrl(endless.baseUrl() + "/rest/v1/patients"), "key", "token");
+            if (limit != backendrequest::kJsonAnswerLimit)
+                request.setAttribute(backendrequest::kAnswerLimitAttribute, limit);
+            std::unique_ptr<QNetworkReply> reply(network.get(request));
+            qint64 taken = 0;
+            qint64 held = 0;
+            QObject::connect(reply.get(), &QNetworkReply::downloadProgress,
+                [&taken](qint64 received, qint64) { taken = std::max(taken, received); });
+            // The limit aborts within a readyRead, ahead of any handler of the
+            // test's; the reply still holds its bytes as it starts to close.
+            QObject::connect(reply.get(), &QIODevice::aboutToClose,
+                [&held, &reply] { held = std::max(held, reply->bytesAvailable()); });
+            ASSERT_TRUE(testsupport::processEventsUntil([&] { return reply->isFinished(); }, 10000)) << held;
+            EXPECT_EQ(backendrequest::failureOf(reply.get()), backendrequest::Failure::AnswerTooLarge);
+            if (declared < 0) {
+                // What the reply held when it was aborted: past the limit, and
+                // no further than the read-ahead allowance.
+                EXPECT_GT(held, limit);
+                EXPECT_LE(held, limit + backendrequest::kReadAheadBytes);
+                EXPECT_LE(taken, limit + backendrequest::kReadAheadBytes);
+                EXPECT_GT(endless.sent(), held) << "the server sent more than was read";
+            } else {
+                EXPECT_EQ(taken, 0) << "a declared length past the limit ends it before any byte";
+            }
+        }
 
         // The sign-in says so in the program's words. (A flood on loopback
         // may hold the event loop longer than the short time-outs of the

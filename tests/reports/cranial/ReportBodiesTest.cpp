@@ -203,8 +203,10 @@ TEST(ReportBodiesTest, AssessmentVerdictCardsAndReadings)
         EXPECT_TRUE(kpiCard(html, 1).contains(en(r.ciKey))) << r.ci;
         EXPECT_TRUE(kpiCard(html, 2).contains(en(r.cvaKey))) << r.cva;
     }
-    // A cephalic index of 0 reads "no data" but still prints its value.
-    EXPECT_TRUE(kpiCard(html, 1).contains(QStringLiteral("<b>0.0%</b>")));
+    // A cephalic index of 0 (a row without its AP or ML) reads "no data" and
+    // prints the dash, not a CI of 0.0 %.
+    EXPECT_TRUE(kpiCard(html, 1).contains(QStringLiteral("<b>\u2014</b>")));
+    EXPECT_FALSE(kpiCard(html, 1).contains(QStringLiteral("0.0%")));
 }
 
 TEST(ReportBodiesTest, AssessmentCircumferenceViewsAndLastRow)

@@ -2,6 +2,8 @@
 
 #include <gtest/gtest.h>
 
+#include <cmath>
+
 using namespace cranialreport;
 
 namespace {
@@ -22,6 +24,8 @@ TEST(CranialMetricClassesTest, CvaiAndCephalicIndexClassBoundaries)
         {6.25, 3, 2, "cri_moderate_asymmetry"},
         {8.75, 4, 2, "cri_severe_asymmetry"},
         {11, 5, 2, "cri_very_severe_asymmetry"},
+        {std::nan(""), 0, 0, "cri_no_data"}, // never a class, colour or tone of its own
+        {INFINITY, 0, 0, "cri_no_data"},
     };
     for (const Case& c : cvai) {
         const MetricClass m = classifyCvai(Lang::En, c.value);
@@ -38,6 +42,8 @@ TEST(CranialMetricClassesTest, CvaiAndCephalicIndexClassBoundaries)
         {75, 2, 0, "cri_within_normal_range"},
         {85, 3, 1, "cri_mild_brachycephaly_tendency"},
         {90, 4, 2, "cri_marked_brachycephaly_short_wide"},
+        {std::nan(""), 0, 0, "cri_no_data"},
+        {INFINITY, 0, 0, "cri_no_data"},
     };
     for (const Case& c : ci) {
         const MetricClass m = classifyCephalicIndex(Lang::It, c.value);

@@ -7,6 +7,7 @@
 #include "compare/ComparePairRules.h"
 #include "compare/ScanSliceMeasurement.h"
 #include "reports/cranial/ScanReportModel.h"
+#include "reports/longitudinal/LongitudinalPayload.h"
 #include "reports/longitudinal/LongitudinalSliceData.h"
 #include "reports/longitudinal/SummarySlices.h"
 #include "support/FollowUpHeadSeries.h"
@@ -18,6 +19,9 @@
 #include "tools/headanalysis/MaxCircumferenceScan.h"
 
 #include <gtest/gtest.h>
+
+#include <QJsonArray>
+#include <QJsonObject>
 
 #include <vtkPolyData.h>
 
@@ -205,6 +209,16 @@ std::vector<DatedSeries> datedSeries()
     return series;
 }
 
+/// The cells of scan `index` in the follow-up report's slice table of `level` mm.
+QJsonObject followUpSliceCells(const CranialLongitudinalReportSnapshot& snapshot, int level, int index)
+{
+    const QJsonObject payload = buildLongitudinalPayload({}, snapshot, Lang::En);
+    for (const QJsonValue& slice : payload.value(QStringLiteral("axialSlices")).toArray())
+        if (slice.toObject().value(QStringLiteral("nominalMm")).toInt() == level)
+            return slice.toObject().value(QStringLiteral("perScan")).toArray().at(index).toObject();
+    return {};
+}
+
 ScanReportInput reportInputOf(const CranialLongitudinalReportScan& scan)
 {
     ScanReportInput input;
@@ -252,6 +266,14 @@ TEST(HeadFigureAgreementTest, FollowUpAndComparisonReportPrintOneValuePerHead)
             EXPECT_NEAR(data.ofcPicks[i].circumference / 10.0, ofcCm, kPrinted) << where;
             EXPECT_NEAR(abScans[i]->maxCircumferenceCm, ofcCm, kPrinted) << where;
             expectRowsArePanelMeasures(abScans[i]->slices, mesh, where);
+
+            // What the follow-up's slice table prints of the level: the A/B report's figures.
+            const QJsonObject printed = followUpSliceCells(snapshot, current.level, i);
+            ASSERT_TRUE(printed.value(QStringLiteral("hasData")).toBool()) << where;
+            EXPECT_NEAR(printed.value(QStringLiteral("ci")).toDouble(), ab->cephalicIndex, kPrinted) << where;
+            EXPECT_NEAR(printed.value(QStringLiteral("cvai")).toDouble(), ab->cvai, kPrinted) << where;
+            EXPECT_NEAR(printed.value(QStringLiteral("ap")).toDouble(), ab->apLength, kPrinted) << where;
+            EXPECT_NEAR(printed.value(QStringLiteral("ml")).toDouble(), ab->mlWidth, kPrinted) << where;
         }
         EXPECT_NEAR(data.summaries[1].cephalicIndex, current.ci, kPrinted) << series.name;
         EXPECT_NEAR(data.summaries[1].cvai, current.cvai, kPrinted) << series.name;

@@ -64,8 +64,16 @@ TEST(MetricDeltaTest, MissingValuesAndDisallowedDeltasGiveNoChange)
     EXPECT_FALSE(disallowed.available);
     EXPECT_EQ(disallowed.delta, 0.0);
 
-    // A negative cephalic index is kept as given (only CVAI and CVA treat it as absent).
-    EXPECT_TRUE(classifyMetricDelta(2, -1, true, 80, true, true, true).hasFrom);
+    // A cephalic index or a circumference that is not positive is one the
+    // scan does not have (a CI of 0 has no AP or ML): no change from it.
+    for (const int kind : {2, 3}) {
+        for (const double missing : {-1.0, 0.0}) {
+            const MetricDelta fromNothing = classifyMetricDelta(kind, missing, true, 80, true, true, true);
+            EXPECT_FALSE(fromNothing.hasFrom) << kind << " " << missing;
+            EXPECT_FALSE(fromNothing.available) << kind << " " << missing;
+            EXPECT_FALSE(classifyMetricDelta(kind, 80, true, missing, true, true, true).available) << kind;
+        }
+    }
 }
 
 // A length change keeps its unit after a blank; a percentage takes the

@@ -10,6 +10,7 @@
 #include <QHttpServerRequest>
 #include <QJsonDocument>
 #include <QPointer>
+#include <QSslSocket>
 #include <QSslCertificate>
 #include <QSslKey>
 #include <QTcpServer>
@@ -557,7 +558,8 @@ QJsonObject TestBackend::secrets() const
     QJsonObject refreshTokens;
     for (auto it = m_refreshTokens.begin(); it != m_refreshTokens.end(); ++it)
         refreshTokens.insert(it.key(),
-            QJsonObject {{QStringLiteral("sessionId"), it->sessionId}, {QStringLiteral("used"), it->used}});
+            QJsonObject {{QStringLiteral("sessionId"), it->sessionId}, {QStringLiteral("used"), it->used},
+                {QStringLiteral("child"), it->child}});
     return QJsonObject {{QStringLiteral("tokenSecret"), QString::fromLatin1(m_secret.toBase64())},
         {QStringLiteral("anonKey"), QString::fromLatin1(m_anonKey)}, {QStringLiteral("sessions"), sessions},
         {QStringLiteral("refreshTokens"), refreshTokens}};
@@ -585,7 +587,7 @@ bool TestBackend::restoreSecrets(const QJsonObject& secrets)
         const QJsonObject token = it.value().toObject();
         m_refreshTokens.insert(it.key(),
             RefreshToken {token.value(QStringLiteral("sessionId")).toString(),
-                token.value(QStringLiteral("used")).toBool()});
+                token.value(QStringLiteral("used")).toBool(), token.value(QStringLiteral("child")).toString()});
     }
     return true;
 }
@@ -599,8 +601,8 @@ bool TestBackend::addFaultFromJson(const QJsonObject& json, QString& error)
     }
     static const QStringList known {QStringLiteral("method"), QStringLiteral("path"), QStringLiteral("status"),
         QStringLiteral("body"), QStringLiteral("delayMs"), QStringLiteral("drop"),
-        QStringLiteral("cutAfterBytes"), QStringLiteral("stall"), QStringLiteral("count"),
-        QStringLiteral("headers")};
+        QStringLiteral("cutAfterBytes"), QStringLiteral("stall"), QStringLiteral("endless"),
+        QStringLiteral("count"), QStringLiteral("headers")};
     for (const QString& key : json.keys()) {
         if (!known.contains(key)) {
             error = QStringLiteral("unknown fault member \"%1\"").arg(key);
@@ -620,6 +622,7 @@ bool TestBackend::addFaultFromJson(const QJsonObject& json, QString& error)
     fault.drop = json.value(QStringLiteral("drop")).toBool(false);
     fault.cutAfterBytes = static_cast<qint64>(json.value(QStringLiteral("cutAfterBytes")).toDouble(-1));
     fault.stall = json.value(QStringLiteral("stall")).toBool(false);
+    fault.endless = json.value(QStringLiteral("endless")).toBool(false);
     fault.count = json.value(QStringLiteral("count")).toInt(1);
     if (fault.count < 1 || fault.delayMs < 0 || fault.status < 0 || fault.status > 599) {
         error = QStringLiteral("a fault's count must be at least 1, its delay and status in range");
@@ -695,6 +698,10 @@ bool TestBackend::handleRequest(const QHttpServerRequest& request, QTcpSocket* s
     }
     if (faulted && fault.stall)
         return true;
+    if (faulted && fault.endless) {
+        sendEndless(socket);
+        return true;
+    }
 
     Reply reply;
     if (faulted && fault.status != 0) {
@@ -740,6 +747,27 @@ void TestBackend::send(QTcpSocket* socket, const Reply& reply, qint64 cutAfterBy
         return;
     }
     socket->write(head + reply.body);
+}
+
+void TestBackend::sendEndless(QTcpSocket* socket)
+{
+    socket->write("HTTP/1.1 200 OK\r\nContent-Type: application/octet-stream\r\nTransfer-Encoding: chunked\r\n\r\n");
+    const QPointer<QTcpSocket> guarded(socket);
+    const auto feed = [guarded] {
+        static const QByteArray chunk = QByteArray::number(64 * 1024, 16) + "\r\n" + QByteArray(64 * 1024, 'x') + "\r\n";
+        // Kept a few chunks ahead of what the peer took, the encrypted bytes
+        // of the TLS port included: the peer's reading paces it.
+        const auto pending = [&guarded] {
+            const auto* tls = qobject_cast<const QSslSocket*>(guarded.data());
+            return guarded->bytesToWrite() + (tls ? tls->encryptedBytesToWrite() : 0);
+        };
+        while (guarded && guarded->state() == QAbstractSocket::ConnectedState && pending() < 256 * 1024)
+            guarded->write(chunk);
+    };
+    if (auto* tls = qobject_cast<QSslSocket*>(socket))
+        QObject::connect(tls, &QSslSocket::encryptedBytesWritten, tls, feed);
+    QObject::connect(socket, &QTcpSocket::bytesWritten, socket, feed);
+    feed();
 }
 
 TestBackend::Caller TestBackend::caller(const RecordedRequest& request, bool storageForm) const
@@ -880,18 +908,29 @@ Reply TestBackend::refreshGrant(const QJsonObject& body)
     if (token.isEmpty() || it == m_refreshTokens.end())
         return authError(QStringLiteral("invalid_grant"),
             QStringLiteral("Invalid Refresh Token: Refresh Token Not Found"));
-    if (it->used)
-        return authError(
-            QStringLiteral("invalid_grant"), QStringLiteral("Invalid Refresh Token: Already Used"));
     const Session session = m_sessions.value(it->sessionId);
     if (session.revoked || session.userId.isEmpty())
         return authError(QStringLiteral("invalid_grant"),
             QStringLiteral("Invalid Refresh Token: Session Expired (Revoked)"));
+    if (it->used) {
+        // Rule "a lost answer to a refresh is forgiven": a used token whose
+        // successor was never used is the one a client holds whose answer
+        // did not arrive; it gets that successor again, as the hosted
+        // backend does. Any older token stays refused.
+        const auto child = m_refreshTokens.constFind(it->child);
+        if (it->child.isEmpty() || child == m_refreshTokens.constEnd() || child->used)
+            return authError(
+                QStringLiteral("invalid_grant"), QStringLiteral("Invalid Refresh Token: Already Used"));
+        return tokenReply(session.userId, it->sessionId, it->child);
+    }
     it->used = true;
-    return tokenReply(session.userId, it->sessionId);
+    const QString sessionId = it->sessionId;
+    Reply reply = tokenReply(session.userId, sessionId);
+    m_refreshTokens[token].child = m_lastIssuedRefreshToken;
+    return reply;
 }
 
-Reply TestBackend::tokenReply(const QString& userId, const QString& sessionId)
+Reply TestBackend::tokenReply(const QString& userId, const QString& sessionId, const QString& refreshToken)
 {
     const auto user
         = std::find_if(m_users.cbegin(), m_users.cend(), [&](const User& u) { return u.id == userId; });
@@ -900,8 +939,12 @@ Reply TestBackend::tokenReply(const QString& userId, const QString& sessionId)
         = makeToken(QJsonObject {{QStringLiteral("sub"), userId}, {QStringLiteral("email"), user->email},
             {QStringLiteral("role"), QStringLiteral("authenticated")}, {QStringLiteral("iat"), issued},
             {QStringLiteral("exp"), issued + m_tokenLifetime}, {QStringLiteral("session_id"), sessionId}});
-    const QString refresh = QString::fromLatin1(randomToken(18));
-    m_refreshTokens.insert(refresh, RefreshToken {sessionId, false});
+    QString refresh = refreshToken;
+    if (refresh.isEmpty()) {
+        refresh = QString::fromLatin1(randomToken(18));
+        m_refreshTokens.insert(refresh, RefreshToken {sessionId, false, {}});
+        m_lastIssuedRefreshToken = refresh;
+    }
     return Reply::json(200,
         QJsonObject {{QStringLiteral("access_token"), QString::fromLatin1(access)},
             {QStringLiteral("token_type"), QStringLiteral("bearer")},

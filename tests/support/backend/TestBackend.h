@@ -52,6 +52,7 @@ struct Fault {
     qint64 cutAfterBytes = -1; ///< >= 0: send only that much of the body, then close
     bool stall = false; ///< never answer (the connection stays open)
     int count = 1; ///< how many requests of the route it applies to
+    bool endless = false; ///< answer 200 with a chunked body that never ends (last: positional lists stay valid)
 };
 
 /// What a table is: its rows, how rows are addressed and who sees them.
@@ -254,6 +255,7 @@ private:
     struct RefreshToken {
         QString sessionId;
         bool used = false;
+        QString child; ///< the token its use gave out (empty while unused)
     };
     struct Table {
         TableSpec spec;
@@ -285,7 +287,9 @@ private:
     Reply auth(const RecordedRequest& request);
     Reply passwordGrant(const QJsonObject& body);
     Reply refreshGrant(const QJsonObject& body);
-    Reply tokenReply(const QString& userId, const QString& sessionId);
+    /// A session's tokens: a new access token and `refreshToken`, or a new
+    /// refresh token when it is empty.
+    Reply tokenReply(const QString& userId, const QString& sessionId, const QString& refreshToken = {});
     Reply rest(const RecordedRequest& request, const Caller& caller);
     Reply restRead(const Table& table, const RecordedRequest& request, const Caller& caller);
     Reply restInsert(Table& table, const RecordedRequest& request, const Caller& caller);
@@ -309,6 +313,8 @@ private:
     QByteArray sign(const QByteArray& headerAndPayload) const;
     QByteArray makeToken(const QJsonObject& payload) const;
     void send(QTcpSocket* socket, const Reply& reply, qint64 cutAfterBytes);
+    /// Answers 200 with chunks of 64 KiB for as long as the peer reads them.
+    static void sendEndless(QTcpSocket* socket);
 
     class TlsFront;
     friend class TlsFront;
@@ -320,6 +326,7 @@ private:
     QList<User> m_users;
     QHash<QString, Session> m_sessions;
     QHash<QString, RefreshToken> m_refreshTokens;
+    QString m_lastIssuedRefreshToken; ///< the refresh token tokenReply made last
     QHash<QString, QList<qint64>> m_failedSignIns; // e-mail -> times of recent failed grants
     std::map<QString, Table> m_tables;
     QHash<QString, RpcHandler> m_rpcs;

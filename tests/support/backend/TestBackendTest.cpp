@@ -219,7 +219,14 @@ TEST_F(TestBackendClinic, RefreshTokensRotateAndLogoutRevokesTheSession)
     ASSERT_EQ(rotated.status, 200);
     const QString second = rotated.json().toObject().value("refresh_token").toString();
     EXPECT_NE(second, first);
-    EXPECT_EQ(refresh(first).status, 400); // used once already
+    // Used once, but its successor never was: the answer may have been lost,
+    // so it gets that successor again.
+    const Answer again = refresh(first);
+    ASSERT_EQ(again.status, 200);
+    EXPECT_EQ(again.json().toObject().value("refresh_token").toString(), second);
+    const Answer third = refresh(second);
+    ASSERT_EQ(third.status, 200);
+    EXPECT_EQ(refresh(first).status, 400); // two generations old: spent
     EXPECT_EQ(refresh(QStringLiteral("never-issued")).status, 400);
 
     client.bearer = rotated.json().toObject().value("access_token").toString().toLatin1();

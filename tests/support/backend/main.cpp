@@ -26,6 +26,7 @@
 // A fault names a path prefix and optionally a method; "status" with "body"
 // and "headers" ({"Location": "..."} for a redirect) replaces the answer, "delayMs" delays it, "drop" closes the connection,
 // "cutAfterBytes" sends only that much of the body, "stall" never answers,
+// "endless" answers 200 with a body that never ends,
 // "count" is how many requests it applies to (default 1).
 //
 // Prints the base URL, the anonymous key and the demo account as KEY=value

@@ -11,6 +11,7 @@
 
 #include <vtkPolyData.h>
 #include <vtkSmartPointer.h>
+#include <vtkWeakPointer.h>
 
 #include <chrono>
 #include <new>
@@ -209,6 +210,30 @@ TEST(ToolJob, ARunnerDestroyedMidJobCallsNothingAndFreesGateAndLease)
     EXPECT_EQ(f.dispatcher.size(), 0u) << "nothing is posted for a runner that is gone";
     EXPECT_TRUE(sawCancel);
     EXPECT_EQ(heard.answers(), 0);
+}
+
+TEST(ToolJob, TheWorkerLetsGoOfTheJobsSnapshotBeforeTheResultIsPosted)
+{
+    // The surface a job captured is released on the worker before the main
+    // thread can hear the result: never on the worker while the main thread
+    // already wires the result (which may share it) into the scene.
+    Fixture f;
+    Heard heard;
+    ToolJobRunner runner(f.services());
+    auto snapshot = vtkSmartPointer<vtkPolyData>::New();
+    const vtkWeakPointer<vtkPolyData> seen = snapshot.Get();
+    ASSERT_EQ(runner.start(f.job(heard,
+                  [snapshot](const ToolJobControl&) { return static_cast<int>(snapshot->GetNumberOfPoints()) + 7; })),
+        ToolJobRunner::Start::Started);
+    snapshot = nullptr;
+    ASSERT_EQ(f.worker.bodies.size(), 1u);
+    std::function<void()> body = std::move(f.worker.bodies.front());
+    f.worker.bodies.clear();
+    body(); // the worker's body is still alive, as a thread's is until it returns
+    EXPECT_EQ(f.dispatcher.size(), 1u);
+    EXPECT_FALSE(seen) << "the worker still held the snapshot when the result was posted";
+    f.dispatcher.runAll();
+    EXPECT_EQ(heard.result, 7);
 }
 
 TEST(ToolJob, RefusedStartsSayWhyAndHoldNothing)

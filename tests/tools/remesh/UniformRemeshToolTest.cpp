@@ -6,6 +6,7 @@
 #include "support/TestUtils.h"
 #include "tools/MeshToolTestScene.h"
 #include "tools/remesh/RemeshToolEvents.h"
+#include "tools/remesh/UniformRemeshCommand.h"
 
 #include <gtest/gtest.h>
 
@@ -25,6 +26,20 @@ vtkSmartPointer<vtkPolyData> stretchedGrid()
         grid->GetPoints()->SetPoint(i, 4.0 * p[0], p[1], p[2]);
     }
     return grid;
+}
+
+/// A noisy ellipsoid head stretched 3:1 along x: far from uniform, and
+/// curved, so that the surface a remesh projects onto shows in its points.
+vtkSmartPointer<vtkPolyData> stretchedHead(int triangles)
+{
+    auto head = testsupport::MeshFactory::ellipsoidHead({.targetTriangles = triangles, .noiseMm = 0.3});
+    for (vtkIdType i = 0; i < head->GetNumberOfPoints(); ++i) {
+        double p[3];
+        head->GetPoint(i, p);
+        head->GetPoints()->SetPoint(i, 3.0 * p[0], p[1], p[2]);
+    }
+    head->GetPoints()->Modified();
+    return head;
 }
 
 class UniformRemeshToolTest : public testing::Test {
@@ -92,4 +107,65 @@ TEST_F(UniformRemeshToolTest, RemeshIsRecordedAndUndoRestoresTheTrianglesExactly
     EXPECT_EQ(pointsOf(s.scan()->polyData), remeshed);
     EXPECT_EQ(s.scan()->polyData->GetNumberOfCells(), remeshedCells);
     EXPECT_EQ(s.recorder.count<DefaultMeshSurfaceReplacedEvent>(), 3u);
+}
+
+// Above 200k triangles the kernel runs one iteration per call: one press
+// still runs both of the tool's iterations, the second at the first call's
+// target and projecting onto the scan (not onto the first call's result),
+// and records one step.
+TEST_F(UniformRemeshToolTest, LargeScanGetsBothIterationsInOnePressOnTheScan)
+{
+    const auto scan = stretchedHead(210000);
+    ASSERT_GT(scan->GetNumberOfCells(), 200000);
+    IsotropicRemeshStats first {};
+    const auto once = isotropicRemesh({.iterations = 2}, scan, &first);
+    ASSERT_GT(first.targetEdgeLength, 0.0);
+    const auto twice = isotropicRemesh(
+        {.iterations = 1, .targetEdgeLength = first.targetEdgeLength, .projectionSurface = scan}, once,
+        nullptr);
+
+    s.setScan(scan);
+    EXPECT_TRUE(remesh().succeeded);
+    EXPECT_EQ(s.commands.undoStack().size(), 1u);
+    EXPECT_EQ(s.scan()->polyData->GetNumberOfCells(), twice->GetNumberOfCells());
+    EXPECT_EQ(pointsOf(s.scan()->polyData), pointsOf(twice));
+}
+
+// A remesh pressed on the previous remesh's result, untouched since, projects
+// onto the scan the first press started from; once the result was edited it
+// is the surface to keep, and the remesh projects onto it.
+TEST(UniformRemeshCommandTest, RepeatedPressProjectsOntoTheFirstScanUnlessTheResultWasEdited)
+{
+    for (const bool edited : {false, true}) {
+        SCOPED_TRACE(edited ? "edited in between" : "untouched");
+        testsupport::MeshToolTestScene s;
+        const auto scan = stretchedHead(20000);
+        s.setScan(scan);
+        const auto lineage = std::make_shared<UniformRemeshLineage>();
+        auto press = [&] {
+            UniformRemeshCommand command(s.deps.sceneModel, s.deps.view(),
+                std::make_unique<IsotropicRemeshParams>(
+                    IsotropicRemeshParams {.iterations = 1, .targetEdgeLength = 4.0}),
+                lineage);
+            return command.execute();
+        };
+        ASSERT_TRUE(press());
+        vtkPolyData* result = s.scan()->polyData;
+        if (edited) {
+            double p[3];
+            result->GetPoint(0, p);
+            result->GetPoints()->SetPoint(0, p[0] + 0.5, p[1], p[2]);
+            result->GetPoints()->Modified();
+        }
+        auto current = vtkSmartPointer<vtkPolyData>::New();
+        current->DeepCopy(result);
+        const auto expected = isotropicRemesh(
+            {.iterations = 1, .targetEdgeLength = 4.0, .projectionSurface = edited ? nullptr : scan.Get()},
+            current, nullptr);
+        if (!edited) // the scan and the first result are told apart by the points
+            EXPECT_NE(pointsOf(expected),
+                pointsOf(isotropicRemesh({.iterations = 1, .targetEdgeLength = 4.0}, current, nullptr)));
+        ASSERT_TRUE(press());
+        EXPECT_EQ(pointsOf(s.scan()->polyData), pointsOf(expected));
+    }
 }

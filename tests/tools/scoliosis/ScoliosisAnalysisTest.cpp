@@ -371,11 +371,11 @@ TEST_F(ScoliosisAnalysisTest, AStandingScanWithNoiseAndAStrayVertexGivesTheModel
     testsupport::realscan::makeScanLike(scan, 0.4, pose, true);
     const scoliosis::CurveSummary curves = analyse(scan);
     ASSERT_TRUE(curves.valid);
-    // The model's own tolerance for its C curve: S1 is found to a 5 mm bin
-    // and the tilt there spans only the L5-S1 step.
+    // The model's Cobb-like angle is that of the continuous curve; the
+    // tilts between level points two levels apart read up to 2 degrees less.
     for (const scoliosis::CurveSummary* c : {&cleanCurves, &curves}) {
         EXPECT_TRUE(c->mainThoracic.convexRight);
-        EXPECT_NEAR(c->mainThoracic.cobb, truth, 6.0);
+        EXPECT_NEAR(c->mainThoracic.cobb, truth, 2.5);
     }
     EXPECT_NEAR(curves.atr, cleanCurves.atr, 1.0) << "0.4 mm of noise against a 10 mm hump";
 }

@@ -163,5 +163,43 @@ TEST_F(ScoliosisNewScanTest, ArmsBesideTheTrunkStopTheAnalysisAndTheDesign)
     EXPECT_EQ(designStatus.back().message, trText("scs_design_more_than_trunk"));
 }
 
+TEST_F(ScoliosisNewScanTest, TheDefaultTrunkCropCutsTheArmsOffAndTheAnalysisRuns)
+{
+    events.watch<scoliosis::ScoliosisTrunkCropSuggestedEvent>("crop suggested");
+    vtkSmartPointer<vtkPolyData> left = post(-235.0, 0.0, -120.0, 370.0, 45.0);
+    vtkSmartPointer<vtkPolyData> right = post(235.0, 0.0, -120.0, 370.0, 45.0);
+    loadTorso(posedWith({left, right}));
+    placeTriplet();
+    bus->publish(scoliosis::ScoliosisTrunkCropRequestedEvent {});
+    ASSERT_FALSE(statusOf(1).empty());
+    EXPECT_EQ(statusOf(1).back().message, trText("scs_trunk_crop_needs_alignment"));
+
+    bus->publish(scoliosis::ScoliosisAlignRequestedEvent {});
+    ASSERT_TRUE(Access::landmarksEstimated(*handler));
+    ASSERT_EQ(events.count<scoliosis::ScoliosisTrunkCropSuggestedEvent>(), 1u);
+    const auto suggested = events.all<scoliosis::ScoliosisTrunkCropSuggestedEvent>().back();
+    ASSERT_TRUE(suggested.ready);
+    EXPECT_EQ(suggested.armsFound, 2);
+    const vtkIdType bodyCells = workingMesh()->polyData->GetNumberOfPolys();
+    const std::size_t undoDepth = commands.undoStack().size();
+
+    bus->publish(scoliosis::ScoliosisTrunkCropRequestedEvent {suggested.params});
+    ASSERT_TRUE(statusOf(1).back().ok) << statusOf(1).back().message;
+    EXPECT_EQ(commands.undoStack().size(), undoDepth + 1) << "one undoable step";
+    EXPECT_LT(workingMesh()->polyData->GetNumberOfPolys(), bodyCells);
+    double bounds[6];
+    workingMesh()->polyData->GetBounds(bounds);
+    EXPECT_LE(bounds[1], suggested.params.rightX + 1e-6) << "the right arm is cut off";
+    EXPECT_GE(bounds[0], suggested.params.leftX - 1e-6) << "the left arm is cut off";
+    ASSERT_TRUE(Access::landmarksEstimated(*handler)) << "the estimate is made again on the trunk";
+
+    bus->publish(scoliosis::ScoliosisAnalyzeRequestedEvent {});
+    EXPECT_TRUE(Access::analysisReady(*handler)) << statusOf(2).back().message;
+    EXPECT_TRUE(Access::curves(*handler).valid);
+
+    commands.undo();
+    EXPECT_EQ(workingMesh()->polyData->GetNumberOfPolys(), bodyCells) << "undo gives the arms back";
+}
+
 } // namespace
 } // namespace scoliosis_test

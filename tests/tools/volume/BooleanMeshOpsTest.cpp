@@ -13,6 +13,7 @@
 #include <vtkPolyData.h>
 #include <vtkSphereSource.h>
 
+#include <cmath>
 #include <numbers>
 #include <string>
 
@@ -274,6 +275,37 @@ TEST(BooleanMeshOpsTest, UnitingAdditionsTogetherGivesTheSurfaceOfOneAfterAnothe
     EXPECT_TRUE(volume::isClosedManifold(together));
     EXPECT_EQ(together->GetNumberOfPoints(), oneAfterAnother->GetNumberOfPoints());
     EXPECT_EQ(sortedTriangles(together, 1e-9), sortedTriangles(oneAfterAnother, 1e-9));
+}
+
+// Operands are converted side by side: moved copies of one part (sharing
+// its cell array, as a transform filter's output does) unite as deep copies
+// of them do.
+TEST(BooleanMeshOpsTest, PartsSharingTheirCellsUniteAsSeparateCopies)
+{
+    const auto base = sphere(0.0, 40.0);
+    const auto part = sphere(0.0, 6.0);
+    std::vector<vtkSmartPointer<vtkPolyData>> shared, copies;
+    for (const double a : {0.0, 0.5 * std::numbers::pi, std::numbers::pi}) {
+        auto points = vtkSmartPointer<vtkPoints>::New();
+        for (vtkIdType i = 0; i < part->GetNumberOfPoints(); ++i) {
+            double p[3];
+            part->GetPoint(i, p);
+            points->InsertNextPoint(p[0] + 40.0 * std::cos(a), p[1] + 40.0 * std::sin(a), p[2]);
+        }
+        auto moved = vtkSmartPointer<vtkPolyData>::New();
+        moved->SetPoints(points);
+        moved->SetPolys(part->GetPolys());
+        shared.push_back(moved);
+        auto copy = vtkSmartPointer<vtkPolyData>::New();
+        copy->DeepCopy(moved);
+        copies.push_back(copy);
+    }
+    const auto together = volume::composeSolids(base, nullptr, {shared[0], shared[1], shared[2]});
+    const auto separate = volume::composeSolids(base, nullptr, {copies[0], copies[1], copies[2]});
+    ASSERT_NE(together, nullptr);
+    ASSERT_NE(separate, nullptr);
+    EXPECT_TRUE(volume::isClosedManifold(together));
+    EXPECT_EQ(sortedTriangles(together, 1e-9), sortedTriangles(separate, 1e-9));
 }
 
 /// `mesh` with every point moved by `pose` and, when `sigmaMm` > 0, by

@@ -1,6 +1,7 @@
 #include "tools/scoliosis/geometry/LandmarkEstimation.h"
 
 #include "scene/GeometryInputChecks.h"
+#include "tools/scoliosis/geometry/SpineCurveFit.h"
 #include "tools/scoliosis/geometry/TorsoInputChecks.h"
 #include "tools/scoliosis/geometry/TorsoProfile.h"
 
@@ -156,6 +157,7 @@ public:
         std::vector<Row> profiles(static_cast<std::size_t>(rows) + 1);
         std::vector<Row> cost(profiles.size());
         std::vector<double> zs(profiles.size()), centres(profiles.size());
+        std::vector<int> filledOf(profiles.size(), 0);
         std::vector<Vec3> section;
         section.reserve(8192);
         for (int i = 0; i <= rows; ++i) {
@@ -166,22 +168,102 @@ public:
             const int filled = rowProfile(section, centres[row], profiles[row]);
             if (filled <= 2)
                 profiles[row] = i > 0 ? profiles[row - 1] : Row {};
+            filledOf[row] = filled;
             cost[row] = rowCost(profiles[row], filled, i, rows);
         }
         const std::vector<int> columns = cheapestColumns(cost);
         std::vector<Point> path(profiles.size());
+        std::vector<double> trust(profiles.size());
         for (std::size_t i = 0; i < path.size(); ++i) {
-            const auto col = static_cast<std::size_t>(columns[i]);
-            path[i] = {columnOffset(columns[i]) + centres[i], profiles[i][col], zs[i]};
+            const double picked = columnOffset(columns[i]);
+            // A row read across the whole back is placed on its symmetry line;
+            // a row of a few columns keeps the path's column and pulls less.
+            const bool wide = filledOf[i] >= kGrooveColumns;
+            const double offset = wide ? symmetryOffset(profiles[i], picked) : picked;
+            path[i] = {offset + centres[i], profileAt(profiles[i], offset), zs[i]};
+            trust[i] = wide ? 1.0 : 0.2;
         }
+        smoothAlongTheSpine(path, trust, d);
         return path;
     }
 
 private:
     static double columnOffset(int j) { return 2.5 * j - 80.0; }
 
-    /// The most posterior back point per column, empty columns taking the
-    /// nearest filled one (the lower on a tie); returns the filled count.
+    /// Rows of at least this many filled columns read the groove.
+    static constexpr int kGrooveColumns = 16;
+    /// How far either side of the groove the two sides of the back are compared.
+    static constexpr double kSymmetryReachMm = 25.0;
+
+    /// The profile at lateral offset `x` (mm about the row's centre), linear
+    /// between the columns and held beyond the outer ones.
+    static double profileAt(const Row& profile, double x)
+    {
+        const double c = std::clamp((x + 80.0) / 2.5, 0.0, static_cast<double>(kColumns - 1));
+        const auto j = std::min(static_cast<std::size_t>(c), static_cast<std::size_t>(kColumns - 2));
+        const double t = c - static_cast<double>(j);
+        return profile[j] + t * (profile[j + 1] - profile[j]);
+    }
+
+    /// The offset within 7.5 mm of `picked` about which the back of the row
+    /// is most nearly mirror symmetric, the symmetry line of the back
+    /// (Drerup and Hierholzer): the two sides compared 2.5 .. 25 mm out (the groove and
+    /// the muscles beside it, not a rib hump further out), less
+    /// the linear difference a turned trunk gives them, in 0.5 mm steps; the
+    /// nearest to `picked` of equal fits. The fit uses the whole back, so one
+    /// column misread by noise barely moves it.
+    static double symmetryOffset(const Row& profile, double picked)
+    {
+        double best = picked;
+        double bestMisfit = -1.0;
+        for (int k = -15; k <= 15; ++k) {
+            const double c = picked + 0.5 * k;
+            const double reach = std::min(kSymmetryReachMm, 80.0 - std::abs(c));
+            double rd = 0.0, dd = 0.0, rr = 0.0;
+            int pairs = 0;
+            for (double side = 2.5; side <= reach + 1e-9; side += 2.5, ++pairs) {
+                const double r = profileAt(profile, c + side) - profileAt(profile, c - side);
+                rd += r * side;
+                dd += side * side;
+                rr += r * r;
+            }
+            if (pairs < 4)
+                continue;
+            const double misfit = (rr - rd * rd / dd) / pairs;
+            const bool nearer = std::abs(c - picked) < std::abs(best - picked);
+            if (bestMisfit < 0.0 || misfit < bestMisfit - 1e-9 || (misfit <= bestMisfit + 1e-9 && nearer)) {
+                best = c;
+                bestMisfit = misfit;
+            }
+        }
+        return best;
+    }
+
+    /// The path's x and y smoothed along its height by a robust local
+    /// quadratic over a window that follows the trunk's length (15 % of S1 ..
+    /// C7 either way, three vertebrae's height) and not the mesh's
+    /// triangle size: scanner noise, an arm's or a stray vertex's row is
+    /// outvoted, a real curve spanning several vertebrae is kept.
+    static void smoothAlongTheSpine(std::vector<Point>& path, const std::vector<double>& trust, double d)
+    {
+        std::vector<double> z(path.size()), x(path.size()), y(path.size());
+        for (std::size_t i = 0; i < path.size(); ++i) {
+            z[i] = path[i].z;
+            x[i] = path[i].x;
+            y[i] = path[i].y;
+        }
+        const double halfWidth = std::max(0.15 * d, 15.0);
+        x = robustLocalQuadratic(z, x, halfWidth, 2, trust);
+        y = robustLocalQuadratic(z, y, halfWidth, 2, trust);
+        for (std::size_t i = 0; i < path.size(); ++i) {
+            path[i].x = x[i];
+            path[i].y = y[i];
+        }
+    }
+
+    /// The median y of the back points per column (a stray point or a noisy
+    /// one does not move it), empty columns taking the nearest filled one
+    /// (the lower on a tie); returns the filled count.
     static int rowProfile(const std::vector<Vec3>& section, double centre, Row& profile)
     {
         if (section.size() < 20)
@@ -191,17 +273,26 @@ private:
             meanY += p[1];
         meanY /= static_cast<double>(section.size());
         std::array<bool, kColumns> has {};
+        std::array<std::vector<double>, kColumns> ys;
         for (const Vec3& p : section) {
             if (!(p[1] < meanY))
                 continue;
             const long j = std::lround((p[0] - centre + 80.0) / 2.5);
             if (j < 0 || j >= kColumns)
                 continue;
-            const auto c = static_cast<std::size_t>(j);
-            if (!has[c] || p[1] < profile[c]) {
-                has[c] = true;
-                profile[c] = p[1];
-            }
+            ys[static_cast<std::size_t>(j)].push_back(p[1]);
+        }
+        for (std::size_t c = 0; c < ys.size(); ++c) {
+            std::vector<double>& v = ys[c];
+            if (v.empty())
+                continue;
+            has[c] = true;
+            const auto mid = v.begin() + static_cast<std::ptrdiff_t>(v.size() / 2);
+            std::nth_element(v.begin(), mid, v.end());
+            double median = *mid;
+            if (v.size() % 2 == 0)
+                median = 0.5 * (median + *std::max_element(v.begin(), mid));
+            profile[c] = median;
         }
         const int filled = static_cast<int>(std::count(has.begin(), has.end(), true));
         if (filled < 3)
@@ -227,7 +318,7 @@ private:
     static Row rowCost(const Row& profile, int filled, int i, int rows)
     {
         Row cost {};
-        if (filled >= 16) {
+        if (filled >= kGrooveColumns) {
             Row smooth {};
             for (int j = 0; j < kColumns; ++j) {
                 double sum = 0.0;
@@ -312,6 +403,9 @@ void estimateSpineLevels(const HeightBuckets& buckets, TorsoLandmarks& out)
     const double d = out.c7[2] - out.s1[2];
     SpinePath spine;
     const std::vector<SpinePath::Point> path = spine.trace(buckets, out.s1, out.c7);
+    // The groove of one section is a noisy guess where the sacrum flattens
+    // the back; S1 is where the whole fitted line meets its height.
+    out.s1 = {path.front().x, path.front().y, out.s1[2]};
     out.lumbarLevels.assign(kLumbarLevelCount, Vec3 {});
     out.thoracicLevels.assign(kThoracicLevelCount, Vec3 {});
     for (int j = kLumbarLevelCount; j >= 1; --j)

@@ -12,7 +12,11 @@ class vtkPolyData;
 /// user did not click, the points the user never clicks (S1, both PSIS, both
 /// scapulae, xiphoid, upper front point, rib hump) and the spine line, the
 /// groove of the back traced through stacked horizontal sections by dynamic
-/// programming.
+/// programming, each section then placed on the symmetry line of the back
+/// about the groove (median surface per column, so noise and stray points
+/// barely move it) and the line smoothed along the spine by a robust local
+/// quadratic over 15 % of the S1-C7 length either way (SpineCurveFit.h). S1
+/// is where that line meets S1's height.
 ///
 /// Coordinates are those of the aligned torso frame (TorsoFrame.h), in
 /// millimetres. Pure functions of a read-only scan; any thread with an

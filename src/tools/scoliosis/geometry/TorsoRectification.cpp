@@ -3,6 +3,7 @@
 #include "scene/GeometryInputChecks.h"
 #include "tools/geom/FilterCancel.h"
 #include "tools/scoliosis/geometry/CorrectionField.h"
+#include "tools/scoliosis/geometry/TorsoBody.h"
 
 #include <vtkClipPolyData.h>
 #include <vtkFloatArray.h>
@@ -109,8 +110,14 @@ vtkSmartPointer<vtkPolyData> trimmedTorso(
     vtkPolyData* cut = triangles->GetOutput();
     if (cut->GetNumberOfPoints() == 0 || cut->GetNumberOfCells() == 0)
         return nullptr;
+    // On a rough scan the keep distance crosses zero again just beyond a
+    // trim line: those islands would leave as bodies of their own beside
+    // the brace. The brace is the band's largest piece.
+    const TorsoBodyResult band = largestBody(cut);
+    if (!band.body)
+        return nullptr;
     auto trimmed = vtkSmartPointer<vtkPolyData>::New();
-    trimmed->ShallowCopy(cut);
+    trimmed->ShallowCopy(band.body);
     trimmed->GetPointData()->RemoveArray(kKeepArray);
     trimmed->GetPointData()->SetActiveScalars(kDeviationArray);
     return trimmed;

@@ -2,6 +2,7 @@
 
 #include "scene/GeometryInputChecks.h"
 #include "tools/cut/SurfaceCurve.h"
+#include "tools/geom/PointMerge.h"
 #include "tools/splint/geometry/PalmarField.h"
 #include "tools/splint/geometry/PalmarLoop.h"
 #include "tools/splint/geometry/SplintInputChecks.h"
@@ -450,16 +451,13 @@ vtkSmartPointer<vtkPolyData> cutPalmarBand(
     clip->SetInputData(copy);
     clip->SetValue(level);
     clip->InsideOutOn();
-    auto clean = vtkSmartPointer<vtkCleanPolyData>::New();
-    clean->SetInputConnection(clip->GetOutputPort());
-    clean->ToleranceIsAbsoluteOn();
-    clean->SetAbsoluteTolerance(1e-6 * diag);
+    clip->Update();
     // Slivers the clip leaves beside a point collapse in the merge: they go,
-    // rather than stay in the band as loose lines and vertices.
-    clean->ConvertPolysToLinesOff();
-    clean->ConvertLinesToPointsOff();
-    clean->Update();
-    vtkPolyData* cleaned = clean->GetOutput();
+    // rather than stay in the band as loose lines and vertices (the merge
+    // vtkCleanPolyData makes without cell conversion, on all threads).
+    const geom::PointMergeResult merged
+        = geom::mergePoints(clip->GetOutput(), {.tolerance = 1e-6 * diag, .toleranceIsAbsolute = true});
+    vtkPolyData* cleaned = merged.mesh;
     if (!cleaned || cleaned->GetNumberOfCells() == 0)
         return nullptr;
 
@@ -477,11 +475,14 @@ vtkSmartPointer<vtkPolyData> cutPalmarBand(
     if (pointRegion && cellRegion && regionCount > 1) {
         std::set<long> touching;
         if (palmarSurface && palmarSurface->GetNumberOfCells() > 0) {
-            const std::vector<double> near = distancesToPalmarSurface(palmarSurface, colored->GetPoints());
-            const double tol = std::max(1e-4 * diag, 0.25 * level);
-            for (vtkIdType i = 0; i < static_cast<vtkIdType>(near.size()); ++i)
-                if (near[static_cast<size_t>(i)] < tol)
-                    touching.insert(std::lround(pointRegion->GetComponent(i, 0)));
+            std::vector<long> region(static_cast<size_t>(colored->GetNumberOfPoints()));
+            for (vtkIdType i = 0; i < colored->GetNumberOfPoints(); ++i)
+                region[static_cast<size_t>(i)] = std::lround(pointRegion->GetComponent(i, 0));
+            const std::vector<char> near = regionsNearPalmarSurface(palmarSurface, colored->GetPoints(), region,
+                regionCount, std::max(1e-4 * diag, 0.25 * level));
+            for (long r = 0; r < static_cast<long>(near.size()); ++r)
+                if (near[static_cast<size_t>(r)])
+                    touching.insert(r);
         }
         if (!touching.empty()) {
             std::vector<char> mask(static_cast<size_t>(colored->GetNumberOfCells()), 0);
@@ -559,7 +560,7 @@ vtkSmartPointer<vtkPolyData> dropSmallFragments(vtkPolyData* band)
 
 vtkSmartPointer<vtkPolyData> computePalmarCut(vtkPolyData* mesh, const std::array<double, 3>& direction,
     const std::vector<double>& loopKeep, const std::vector<double>& keepOffset, double angleDegrees,
-    double level, std::string* errorKey)
+    double level, std::string* errorKey, const PalmarCutField* field)
 {
     if (!mesh)
         return nullptr;
@@ -568,12 +569,25 @@ vtkSmartPointer<vtkPolyData> computePalmarCut(vtkPolyData* mesh, const std::arra
         refused(errorKey, kRefusedBadValue);
         return nullptr;
     }
-    // The patch refuses the mesh (and a bad direction or angle) once for the
-    // whole cut; the field then only meets checked points.
-    vtkSmartPointer<vtkPolyData> patch = extractPalmarSurface(mesh, direction, angleDegrees, errorKey);
+    const bool prepared = field && field->patch && field->patch->GetNumberOfCells() > 0
+        && static_cast<vtkIdType>(field->distances.size()) == mesh->GetNumberOfPoints();
+    if (prepared) {
+        if (refused(errorKey, palmarSurfaceRefusal(mesh, direction, angleDegrees)))
+            return nullptr;
+        if (!allFinite(field->distances)) {
+            refused(errorKey, kRefusedNotFinite);
+            return nullptr;
+        }
+    }
+    // Without a field, the patch refuses the mesh (and a bad direction or
+    // angle) once for the whole cut; the field then only meets checked points.
+    vtkSmartPointer<vtkPolyData> patch
+        = prepared ? field->patch : extractPalmarSurface(mesh, direction, angleDegrees, errorKey);
     if (!patch)
         return nullptr;
-    const std::vector<double> dist = distancesToPalmarSurface(patch, mesh->GetPoints());
+    const std::vector<double> computed
+        = prepared ? std::vector<double> {} : distancesToPalmarSurface(patch, mesh->GetPoints());
+    const std::vector<double>& dist = prepared ? field->distances : computed;
     if (dist.empty())
         return nullptr;
     const size_t n = dist.size();

@@ -54,14 +54,26 @@ vtkSmartPointer<vtkPolyData> cutPalmarBand(
 /// Drops connected pieces below 1 % of the largest piece (in cells).
 vtkSmartPointer<vtkPolyData> dropSmallFragments(vtkPolyData* band);
 
+/// The palmar surface of a mesh for one direction and angle, and the distance
+/// of every mesh point to it, as extractPalmarSurface and
+/// computePalmarDistances give them (the field step computes both before any
+/// cut).
+struct PalmarCutField {
+    vtkSmartPointer<vtkPolyData> patch;
+    std::vector<double> distances;
+};
+
 /// The palm-side shell of `mesh` at `level` (model units): from the loop keep
 /// field when it fits, else from the relaxed keep offset when it fits, else
 /// from the plain distance field. Null when no palmar surface or no band;
 /// null with `errorKey` set (when given) for a mesh the cut refuses
 /// (faceConstructionRefusal), a level not within 0 … geom::kMaxExtentMm, or a
-/// direction, angle, keep or offset value that is not finite.
+/// direction, angle, keep or offset value that is not finite. `field`, when
+/// given with a patch and one distance per mesh point, must be the field of
+/// this mesh, direction and angle: the cut then takes it instead of making
+/// it again (the mesh is still checked).
 vtkSmartPointer<vtkPolyData> computePalmarCut(vtkPolyData* mesh, const std::array<double, 3>& direction,
     const std::vector<double>& loopKeep, const std::vector<double>& keepOffset, double angleDegrees,
-    double level, std::string* errorKey = nullptr);
+    double level, std::string* errorKey = nullptr, const PalmarCutField* field = nullptr);
 
 } // namespace splint

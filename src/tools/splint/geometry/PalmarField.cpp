@@ -19,6 +19,8 @@
 #include <tbb/blocked_range.h>
 #include <tbb/parallel_for.h>
 
+#include <algorithm>
+#include <atomic>
 #include <cmath>
 
 namespace splint {
@@ -160,17 +162,21 @@ double unitFactor(vtkPolyData* mesh)
     return unitFactorForMesh(mesh);
 }
 
+const char* palmarSurfaceRefusal(
+    vtkPolyData* mesh, const std::array<double, 3>& direction, double maxAngleDegrees)
+{
+    const double length = std::hypot(direction[0], direction[1], direction[2]);
+    if (!geom::finiteInRange(maxAngleDegrees, 0.0, 180.0) || !std::isfinite(length) || !(length > 0.0))
+        return kRefusedBadValue;
+    return faceConstructionRefusal(mesh);
+}
+
 vtkSmartPointer<vtkPolyData> extractPalmarSurface(
     vtkPolyData* mesh, const std::array<double, 3>& direction, double maxAngleDegrees, std::string* errorKey)
 {
     if (!mesh || mesh->GetNumberOfCells() == 0)
         return nullptr;
-    const double length = std::hypot(direction[0], direction[1], direction[2]);
-    if (!geom::finiteInRange(maxAngleDegrees, 0.0, 180.0) || !std::isfinite(length) || !(length > 0.0)) {
-        refused(errorKey, kRefusedBadValue);
-        return nullptr;
-    }
-    if (refused(errorKey, faceConstructionRefusal(mesh)))
+    if (refused(errorKey, palmarSurfaceRefusal(mesh, direction, maxAngleDegrees)))
         return nullptr;
     vtkSmartPointer<vtkPolyData> oriented = orientedCellNormals(mesh);
     vtkDataArray* normals = oriented ? oriented->GetCellData()->GetNormals() : nullptr;
@@ -237,6 +243,39 @@ std::vector<double> distancesToPalmarSurface(
         });
     if (cancel && cancel->load(std::memory_order_relaxed))
         return {};
+    return out;
+}
+
+std::vector<char> regionsNearPalmarSurface(vtkPolyData* surface, vtkPoints* points,
+    const std::vector<long>& region, long regionCount, double tolerance)
+{
+    std::vector<char> out(static_cast<size_t>(std::max(regionCount, 0L)), 0);
+    if (!surface || surface->GetNumberOfCells() == 0 || !points || out.empty()
+        || static_cast<vtkIdType>(region.size()) != points->GetNumberOfPoints())
+        return out;
+    if (pointsRefusal(surface) || !geom::allPointsFinite(points))
+        return out;
+    const geom::TriangleDistanceTree tree(surface);
+    if (tree.empty())
+        return out;
+    std::vector<std::atomic<char>> near(out.size());
+    for (auto& flag : near)
+        flag.store(0, std::memory_order_relaxed);
+    tbb::parallel_for(tbb::blocked_range<vtkIdType>(0, points->GetNumberOfPoints(), 2048),
+        [&](const tbb::blocked_range<vtkIdType>& range) {
+            std::int64_t hint = -1;
+            geom::TriangleDistanceTree::Point p;
+            for (vtkIdType i = range.begin(); i != range.end(); ++i) {
+                const long r = region[static_cast<size_t>(i)];
+                if (r < 0 || r >= regionCount || near[static_cast<size_t>(r)].load(std::memory_order_relaxed))
+                    continue;
+                points->GetPoint(i, p.data());
+                if (std::sqrt(tree.closestDistance2(p, hint)) < tolerance)
+                    near[static_cast<size_t>(r)].store(1, std::memory_order_relaxed);
+            }
+        });
+    for (size_t r = 0; r < out.size(); ++r)
+        out[r] = near[r].load();
     return out;
 }
 

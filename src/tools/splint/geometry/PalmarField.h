@@ -54,6 +54,13 @@ double unitFactor(vtkPolyData* mesh);
 vtkSmartPointer<vtkPolyData> extractPalmarSurface(vtkPolyData* mesh, const std::array<double, 3>& direction,
     double maxAngleDegrees, std::string* errorKey = nullptr);
 
+/// Why extractPalmarSurface refuses `mesh`, `direction` and `maxAngleDegrees`
+/// (kRefusedBadValue for an angle not within 0 … 180 or a direction that is
+/// not finite or of zero length, else faceConstructionRefusal); null when it
+/// does not.
+const char* palmarSurfaceRefusal(
+    vtkPolyData* mesh, const std::array<double, 3>& direction, double maxAngleDegrees);
+
 /// Unsigned distance from every point of `points` (in order) to the nearest
 /// point of `surface`'s polygons, through a nearest-first triangle tree built
 /// once; the queries run in parallel. Empty without surface cells, for a
@@ -61,6 +68,15 @@ vtkSmartPointer<vtkPolyData> extractPalmarSurface(vtkPolyData* mesh, const std::
 /// (optional, checked every 2048 points) is raised.
 std::vector<double> distancesToPalmarSurface(
     vtkPolyData* surface, vtkPoints* points, const std::atomic<bool>* cancel = nullptr);
+
+/// For each of `regionCount` regions, whether one of its points (`region`
+/// holds each point's region) lies within `tolerance` of `surface`, by the
+/// distance distancesToPalmarSurface gives (below, not equal): once a region
+/// has such a point, its other points are not measured. All false where
+/// distancesToPalmarSurface gives no distances; points whose region is not
+/// within 0 … regionCount - 1 are not measured.
+std::vector<char> regionsNearPalmarSurface(vtkPolyData* surface, vtkPoints* points,
+    const std::vector<long>& region, long regionCount, double tolerance);
 
 /// Unsigned distance of every mesh point (in point order) to `surface`, in
 /// model units; empty without mesh or surface cells, when cancelled, and with

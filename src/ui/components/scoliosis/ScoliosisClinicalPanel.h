@@ -5,12 +5,14 @@
 #include "tools/scoliosis/geometry/CastingMould.h"
 #include "tools/scoliosis/geometry/CurveAnalysis.h"
 #include "tools/scoliosis/geometry/DesignValidation.h"
+#include "tools/scoliosis/geometry/TrunkCrop.h"
 #include "tools/scoliosis/geometry/VisitStore.h"
 
 #include <QPointF>
 #include <QStringList>
 
 #include <QList>
+#include <QMetaType>
 #include <QString>
 #include <QTimer>
 #include <QWidget>
@@ -19,6 +21,9 @@
 #include <functional>
 #include <memory>
 #include <vector>
+
+// The crop fields travel in a signal (queued connections and signal spies).
+Q_DECLARE_METATYPE(scoliosis::TrunkCropParams)
 
 class QCheckBox;
 class QComboBox;
@@ -117,6 +122,13 @@ public:
     /// Shows the two angles measured before a successful alignment, in
     /// degrees; an unsuccessful result changes nothing.
     void setAlignmentResult(bool aligned, double pelvicObliquityDeg, double trunkTiltDeg);
+    /// The trunk crop a new user gets, shown in the crop fields (mm in the
+    /// aligned frame; a lateral cut of kNoLateralCut shows "no cut"); not
+    /// `ready` empties them and disables the crop. Emits nothing.
+    void setTrunkCropSuggestion(bool ready, const scoliosis::TrunkCropParams& params, int armsFound);
+    /// The crop fields as the user left them, in the aligned frame.
+    scoliosis::TrunkCropParams trunkCropParams() const;
+    QPushButton* trunkCropButton() const { return cropButton_; }
     /// A new scan was opened: the alignment angles, the analysis, the
     /// clinical inputs and every page's status go back to their empty state.
     /// Emits nothing.
@@ -189,6 +201,7 @@ signals:
     void autoCameraToggled(bool enabled);
     void clearLandmarksRequested();
     void alignRequested();
+    void trunkCropRequested(scoliosis::TrunkCropParams params);
     void analyzeRequested();
     void clinicalDataChanged(scoliosis::ClinicalData clinical);
     void autoDesignRequested(QString templateId);
@@ -258,6 +271,7 @@ private:
     void buildUi();
     QWidget* createImportPage();
     QWidget* createLandmarksPage();
+    QGroupBox* createTrunkCropBox(QWidget* parent);
     QWidget* createAnalysisPage();
     QWidget* createDesignPage();
     QWidget* createPadsPage();
@@ -314,6 +328,12 @@ private:
     QLabel* pelvicObliquityLabel_ = nullptr;
     QLabel* trunkTiltLabel_ = nullptr;
     QPushButton* alignButton_ = nullptr;
+    QDoubleSpinBox* cropBottom_ = nullptr;
+    QDoubleSpinBox* cropTop_ = nullptr;
+    QDoubleSpinBox* cropLeft_ = nullptr; ///< distance of the left arm cut from the midline, 0 no cut
+    QDoubleSpinBox* cropRight_ = nullptr;
+    QPushButton* cropButton_ = nullptr;
+    QLabel* cropStatusLabel_ = nullptr;
     int activeLandmark_ = -1;
     int hoveredLandmark_ = -1;
 

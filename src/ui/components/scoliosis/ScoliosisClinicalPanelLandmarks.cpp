@@ -167,6 +167,7 @@ QWidget* ScoliosisClinicalPanel::createLandmarksPage()
     pageStatusLabels_[1] = makeStatusLabel(alignBox);
     form->addRow(pageStatusLabels_[1]);
     layout->addWidget(alignBox);
+    layout->addWidget(createTrunkCropBox(content));
     layout->addStretch(1);
 
     refreshLandmarkGuide();
@@ -294,6 +295,7 @@ void ScoliosisClinicalPanel::clearCase()
     paneltexts::showComposed(pelvicObliquityLabel_, [] { return noAngle(); });
     paneltexts::showComposed(trunkTiltLabel_, [] { return noAngle(); });
     clearAnalysis();
+    setTrunkCropSuggestion(false, {}, 0);
     syncing_ = true;
     showClinicalData(scoliosis::ClinicalData {});
     syncing_ = false;

@@ -623,9 +623,9 @@ TEST(CurveClassificationTest, CurveOfAnEstimatedTorsoScan)
         EXPECT_EQ(curve.source, kCurveFromSurface);
         EXPECT_EQ(curve.convexRight, amplitude > 0.0);
         EXPECT_NEAR(curve.apexLevel, known.mainThoracic.apexLevel, 1);
-        // Tolerance: S1 is found to a 5 mm bin (here 3.7 mm left of the
-        // groove), and the tilt at S1 spans only the L5-S1 step of 33 mm.
-        EXPECT_NEAR(curve.cobb, known.mainThoracic.cobb, 6.0) << amplitude;
+        // Tolerance: the fitted line lies within a millimetre of the groove,
+        // and a millimetre over the 33 mm L5-S1 step is under 2 degrees.
+        EXPECT_NEAR(curve.cobb, known.mainThoracic.cobb, 2.0) << amplitude;
         EXPECT_NEAR(summary.kyphosis, known.kyphosis, 1.5);
     }
 }

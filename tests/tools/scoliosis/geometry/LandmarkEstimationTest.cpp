@@ -39,10 +39,9 @@ TEST_F(LandmarkEstimationTest, SpineLineFollowsTheGrooveOfTheBack)
     ASSERT_EQ(line.size(), std::size_t(scoliosis::kSpineLevelCount));
     EXPECT_EQ(line.front(), torso_.landmark(0));
     EXPECT_EQ(line.back(), estimate_.s1);
-    // S1 is the groove 10 mm above the ASIS, found to a 5 mm bin, on the back surface.
-    EXPECT_NEAR(estimate_.s1[0], torso_.spineX(10.0), 5.0);
-    // Its y is that of the bin's most posterior point, on a ring up to 5 mm off: the low back is nearly
-    // plumb.
+    // S1 is the fitted line 10 mm above the ASIS, on the back surface.
+    EXPECT_NEAR(estimate_.s1[0], torso_.spineX(10.0), 2.5);
+    // Its y is the fitted back surface there: the low back is nearly plumb.
     EXPECT_NEAR(estimate_.s1[1], torso_.surfaceY(estimate_.s1[0], estimate_.s1[2], false), 0.5);
     EXPECT_EQ(estimate_.s1[2], 10.0);
     const double d = SyntheticTorso::kC7Z - estimate_.s1[2];
@@ -213,7 +212,11 @@ TEST_F(LandmarkEstimationTest, GrooveCountsOnlyInRowsOfSixteenColumns)
     const TorsoLandmarks fifteen = scoliosis::estimateLandmarks(backOf(39), set);
     ASSERT_TRUE(sixteen.ready);
     ASSERT_TRUE(fifteen.ready);
-    EXPECT_EQ(sixteen.s1, (Vec3 {0.0, -100.0, 10.0}));
+    // S1 is where the fitted line meets its height: on the flat sacrum the
+    // line keeps the column it took into the groove, one column beside it.
+    EXPECT_NEAR(sixteen.s1[0], 0.0, 7.5 + 1e-9);
+    EXPECT_EQ(sixteen.s1[1], -100.0);
+    EXPECT_EQ(sixteen.s1[2], 10.0);
     for (const int k : {9, 10, 11}) { // T9 .. T11 lie between z = 200 and 260
         const Vec3& deep = sixteen.thoracicLevels[std::size_t(k - 1)];
         ASSERT_GT(deep[2], 160.0);

@@ -30,12 +30,9 @@ struct ModelRun {
 
 ModelRun runModel(vtkPolyData* scan, const LandmarkSet& clicks)
 {
-    const TorsoFrame frame = torsoFrame(scan, principalFrame(scan), clicks, 4);
-    EXPECT_TRUE(frame.valid) << frame.error;
-    const FrameMatrix matrix = frameToMatrix(frame);
-    vtkSmartPointer<vtkPolyData> aligned = transformPolyData(scan, matrix);
-    const TorsoLandmarks estimate = estimateLandmarks(aligned, transformLandmarks(matrix, clicks));
-    EXPECT_TRUE(estimate.ready);
+    const scoliosis_test::AlignedEstimate model = scoliosis_test::alignAndEstimate(scan, clicks);
+    const vtkSmartPointer<vtkPolyData>& aligned = model.aligned;
+    const TorsoLandmarks& estimate = model.estimate;
     ModelRun run;
     run.curves = classifyCurves(estimate);
     std::vector<SectionBand> bands;

@@ -35,16 +35,12 @@ struct Aligned {
 
 Aligned alignAndAnalyse(vtkPolyData* scan, const LandmarkSet& clicks)
 {
+    const scoliosis_test::AlignedEstimate model = scoliosis_test::alignAndEstimate(scan, clicks);
     Aligned run;
-    run.frame = torsoFrame(scan, principalFrame(scan), clicks, 4);
-    EXPECT_TRUE(run.frame.valid) << run.frame.error;
-    const FrameMatrix matrix = frameToMatrix(run.frame);
-    vtkSmartPointer<vtkPolyData> aligned = transformPolyData(scan, matrix);
-    run.upright = principalFrame(aligned);
-    const TorsoLandmarks estimate = estimateLandmarks(aligned, transformLandmarks(matrix, clicks));
-    EXPECT_TRUE(estimate.ready);
-    run.curves = classifyCurves(estimate);
-    run.c7z = estimate.c7[2];
+    run.frame = model.frame;
+    run.upright = principalFrame(model.aligned);
+    run.curves = classifyCurves(model.estimate);
+    run.c7z = model.estimate.c7[2];
     return run;
 }
 

@@ -1,5 +1,6 @@
 #pragma once
 
+#include "tools/scoliosis/geometry/BraceShell.h"
 #include "tools/scoliosis/geometry/LandmarkEstimation.h"
 #include "tools/scoliosis/geometry/TorsoFrame.h"
 
@@ -110,6 +111,25 @@ inline void expectNear(const Vec3& actual, const Vec3& expected, double toleranc
     for (int k = 0; k < 3; ++k)
         EXPECT_NEAR(actual[std::size_t(k)], expected[std::size_t(k)], tolerance)
             << what << " coordinate " << k;
+}
+
+/// A scan run through the model as the workflow runs it: aligned on the
+/// three clicks, then the landmark estimate on the aligned scan.
+struct AlignedEstimate {
+    scoliosis::TorsoFrame frame;
+    vtkSmartPointer<vtkPolyData> aligned;
+    TorsoLandmarks estimate;
+};
+inline AlignedEstimate alignAndEstimate(vtkPolyData* scan, const LandmarkSet& clicks)
+{
+    AlignedEstimate run;
+    run.frame = scoliosis::torsoFrame(scan, scoliosis::principalFrame(scan), clicks, 4);
+    EXPECT_TRUE(run.frame.valid) << run.frame.error;
+    const scoliosis::FrameMatrix matrix = scoliosis::frameToMatrix(run.frame);
+    run.aligned = scoliosis::transformPolyData(scan, matrix);
+    run.estimate = scoliosis::estimateLandmarks(run.aligned, scoliosis::transformLandmarks(matrix, clicks));
+    EXPECT_TRUE(run.estimate.ready);
+    return run;
 }
 
 /// A suite on the synthetic torso and its landmark estimate, built once.

@@ -193,7 +193,7 @@ TEST_F(TorsoProfileTest, ProfileFollowsTheSpineAndTheTrunkWidth)
         else if (s.z > line.front()[2] + 10.0)
             EXPECT_NEAR(s.centerX, line.front()[0], 1e-9) << s.z;
         else
-            EXPECT_NEAR(s.centerX, torso_.spineX(s.z), 5.0) << s.z; // the spine line's: S1 to a 5 mm bin
+            EXPECT_NEAR(s.centerX, torso_.spineX(s.z), 2.5) << s.z; // the spine line's, fitted to the groove
         // The centre lies between back and front at the spine; the median radius between the half axes.
         const auto [a, b] = SyntheticTorso::halfAxes(s.z);
         EXPECT_NEAR(s.centerY, 0.0, 5.0) << s.z;

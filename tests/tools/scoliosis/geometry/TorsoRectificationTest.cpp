@@ -2,6 +2,7 @@
 
 #include "TorsoModelFixtures.h"
 #include "tools/scoliosis/geometry/CorrectionField.h"
+#include "tools/scoliosis/geometry/TorsoBody.h"
 
 #include <gtest/gtest.h>
 
@@ -282,6 +283,22 @@ TEST_F(RectifyTorsoTest, TrimmedTorsoStaysWithinTheTrimLinesAndOutsideTheOpening
     }
     // The flare moves the edge outwards by up to tan(45) x 20 / 2 = 10 mm.
     EXPECT_GT(r.maxReliefMm, 15.0);
+}
+
+TEST_F(RectifyTorsoTest, TrimmedTorsoOfARoughScanIsOnePiece)
+{
+    // Scanner noise of 1.5 mm: the keep distance crosses zero again beside
+    // the trim lines, and those islands would leave as bodies of their own.
+    vtkSmartPointer<vtkPolyData> rough = scoliosis_test::scanLike(mesh_, 1.5, scoliosis_test::unmoved(), {0.0, -600.0, 900.0});
+    RectifyInput in = input(paddedDesign(), true);
+    in.scan = rough;
+    in.landmarks = scoliosis::estimateLandmarks(rough, scoliosis_test::clickedLandmarks(torso_));
+    in.profile = scoliosis::buildTorsoProfile(rough, in.landmarks, 10.0);
+    const RectifiedTorso r = scoliosis::rectifyTorso(in);
+    ASSERT_TRUE(r.error.empty()) << r.error;
+    ASSERT_TRUE(r.torso);
+    EXPECT_EQ(scoliosis::largestBody(r.torso).droppedPieces, 0);
+    EXPECT_GT(r.torso->GetNumberOfCells(), r.fullTorso->GetNumberOfCells() / 4) << "the band itself is kept";
 }
 
 TEST_F(RectifyTorsoTest, FlareAngleAndBand)

@@ -3,6 +3,7 @@
 #include "tools/splint/geometry/PalmarLoop.h"
 
 #include "support/MeshFactory.h"
+#include "support/MeshMeasures.h"
 #include "tools/splint/PalmarTestHand.h"
 
 #include <vtkAppendPolyData.h>
@@ -104,6 +105,13 @@ TEST(PalmarBandCut, LoopKeepFieldSplitsTheHand)
         vtkSmartPointer<vtkPolyData> shell = splint::computePalmarCut(
             f.hand, f.up, mode == 0 ? keep : std::vector<double> {}, offset, 60.0, 12.0);
         ASSERT_TRUE(shell) << mode;
+        // The tool hands the cut the field step's surface and distances: the
+        // same shell, bit for bit.
+        const splint::PalmarCutField field {f.patch, f.dist};
+        vtkSmartPointer<vtkPolyData> fromField = splint::computePalmarCut(
+            f.hand, f.up, mode == 0 ? keep : std::vector<double> {}, offset, 60.0, 12.0, nullptr, &field);
+        ASSERT_TRUE(fromField) << mode;
+        EXPECT_EQ(testsupport::sortedTriangles(fromField), testsupport::sortedTriangles(shell)) << mode;
         EXPECT_GT(shell->GetNumberOfCells(), 100) << mode;
         EXPECT_LT(shell->GetNumberOfCells(), f.hand->GetNumberOfCells()) << mode;
         EXPECT_FALSE(shell->GetPointData()->GetArray("PalmarDist"));

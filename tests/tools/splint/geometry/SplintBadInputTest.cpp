@@ -321,6 +321,20 @@ TEST(SplintBadInputTest, ParametersThatAreNotNumbersAreRefusedOrClamped)
         std::string key;
         EXPECT_FALSE(splint::computePalmarCut(hand, c.direction, {}, {}, c.angle, c.level, &key));
         EXPECT_EQ(key, splint::kRefusedBadValue);
+        // The same with the field step's surface and distances handed over.
+        const splint::PalmarCutField field {patch, dist};
+        std::string fieldKey;
+        EXPECT_FALSE(splint::computePalmarCut(hand, c.direction, {}, {}, c.angle, c.level, &fieldKey, &field));
+        EXPECT_EQ(fieldKey, splint::kRefusedBadValue);
+    }
+    {
+        // A handed-over distance that is not finite is refused, not cut along.
+        std::vector<double> badDist = dist;
+        badDist[10] = kNaN;
+        const splint::PalmarCutField field {patch, badDist};
+        std::string key;
+        EXPECT_FALSE(splint::computePalmarCut(hand, direction, {}, {}, a, 5.0, &key, &field));
+        EXPECT_EQ(key, splint::kRefusedNotFinite);
     }
     std::vector<double> nanDist = dist;
     nanDist[10] = kNaN;
