@@ -15,6 +15,7 @@
 #include <cmath>
 #include <cstdint>
 #include <functional>
+#include <set>
 #include <vector>
 
 namespace testsupport {
@@ -181,6 +182,38 @@ inline vtkIdType openOrNonManifoldEdges(vtkPolyData* mesh)
     edges->ManifoldEdgesOff();
     edges->Update();
     return edges->GetOutput()->GetNumberOfCells();
+}
+
+/// Edges shared by more than two polygons.
+inline vtkIdType nonManifoldEdges(vtkPolyData* mesh)
+{
+    vtkNew<vtkFeatureEdges> edges;
+    edges->SetInputData(mesh);
+    edges->BoundaryEdgesOff();
+    edges->NonManifoldEdgesOn();
+    edges->FeatureEdgesOff();
+    edges->ManifoldEdgesOff();
+    edges->Update();
+    return edges->GetOutput()->GetNumberOfCells();
+}
+
+/// Triangles with the same three corners (ids) as an earlier one.
+inline int repeatedTriangles(vtkPolyData* mesh)
+{
+    std::set<std::array<vtkIdType, 3>> seen;
+    int repeated = 0;
+    auto it = vtk::TakeSmartPointer(mesh->GetPolys()->NewIterator());
+    for (it->GoToFirstCell(); !it->IsDoneWithTraversal(); it->GoToNextCell()) {
+        vtkIdType n = 0;
+        const vtkIdType* ids = nullptr;
+        it->GetCurrentCell(n, ids);
+        if (n != 3)
+            continue;
+        std::array<vtkIdType, 3> t {ids[0], ids[1], ids[2]};
+        std::sort(t.begin(), t.end());
+        repeated += seen.insert(t).second ? 0 : 1;
+    }
+    return repeated;
 }
 
 } // namespace testsupport
