@@ -2,8 +2,6 @@
 
 #include "resources/Resources.h"
 #include "tools/geom/BoundaryLoops.h"
-#include "tools/geom/FieldClipOutline.h"
-#include "tools/geom/FilterCancel.h"
 #include "tools/geom/Vec3Math.h"
 #include "tools/geom/vtkStadiumPrism.h"
 
@@ -16,13 +14,11 @@
 #include <vtkBooleanOperationPolyDataFilter.h>
 #include <vtkCleanPolyData.h>
 #include <vtkClipPolyData.h>
-#include <vtkDoubleArray.h>
 #include <vtkImplicitBoolean.h>
 #include <vtkLinearSubdivisionFilter.h>
 #include <vtkMassProperties.h>
 #include <vtkMatrix4x4.h>
 #include <vtkNew.h>
-#include <vtkPointData.h>
 #include <vtkPolyData.h>
 #include <vtkPolyDataNormals.h>
 #include <vtkSTLReader.h>
@@ -41,7 +37,6 @@ using geom::vec3::Vec3;
 
 constexpr double kSlotPi = 3.14159265358979323846;
 constexpr const char* kSlotTemplateResource = ":/src/resources/splint_slot_add.stl";
-constexpr const char* kSlotFieldName = "StrapSlotField";
 
 Vec3 unitIfLong(const Vec3& v)
 {
@@ -60,38 +55,34 @@ void slotReport(const splint::SlotProgress& progress, int percent)
         progress(percent);
 }
 
-/// The triangles of `mesh` (lines and vertices a scan may carry are left
-/// out), refined so that their mean edge is near `target` (at most four
-/// passes); a surface the subdivision refuses (an edge of more than two
-/// triangles) is cut as it is. Points and polygons only, in a new polydata.
+/// The mesh refined so that its mean edge is near `target` (at most four passes).
 vtkSmartPointer<vtkPolyData> refinedForSlots(vtkPolyData* mesh, double target)
 {
+    double meanEdge = 1.0;
+    if (mesh->GetNumberOfCells() > 0) {
+        vtkNew<vtkTriangleFilter> triangles;
+        triangles->SetInputData(mesh);
+        vtkNew<vtkMassProperties> mass;
+        mass->SetInputConnection(triangles->GetOutputPort());
+        mass->Update();
+        meanEdge = std::sqrt(2.0 * mass->GetSurfaceArea() / static_cast<double>(mesh->GetNumberOfCells()));
+    }
+    if (!(meanEdge > 1.5 * target))
+        return mesh;
+    const int passes = std::clamp(static_cast<int>(std::ceil(std::log2(meanEdge / target))), 1, 4);
+    // The subdivision filter takes triangles only: lines and vertices a scan
+    // may carry are left out, and a surface it still refuses (an edge of more
+    // than two triangles) is cut as it is.
     vtkNew<vtkTriangleFilter> triangles;
     triangles->SetInputData(mesh);
     triangles->PassLinesOff();
     triangles->PassVertsOff();
-    triangles->Update();
-    vtkSmartPointer<vtkPolyData> surface = triangles->GetOutput();
-    double meanEdge = 1.0;
-    if (surface->GetNumberOfPolys() > 0) {
-        vtkNew<vtkMassProperties> mass;
-        mass->SetInputData(surface);
-        mass->Update();
-        meanEdge = std::sqrt(2.0 * mass->GetSurfaceArea() / static_cast<double>(surface->GetNumberOfPolys()));
-    }
-    if (meanEdge > 1.5 * target) {
-        const int passes = std::clamp(static_cast<int>(std::ceil(std::log2(meanEdge / target))), 1, 4);
-        vtkNew<vtkLinearSubdivisionFilter> subdivide;
-        subdivide->SetInputData(surface);
-        subdivide->SetNumberOfSubdivisions(passes);
-        subdivide->Update();
-        if (subdivide->GetOutput()->GetNumberOfPolys() > 0)
-            surface = subdivide->GetOutput();
-    }
-    auto out = vtkSmartPointer<vtkPolyData>::New();
-    out->SetPoints(surface->GetPoints());
-    out->SetPolys(surface->GetPolys());
-    return out;
+    vtkNew<vtkLinearSubdivisionFilter> subdivide;
+    subdivide->SetInputConnection(triangles->GetOutputPort());
+    subdivide->SetNumberOfSubdivisions(passes);
+    subdivide->Update();
+    vtkPolyData* refined = subdivide->GetOutput();
+    return vtkSmartPointer<vtkPolyData>(refined->GetNumberOfPolys() > 0 ? refined : triangles->GetOutput());
 }
 
 /// The smallest value of `f` over the slots, or `fallback` when that is not positive and finite.
@@ -240,33 +231,14 @@ vtkSmartPointer<vtkPolyData> cutStrapSlots(vtkSmartPointer<vtkPolyData> mesh,
     if (slotCancelled(cancel))
         return nullptr;
 
-    // The prisms' union is a distance (negative inside). Its values are kept
-    // off the clip level, so that the outline keeps clear of the corners of
-    // the edges it crosses; the short edges the clip still leaves are
-    // collapsed along the outline only. Points elsewhere are never merged,
-    // however close: a contoured or scanned surface may have corners a few
-    // thousandths of a millimetre apart, and merging those gives repeated
-    // faces and edges of four triangles.
     const double r = smallestOver(
         slotList, [](const StrapSlot& s) { return s.widthMm / 2.0; }, 1.0);
-    const double level = -0.01 * r;
-    const double shortEdge = 0.005 * r;
-    auto field = vtkSmartPointer<vtkDoubleArray>::New();
-    field->SetName(kSlotFieldName);
-    field->SetNumberOfTuples(refined->GetNumberOfPoints());
-    for (vtkIdType i = 0; i < refined->GetNumberOfPoints(); ++i) {
-        double p[3];
-        refined->GetPoint(i, p);
-        field->SetValue(i, tools->EvaluateFunction(p));
-    }
-    refined->GetPointData()->SetScalars(field);
-    geom::keepValuesOffTheClipLevel(refined, kSlotFieldName, level, shortEdge);
     vtkNew<vtkClipPolyData> clip;
     clip->SetInputData(refined);
-    clip->SetValue(level);
+    clip->SetClipFunction(tools);
+    clip->SetValue(-0.01 * r);
     clip->InsideOutOff();
     clip->GenerateClipScalarsOff();
-    geom::abortWhenCancelled(clip, cancel);
     clip->Update();
     slotReport(progress, 75);
     if (slotCancelled(cancel))
@@ -278,12 +250,17 @@ vtkSmartPointer<vtkPolyData> cutStrapSlots(vtkSmartPointer<vtkPolyData> mesh,
     slotReport(progress, 88);
     if (slotCancelled(cancel))
         return nullptr;
-    vtkSmartPointer<vtkPolyData> out
-        = geom::mergeAlongOutlines(triangles->GetOutput(), kSlotFieldName, shortEdge, 4.0 * shortEdge);
+    vtkNew<vtkCleanPolyData> clean;
+    clean->SetInputConnection(triangles->GetOutputPort());
+    clean->ToleranceIsAbsoluteOn();
+    clean->SetAbsoluteTolerance(0.005 * r);
+    clean->Update();
     slotReport(progress, 95);
     // Slots open a shell, never take it away: nothing left means the cut failed.
-    if (out->GetNumberOfPolys() == 0)
+    if (clean->GetOutput()->GetNumberOfPolys() == 0)
         return nullptr;
+    auto out = vtkSmartPointer<vtkPolyData>::New();
+    out->DeepCopy(clean->GetOutput());
     return out;
 }
 

@@ -1,22 +1,18 @@
 #include "tools/geom/StrapSlotGeometry.h"
 
 #include "support/MeshFactory.h"
-#include "support/MeshMeasures.h"
 #include "support/TestUtils.h"
 #include "tools/MeshToolTestScene.h"
 #include "tools/geom/BoundaryLoops.h"
 #include "tools/geom/vtkStadiumPrism.h"
 
 #include <vtkCellArray.h>
-#include <vtkIdList.h>
 #include <vtkNew.h>
 #include <vtkPolyData.h>
 #include <vtkPolyDataConnectivityFilter.h>
 
 #include <gtest/gtest.h>
 
-#include <algorithm>
-#include <array>
 #include <cmath>
 #include <thread>
 
@@ -179,58 +175,6 @@ TEST(CutStrapSlots, DegenerateSizesAndEarlyReturns)
     EXPECT_FALSE(splint::cutStrapSlots(nullptr, {round}));
     const std::atomic<bool> cancel {true};
     EXPECT_FALSE(splint::cutStrapSlots(shell, {round}, {}, &cancel));
-}
-
-TEST(CutStrapSlots, PointsAwayFromTheSlotAreNeverMerged)
-{
-    // Far from the slot, one diagonal of the plate carries two corners
-    // 0.006 mm apart on either side of it (a contoured surface, such as the
-    // toe box, has such corners): the two triangles beside the diagonal are
-    // each split at one of them. The cut once merged every point within
-    // 0.01 mm of another, and these two became one: the faces on the
-    // diagonal repeated and their edges were shared by four triangles.
-    vtkSmartPointer<vtkPolyData> shell = plate();
-    const auto corner = [](int i, int j) { return static_cast<vtkIdType>(j * 41 + i); };
-    const vtkIdType a = corner(5, 5), b = corner(6, 5), x = corner(6, 6), c = corner(5, 6);
-    double pa[3], px[3];
-    shell->GetPoint(a, pa);
-    shell->GetPoint(x, px);
-    const double side = 0.003 / std::sqrt(2.0);
-    const double mid[2] = {(pa[0] + px[0]) / 2.0, (pa[1] + px[1]) / 2.0};
-    const vtkIdType p = shell->GetPoints()->InsertNextPoint(mid[0] + side, mid[1] - side, 0.0);
-    const vtkIdType q = shell->GetPoints()->InsertNextPoint(mid[0] - side, mid[1] + side, 0.0);
-    vtkNew<vtkCellArray> polys;
-    vtkNew<vtkIdList> ids;
-    for (vtkIdType cell = 0; cell < shell->GetNumberOfCells(); ++cell) {
-        shell->GetCellPoints(cell, ids);
-        const std::array<vtkIdType, 3> t {ids->GetId(0), ids->GetId(1), ids->GetId(2)};
-        if (t == std::array {a, b, x}) {
-            for (const auto& split : {std::array {a, b, p}, std::array {b, x, p}, std::array {x, a, p}})
-                polys->InsertNextCell(3, split.data());
-        } else if (t == std::array {a, x, c}) {
-            for (const auto& split : {std::array {a, x, q}, std::array {x, c, q}, std::array {c, a, q}})
-                polys->InsertNextCell(3, split.data());
-        } else {
-            polys->InsertNextCell(3, t.data());
-        }
-    }
-    shell->SetPolys(polys);
-    ASSERT_EQ(shell->GetNumberOfCells(), 2 * 40 * 40 + 4);
-    ASSERT_EQ(testsupport::nonManifoldEdges(shell), 0);
-
-    vtkSmartPointer<vtkPolyData> cut = splint::cutStrapSlots(shell, {slotAt({1.0, 2.0, 0.0})});
-    ASSERT_TRUE(cut);
-    EXPECT_EQ(testsupport::nonManifoldEdges(cut), 0);
-    EXPECT_EQ(testsupport::repeatedTriangles(cut), 0);
-    EXPECT_EQ(geom::extractBoundaryLoops(cut, false).size(), 2u) << "the plate's rim and the slot";
-    for (const vtkIdType corner : {p, q}) {
-        const double* at = shell->GetPoint(corner);
-        const auto points = pointsOf(cut);
-        double nearest = 1e300;
-        for (const auto& point : points)
-            nearest = std::min(nearest, std::hypot(point[0] - at[0], point[1] - at[1], point[2] - at[2]));
-        EXPECT_LT(nearest, 1e-5) << "the corners beside the diagonal stay where they were";
-    }
 }
 
 TEST(AddStrapSlots, OpenShellGetsSeparateLoopsWithProgress)

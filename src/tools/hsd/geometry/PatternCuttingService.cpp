@@ -1,7 +1,6 @@
 #include "tools/hsd/geometry/PatternCuttingService.h"
 #include "scene/GeometryInputChecks.h"
 
-#include "tools/geom/FieldClipOutline.h"
 #include "tools/geom/FilterCancel.h"
 #include "tools/hsd/geometry/FieldRefinement.h"
 #include "tools/hsd/geometry/PatternField.h"
@@ -11,9 +10,11 @@
 #include <vtkCellArrayIterator.h>
 #include <vtkClipPolyData.h>
 #include <vtkDoubleArray.h>
+#include <vtkIdList.h>
 #include <vtkPointData.h>
 #include <vtkPoints.h>
 #include <vtkPolyData.h>
+#include <vtkStaticPointLocator.h>
 #include <vtkTriangle.h>
 #include <vtkTriangleFilter.h>
 
@@ -22,7 +23,9 @@
 #include <cstdint>
 #include <exception>
 #include <numbers>
+#include <numeric>
 #include <thread>
+#include <unordered_set>
 #include <vector>
 
 namespace {
@@ -194,6 +197,144 @@ bool usableInput(vtkPolyData* mesh, const std::vector<PatternPoint>& points, dou
     });
 }
 
+/// Moves every field value of `mesh` that lies within `gap` of the clip
+/// `level` to `gap` on its own side. A clip through a corner's near side puts
+/// its new point next to that corner: edges of a few ten-thousandths of a
+/// millimetre and triangles with a corner on the far edge, whose normals are
+/// noise to every later step (a wall offset, a smoothing). With the values kept
+/// off the level, every new point lies at least about `gap` from the corners
+/// of its edge (the field is a distance: it changes at most as fast as the
+/// position along an edge), and the outline moves by at most `gap`.
+void keepValuesOffTheClipLevel(vtkPolyData* mesh, double level, double gap)
+{
+    auto* values = vtkDoubleArray::SafeDownCast(mesh->GetPointData()->GetArray(kFieldArrayName));
+    if (values == nullptr || !(gap > 0.0))
+        return;
+    double* v = values->GetPointer(0);
+    for (vtkIdType i = 0; i < values->GetNumberOfTuples(); ++i)
+        if (std::abs(v[i] - level) < gap)
+            v[i] = v[i] < level ? level - gap : level + gap;
+}
+
+std::uint64_t edgeKey(vtkIdType a, vtkIdType b)
+{
+    return (static_cast<std::uint64_t>(std::max(a, b)) << 32) | static_cast<std::uint64_t>(std::min(a, b));
+}
+
+/// The edges of `mesh`'s polygons whose both ends have an index in `nearIndex`
+/// (-1: not near), keyed by those indices.
+std::unordered_set<std::uint64_t> edgesBetween(vtkPolyData* mesh, const std::vector<vtkIdType>& nearIndex)
+{
+    std::unordered_set<std::uint64_t> edges;
+    auto it = vtk::TakeSmartPointer(mesh->GetPolys()->NewIterator());
+    vtkIdType size = 0;
+    const vtkIdType* corners = nullptr;
+    for (it->GoToFirstCell(); !it->IsDoneWithTraversal(); it->GoToNextCell()) {
+        it->GetCurrentCell(size, corners);
+        for (vtkIdType c = 0; c < size; ++c) {
+            const vtkIdType a = nearIndex[static_cast<std::size_t>(corners[c])];
+            const vtkIdType b = nearIndex[static_cast<std::size_t>(corners[(c + 1) % size])];
+            if (a >= 0 && b >= 0)
+                edges.insert(edgeKey(a, b));
+        }
+    }
+    return edges;
+}
+
+/// Per point of `mesh`, the point it is merged into (itself when kept): the
+/// points near an outline (field value at most 4 x `tolerance`, the field
+/// being a signed distance) are visited in id order, and each takes the
+/// unvisited near points within `tolerance` that it shares an edge with.
+std::vector<vtkIdType> shortEdgeTargets(vtkPolyData* mesh, double tolerance)
+{
+    const vtkIdType n = mesh->GetNumberOfPoints();
+    std::vector<vtkIdType> into(static_cast<std::size_t>(n));
+    std::iota(into.begin(), into.end(), vtkIdType {0});
+    vtkDataArray* field = mesh->GetPointData()->GetArray(kFieldArrayName);
+    if (tolerance <= 0.0 || field == nullptr || field->GetNumberOfTuples() != n)
+        return into;
+    auto nearPoints = vtkSmartPointer<vtkPoints>::New();
+    nearPoints->SetDataTypeToDouble();
+    std::vector<vtkIdType> nearIds;
+    std::vector<vtkIdType> nearIndex(static_cast<std::size_t>(n), -1);
+    for (vtkIdType i = 0; i < n; ++i)
+        if (field->GetTuple1(i) <= 4.0 * tolerance) {
+            nearIndex[static_cast<std::size_t>(i)] = static_cast<vtkIdType>(nearIds.size());
+            nearIds.push_back(i);
+            nearPoints->InsertNextPoint(mesh->GetPoint(i));
+        }
+    if (nearIds.empty())
+        return into;
+    const std::unordered_set<std::uint64_t> edges = edgesBetween(mesh, nearIndex);
+    auto cloud = vtkSmartPointer<vtkPolyData>::New();
+    cloud->SetPoints(nearPoints);
+    auto locator = vtkSmartPointer<vtkStaticPointLocator>::New();
+    locator->SetDataSet(cloud);
+    locator->BuildLocator();
+    auto found = vtkSmartPointer<vtkIdList>::New();
+    std::vector<char> taken(nearIds.size(), 0);
+    for (std::size_t k = 0; k < nearIds.size(); ++k) {
+        if (taken[k])
+            continue;
+        taken[k] = 1;
+        locator->FindPointsWithinRadius(tolerance, nearPoints->GetPoint(static_cast<vtkIdType>(k)), found);
+        for (vtkIdType f = 0; f < found->GetNumberOfIds(); ++f) {
+            const auto other = static_cast<std::size_t>(found->GetId(f));
+            if (!taken[other] && edges.count(edgeKey(static_cast<vtkIdType>(k), found->GetId(f))) != 0) {
+                taken[other] = 1;
+                into[static_cast<std::size_t>(nearIds[other])] = nearIds[k];
+            }
+        }
+    }
+    return into;
+}
+
+/// The clipped surface with the short edges the clip left (shorter than
+/// `tolerance`) near the openings' outlines collapsed onto their lower-id end
+/// (shortEdgeTargets) and the triangles that collapsed dropped; unused points
+/// go. Two close points that share no edge (the corners of a sliver across a
+/// trimmed rim, either side of a narrow notch or of a hole's rim), and every
+/// point away from the outlines, are kept apart: merging them gives edges of
+/// three or more triangles and repeated faces.
+vtkSmartPointer<vtkPolyData> mergeAlongOutlines(vtkPolyData* clipped, double tolerance)
+{
+    vtkPoints* points = clipped->GetPoints();
+    auto result = vtkSmartPointer<vtkPolyData>::New();
+    result->SetPoints(vtkSmartPointer<vtkPoints>::New());
+    result->SetPolys(vtkSmartPointer<vtkCellArray>::New());
+    if (points == nullptr || clipped->GetPolys() == nullptr)
+        return result;
+    const std::vector<vtkIdType> into = shortEdgeTargets(clipped, tolerance);
+    std::vector<vtkIdType> newId(into.size(), -1);
+    auto kept = vtkSmartPointer<vtkPoints>::New();
+    kept->SetDataType(points->GetDataType());
+    auto polys = vtkSmartPointer<vtkCellArray>::New();
+    polys->AllocateEstimate(clipped->GetPolys()->GetNumberOfCells(), 3);
+    auto it = vtk::TakeSmartPointer(clipped->GetPolys()->NewIterator());
+    vtkIdType count = 0;
+    const vtkIdType* ids = nullptr;
+    for (it->GoToFirstCell(); !it->IsDoneWithTraversal(); it->GoToNextCell()) {
+        it->GetCurrentCell(count, ids);
+        if (count != 3)
+            continue;
+        vtkIdType t[3];
+        for (int c = 0; c < 3; ++c)
+            t[c] = into[static_cast<std::size_t>(ids[c])];
+        if (t[0] == t[1] || t[1] == t[2] || t[0] == t[2])
+            continue;
+        for (vtkIdType& id : t) {
+            vtkIdType& mapped = newId[static_cast<std::size_t>(id)];
+            if (mapped < 0)
+                mapped = kept->InsertNextPoint(points->GetPoint(id));
+            id = mapped;
+        }
+        polys->InsertNextCell(3, t);
+    }
+    result->SetPoints(kept);
+    result->SetPolys(polys);
+    return result;
+}
+
 } // namespace
 
 vtkSmartPointer<vtkPolyData> PatternCuttingService::cut(vtkSmartPointer<vtkPolyData> mesh,
@@ -244,7 +385,7 @@ vtkSmartPointer<vtkPolyData> PatternCuttingService::cut(vtkSmartPointer<vtkPolyD
             return nullptr;
         const double level = -0.01 * meanSize;
         const double shortEdge = std::max(0.0, 0.005 * meanSize);
-        geom::keepValuesOffTheClipLevel(work, kFieldArrayName, level, shortEdge);
+        keepValuesOffTheClipLevel(work, level, shortEdge);
 
         auto clip = vtkSmartPointer<vtkClipPolyData>::New();
         clip->SetInputData(work);
@@ -267,8 +408,7 @@ vtkSmartPointer<vtkPolyData> PatternCuttingService::cut(vtkSmartPointer<vtkPolyD
         if (isCancelled(cancel))
             return nullptr;
 
-        auto result
-            = geom::mergeAlongOutlines(triangles->GetOutput(), kFieldArrayName, shortEdge, 4.0 * shortEdge);
+        auto result = mergeAlongOutlines(triangles->GetOutput(), shortEdge);
         report(95);
         return result;
     } catch (const std::exception&) {
