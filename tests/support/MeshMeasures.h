@@ -171,30 +171,30 @@ inline TriangleQuality triangleQuality(vtkPolyData* mesh)
     return q;
 }
 
-/// Boundary plus non-manifold edges: 0 for a closed manifold surface.
-inline vtkIdType openOrNonManifoldEdges(vtkPolyData* mesh)
+/// The edges of `mesh` that only one polygon uses (`boundary`) and those
+/// that more than two use (`nonManifold`).
+inline vtkIdType featureEdgeCount(vtkPolyData* mesh, bool boundary, bool nonManifold)
 {
     vtkNew<vtkFeatureEdges> edges;
     edges->SetInputData(mesh);
-    edges->BoundaryEdgesOn();
-    edges->NonManifoldEdgesOn();
+    edges->SetBoundaryEdges(boundary);
+    edges->SetNonManifoldEdges(nonManifold);
     edges->FeatureEdgesOff();
     edges->ManifoldEdgesOff();
     edges->Update();
     return edges->GetOutput()->GetNumberOfCells();
 }
 
+/// Boundary plus non-manifold edges: 0 for a closed manifold surface.
+inline vtkIdType openOrNonManifoldEdges(vtkPolyData* mesh)
+{
+    return featureEdgeCount(mesh, true, true);
+}
+
 /// Edges shared by more than two polygons.
 inline vtkIdType nonManifoldEdges(vtkPolyData* mesh)
 {
-    vtkNew<vtkFeatureEdges> edges;
-    edges->SetInputData(mesh);
-    edges->BoundaryEdgesOff();
-    edges->NonManifoldEdgesOn();
-    edges->FeatureEdgesOff();
-    edges->ManifoldEdgesOff();
-    edges->Update();
-    return edges->GetOutput()->GetNumberOfCells();
+    return featureEdgeCount(mesh, false, true);
 }
 
 /// Triangles with the same three corners (ids) as an earlier one.
