@@ -19,6 +19,7 @@ Item {
     property bool showSkip: true
     property bool showPrimary: true
     property bool ctaEnabled: true
+    property bool advancesOnAction: false // the step moves on by itself once its action is done
     property bool stepDone: false
     property int stepCurrent: 0
     property int stepTotal: 0
@@ -58,6 +59,7 @@ Item {
                                          + (chapterLine.visible ? chapterLine.implicitHeight + 8 : 0)
                                          + (note.visible ? note.implicitHeight + 8 : 0)
                                          + (navRow.visible ? navRow.implicitHeight + 8 : 0)
+                                         + (waitNote.visible ? waitNote.implicitHeight + 8 : 0)
 
     readonly property var placed: anchored
         ? Placement.place({ x: anchorRect.x, y: anchorRect.y, width: anchorRect.width, height: anchorRect.height },
@@ -210,6 +212,19 @@ Item {
                 source: visible ? card.miniDemoSource : ""
                 Layout.preferredHeight: Math.max(0, Math.min(160, card.availableHeight - card.otherContent))
             }
+            // What the step waits for: Continue is off until the action is
+            // done, or the tour moves on by itself then and the button skips it.
+            Text {
+                id: waitNote
+                objectName: "tutorial.callout.waitNote"
+                Layout.fillWidth: true
+                visible: card.showPrimary && (!card.ctaEnabled || card.advancesOnAction)
+                text: !card.ctaEnabled ? Lang.t("tut_cta_waiting") : Lang.t("tut_step_moves_on")
+                color: Theme.colors.textSecondary
+                font.family: Typography.fontFamily
+                font.pixelSize: Typography.caption
+                wrapMode: Text.Wrap
+            }
             RowLayout {
                 id: footer
                 Layout.fillWidth: true
@@ -249,7 +264,8 @@ Item {
                     visible: card.showPrimary
                     enabled: card.ctaEnabled
                     opacity: enabled ? 1 : 0.4
-                    text: card.ctaText !== "" ? card.ctaText : Lang.tut_cta_continue
+                    text: card.advancesOnAction ? Lang.t("tut_cta_skip_step")
+                          : card.ctaText !== "" ? card.ctaText : Lang.tut_cta_continue
                     onClicked: card.primaryClicked()
                 }
             }

@@ -96,6 +96,7 @@ Item {
         showSkip: root.hasBridge ? root.bridge.skippable : true
         showPrimary: root.hasBridge ? root.bridge.showCtaButton : true
         ctaEnabled: root.hasBridge ? root.bridge.ctaEnabled : true
+        advancesOnAction: root.hasBridge && root.bridge.advancesOnAction === true
         stepDone: root.hasBridge && root.bridge.stepDone
         stepCurrent: root.hasBridge ? root.bridge.stepCurrent : 0
         stepTotal: root.hasBridge ? root.bridge.stepTotal : 0

@@ -41,7 +41,8 @@ Item {
                                            "settings_panel_data", "settings_panel_account",
                                            "settings_panel_updates", "settings_panel_legal"]
     readonly property var liveValues: Catalog.liveValues(bridge)
-    readonly property var changedRows: Catalog.changedRows(liveValues)
+    readonly property var defaults: Catalog.defaultValues(bridge)
+    readonly property var changedRows: Catalog.changedRows(liveValues, defaults)
     readonly property var searchResult: Catalog.search(searchText, function(key) { return Lang.t(key) })
     readonly property var hitCounts: Catalog.hitCounts(searchResult)
     readonly property bool searching: Catalog.fold(searchText).trim() !== ""
@@ -101,7 +102,7 @@ Item {
     }
     function writeDefault(row) {
         if (bridge && Catalog.isPreference(row))
-            bridge[row.prop] = row.def
+            bridge[row.prop] = Catalog.defaultOf(row, bridge)
     }
     function resetAll() {
         if (!resetArmed) {
@@ -456,7 +457,7 @@ Item {
                                         }
                                         Text {
                                             objectName: "changedLine"
-                                            text: modelData.key + " · " + dialog.valueText(modelData, modelData.def) + " → "
+                                            text: modelData.key + " · " + dialog.valueText(modelData, dialog.defaults[modelData.id]) + " → "
                                                   + dialog.valueText(modelData, dialog.liveValues[modelData.id])
                                             color: Theme.colors.textSecondary
                                             font.pixelSize: Theme.metrics.fontTip

@@ -474,12 +474,17 @@ Popup {
                     font.pixelSize: 14
                     font.weight: Font.DemiBold
                 }
+                // Every cell asks for the same width, so the columns share the
+                // card equally and hold still while the fields fill (a cell's
+                // own width would follow its text, hint and error line).
                 GridLayout {
+                    objectName: "patientCardIdentityGrid"
                     Layout.fillWidth: true
                     columns: 3
                     columnSpacing: 12
                     rowSpacing: 8
                     HkField {
+                        Layout.preferredWidth: 1
                         id: adiField
                         objectName: "patientCardFirstName"
                         visible: card.goster("adi")
@@ -491,6 +496,7 @@ Popup {
                         onCommitted: card.mukerrerKontrol()
                     }
                     HkField {
+                        Layout.preferredWidth: 1
                         id: soyadiField
                         objectName: "patientCardLastName"
                         visible: card.goster("soyadi")
@@ -502,6 +508,7 @@ Popup {
                         onCommitted: card.mukerrerKontrol()
                     }
                     HkField {
+                        Layout.preferredWidth: 1
                         id: dogumField
                         objectName: "patientCardBirthDate"
                         visible: card.goster("dogum")
@@ -517,6 +524,8 @@ Popup {
                         onCommitted: card.mukerrerKontrol()
                     }
                     ColumnLayout {
+                        Layout.preferredWidth: 1
+                        Layout.fillWidth: true
                         visible: card.goster("cinsiyet")
                         spacing: 4
                         RowLayout {
@@ -540,6 +549,8 @@ Popup {
                         Text { visible: !!card.hatalar.cinsiyet; text: card.hatalar.cinsiyet || ""; color: Theme.colors.error; font.pixelSize: 11 }
                     }
                     ColumnLayout {
+                        Layout.preferredWidth: 1
+                        Layout.fillWidth: true
                         visible: card.kimlikSatiri && card.goster("kimlik")
                         spacing: 4
                         Text { text: card.t("hk_alan_kimlik"); color: Theme.colors.textSecondary; font.pixelSize: 12; font.weight: Font.DemiBold }
@@ -555,6 +566,7 @@ Popup {
                         }
                     }
                     HkField {
+                        Layout.preferredWidth: 1
                         id: kimlikNoField
                         objectName: "patientCardIdNumber"
                         visible: card.kimlikSatiri && card.goster("kimlik")
@@ -571,6 +583,7 @@ Popup {
                         onCommitted: card.kimlikKomit()
                     }
                     HkField {
+                        Layout.preferredWidth: 1
                         id: haftaField
                         objectName: "patientCardWeeks"
                         visible: card.goster("dogum_haftasi")
@@ -683,6 +696,7 @@ Popup {
                     columns: 4
                     columnSpacing: 12
                     HkPickField {
+                        Layout.preferredWidth: 1
                         id: bolge1Field
                         objectName: "patientCardRegion1"
                         Layout.fillWidth: true
@@ -693,6 +707,7 @@ Popup {
                         onPicked: { bolge2Field.text = ""; card.hataTemizle("adres") }
                     }
                     HkPickField {
+                        Layout.preferredWidth: 1
                         id: bolge2Field
                         objectName: "patientCardRegion2"
                         Layout.fillWidth: true
@@ -707,12 +722,14 @@ Popup {
                         }
                     }
                     HkField {
+                        Layout.preferredWidth: 1
                         id: postaField
                         objectName: "patientCardPostalCode"
                         Layout.fillWidth: true
                         label: card.t("hk_adres_" + (card.etiketler.posta_kodu || "posta_kodu"))
                     }
                     HkField {
+                        Layout.preferredWidth: 1
                         id: adresField
                         objectName: "patientCardAddress"
                         Layout.fillWidth: true
@@ -925,8 +942,8 @@ Popup {
                     Layout.fillWidth: true
                     columns: 2
                     columnSpacing: 12
-                    HkField { id: taniNotuField; objectName: "patientCardDiagnosisNote"; Layout.fillWidth: true; label: card.t("hk_alan_tani_notu") }
-                    HkField { id: cadNotuField; objectName: "patientCardCadNote"; Layout.fillWidth: true; label: card.t("hk_alan_cad_notlari") }
+                    HkField { id: taniNotuField; objectName: "patientCardDiagnosisNote"; Layout.fillWidth: true; Layout.preferredWidth: 1; label: card.t("hk_alan_tani_notu") }
+                    HkField { id: cadNotuField; objectName: "patientCardCadNote"; Layout.fillWidth: true; Layout.preferredWidth: 1; label: card.t("hk_alan_cad_notlari") }
                 }
                 HkField {
                     id: gerekceField

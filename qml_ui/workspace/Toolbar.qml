@@ -1,4 +1,5 @@
 import QtQuick
+import QtQuick.Controls
 import OrtivexTheme 1.0
 import OrtivexBridge 1.0
 import OrtivexLang 1.0
@@ -44,8 +45,28 @@ Rectangle {
         var w = 7 * sc * name.length + 22 * sc
         return Math.round(Math.max(68 * sc, Math.min(maxWidth * sc, w)))
     }
+    // The other bubbles share what the named ones and short connectors leave,
+    // each between a number's width and its own name's: a long language or a
+    // long list of steps shortens their names instead of leaving bare numbers.
+    readonly property real otherShare: {
+        var named = 0
+        var others = 0
+        for (var i = 0; i < stepCount; ++i) {
+            if (isNamed(i))
+                named += namedWidth(i)
+            else
+                ++others
+        }
+        return others > 0 ? (stepArea.width - named - Math.max(0, stepCount - 1) * 8 * sc) / others : 0
+    }
     function bubbleWidth(index) {
-        return isNamed(index) ? namedWidth(index) : Math.round(34 * sc)
+        if (isNamed(index))
+            return namedWidth(index)
+        return Math.round(Math.max(34 * sc, Math.min(namedWidth(index), otherShare)))
+    }
+    // A bubble too narrow for the start of a name shows the step's number.
+    function showsName(index) {
+        return isNamed(index) || bubbleWidth(index) >= 56 * sc
     }
     function connectorWidth() {
         if (stepCount < 2)
@@ -166,23 +187,31 @@ Rectangle {
                         border.width: current || done ? 0 : 1
                         border.color: root.darkMode ? Colors.fixed.gray500 : Colors.fixed.gray300
                         Text {
+                            id: pillLabel
+                            objectName: "stepPillLabel_" + index
                             anchors.fill: parent
                             anchors.leftMargin: Math.round(8 * root.sc)
                             anchors.rightMargin: Math.round(8 * root.sc)
                             horizontalAlignment: Text.AlignHCenter
                             verticalAlignment: Text.AlignVCenter
                             elide: Text.ElideRight
-                            text: root.isNamed(index) ? (root.stepNames[index] || "") : String(index + 1)
+                            text: root.showsName(index) ? (root.stepNames[index] || "") : String(index + 1)
                             color: parent.current || parent.done ? Colors.fixed.white : root.textColor
                             font.pixelSize: Math.max(1, Math.round(12 * root.sc))
                             font.weight: parent.current ? Font.DemiBold : Font.Normal
                         }
-                        // The same step change as the step rail's dots.
+                        // The same step change as the step rail's dots; a
+                        // shortened name shows whole under the pointer.
                         MouseArea {
+                            id: pillMouse
                             anchors.fill: parent
+                            hoverEnabled: true
                             cursorShape: Qt.PointingHandCursor
                             onClicked: if (workspaceModel) workspaceModel.gotoStep(index)
                         }
+                        ToolTip.visible: pillMouse.containsMouse && (pillLabel.truncated || !root.showsName(index))
+                        ToolTip.text: root.stepNames[index] || ""
+                        ToolTip.delay: 400
                     }
                 }
             }

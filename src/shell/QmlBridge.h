@@ -51,6 +51,8 @@ class QmlBridge : public QObject {
     // ---- the desktop preferences (QmlSettingsService) ----
     Q_PROPERTY(bool darkMode READ darkMode WRITE setDarkMode NOTIFY darkModeChanged)
     Q_PROPERTY(QString language READ language WRITE setLanguage NOTIFY languageChanged)
+    /// The language the program starts in when none was chosen (the system's, or ORTIVEX_DEFAULT_LANGUAGE).
+    Q_PROPERTY(QString defaultLanguage READ defaultLanguage CONSTANT)
     Q_PROPERTY(bool viewportDarkPlane READ viewportDarkPlane WRITE setViewportDarkPlane NOTIFY
             viewportDarkPlaneChanged)
     Q_PROPERTY(bool invertOrbitX READ invertOrbitX WRITE setInvertOrbitX NOTIFY invertOrbitXChanged)
@@ -157,6 +159,7 @@ public:
     bool darkMode() const;
     void setDarkMode(bool value);
     QString language() const;
+    QString defaultLanguage() const;
     void setLanguage(const QString& value);
     bool viewportDarkPlane() const;
     void setViewportDarkPlane(bool value);

@@ -2,6 +2,7 @@
 // the settings service, whose change signals the constructor forwards.
 #include "shell/QmlBridge.h"
 
+#include "scene/LangCore.h"
 #include "scene/QmlSettingsService.h"
 
 bool QmlBridge::darkMode() const
@@ -16,6 +17,7 @@ QString QmlBridge::language() const
 {
     return m_settings->language();
 }
+QString QmlBridge::defaultLanguage() const { return Lang::defaultLanguage(); }
 void QmlBridge::setLanguage(const QString& value)
 {
     m_settings->setLanguage(value);

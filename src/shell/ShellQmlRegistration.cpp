@@ -26,12 +26,18 @@ void registerShellQmlSingletons()
 void registerPatientRegistrySingleton(QObject* registry)
 {
     static QPointer<QObject> shared;
-    if (!registry || shared)
+    static bool registered = false;
+    if (!registry)
         return;
+    // The newest registry serves the engines created from now on: a shell
+    // window built after an earlier one was let go does not hand out the old one.
     shared = registry;
+    QQmlEngine::setObjectOwnership(registry, QQmlEngine::CppOwnership);
+    if (registered)
+        return;
+    registered = true;
     // Every engine gets the same registry: the shell page and each workspace window's
     // chrome (its patient bar). An instance registration would serve one engine only.
-    QQmlEngine::setObjectOwnership(registry, QQmlEngine::CppOwnership);
     qmlRegisterSingletonType<QObject>(
         "OrtivexBridge", 1, 0, "PatientRegistry", [](QQmlEngine*, QJSEngine*) -> QObject* { return shared; });
 }

@@ -7,5 +7,6 @@ void registerShellQmlSingletons();
 class QObject;
 /// Registers `registry` (not owned; it must outlive every engine) as the
 /// singleton "PatientRegistry" of the same module, the same object in every
-/// engine. The first registry given stays; null is ignored. Main thread.
+/// engine created after the call (a later registry serves the engines created
+/// after it); null is ignored. Main thread.
 void registerPatientRegistrySingleton(QObject* registry);

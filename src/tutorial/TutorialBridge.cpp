@@ -189,6 +189,7 @@ void TutorialBridge::setStep(const TutorialStep& step, const QString& title, con
     clearExtraTargetRects();
 
     continueGated_ = requiresUserAction(step.condition);
+    advancesOnAction_ = step.condition.autoAdvanceOnCompletion && waitsForApplicationEvent(step.condition);
     stepDone_ = false;
     Q_EMIT stepDoneChanged();
 
@@ -293,6 +294,7 @@ void TutorialBridge::showHint(const QString& title, const QString& body, const Q
     clickThrough_ = false;
 
     continueGated_ = false;
+    advancesOnAction_ = false;
     stepDone_ = false;
     Q_EMIT stepDoneChanged();
     clearExtraTargetRects();

@@ -61,6 +61,9 @@ class TutorialBridge : public QObject {
     Q_PROPERTY(QRectF helpRect READ helpRect NOTIFY helpRectChanged)
     Q_PROPERTY(QVariantList avoidRects READ avoidRects NOTIFY avoidRectsChanged)
     Q_PROPERTY(bool continueGated READ continueGated NOTIFY stepActivated)
+    /// The step waits for the user's action and then moves on by itself: its
+    /// primary button skips the action instead of confirming it.
+    Q_PROPERTY(bool advancesOnAction READ advancesOnAction NOTIFY stepActivated)
     Q_PROPERTY(bool stepDone READ stepDone NOTIFY stepDoneChanged)
     Q_PROPERTY(bool ctaEnabled READ ctaEnabled NOTIFY stepDoneChanged)
     Q_PROPERTY(QString animationKind READ animationKind NOTIFY stepActivated)
@@ -105,6 +108,7 @@ public:
     QRectF helpRect() const { return helpRect_; }
     QVariantList avoidRects() const { return avoidRects_; }
     bool continueGated() const { return continueGated_; }
+    bool advancesOnAction() const { return advancesOnAction_; }
     bool stepDone() const { return stepDone_; }
     bool ctaEnabled() const { return !continueGated_ || stepDone_; }
     QString animationKind() const { return animationKind_; }
@@ -212,6 +216,7 @@ private:
     QRectF helpRect_;
     QVariantList avoidRects_;
     bool continueGated_ = false;
+    bool advancesOnAction_ = false;
     bool stepDone_ = false;
     QString animationKind_ = QStringLiteral("None");
     QString gestureKind_ = QStringLiteral("None");

@@ -146,15 +146,18 @@ std::string TutorialProgress::currentStepId(const TutorialFlow& flow) const
         .id;
 }
 
-bool requiresUserAction(const StepCondition& condition)
+bool waitsForApplicationEvent(const StepCondition& condition)
 {
-    if (condition.autoAdvanceOnCompletion)
-        return false;
     for (const std::string& key : condition.completionEvents) {
         if (key.empty() || std::string_view(key).substr(0, 18) != "TutorialCtaClicked")
             return true;
     }
     return false;
+}
+
+bool requiresUserAction(const StepCondition& condition)
+{
+    return !condition.autoAdvanceOnCompletion && waitsForApplicationEvent(condition);
 }
 
 QSettingsTutorialRepository::QSettingsTutorialRepository(

@@ -54,6 +54,11 @@ private:
 /// is not a call-to-action key.
 bool requiresUserAction(const StepCondition& condition);
 
+/// Whether a step waits for something the user does in the program: at least
+/// one of its keys is not a call-to-action key (whether it then moves on by
+/// itself or waits for its call-to-action).
+bool waitsForApplicationEvent(const StepCondition& condition);
+
 /// Where flows come from and where progress is kept.
 class ITutorialRepository {
 public:

@@ -39,6 +39,10 @@ HSDWorkspace::HSDWorkspace(QWidget* parent)
     timelineBar->setObjectName(QStringLiteral("CranialTimelineBar"));
     if (auto* root = qobject_cast<QVBoxLayout*>(layout()))
         root->insertWidget(1, timelineBar);
+    // An empty bar would leave a blank band above the view: it shows only with cards.
+    const auto showWithCards = [bar = timelineBar] { bar->setVisible(!bar->items().isEmpty()); };
+    showWithCards();
+    connect(timelineBar, &CranialTimelineBarWidget::itemsChanged, timelineBar, showWithCards);
     if (auto bus = EventBus::TryGetInstance()) {
         // The bootstrap clears workspace subscriptions once this window exists,
         // so the bar's follows the window's life instead.

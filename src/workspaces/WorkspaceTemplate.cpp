@@ -54,6 +54,27 @@ const char* const kFullPageNavCardStyle
       "QPushButton#fullPageNextButton{background:#3b82f6;color:#ffffff;border:none;font-weight:600;}"
       "QPushButton#fullPageNextButton:hover{background:#2563eb;}"
       "QPushButton#fullPageNextButton:disabled{background:#b1cdfb;}";
+/// The same card on the dark theme's pages: no white block on them.
+const char* const kFullPageNavCardDarkStyle
+    = "#fullPageNavCard{background:rgba(30,41,59,0.94);border:1px solid #475569;border-radius:14px;}"
+      "QPushButton{min-width:84px;max-width:84px;min-height:30px;max-height:30px;border-radius:8px;"
+      "font-size:13px;padding:0;}"
+      "QPushButton#fullPagePrevButton{background:#1e293b;color:#cbd5e1;border:1px solid #475569;"
+      "font-weight:500;}"
+      "QPushButton#fullPagePrevButton:hover{background:#273449;}"
+      "QPushButton#fullPagePrevButton:disabled{color:#64748b;border-color:#334155;}"
+      "QPushButton#fullPageNextButton{background:#3b82f6;color:#ffffff;border:none;font-weight:600;}"
+      "QPushButton#fullPageNextButton:hover{background:#2563eb;}"
+      "QPushButton#fullPageNextButton:disabled{background:#1e3a5f;color:#94a3b8;}";
+
+/// The viewport card's margins: 4 around the picture, none while the tool
+/// panel is docked in the view (the view then fills the content area), and
+/// `topInset` more above it for the chrome's band.
+void setViewportCardMargins(QLayout* layout, bool docked, int topInset)
+{
+    const int m = docked ? 0 : 4;
+    layout->setContentsMargins(m, topInset + m, m, m);
+}
 
 QString translated(const QByteArray& key)
 {
@@ -261,7 +282,8 @@ void WorkspaceTemplate::buildFullPageHost()
     m_fullPageNavCard = new QFrame(m_fullPageHost);
     m_fullPageNavCard->setObjectName(QStringLiteral("fullPageNavCard"));
     m_fullPageNavCard->setAttribute(Qt::WA_NoMousePropagation);
-    m_fullPageNavCard->setStyleSheet(QString::fromLatin1(kFullPageNavCardStyle));
+    m_fullPageNavCard->setStyleSheet(
+        QString::fromLatin1(m_darkMode ? kFullPageNavCardDarkStyle : kFullPageNavCardStyle));
     auto* cardLayout = new QHBoxLayout(m_fullPageNavCard);
     cardLayout->setContentsMargins(8, 7, 8, 7);
     cardLayout->setSpacing(6);
@@ -435,8 +457,7 @@ void WorkspaceTemplate::attachViewport(VtkWidget* viewport)
     if (!viewport)
         return;
     m_topInset = viewport->chromeView() ? kChromeTopInset : 0;
-    const int m = m_docked ? 0 : 4;
-    m_viewportCardLayout->setContentsMargins(m, m + m_topInset, m, m);
+    setViewportCardMargins(m_viewportCardLayout, m_docked, m_topInset);
     viewport->setChromeTopInset(m_topInset);
     if (supportsToolboxDocking() && m_toolbox) {
         m_dockedViewport = viewport;
@@ -458,7 +479,7 @@ void WorkspaceTemplate::updateToolboxDocking(int step)
         m_contentLayout->setContentsMargins(0, 0, 0, 0);
         m_contentLayout->setSpacing(0);
         m_contentLayout->setStretch(0, 1);
-        m_viewportCardLayout->setContentsMargins(0, m_topInset, 0, 0);
+        setViewportCardMargins(m_viewportCardLayout, true, m_topInset);
     } else {
         undockToolbox();
     }
@@ -475,7 +496,7 @@ void WorkspaceTemplate::undockToolbox()
     m_contentLayout->setSpacing(12);
     m_contentLayout->setStretch(0, 5);
     m_contentLayout->setStretch(1, 3);
-    m_viewportCardLayout->setContentsMargins(4, m_topInset + 4, 4, 4);
+    setViewportCardMargins(m_viewportCardLayout, false, m_topInset);
 }
 
 void WorkspaceTemplate::detachViewport()
@@ -713,12 +734,17 @@ void WorkspaceTemplate::applyTheme(bool dark)
     updateStyleSheet(m_contentArea, QStringLiteral("background-color: %1; border: none;")
                                         .arg(dark ? QStringLiteral("#0f172a") : QStringLiteral("#f5f5f5")));
     updateStyleSheet(m_viewportCard, roundedPanelStyle(dark));
-    m_viewportCardLayout->setContentsMargins(4, m_topInset + 4, 4, 4);
+    // A theme change keeps the margins of the docking state: a docked view
+    // that took the undocked margins moved by 4 pixels at the next step change.
+    setViewportCardMargins(m_viewportCardLayout, m_docked, m_topInset);
     updateStyleSheet(m_sideColumn, kTransparentStyle);
     updateStyleSheet(m_navRow, kTransparentStyle);
     updateStyleSheet(m_navCard, borderedPanelStyle(dark));
     updateStyleSheet(m_prevButton, navButtonStyle(dark));
     updateStyleSheet(m_nextButton, accentButtonStyle(dark));
+    if (m_fullPageNavCard)
+        updateStyleSheet(m_fullPageNavCard,
+            QString::fromLatin1(dark ? kFullPageNavCardDarkStyle : kFullPageNavCardStyle));
     if (m_toolbox)
         m_toolbox->setDarkMode(dark);
     applyNavCardTheme();

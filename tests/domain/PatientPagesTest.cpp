@@ -190,6 +190,41 @@ TEST_F(PatientPages, CardRefusesAnIncompleteNewPatientNamingItsFieldsThenSavesIt
         << "a contact row with only its relationship is not sent";
 }
 
+TEST_F(PatientPages, CardFieldsHoldStillWhileTheyFill)
+{
+    ASSERT_TRUE(load("PatientCardDialog.qml"));
+    m_window.show();
+    eval("openCreate()");
+    ASSERT_TRUE(
+        waitFor("doktorlar.length === 1 && taniTurleri.length === 1 && Object.keys(kurallar).length > 0"));
+    const char* fields[] = {"patientCardFirstName", "patientCardLastName", "patientCardBirthDate",
+        "patientCardWeeks", "patientCardRegion1", "patientCardRegion2", "patientCardPostalCode",
+        "patientCardAddress", "patientCardDiagnosisNote", "patientCardCadNote"};
+    const auto geometry = [&] {
+        settle();
+        QStringList out;
+        for (const char* name : fields) {
+            auto* item = qobject_cast<QQuickItem*>(child(name));
+            EXPECT_TRUE(item) << name;
+            if (!item)
+                break;
+            const QRectF box = item->mapRectToScene(QRectF(0, 0, item->width(), item->height()));
+            out << QStringLiteral("%1 x %2 w %3").arg(QLatin1String(name)).arg(box.x()).arg(box.width());
+        }
+        return out.join(QLatin1Char('\n')).toStdString();
+    };
+    const std::string empty = geometry();
+    // A long name, a birth date with its age hint, a wrong number of weeks
+    // with its error line, a long address.
+    child("patientCardFirstName")->setProperty("text", "Ayşegül Nur Zeynep Elif");
+    child("patientCardBirthDate")->setProperty("text", "05.03.2025");
+    child("patientCardWeeks")->setProperty("text", "50");
+    eval("kaydet()");
+    child("patientCardAddress")->setProperty("text", "Cumhuriyet Mahallesi Atatürk Bulvarı No 112 Daire 7");
+    child("patientCardCadNote")->setProperty("text", "Ön bölgede 2 mm ek boşluk, sağ kulak üstünde rahatlatma");
+    EXPECT_EQ(geometry(), empty);
+}
+
 TEST_F(PatientPages, CardHeedsOnlyTheLatestDuplicateCheck)
 {
     ASSERT_TRUE(load("PatientCardDialog.qml"));

@@ -40,8 +40,8 @@ TEST(HelmetGateStep, TheLastHelmetStepShowsTheManufacturingGateAndTheTimelineStr
 
     auto* timeline = program.find<CranialTimelineBarWidget>(QStringLiteral("CranialTimelineBar"));
     ASSERT_NE(timeline, nullptr);
-    EXPECT_TRUE(timeline->isVisible());
     EXPECT_TRUE(timeline->items().isEmpty()); // nothing fills it yet
+    EXPECT_FALSE(timeline->isVisible()) << "an empty timeline leaves a blank band above the view";
 
     // The helmet steps open on a scan only.
     ASSERT_TRUE(program.openScanFromImportPage(testsupport::ProgramHarness::writeHeadScan()));

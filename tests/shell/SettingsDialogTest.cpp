@@ -27,6 +27,7 @@ const QByteArray kSettingsFakeBridge = R"(
 import QtQuick
 QtObject {
     property string language: "en"
+    property string defaultLanguage: ""
     property string measurementUnit: "mm"
     property bool darkMode: false
     property string accentColor: "blue"
@@ -263,6 +264,51 @@ TEST_F(SettingsDialog, AChangeShowsTheSavedNoticeAndOneEntryThatItsUndoTakesBack
     EXPECT_EQ(bridge_->property("accentColor").toString(), "blue");
     EXPECT_EQ(eval("changedRows.length").toInt(), 0);
     EXPECT_TRUE(testsupport::processEventsUntil([&] { return !eval("toastVisible").toBool(); }, 4000));
+}
+
+TEST_F(SettingsDialog, TheLanguageOfTheSystemIsNoChangeAndTheClinicFieldNamesTheServersClinic)
+{
+    // A program that started in English because the system speaks it: nothing
+    // was changed until the user picks another language.
+    bridge_->setProperty("defaultLanguage", "en");
+    bridge_->setProperty("language", "en");
+    // Kept for the process, with its engine: engines created later hand it out too.
+    static QObject* registry = [] {
+        auto* registryEngine = new QQmlEngine;
+        QQmlComponent component(registryEngine);
+        component.setData("import QtQuick\nQtObject { property string clinicName: ' Kaya Ortez ' }",
+            QUrl(QStringLiteral("qrc:/test/FakeRegistry.qml")));
+        return component.create();
+    }();
+    ASSERT_TRUE(registry);
+    registerPatientRegistrySingleton(registry);
+    ASSERT_TRUE(load());
+    EXPECT_EQ(eval("changedRows.length").toInt(), 0);
+    EXPECT_EQ(find("settingsChangedPill")->property("text").toString(), "Changed · 0");
+    bridge_->setProperty("language", "it");
+    ASSERT_EQ(eval("changedRows.map(function(r) { return r.id }).join()").toString(), "language");
+    eval("drawerOpen = true");
+    auto* entry = eval("changedList.itemAtIndex(0)").value<QObject*>();
+    ASSERT_TRUE(entry);
+    EXPECT_EQ(entry->findChild<QObject*>("changedLine")->property("text").toString(), "ui/language · en → it");
+    QMetaObject::invokeMethod(entry->findChild<QObject*>("undo_language"), "clicked");
+    EXPECT_EQ(bridge_->property("language").toString(), "en") << "undo goes back to the system's language";
+    EXPECT_EQ(eval("changedRows.length").toInt(), 0);
+
+    // The clinic name setting is empty: the field shows the clinic the
+    // account belongs to, and its tip says so.
+    QObject* clinic = showPanel(3);
+    ASSERT_TRUE(clinic);
+    QObject* row = clinic->findChild<QObject*>("settingsRow_clinicName");
+    ASSERT_TRUE(row);
+    QObject* field = row->findChild<QObject*>("field");
+    ASSERT_TRUE(field);
+    EXPECT_EQ(field->property("text").toString(), "");
+    EXPECT_EQ(field->property("placeholderText").toString(), "Kaya Ortez");
+    EXPECT_EQ(row->property("tip").toString(),
+        "Your clinic on the server: Kaya Ortez. Reports print the name typed here.");
+    bridge_->setProperty("clinicName", "Merkez");
+    EXPECT_EQ(field->property("text").toString(), "Merkez");
 }
 
 TEST_F(SettingsDialog, ClickingATopicWhileTheChangeDrawerIsOpenShowsThatTopic)

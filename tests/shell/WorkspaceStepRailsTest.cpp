@@ -5,18 +5,21 @@
 #include "shell/QmlBridge.h"
 #include "shell/ShellQmlRegistration.h"
 #include "support/QuickItemSearch.h"
+#include "support/TestUtils.h"
 #include "workspaces/WorkspaceModel.h"
 
 #include <QColor>
 #include <QQmlComponent>
 #include <QQmlContext>
 #include <QQmlEngine>
+#include <QQmlProperty>
 #include <QQuickItem>
 #include <QQuickWindow>
 #include <QTest>
 
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <memory>
 
 namespace step_rails_test {
@@ -121,6 +124,38 @@ TEST_F(WorkspaceStepRailsTest, ToolbarPillsChangeTheStepAndAJumpedStepIsNotDone)
 
     model.resetToFirstStep();
     EXPECT_EQ(model.visitedSteps(), QVariantList {0}) << "a new visit starts with nothing done";
+}
+
+TEST_F(WorkspaceStepRailsTest, ToolbarPillsThatCannotShowWholeNamesShortenThemInsteadOfShowingBareNumbers)
+{
+    // The scoliosis steps in Italian, on a window of a clinic laptop.
+    model.setStepNames({QStringLiteral("1. Importa"), QStringLiteral("2. Allineamento colonna"),
+        QStringLiteral("3. Analisi"), QStringLiteral("4. Progettazione"), QStringLiteral("5. Cuscinetti"),
+        QStringLiteral("6. Rifilatura e apertura"), QStringLiteral("7. Personalizzazione"),
+        QStringLiteral("8. Verifica e produzione")});
+    load("Toolbar.qml");
+    root->setWidth(1100);
+    const auto pillsEnd = [&] {
+        double right = 0;
+        for (int step = 0; step < model.stepCount(); ++step)
+            right = std::max(right, sceneRect(QStringLiteral("stepPill_%1").arg(step)).right());
+        return right;
+    };
+    // The row lays itself out with a later frame.
+    EXPECT_TRUE(testsupport::processEventsUntil([&] { return pillsEnd() <= root->width(); }, 5000))
+        << "the pills run past the toolbar to " << pillsEnd();
+    for (int step = 0; step < model.stepCount(); ++step) {
+        QQuickItem* label = item(QStringLiteral("stepPillLabel_%1").arg(step));
+        ASSERT_TRUE(label);
+        EXPECT_EQ(label->property("text").toString(), model.stepNames().at(step)) << "step " << step;
+    }
+    // A shortened name shows whole under the pointer.
+    QQuickItem* pill = item(QStringLiteral("stepPill_5"));
+    ASSERT_TRUE(item(QStringLiteral("stepPillLabel_5"))->property("truncated").toBool());
+    QTest::mouseMove(&window, sceneRect(QStringLiteral("stepPill_5")).center().toPoint());
+    ASSERT_TRUE(pill);
+    const QQmlProperty tip(pill, QStringLiteral("ToolTip.text"), qmlContext(pill));
+    EXPECT_EQ(tip.read().toString(), model.stepNames().at(5));
 }
 
 TEST_F(WorkspaceStepRailsTest, StepRailDotsShowOnlyVisitedStepsAsDone)

@@ -15,6 +15,7 @@
 #include <cmath>
 #include <cstdint>
 #include <functional>
+#include <set>
 #include <vector>
 
 namespace testsupport {
@@ -170,17 +171,49 @@ inline TriangleQuality triangleQuality(vtkPolyData* mesh)
     return q;
 }
 
-/// Boundary plus non-manifold edges: 0 for a closed manifold surface.
-inline vtkIdType openOrNonManifoldEdges(vtkPolyData* mesh)
+/// The edges of `mesh` that only one polygon uses (`boundary`) and those
+/// that more than two use (`nonManifold`).
+inline vtkIdType featureEdgeCount(vtkPolyData* mesh, bool boundary, bool nonManifold)
 {
     vtkNew<vtkFeatureEdges> edges;
     edges->SetInputData(mesh);
-    edges->BoundaryEdgesOn();
-    edges->NonManifoldEdgesOn();
+    edges->SetBoundaryEdges(boundary);
+    edges->SetNonManifoldEdges(nonManifold);
     edges->FeatureEdgesOff();
     edges->ManifoldEdgesOff();
     edges->Update();
     return edges->GetOutput()->GetNumberOfCells();
+}
+
+/// Boundary plus non-manifold edges: 0 for a closed manifold surface.
+inline vtkIdType openOrNonManifoldEdges(vtkPolyData* mesh)
+{
+    return featureEdgeCount(mesh, true, true);
+}
+
+/// Edges shared by more than two polygons.
+inline vtkIdType nonManifoldEdges(vtkPolyData* mesh)
+{
+    return featureEdgeCount(mesh, false, true);
+}
+
+/// Triangles with the same three corners (ids) as an earlier one.
+inline int repeatedTriangles(vtkPolyData* mesh)
+{
+    std::set<std::array<vtkIdType, 3>> seen;
+    int repeated = 0;
+    auto it = vtk::TakeSmartPointer(mesh->GetPolys()->NewIterator());
+    for (it->GoToFirstCell(); !it->IsDoneWithTraversal(); it->GoToNextCell()) {
+        vtkIdType n = 0;
+        const vtkIdType* ids = nullptr;
+        it->GetCurrentCell(n, ids);
+        if (n != 3)
+            continue;
+        std::array<vtkIdType, 3> t {ids[0], ids[1], ids[2]};
+        std::sort(t.begin(), t.end());
+        repeated += seen.insert(t).second ? 0 : 1;
+    }
+    return repeated;
 }
 
 } // namespace testsupport

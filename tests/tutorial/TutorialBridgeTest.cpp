@@ -62,6 +62,44 @@ TEST(TutorialBridge, GatedStepIgnoresContinueUntilItsActionIsDone)
     EXPECT_FALSE(bridge.stepDone());
 }
 
+TEST(TutorialBridge, AStepThatWaitsForTheProgramSaysHowItsButtonActs)
+{
+    const struct {
+        bool autoAdvance;
+        std::vector<std::string> keys;
+        bool gated; ///< Continue is off until the action is done
+        bool movesOnByItself; ///< the button skips the action the tour waits for
+    } cases[] = {
+        {false, {"crop.applied"}, true, false},
+        {true, {"DefaultMeshLoaded"}, false, true},
+        {true, {"TutorialCtaClicked"}, false, false},
+        {false, {"TutorialCtaClicked:next"}, false, false},
+        {true, {}, false, false},
+    };
+    for (const auto& c : cases) {
+        TutorialBridge bridge;
+        QSignalSpy cta(&bridge, &TutorialBridge::ctaInvoked);
+        TutorialStep step = gatedStep();
+        step.condition.autoAdvanceOnCompletion = c.autoAdvance;
+        step.condition.completionEvents = c.keys;
+        show(bridge, step);
+        const std::string what = (c.keys.empty() ? std::string("no key") : c.keys.front())
+            + (c.autoAdvance ? " (moves on by itself)" : "");
+        EXPECT_EQ(bridge.continueGated(), c.gated) << what;
+        EXPECT_EQ(bridge.ctaEnabled(), !c.gated) << what;
+        EXPECT_EQ(bridge.advancesOnAction(), c.movesOnByItself) << what;
+        bridge.ctaClicked();
+        EXPECT_EQ(cta.count(), c.gated ? 0 : 1) << what;
+    }
+    // A hint has no action to wait for.
+    TutorialBridge bridge;
+    TutorialStep waiting = gatedStep();
+    waiting.condition.autoAdvanceOnCompletion = true;
+    show(bridge, waiting);
+    bridge.showHint("T", "B", "Go", QRectF(1, 1, 5, 5), 8, "Circle");
+    EXPECT_FALSE(bridge.advancesOnAction());
+}
+
 TEST(TutorialBridge, StepWritesItsFlagsAndSignalsOnce)
 {
     TutorialBridge bridge;

@@ -3,6 +3,8 @@
 #include "support/TestUtils.h"
 #include "tutorial/TutorialBridge.h"
 
+#include "scene/Lang.h"
+
 #include <gtest/gtest.h>
 
 #include <QFile>
@@ -143,13 +145,30 @@ TEST(TutorialOverlayController, OverlayFollowsTheBridgeOverItsHost)
     EXPECT_LT(qAlpha(drawn.pixel(100, 55)), 30) << "but not inside the spotlight";
 
     QQuickItem* cta = item(overlay, "tutorial.callout.ctaButton");
+    QQuickItem* waitNote = item(overlay, "tutorial.callout.waitNote");
     ASSERT_NE(cta, nullptr);
+    ASSERT_NE(waitNote, nullptr);
     EXPECT_FALSE(cta->isEnabled());
+    EXPECT_TRUE(waitNote->isVisible()) << "the card says why Continue is off";
+    EXPECT_EQ(waitNote->property("text").toString(), Lang::tr("tut_cta_waiting"));
     bridge.markStepDone();
     EXPECT_TRUE(cta->isEnabled());
+    EXPECT_FALSE(waitNote->isVisible());
     EXPECT_NE(item(overlay, "tutorial.callout.skipButton"), nullptr);
     EXPECT_TRUE(item(overlay, "tutorial.callout.doneMark")->isVisible());
     EXPECT_TRUE(LogCapture::take().empty());
+
+    // A step that moves on by itself once its scan is open: the button skips
+    // the wait, and says so.
+    step.id = "s2";
+    step.condition.autoAdvanceOnCompletion = true;
+    bridge.setStep(step, "Load a scan", "Press <b>Open</b>", "", QRectF(40, 40, 120, 30), {}, {}, 2, 3, {},
+        "Start", 2, 2);
+    QCoreApplication::processEvents();
+    EXPECT_TRUE(cta->isEnabled());
+    EXPECT_EQ(cta->property("text").toString(), Lang::tr("tut_cta_skip_step"));
+    EXPECT_TRUE(waitNote->isVisible());
+    EXPECT_EQ(waitNote->property("text").toString(), Lang::tr("tut_step_moves_on"));
 
     // Twice on the same host: the same overlay.
     ASSERT_TRUE(controller.attachToHost(&host));

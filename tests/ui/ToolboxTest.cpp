@@ -284,10 +284,13 @@ TEST(ToolPanelTheme, ReplacesControlSheetsAndLeavesStyledButtonsAlone)
     light->setStyleSheet("QPushButton { background-color: #f8fafc; }");
     auto* primary = new QPushButton("Primary");
     primary->setStyleSheet(primaryButtonStyle());
-    for (QWidget* w : std::initializer_list<QWidget*>{callout, check, plain, light, primary})
+    auto* secondary = new QPushButton("Secondary");
+    secondary->setStyleSheet(secondaryButtonStyle());
+    for (QWidget* w : std::initializer_list<QWidget*>{callout, check, plain, light, primary, secondary})
         layout->addWidget(w);
 
     applyToolPanelTheme(&panel, true);
+    EXPECT_EQ(secondary->styleSheet(), buttonStyleSheet("secondary-dark")) << "no white button on a dark panel";
     EXPECT_EQ(callout->styleSheet(), "color: #cbd5e1; background: transparent;");
     EXPECT_TRUE(check->styleSheet().startsWith("QCheckBox { color: #cbd5e1;"));
     EXPECT_TRUE(plain->styleSheet().contains("background-color: #1e293b"));
@@ -300,6 +303,7 @@ TEST(ToolPanelTheme, ReplacesControlSheetsAndLeavesStyledButtonsAlone)
     EXPECT_TRUE(plain->styleSheet().contains("background-color: #f5f5f5"));
     EXPECT_EQ(light->styleSheet(), plain->styleSheet());
     EXPECT_EQ(primary->styleSheet(), primaryButtonStyle());
+    EXPECT_EQ(secondary->styleSheet(), secondaryButtonStyle());
     applyToolPanelTheme(&panel, true);
     EXPECT_TRUE(plain->styleSheet().contains("background-color: #1e293b"));
 
@@ -327,8 +331,8 @@ TEST(Toolbox, PhotoCapturePanelReadsInBothThemes)
         {card->titleLabel, card->descriptionLabel, list->headerLabel, front->titleLabel, front->subtitleLabel,
          front->badgeLabel, list->rowForKey("top")->titleLabel},
         {capture->manualHint, capture->manualList->viewport()}};
-    // The secondary Position button keeps its light look, as on every panel.
-    const QList<QWidget*> panels {card->previewLabel, list->listWidget, capture->manualList};
+    const QList<QWidget*> panels {
+        card->previewLabel, list->listWidget, capture->manualList, card->positionButton};
     // Twice through both themes: switching back must restore each look.
     for (bool dark : {true, false, true, false}) {
         toolbox.setDarkMode(dark);
@@ -350,6 +354,16 @@ TEST(Toolbox, PhotoCapturePanelReadsInBothThemes)
                     EXPECT_LT(testsupport::nearWhiteShare(grab, &toolbox, panel), 0.05)
                         << "no white panel in the dark theme: " << panel->metaObject()->className();
         }
+    }
+    // A view's subtitle that does not fit the narrow list ends in "…" instead
+    // of being cut off in the middle of a word.
+    for (const char* key : {"front", "right", "left", "back", "top"}) {
+        const PhotoListItem* row = list->rowForKey(key);
+        ASSERT_NE(row, nullptr) << key;
+        const QLabel* subtitle = row->subtitleLabel;
+        const QString shown = subtitle->text();
+        EXPECT_LE(subtitle->fontMetrics().horizontalAdvance(shown), subtitle->contentsRect().width() + 1)
+            << key << ": \"" << qPrintable(shown) << "\" is cut off";
     }
 }
 

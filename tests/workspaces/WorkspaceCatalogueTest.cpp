@@ -295,6 +295,11 @@ TEST(HSDWorkspace, CranialStepShowsTheCrossSectionPanelInsteadOfTheToolbox)
     ASSERT_NE(hsd, nullptr);
     ASSERT_NE(hsd->crossSectionPanel, nullptr);
     EXPECT_EQ(hsd->timelineBar->objectName(), "CranialTimelineBar");
+    EXPECT_TRUE(hsd->timelineBar->isHidden()) << "an empty timeline takes no room above the view";
+    hsd->timelineBar->setItems({CranialTimelineBarWidget::Item {}});
+    EXPECT_FALSE(hsd->timelineBar->isHidden());
+    hsd->timelineBar->setItems({});
+    EXPECT_TRUE(hsd->timelineBar->isHidden());
     EXPECT_TRUE(hsd->crossSectionPanel->isHidden());
 
     hsd->workspaceModel()->gotoStep(2);

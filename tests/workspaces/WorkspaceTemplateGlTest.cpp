@@ -59,6 +59,28 @@ TEST(WorkspaceTemplateDocking, ToolboxMovesBackBeforeAndDocksAfterThePageChange)
     EXPECT_EQ(toolbox->currentIndex(), 2);
 }
 
+TEST(WorkspaceTemplateDocking, AThemeChangeLeavesTheDockedViewWhereItIs)
+{
+    DockingWorkspace workspace;
+    workspace.noDock = {1};
+    workspace.setSteps({"import", "hsd_cranial", "crop"});
+    workspace.resize(1600, 900);
+    workspace.show();
+    auto* viewport = new VtkWidget(nullptr, nullptr, false);
+    workspace.viewportCardLayout()->addWidget(viewport);
+    workspace.attachViewport(viewport);
+    ASSERT_TRUE(workspace.isToolboxDocked());
+    const QMargins docked = workspace.viewportCardLayout()->contentsMargins();
+    for (bool dark : {true, false}) {
+        workspace.setDarkMode(dark);
+        EXPECT_EQ(workspace.viewportCardLayout()->contentsMargins(), docked) << (dark ? "dark" : "light");
+    }
+    // A step without docking and back (as the comparison page does): the same margins.
+    workspace.workspaceModel()->gotoStep(1);
+    workspace.workspaceModel()->gotoStep(2);
+    EXPECT_EQ(workspace.viewportCardLayout()->contentsMargins(), docked);
+}
+
 TEST(WorkspaceTemplateDocking, WorkspaceWithoutDockingKeepsTheSideColumn)
 {
     WorkspaceTemplate workspace;

@@ -7,6 +7,7 @@
 #include "support/ScriptedDialogProvider.h"
 #include "support/FakeCompareWorkspace.h"
 #include "support/TestUtils.h"
+#include "support/WidgetContrast.h"
 #include "ui/components/Toolbox.h"
 #include "ui/components/tools/HeadCompareStepTool.h"
 #include "workspaces/RURWorkspace.h"
@@ -17,6 +18,7 @@
 
 #include <QDialog>
 #include <QFrame>
+#include <QImage>
 #include <QLabel>
 #include <QHBoxLayout>
 #include <QPushButton>
@@ -272,6 +274,28 @@ TEST(WorkspaceTemplate, FullPageStepShowsTheFloatingNavigationCard)
     EXPECT_FALSE(card->isVisible());
     EXPECT_TRUE(viewportCardOf(workspace)->isVisible());
     EXPECT_TRUE(workspace.sideColumn()->isVisible());
+}
+
+TEST(WorkspaceTemplate, TheFloatingNavigationCardIsNoWhiteBlockInTheDarkTheme)
+{
+    TestWorkspace workspace;
+    workspace.setSteps({"import", "head_compare"});
+    workspace.addFullPageTool("head_compare", new QWidget);
+    workspace.resize(1400, 900);
+    workspace.show();
+    workspace.workspaceModel()->gotoStep(1);
+    auto* card = workspace.findChild<QFrame*>("fullPageNavCard");
+    ASSERT_NE(card, nullptr);
+    for (bool dark : {true, false, true}) {
+        workspace.setDarkMode(dark);
+        QApplication::processEvents();
+        const QImage grab = workspace.grab().toImage();
+        const double white = testsupport::nearWhiteShare(grab, &workspace, card);
+        if (dark)
+            EXPECT_LT(white, 0.05) << "the Back and Next card stays white in the dark theme";
+        else
+            EXPECT_GT(white, 0.5) << "the light card is light again";
+    }
 }
 
 TEST(WorkspaceTemplate, NavigationCardMovesIntoTheFullPageSlot)

@@ -16,6 +16,8 @@ SettingsRow {
     readonly property var current: live && bridge ? bridge[entry.prop] : (entry ? entry.def : undefined)
     property bool asToggle: false   // a two-valued segment shown as a switch
     property bool ownControl: false // the panel gives the control as the row's content
+    // The text a text row shows while empty.
+    property string placeholder: entry && entry.optional.placeholderKey ? Lang.t(entry.optional.placeholderKey) : ""
 
     objectName: "settingsRow_" + rowId
     demo: previewFile !== "" ? previewComponent : null
@@ -111,7 +113,7 @@ SettingsRow {
         id: textC
         SettingsTextField {
             text: Catalog.asText(root.current)
-            placeholder: root.entry.optional.placeholderKey ? Lang.t(root.entry.optional.placeholderKey) : ""
+            placeholder: root.placeholder
             onEdited: function(text) { root.write(text) }
         }
     }

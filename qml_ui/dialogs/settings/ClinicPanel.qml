@@ -1,4 +1,5 @@
 import QtQuick
+import OrtivexBridge 1.0
 import OrtivexLang 1.0
 import OrtivexTheme 1.0
 
@@ -7,7 +8,16 @@ SettingsPanel {
     objectName: "settingsPanel_3"
 
     SettingsGroup { title: Lang.t("settings_identity_group") }
-    CatalogRow { bridge: panel.bridge; rowId: "clinicName"; stacked: true }
+    // The clinic of the signed-in account, as the server names it.
+    readonly property string serverClinic: typeof PatientRegistry !== "undefined" && PatientRegistry
+                                           ? String(PatientRegistry.clinicName || "").trim() : ""
+    CatalogRow {
+        bridge: panel.bridge
+        rowId: "clinicName"
+        stacked: true
+        placeholder: panel.serverClinic
+        tip: panel.serverClinic !== "" ? Lang.t("settings_clinic_name_server_tip").arg(panel.serverClinic) : ""
+    }
     CatalogRow { bridge: panel.bridge; rowId: "clinicianName"; stacked: true }
     CatalogRow {
         id: logo

@@ -12,7 +12,9 @@
 // tipKey, control ("segment", "toggle", "slider", "text", "select", "action",
 // "readonly"), availability ("available", "partial", "unavailable") and
 // optional: min/max/step/suffix for sliders, options [{value, textKey}] for
-// segments and selects, placeholderKey for text rows, actionKey for actions.
+// segments and selects, placeholderKey for text rows, actionKey for actions,
+// defProp for a default that depends on the machine (the bridge property
+// that gives it; `def` serves a bridge without it).
 
 var panelCount = 8
 
@@ -31,7 +33,9 @@ function bool() { return options([opt(false, "settings_viewport_light"), opt(tru
 
 var rows = [
     row("language", 0, "language", "ui/language", "tr", "language", "", "segment", "available",
-        options([opt("tr", "settings_language_tr"), opt("en", "settings_language_en"), opt("it", "settings_language_it")])),
+        { options: [opt("tr", "settings_language_tr"), opt("en", "settings_language_en"),
+                    opt("it", "settings_language_it")],
+          defProp: "defaultLanguage" }),
     row("darkMode", 0, "darkMode", "ui/darkMode", false, "theme", "theme_tip", "segment", "available", bool()),
     row("accentColor", 0, "accentColor", "ui/accentColor", "blue", "accent", "accent_tip", "segment", "available",
         options([opt("blue", "settings_accent_blue"), opt("violet", "settings_accent_violet"),
@@ -168,9 +172,29 @@ function liveValues(bridge) {
     return out
 }
 
-// Rows whose live value differs from the default (compared as text), in catalogue order.
-function changedRows(live) {
-    return rows.filter(function(r) { return isPreference(r) && (r.id in live) && asText(live[r.id]) !== asText(r.def) })
+// The default of row `r` on this machine: what the bridge property named by
+// its defProp gives (the language of the system, when none was chosen), else its def.
+function defaultOf(r, bridge) {
+    var p = r.optional.defProp
+    if (p && bridge && bridge[p] !== undefined && bridge[p] !== null && asText(bridge[p]) !== "")
+        return bridge[p]
+    return r.def
+}
+
+// The default of every live row, by id (see defaultOf).
+function defaultValues(bridge) {
+    var out = {}
+    rows.forEach(function(r) { if (isLive(r)) out[r.id] = defaultOf(r, bridge) })
+    return out
+}
+
+// Rows whose live value differs from its default (`defaults` from
+// defaultValues, else each row's def), compared as text, in catalogue order.
+function changedRows(live, defaults) {
+    return rows.filter(function(r) {
+        var def = defaults && (r.id in defaults) ? defaults[r.id] : r.def
+        return isPreference(r) && (r.id in live) && asText(live[r.id]) !== asText(def)
+    })
 }
 
 // The first row (catalogue order) whose value differs, as text, between two

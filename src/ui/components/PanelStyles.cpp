@@ -161,6 +161,15 @@ QString buttonStyleSheet(const QString& variant)
                                       "QPushButton:disabled{color:%4;border-color:%5;background:#ffffff;}")
                            .arg(QStringLiteral("#ef4444"), QStringLiteral("#cbd5e1"), QStringLiteral("#fef2f2"),
                                 QStringLiteral("#94a3b8"), QStringLiteral("#e2e8f0"));
+    } else if (variant == QLatin1String("secondary-dark")) {
+        // The secondary button on the dark theme's panels: no white block there.
+        variantSheet = QStringLiteral("QPushButton{background:%1;color:%2;border-color:%3;}"
+                                      "QPushButton:hover{background:%4;border-color:%2;}"
+                                      "QPushButton:pressed{background:%5;}"
+                                      "QPushButton:disabled{color:%6;border-color:%7;background:%1;}")
+                           .arg(QStringLiteral("#1e293b"), QStringLiteral("#93c5fd"), QStringLiteral("#475569"),
+                                QStringLiteral("#273449"), QStringLiteral("#0f172a"), QStringLiteral("#64748b"),
+                                QStringLiteral("#334155"));
     } else {
         variantSheet = QStringLiteral("QPushButton{background:#ffffff;color:%1;border-color:%2;}"
                                       "QPushButton:hover{background:%3;border-color:%1;}"

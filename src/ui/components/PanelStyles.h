@@ -49,10 +49,11 @@ QString accentButtonStyle(bool dark);
 // ---- tool panel buttons ----------------------------------------------------
 
 /// A tool panel push button of `variant`, compared exactly (case-sensitive):
-/// "primary", "toggle", "destructive" and "ghost"; any other name, "secondary"
+/// "primary", "toggle", "destructive", "ghost" and "secondary-dark" (the
+/// secondary button on the dark theme's panels); any other name, "secondary"
 /// included, gives the secondary sheet. Every variant but "ghost" starts with
 /// the common 144-character base (radius 8px, padding 9px 14px, 13px, weight
-/// 600, min height 34px, transparent 1.5px border). One (light) form only.
+/// 600, min height 34px, transparent 1.5px border). Light forms otherwise.
 QString buttonStyleSheet(const QString& variant);
 QString primaryButtonStyle();
 QString secondaryButtonStyle();
@@ -118,8 +119,10 @@ void applyToolPageTheme(QWidget* page, bool dark);
 /// lists with a sheet of their own keep it. A label whose dynamic property
 /// "themeKeepsLook" is true (a warning badge) keeps its sheet, and a section
 /// toggle with sectionToggleStyle's or advancedToggleStyle's sheet takes that
-/// sheet's form for `dark`. A push button is restyled only
-/// when its own sheet is empty or holds "background-color: white", "#f8fafc"
-/// or "#f5f5f5"; primary, secondary and other styled buttons keep theirs.
+/// sheet's form for `dark`. A secondary button (secondaryButtonStyle's sheet,
+/// or its dark form "secondary-dark") takes the form for `dark`; any other
+/// push button is restyled only when its own sheet is empty or holds
+/// "background-color: white", "#f8fafc" or "#f5f5f5"; primary and other
+/// styled buttons keep theirs.
 /// Nothing for a null panel.
 void applyToolPanelTheme(QWidget* panel, bool dark);

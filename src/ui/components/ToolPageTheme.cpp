@@ -245,8 +245,14 @@ void applyToolPanelTheme(QWidget* panel, bool dark)
     styleAll<QComboBox>(panel, comboBoxThemeStyle(dark));
     styleAll<QProgressBar>(panel, progressBarThemeStyle(dark));
     const QString buttonSheet = plainButtonThemeStyle(dark);
+    // Secondary buttons take the theme's form of their own sheet, in both directions.
+    const QString secondaryLight = secondaryButtonStyle();
+    const QString secondaryDark = buttonStyleSheet(QStringLiteral("secondary-dark"));
     for (QPushButton* button : panel->findChildren<QPushButton*>()) {
-        if (isPlainButton(button))
+        const QString sheet = button->styleSheet();
+        if (sheet == secondaryLight || sheet == secondaryDark)
+            updateStyleSheet(button, dark ? secondaryDark : secondaryLight);
+        else if (isPlainButton(button))
             updateStyleSheet(button, buttonSheet);
     }
 }

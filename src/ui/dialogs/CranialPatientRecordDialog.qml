@@ -299,6 +299,7 @@ Item {
                 FormField {
                     id: nameField
                     objectName: "tutorial.cranialReport.patientNameInput"
+                    focus: true // typing right after the dialog opens goes here
                     placeholderText: Lang.t("cranial_rec_ad_soyad")
                     text: root.hasBackend ? backend.prefillFullName : ""
                     invalid: root.saveAttempted && text.trim() === ""

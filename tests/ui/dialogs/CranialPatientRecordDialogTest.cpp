@@ -13,6 +13,8 @@
 #include <QQuickWidget>
 #include <QQuickWindow>
 #include <QSignalSpy>
+#include <QApplication>
+#include <QTest>
 
 #include <gtest/gtest.h>
 
@@ -205,6 +207,25 @@ TEST_F(CranialPatientRecordDialogTest, FormRewritesDatesAndSendsOnlyValidRecords
     EXPECT_EQ(record.gender, QStringLiteral("Kadın"));
     EXPECT_DOUBLE_EQ(record.helmetDailyHours, 7.5);
     EXPECT_DOUBLE_EQ(record.tapeOfcCm, 43.5);
+}
+
+TEST_F(CranialPatientRecordDialogTest, TypingRightAfterTheDialogOpensFillsTheNameField)
+{
+    QWidget page;
+    page.resize(900, 700);
+    page.show();
+    ASSERT_TRUE(QTest::qWaitForWindowExposed(&page));
+    CranialPatientRecordDialog dialog(&page, nullptr);
+    RecordForm form {dialog};
+    ASSERT_NE(form.root(), nullptr);
+    dialog.show();
+    ASSERT_TRUE(QTest::qWaitForWindowExposed(&dialog));
+    // Where the keys go once the window system makes the dialog active.
+    QWidget* typedInto = dialog.focusWidget();
+    ASSERT_NE(typedInto, nullptr) << "nothing in the dialog takes the keys";
+    QTest::keyClicks(typedInto, QStringLiteral("Ada Demir"));
+    EXPECT_EQ(form.text("tutorial.cranialReport.patientNameInput"), QStringLiteral("Ada Demir"));
+    dialog.reject();
 }
 
 TEST_F(CranialPatientRecordDialogTest, SexStartsUnselectedAndInchesAreSentAsCentimetres)

@@ -239,12 +239,19 @@ vtkSmartPointer<vtkPolyData> contourToeBox(const ToeBoxShape& shape, const Vec3&
     const vtkIdType px = nx + 1, py = ny + 1, count = px * py * (nz + 1);
     field->SetNumberOfTuples(count);
     float* values = field->GetPointer(0);
+    // A sample on (or next to) the zero level puts the contour's points of
+    // all its edges next to it: corners a few thousandths of a millimetre
+    // apart, which any later merge of near points (the join's seams, a cut's
+    // clean-up) folds into repeated faces. Samples are kept a twentieth of a
+    // voxel off the level (the field is a distance, so the box moves by at
+    // most that much), which keeps every two contour points about as far apart.
+    const double offLevel = 0.05 * std::min({sx, sy, sz});
     tbb::parallel_for(
         tbb::blocked_range<vtkIdType>(0, count, 4096), [&](const tbb::blocked_range<vtkIdType>& r) {
             for (vtkIdType id = r.begin(); id < r.end(); ++id) {
                 const vtkIdType i = id % px, j = (id / px) % py, k = id / (px * py);
-                values[id] = static_cast<float>(
-                    toeBoxField(shape, lower[0] + i * sx, lower[1] + j * sy, lower[2] + k * sz));
+                const double v = toeBoxField(shape, lower[0] + i * sx, lower[1] + j * sy, lower[2] + k * sz);
+                values[id] = static_cast<float>(std::abs(v) < offLevel ? std::copysign(offLevel, v) : v);
             }
         });
     image->GetPointData()->SetScalars(field);

@@ -114,6 +114,7 @@ void CranialTimelineBarWidget::setItems(const QVector<Item>& items)
     updateGeometry();
     ensureCurrentVisible();
     update();
+    Q_EMIT itemsChanged();
 }
 
 void CranialTimelineBarWidget::setCurrentPhase(int phaseIndex)

@@ -71,6 +71,8 @@ public:
     QSize minimumSizeHint() const override;
 
 signals:
+    /// After setItems: the cards were replaced.
+    void itemsChanged();
     void phaseActivateRequested(int phaseIndex);
     void visitActivateRequested(int visitIndex);
     void phaseMenuRequested(int phaseIndex, QPoint globalPos);

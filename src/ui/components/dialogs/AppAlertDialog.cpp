@@ -9,6 +9,11 @@ AppAlertDialog::AppAlertDialog(const QString& title_, const QString& message_, c
     , message(message_)
     , type(type_)
 {
+    // A popup sees the press beside it while it waits for its answer: that
+    // press closes it and then reaches what it was aimed at, where a modal
+    // dialog would drop it.
+    setWindowFlags(Qt::Popup | Qt::FramelessWindowHint);
+    setAttribute(Qt::WA_NoMouseReplay); // AppDialog passes the press on itself
     quickWidget = buildQmlCard(QStringLiteral("qrc:/src/ui/components/dialogs/AppAlertDialog.qml"), true);
     fitToCard(quickWidget);
     centreOnParentOrScreen();

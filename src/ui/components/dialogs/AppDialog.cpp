@@ -2,6 +2,7 @@
 
 #include "ui/components/dialogs/QmlCardContext.h"
 
+#include <QApplication>
 #include <QCoreApplication>
 #include <QGuiApplication>
 #include <QMouseEvent>
@@ -10,6 +11,7 @@
 #include <QQuickWidget>
 #include <QScreen>
 #include <QStyleOption>
+#include <QTimer>
 #include <QVBoxLayout>
 #include <QtMath>
 
@@ -44,19 +46,60 @@ AppDialog::~AppDialog()
 
 bool AppDialog::closesOnOutsideClick() const { return true; }
 
+/// A press beside a popup dialog, and the release that followed it while the
+/// popup was still up, handed to the widget under the pointer afterwards.
+struct AppDialog::PressReplay {
+    QPoint at; ///< global, whole pixels
+    QPointF global;
+    Qt::MouseButton button = Qt::NoButton;
+    Qt::MouseButtons buttons;
+    Qt::KeyboardModifiers modifiers;
+    bool released = false;
+    bool handed = false; ///< a later release goes its normal way
+
+    void handOn()
+    {
+        handed = true;
+        QWidget* target = QApplication::widgetAt(at);
+        if (!target || QApplication::activeModalWidget() || QApplication::activePopupWidget())
+            return;
+        const QPointF local = target->mapFromGlobal(global);
+        QMouseEvent press(QEvent::MouseButtonPress, local, global, button, buttons, modifiers);
+        QCoreApplication::sendEvent(target, &press);
+        if (!released)
+            return; // the real release follows
+        QMouseEvent release(QEvent::MouseButtonRelease, local, global, button, Qt::NoButton, modifiers);
+        QCoreApplication::sendEvent(target, &release);
+    }
+};
+
 bool AppDialog::eventFilter(QObject* watched, QEvent* event)
 {
     Q_UNUSED(watched);
-    if (event->type() != QEvent::MouseButtonPress)
+    const QEvent::Type type = event->type();
+    if (type == QEvent::MouseButtonRelease && replay_ && !replay_->handed && !replay_->released) {
+        replay_->released = true; // handed on with its press
+        return true;
+    }
+    if (type != QEvent::MouseButtonPress)
         return false;
     if (!closesOnOutsideClick() || !isVisible())
         return false;
-    const QPointF global = static_cast<QMouseEvent*>(event)->globalPosition();
+    const auto* mouse = static_cast<QMouseEvent*>(event);
+    const QPointF global = mouse->globalPosition();
     const QPoint press(roundToInt(global.x()), roundToInt(global.y()));
     const QRect area(mapToGlobal(QPoint(0, 0)), size());
-    if (!area.contains(press))
-        QMetaObject::invokeMethod(this, &QDialog::reject, Qt::QueuedConnection);
-    return false;
+    if (area.contains(press))
+        return false;
+    QMetaObject::invokeMethod(this, &QDialog::reject, Qt::QueuedConnection);
+    if (windowType() != Qt::Popup)
+        return false;
+    if (replay_)
+        return true; // one press closes it; it is handed on already
+    replay_ = std::make_shared<PressReplay>(
+        PressReplay {press, global, mouse->button(), mouse->buttons(), mouse->modifiers()});
+    QTimer::singleShot(0, qApp, [replay = replay_] { replay->handOn(); });
+    return true;
 }
 
 void AppDialog::paintEvent(QPaintEvent*)
@@ -80,6 +123,11 @@ QQuickWidget* AppDialog::buildQmlCard(const QString& source, bool withTranslatio
     quick->setSource(QUrl(source));
     ortivex::ui::reportQmlCardErrors(quick, metaObject()->className());
     layout->addWidget(quick);
+    // The card takes the keys as soon as the dialog shows: the field the card
+    // gives focus gets what the user types without a click first.
+    quick->setFocusPolicy(Qt::StrongFocus);
+    setFocusProxy(quick);
+    quick->setFocus(); // taken when the dialog's window becomes active
     return quick;
 }
 

@@ -3,6 +3,7 @@
 #include <QDialog>
 
 #include <functional>
+#include <memory>
 
 class QQuickWidget;
 
@@ -12,7 +13,10 @@ class QQuickWidget;
 /// button is pressed anywhere outside it.
 ///
 /// While an instance exists it filters every event of the application (to see
-/// outside presses); the press is never consumed. Main thread only.
+/// outside presses); the press is never lost. A dialog made a popup (which
+/// sees presses beside it even while it runs modally) takes the press, closes
+/// and then hands the press, and a release that came meanwhile, to the widget
+/// under the pointer, once its caller went on. Main thread only.
 class AppDialog : public QDialog {
     Q_OBJECT
 public:
@@ -44,4 +48,9 @@ protected:
     /// window, or of the primary screen's available area without a parent;
     /// without either it stays where Qt put it.
     void centreOnParentOrScreen();
+
+private:
+    struct PressReplay;
+    /// The press that closed this popup, until it is handed on.
+    std::shared_ptr<PressReplay> replay_;
 };

@@ -91,6 +91,22 @@ void PhotoListItem::setupUi()
     setDarkMode(false);
 }
 
+void PhotoListItem::resizeEvent(QResizeEvent* event)
+{
+    QWidget::resizeEvent(event);
+    fitSubtitle();
+}
+
+void PhotoListItem::fitSubtitle()
+{
+    subtitleLabel->ensurePolished(); // its sheet sets the font that measures it
+    const int room = subtitleLabel->contentsRect().width();
+    const QString shown = room > 0 ? subtitleLabel->fontMetrics().elidedText(subtitle_, Qt::ElideRight, room)
+                                   : subtitle_;
+    if (subtitleLabel->text() != shown)
+        subtitleLabel->setText(shown);
+}
+
 void PhotoListItem::setDarkMode(bool dark)
 {
     dark_ = dark;

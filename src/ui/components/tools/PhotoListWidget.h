@@ -63,9 +63,14 @@ public:
     QLabel* subtitleLabel = nullptr;
     QLabel* statusDot = nullptr;
 
+protected:
+    /// A subtitle that does not fit ends in "…" (the whole one is the row's tip).
+    void resizeEvent(QResizeEvent* event) override;
+
 private:
     void setupUi();
     void refreshStatusDot();
+    void fitSubtitle();
 
     int number_ = 0;
     QString title_;

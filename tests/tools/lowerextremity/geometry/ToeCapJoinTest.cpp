@@ -2,11 +2,17 @@
 // and the loop helpers the band is built from.
 
 #include "tools/lowerextremity/geometry/ToeCapJoin.h"
+#include "support/MeshMeasures.h"
 #include "support/ToeCapFixtures.h"
+#include "tools/geom/StrapSlotGeometry.h"
 #include "tools/lowerextremity/ApplyTransformToMesh.h"
 #include "tools/lowerextremity/geometry/ToeCapBox.h"
 
 #include <gtest/gtest.h>
+
+#include <vtkIdList.h>
+#include <vtkMath.h>
+#include <vtkStaticPointLocator.h>
 
 #include <vtkCellArray.h>
 #include <vtkFeatureEdges.h>
@@ -15,6 +21,7 @@
 #include <vtkTransform.h>
 
 #include <algorithm>
+#include <array>
 #include <cmath>
 
 namespace {
@@ -70,6 +77,62 @@ TEST(ToeCapJoinTest, FinalModeGivesOneClosedFootAndPreviewOnlyBandAndBox)
     const Vec3 pastToes {0.0, 400.0, 0.0};
     EXPECT_FALSE(toecap::joinToeCapToFoot(foot, box, pastToes, kJoinNormal, kJoinAcross, 15.0, true))
         << "the box does not reach a plane beyond it";
+}
+
+/// The shortest distance between two points of `mesh`.
+double closestPair(vtkPolyData* mesh)
+{
+    vtkNew<vtkStaticPointLocator> locator;
+    locator->SetDataSet(mesh);
+    locator->BuildLocator();
+    vtkNew<vtkIdList> nearest;
+    double closest = 1e300;
+    for (vtkIdType i = 0; i < mesh->GetNumberOfPoints(); ++i) {
+        double p[3], q[3];
+        mesh->GetPoint(i, p);
+        locator->FindClosestNPoints(2, p, nearest);
+        for (vtkIdType k = 0; k < nearest->GetNumberOfIds(); ++k)
+            if (nearest->GetId(k) != i) {
+                mesh->GetPoint(nearest->GetId(k), q);
+                closest = std::min(closest, std::sqrt(vtkMath::Distance2BetweenPoints(p, q)));
+            }
+    }
+    return closest;
+}
+
+TEST(ToeCapJoinTest, CapsFromPlanesAFractionOfAMillimetreApartStayManifoldThroughASlotCut)
+{
+    // Landmarks picked a fraction of a millimetre elsewhere move the cut
+    // plane by as much. The contoured box once had corners a few thousandths
+    // of a millimetre apart wherever the box's level passed next to a sample
+    // of its field, and a strap slot cut anywhere on the capped foot merged
+    // them into repeated faces and edges of four triangles.
+    const std::array<Vec3, 6> shifts {{{0.0, 0.0, 0.0}, {0.0, 0.004, 0.0}, {0.013, 0.0, 0.0},
+        {0.0, 0.05, 0.021}, {-0.12, 0.17, 0.0}, {0.31, -0.26, 0.09}}};
+    for (const Vec3& shift : shifts) {
+        SCOPED_TRACE(
+            testing::Message() << "plane moved by " << shift[0] << ", " << shift[1] << ", " << shift[2]);
+        const Vec3 origin {kJoinOrigin[0] + shift[0], kJoinOrigin[1] + shift[1], kJoinOrigin[2] + shift[2]};
+        const Vec3 offset {kJoinCentroidOffset[0] - shift[0], kJoinCentroidOffset[1] - shift[1],
+            kJoinCentroidOffset[2] - shift[2]};
+        auto foot = footBlock();
+        auto box = toecap::buildToeCapBox(foot, origin, kJoinAcross, kJoinNormal, {}, &offset);
+        ASSERT_TRUE(box);
+        EXPECT_GT(closestPair(box), 0.01) << "box corners next to each other";
+        auto capped = toecap::joinToeCapToFoot(foot, box, origin, kJoinNormal, kJoinAcross, 15.0, true);
+        ASSERT_TRUE(capped);
+        EXPECT_EQ(testsupport::openOrNonManifoldEdges(capped), 0);
+        EXPECT_EQ(capped->GetNumberOfLines(), 0) << "faces collapsed by the seams' merge";
+        StrapSlot slot;
+        slot.position = {0.0, 100.0, 60.0};
+        slot.normal = {0.0, 0.0, 1.0};
+        slot.direction = {1.0, 0.0, 0.0};
+        auto slotted = splint::cutStrapSlots(capped, {slot});
+        ASSERT_TRUE(slotted);
+        EXPECT_EQ(testsupport::nonManifoldEdges(slotted), 0);
+        EXPECT_EQ(testsupport::repeatedTriangles(slotted), 0);
+        EXPECT_GT(testsupport::openOrNonManifoldEdges(slotted), 0) << "the slot was not cut";
+    }
 }
 
 TEST(ToeCapJoinTest, LoopHelpers)

@@ -15,6 +15,10 @@
 #include <QQuickWindow>
 #include <QSignalSpy>
 #include <QTimer>
+#include <QApplication>
+#include <QElapsedTimer>
+#include <QTest>
+#include <QWindow>
 
 #include <gtest/gtest.h>
 
@@ -188,6 +192,37 @@ TEST_F(AppDialogsTest, PressOutsideRejectsAndStillReachesItsReceiver)
     QCoreApplication::processEvents();
     QCoreApplication::processEvents();
     EXPECT_TRUE(sticky.isVisible());
+}
+
+TEST_F(AppDialogsTest, AClickBesideAnOpenAlertClosesItAndLandsWhereItWasAimed)
+{
+    QWidget page;
+    page.setGeometry(0, 0, 900, 700);
+    auto* button = new QPushButton(QStringLiteral("Next"), &page);
+    button->setGeometry(20, 20, 120, 40);
+    page.show();
+    ASSERT_TRUE(QTest::qWaitForWindowExposed(&page));
+    QSignalSpy clicked(button, &QPushButton::clicked);
+    bool clickSent = false;
+    // While the alert waits for an answer, the user clicks the page's button.
+    QTimer::singleShot(300, &page, [&] {
+        const QPoint at = button->geometry().center();
+        QTest::mouseClick(page.windowHandle(), Qt::LeftButton, {}, at);
+        clickSent = true;
+    });
+    // Never waits forever: an alert still open after 4 s is closed here.
+    QTimer::singleShot(4000, &page, [] {
+        for (QWidget* open : {QApplication::activePopupWidget(), QApplication::activeModalWidget()})
+            if (open)
+                open->close();
+    });
+    QElapsedTimer shown;
+    shown.start();
+    AppAlertDialog::alert(&page, QStringLiteral("Series"), QStringLiteral("Two scans are needed."), AppAlertDialog::Info);
+    EXPECT_TRUE(clickSent);
+    EXPECT_LT(shown.elapsed(), 3000) << "the click beside the alert did not close it";
+    QCoreApplication::processEvents();
+    EXPECT_EQ(clicked.count(), 1) << "the click that closed the alert was swallowed";
 }
 
 } // namespace
