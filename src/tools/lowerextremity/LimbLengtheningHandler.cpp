@@ -22,6 +22,7 @@
 #include <vtkPolyData.h>
 #include <vtkPolyDataMapper.h>
 #include <vtkProperty.h>
+#include <vtkRenderer.h>
 #include <vtkTransform.h>
 #include <vtkTransformPolyDataFilter.h>
 
@@ -197,7 +198,7 @@ void LimbLengtheningHandler::deactivate()
     dragging_ = false;
     stopRuler(true);
     hideArrows();
-    clearPreview();
+    clearPreview(false); // one redraw below
     setMeshActorVisible(true);
     active_ = false;
     publish(RenderRequestedEvent {});
@@ -341,22 +342,34 @@ void LimbLengtheningHandler::setBusySign(bool on)
         publish(BackgroundTaskFinishedEvent {});
 }
 
+void LimbLengtheningHandler::removeActor(vtkActor* actor)
+{
+    // Straight from the scene renderer where there is one: the viewport draws
+    // the whole scene after every removal request, and a step change removes
+    // four actors before its one redraw (seconds on a fine leg with a
+    // software renderer).
+    if (vtkRenderer* renderer = context_.renderer ? context_.renderer() : nullptr)
+        renderer->RemoveActor(actor);
+    else
+        publish(ActorRemoveRequestedEvent {actor});
+}
+
 void LimbLengtheningHandler::replaceActor(vtkSmartPointer<vtkActor>& slot, vtkSmartPointer<vtkActor> actor)
 {
     if (slot)
-        publish(ActorRemoveRequestedEvent {slot});
+        removeActor(slot);
     slot = std::move(actor);
     if (slot)
         publish(ActorAddRequestedEvent {slot});
 }
 
-void LimbLengtheningHandler::clearPreview()
+void LimbLengtheningHandler::clearPreview(bool render)
 {
     const bool hadActors = preview_.cutPlaneActor || preview_.resultActor;
     replaceActor(preview_.cutPlaneActor, nullptr);
     replaceActor(preview_.resultActor, nullptr);
     preview_.result = nullptr;
-    if (hadActors)
+    if (hadActors && render)
         publish(RenderRequestedEvent {});
 }
 
@@ -389,7 +402,7 @@ void LimbLengtheningHandler::hideArrows()
         if (!arrow)
             continue;
         if (arrows_.shown)
-            publish(ActorRemoveRequestedEvent {arrow});
+            removeActor(arrow);
         arrow->VisibilityOff();
     }
     arrows_.shown = false;

@@ -91,8 +91,9 @@ struct LimbLengtheningPreview {
 /// "ll_status_nothing_to_apply" (also when the awaited preview failed or the
 /// step was left first) or, when the history refuses the command,
 /// "history_locked_hint" (preview and values stay for another try).
-/// Actors go through ActorAdd/RemoveRequestedEvent, redraws through
-/// RenderRequestedEvent. Main thread only.
+/// Actors are added through ActorAddRequestedEvent and removed from the
+/// context's scene renderer (through ActorRemoveRequestedEvent without one);
+/// redraws go through RenderRequestedEvent, one per change. Main thread only.
 class LimbLengtheningHandler : public ITool {
 public:
     explicit LimbLengtheningHandler(LimbLengtheningToolContext context = {});
@@ -143,7 +144,9 @@ private:
     void showArrows();
     void hideArrows();
     void setMeshActorVisible(bool visible);
-    void clearPreview();
+    /// Removes the preview actors; `render`: and redraws when there were any.
+    void clearPreview(bool render = true);
+    void removeActor(vtkActor* actor);
     void replaceActor(vtkSmartPointer<vtkActor>& slot, vtkSmartPointer<vtkActor> actor);
     void stopRuler(bool detach);
     void publishRange();

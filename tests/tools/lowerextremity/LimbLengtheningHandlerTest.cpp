@@ -22,6 +22,8 @@
 #include <gtest/gtest.h>
 
 #include <vtkActor.h>
+#include <vtkActorCollection.h>
+#include <vtkRenderer.h>
 #include <vtkPolyData.h>
 
 #include <cmath>
@@ -255,6 +257,31 @@ TEST_F(LimbLengtheningHandlerTest, LeavingTheStepOrAnUndoDropsTheBuildAndAnswers
     EXPECT_FALSE(handler.preview().result) << "a preview of the former surface";
     EXPECT_FALSE(handler.isBuildingPreview());
     EXPECT_EQ(recorder.all<BackgroundTaskStartedEvent>().size(), recorder.all<BackgroundTaskFinishedEvent>().size());
+}
+
+TEST_F(LimbLengtheningHandlerTest, LeavingTheStepRedrawsTheViewOnce)
+{
+    // With the scene renderer at hand, the actors leave it directly: every
+    // removal request would redraw the whole scene.
+    auto renderer = vtkSmartPointer<vtkRenderer>::New();
+    LimbLengtheningHandler withRenderer {LimbLengtheningToolContext {&bus, &scene, &commands, &view,
+        [&renderer] { return renderer.Get(); }, {}, {}, &dispatcher,
+        [](std::function<void()>) {}}}; // the build never runs: only the actors matter here
+    withRenderer.activate();
+    for (vtkActor* actor : {withRenderer.preview().cutPlaneActor.Get(), withRenderer.arrows().up.Get(),
+             withRenderer.arrows().down.Get()})
+        renderer->AddActor(actor); // as the viewport's ActorAddRequestedEvent subscriber does
+    std::size_t removals = 0;
+    const auto removal = bus.subscribe<ActorRemoveRequestedEvent>([&removals](auto&) { ++removals; });
+    std::size_t renders = 0;
+    const auto render = bus.subscribe<RenderRequestedEvent>([&renders](auto&) { ++renders; });
+    withRenderer.deactivate();
+    bus.unsubscribe(removal);
+    bus.unsubscribe(render);
+    EXPECT_EQ(removals, 0u);
+    EXPECT_EQ(renders, 1u);
+    EXPECT_EQ(renderer->GetActors()->GetNumberOfItems(), 0) << "no preview actor or arrow stays in the scene";
+    EXPECT_TRUE(mesh().actor->GetVisibility());
 }
 
 } // namespace
