@@ -1,9 +1,19 @@
+#include "core/CommandManager.h"
+#include "core/EventBus.h"
+#include "scene/Mesh.h"
+#include "scene/MeshHandler.h"
+#include "scene/MeshModule.h"
+#include "support/MeshFactory.h"
+#include "support/SceneViewSpy.h"
+#include "tools/lowerextremity/LegEdgeCurlHandler.h"
+#include "tools/lowerextremity/LegEdgeStepEvents.h"
 #include "tools/lowerextremity/geometry/LegEdgeCurlDeformation.h"
 #include "tools/lowerextremity/geometry/LegEdgeCurlGeometry.h"
 
 #include <benchmark/benchmark.h>
 
 #include <cmath>
+#include <memory>
 #include <vector>
 
 // A cropped leg of about 600k triangles: a tube of radius 50 mm and 300 mm
@@ -139,3 +149,28 @@ static void BM_LegEdgeEvaluateCurl(benchmark::State& state)
     state.counters["rest triangles"] = double(rest.triangles.size());
 }
 BENCHMARK(BM_LegEdgeEvaluateCurl)->Unit(benchmark::kMillisecond);
+
+// What entering the Edge Curl step holds the main thread for on a cropped leg
+// of about 1,280,000 triangles (an open tube): the rim loops, the adjacency,
+// the bands of the default curl and their rest state.
+static void BM_LegEdgeCurlStepEntry(benchmark::State& state)
+{
+    auto bus = std::make_shared<EventBus>();
+    EventBus::SetInstance(bus);
+    MeshModule scene;
+    scene.getMeshHandler()->setMesh("default", Mesh(testsupport::MeshFactory::openCylinder(50.0, 400.0, 800, 800)));
+    testsupport::SceneViewSpy view;
+    CommandManager commands;
+    {
+        LegEdgeCurlHandler curl {LegEdgeCurlContext {&scene, bus.get(), &view, &commands, {}, [](int) {}}};
+        curl.subscribeToEvents();
+        for (auto _ : state) {
+            bus->publish(LegEdgeStepActiveChangedEvent {true});
+            state.PauseTiming();
+            bus->publish(LegEdgeStepActiveChangedEvent {false});
+            state.ResumeTiming();
+        }
+    }
+    EventBus::SetInstance(nullptr);
+}
+BENCHMARK(BM_LegEdgeCurlStepEntry)->Unit(benchmark::kMillisecond)->UseRealTime();

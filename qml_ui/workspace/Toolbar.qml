@@ -36,8 +36,16 @@ Rectangle {
             used += namedWidth(i) + 12 * sc
         return used <= stepArea.width
     }
+    // In a narrow rail (a wide panel beside the view, the helmet's Cranial
+    // step) the neighbours' whole names would leave the other bubbles bare
+    // numbers: then only the current step keeps its whole name and the others
+    // share the rest, shortened.
+    readonly property bool neighboursNamed: shareWhenNamed(true) >= 56 * sc || shareWhenNamed(false) < 56 * sc
+    function wholeNameWhen(index, neighbours) {
+        return index === currentStep || (neighbours && (Math.abs(index - currentStep) <= 1 || index === stepCount - 1))
+    }
     function isNamed(index) {
-        return allNamed || Math.abs(index - currentStep) <= 1 || index === stepCount - 1
+        return allNamed || wholeNameWhen(index, neighboursNamed)
     }
     function namedWidth(index) {
         var name = stepNames[index] || ""
@@ -48,17 +56,18 @@ Rectangle {
     // The other bubbles share what the named ones and short connectors leave,
     // each between a number's width and its own name's: a long language or a
     // long list of steps shortens their names instead of leaving bare numbers.
-    readonly property real otherShare: {
+    function shareWhenNamed(neighbours) {
         var named = 0
         var others = 0
         for (var i = 0; i < stepCount; ++i) {
-            if (isNamed(i))
+            if (wholeNameWhen(i, neighbours))
                 named += namedWidth(i)
             else
                 ++others
         }
         return others > 0 ? (stepArea.width - named - Math.max(0, stepCount - 1) * 8 * sc) / others : 0
     }
+    readonly property real otherShare: shareWhenNamed(neighboursNamed)
     function bubbleWidth(index) {
         if (isNamed(index))
             return namedWidth(index)

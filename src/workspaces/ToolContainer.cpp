@@ -468,6 +468,7 @@ void ToolContainer::createLimbTools()
     limb.bus = context_ ? context_->eventBus : nullptr;
     limb.meshModule = context_ ? context_->meshModule : nullptr;
     limb.commands = context_ ? context_->commandManager : nullptr;
+    limb.dispatcher = context_ ? context_->mainThreadDispatcher : nullptr;
     if (viewport) {
         limb.view = viewport->sceneView();
         limb.renderer = sceneRendererOf(viewport);

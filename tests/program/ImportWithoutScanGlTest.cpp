@@ -4,6 +4,7 @@
 // its time is up.
 #include "support/ProgramFlow.h"
 #include "support/ProgramHarness.h"
+#include "support/ScriptedDialogProvider.h"
 
 #include "scene/Lang.h"
 #include "ui/components/tools/ImportTool.h"
@@ -12,13 +13,18 @@
 
 #include <gtest/gtest.h>
 
+#include <QApplication>
+#include <QFileDialog>
 #include <QGuiApplication>
+#include <QTest>
+#include <QTimer>
 #include <QImage>
 #include <QPushButton>
 #include <QQuickWidget>
 #include <QScreen>
 
 #include <algorithm>
+#include <functional>
 
 namespace {
 
@@ -37,7 +43,68 @@ int differingPixels(const QImage& a, const QImage& b)
     return count;
 }
 
+/// Shows the program's real open dialog; once it is up, `look` sees it and
+/// it is cancelled.
+class RealOpenDialog : public testsupport::ScriptedDialogProvider {
+public:
+    std::function<void(QFileDialog*)> look;
+
+protected:
+    QString chooseOpenFile(QWidget* parent, const QString& caption, const QString& dir, const QString& filter) override
+    {
+        auto* poll = new QTimer;
+        poll->setInterval(20);
+        QObject::connect(poll, &QTimer::timeout, poll, [this, poll] {
+            auto* dialog = qobject_cast<QFileDialog*>(QApplication::activeModalWidget());
+            if (!dialog || !dialog->isVisible())
+                return;
+            poll->deleteLater();
+            poll->stop();
+            look(dialog);
+            dialog->reject();
+        });
+        poll->start();
+        return ortivex::ui::DialogProvider::chooseOpenFile(parent, caption, dir, filter);
+    }
+};
+
 } // namespace
+
+// The open dialog of the import page belongs to the workspace's window: it
+// opens over the middle of the window, not in the middle of the screen over
+// the import panel at the window's side.
+TEST(ImportWithoutScan, TheOpenDialogOpensOverTheWindowAndLeavesThePanelInSight)
+{
+    testsupport::ProgramHarness program;
+    ASSERT_TRUE(program.started());
+    WorkspaceTemplate* workspace = program.openWorkspace(QStringLiteral("Lower Extremity"));
+    ASSERT_NE(workspace, nullptr);
+    QWidget* window = workspace->window();
+    window->setGeometry(40, 40, 1366, 740);
+    auto* open = program.find<QAbstractButton>(QStringLiteral("tutorial.import.openFileButton"));
+    ASSERT_TRUE(program.waitUntil([&] { return open && open->isVisible(); }));
+    program.settle(500);
+    auto* page = program.find<ImportTool>();
+    ASSERT_NE(page, nullptr);
+
+    auto provider = std::make_shared<RealOpenDialog>();
+    bool seen = false;
+    provider->look = [&](QFileDialog* dialog) {
+        seen = true;
+        EXPECT_EQ(dialog->parentWidget() ? dialog->parentWidget()->window() : nullptr, window);
+        const QRect onScreen = dialog->frameGeometry();
+        const QRect panel(page->mapToGlobal(QPoint(0, 0)), page->size());
+        EXPECT_FALSE(onScreen.intersects(panel)) << "the dialog covers the import panel";
+        // Qt puts it over the middle, then nudges it as it settles its size.
+        const QRect frame = window->frameGeometry();
+        const QRect middle = frame.adjusted(frame.width() / 4, frame.height() / 4, -frame.width() / 4, -frame.height() / 4);
+        EXPECT_TRUE(middle.contains(onScreen.center())) << "the dialog is not over the window's middle";
+    };
+    const auto previous = ortivex::ui::DialogProvider::setInstance(provider);
+    QTest::mouseClick(open, Qt::LeftButton);
+    ortivex::ui::DialogProvider::setInstance(previous);
+    EXPECT_TRUE(seen) << "no open dialog showed";
+}
 
 // The smoothing of the import page pressed with the mouse in an AFO workspace
 // that holds no scan.

@@ -71,6 +71,25 @@ protected:
         return target ? QRectF(target->mapToScene(QPointF(0, 0)), target->size()) : QRectF();
     }
 
+    /// The right edge of the last toolbar pill.
+    double pillsEnd() const
+    {
+        double right = 0;
+        for (int step = 0; step < model.stepCount(); ++step)
+            right = std::max(right, sceneRect(QStringLiteral("stepPill_%1").arg(step)).right());
+        return right;
+    }
+
+    /// Every toolbar pill shows its step's name (shortened or whole), none a bare number.
+    void expectEveryPillNamed() const
+    {
+        for (int step = 0; step < model.stepCount(); ++step) {
+            QQuickItem* label = item(QStringLiteral("stepPillLabel_%1").arg(step));
+            ASSERT_TRUE(label);
+            EXPECT_EQ(label->property("text").toString(), model.stepNames().at(step)) << "step " << step;
+        }
+    }
+
     void click(const QString& name)
     {
         const QRectF at = sceneRect(name);
@@ -135,20 +154,10 @@ TEST_F(WorkspaceStepRailsTest, ToolbarPillsThatCannotShowWholeNamesShortenThemIn
         QStringLiteral("8. Verifica e produzione")});
     load("Toolbar.qml");
     root->setWidth(1100);
-    const auto pillsEnd = [&] {
-        double right = 0;
-        for (int step = 0; step < model.stepCount(); ++step)
-            right = std::max(right, sceneRect(QStringLiteral("stepPill_%1").arg(step)).right());
-        return right;
-    };
     // The row lays itself out with a later frame.
     EXPECT_TRUE(testsupport::processEventsUntil([&] { return pillsEnd() <= root->width(); }, 5000))
         << "the pills run past the toolbar to " << pillsEnd();
-    for (int step = 0; step < model.stepCount(); ++step) {
-        QQuickItem* label = item(QStringLiteral("stepPillLabel_%1").arg(step));
-        ASSERT_TRUE(label);
-        EXPECT_EQ(label->property("text").toString(), model.stepNames().at(step)) << "step " << step;
-    }
+    expectEveryPillNamed();
     // A shortened name shows whole under the pointer.
     QQuickItem* pill = item(QStringLiteral("stepPill_5"));
     ASSERT_TRUE(item(QStringLiteral("stepPillLabel_5"))->property("truncated").toBool());
@@ -156,6 +165,23 @@ TEST_F(WorkspaceStepRailsTest, ToolbarPillsThatCannotShowWholeNamesShortenThemIn
     ASSERT_TRUE(pill);
     const QQmlProperty tip(pill, QStringLiteral("ToolTip.text"), qmlContext(pill));
     EXPECT_EQ(tip.read().toString(), model.stepNames().at(5));
+}
+
+TEST_F(WorkspaceStepRailsTest, ANarrowToolbarKeepsTheCurrentNameWholeAndShortensTheOthersInsteadOfBareNumbers)
+{
+    // The helmet's nine steps in Italian beside the Cranial step's wide panel.
+    model.setStepNames({QStringLiteral("1. Importa"), QStringLiteral("2. Allineamento testa"),
+        QStringLiteral("3. Cranio"), QStringLiteral("4. Ritaglio"), QStringLiteral("5. Coperchio"),
+        QStringLiteral("6. Creazione fori"), QStringLiteral("7. Volume"),
+        QStringLiteral("8. Sviluppo superficie interna"), QStringLiteral("9. Verifica / Esporta")});
+    model.gotoStep(2);
+    load("Toolbar.qml");
+    root->setWidth(900);
+    EXPECT_TRUE(testsupport::processEventsUntil([&] { return pillsEnd() <= root->width(); }, 5000))
+        << "the pills run past the toolbar to " << pillsEnd();
+    expectEveryPillNamed();
+    EXPECT_FALSE(item(QStringLiteral("stepPillLabel_2"))->property("truncated").toBool())
+        << "the current step's name is shortened";
 }
 
 TEST_F(WorkspaceStepRailsTest, StepRailDotsShowOnlyVisitedStepsAsDone)

@@ -38,69 +38,77 @@ Item {
         spacing: 0
 
         // ---- filter row ----
+        // The filters wrap onto a second line in a narrow window, so the
+        // table and the detail beside it always fit the window's width.
         RowLayout {
+            objectName: "lvFilterRow"
             Layout.fillWidth: true
             Layout.margins: 10
             spacing: 8
-            TextField {
-                id: searchField
-                objectName: "lvSearchField"
-                Layout.preferredWidth: 240
-                placeholderText: Lang.t("lv_search")
-                text: viewer.searchText
-                onTextEdited: searchDelay.restart()
-                onAccepted: { searchDelay.stop(); viewer.searchText = text }
-                Timer {
-                    id: searchDelay
-                    interval: 220
-                    onTriggered: viewer.searchText = searchField.text
+            Flow {
+                objectName: "lvFilterFlow"
+                Layout.fillWidth: true
+                spacing: 8
+                TextField {
+                    id: searchField
+                    objectName: "lvSearchField"
+                    width: 240
+                    placeholderText: Lang.t("lv_search")
+                    text: viewer.searchText
+                    onTextEdited: searchDelay.restart()
+                    onAccepted: { searchDelay.stop(); viewer.searchText = text }
+                    Timer {
+                        id: searchDelay
+                        interval: 220
+                        onTriggered: viewer.searchText = searchField.text
+                    }
+                }
+                ComboBox {
+                    objectName: "lvCategoryCombo"
+                    width: 170
+                    textRole: "label"
+                    model: [{ key: "", label: Lang.t("lv_all_categories") }].concat(viewer.categories)
+                    currentIndex: {
+                        for (var i = 0; i < model.length; ++i)
+                            if (model[i].key === viewer.categoryFilter) return i
+                        return 0
+                    }
+                    onActivated: (i) => viewer.categoryFilter = model[i].key
+                }
+                ComboBox {
+                    objectName: "lvSeverityCombo"
+                    width: 130
+                    textRole: "label"
+                    model: viewer.severities.map(function (s) { return { value: s.value, label: "≥ " + s.label } })
+                    currentIndex: Math.max(0, Math.min(4, viewer.minSeverity))
+                    onActivated: (i) => viewer.minSeverity = model[i].value
+                }
+                ComboBox {
+                    objectName: "lvEventCombo"
+                    width: 200
+                    model: [Lang.t("lv_all_events")].concat(viewer.eventNames)
+                    currentIndex: Math.max(0, viewer.eventNames.indexOf(viewer.eventFilter) + 1)
+                    onActivated: (i) => viewer.eventFilter = i === 0 ? "" : model[i]
+                }
+                ComboBox {
+                    objectName: "lvSessionCombo"
+                    width: 240
+                    textRole: "label"
+                    model: [{ index: -1, label: Lang.t("lv_all_sessions") }].concat(viewer.sessions)
+                    currentIndex: viewer.sessionFilter + 1
+                    onActivated: (i) => viewer.sessionFilter = model[i].index
+                }
+                CheckBox {
+                    objectName: "lvShowNoiseCheck"
+                    text: Lang.t("lv_show_noise")
+                    checked: viewer.showNoise
+                    onToggled: viewer.showNoise = checked
                 }
             }
-            ComboBox {
-                objectName: "lvCategoryCombo"
-                Layout.preferredWidth: 170
-                textRole: "label"
-                model: [{ key: "", label: Lang.t("lv_all_categories") }].concat(viewer.categories)
-                currentIndex: {
-                    for (var i = 0; i < model.length; ++i)
-                        if (model[i].key === viewer.categoryFilter) return i
-                    return 0
-                }
-                onActivated: (i) => viewer.categoryFilter = model[i].key
-            }
-            ComboBox {
-                objectName: "lvSeverityCombo"
-                Layout.preferredWidth: 130
-                textRole: "label"
-                model: viewer.severities.map(function (s) { return { value: s.value, label: "≥ " + s.label } })
-                currentIndex: Math.max(0, Math.min(4, viewer.minSeverity))
-                onActivated: (i) => viewer.minSeverity = model[i].value
-            }
-            ComboBox {
-                objectName: "lvEventCombo"
-                Layout.preferredWidth: 200
-                model: [Lang.t("lv_all_events")].concat(viewer.eventNames)
-                currentIndex: Math.max(0, viewer.eventNames.indexOf(viewer.eventFilter) + 1)
-                onActivated: (i) => viewer.eventFilter = i === 0 ? "" : model[i]
-            }
-            ComboBox {
-                objectName: "lvSessionCombo"
-                Layout.preferredWidth: 240
-                textRole: "label"
-                model: [{ index: -1, label: Lang.t("lv_all_sessions") }].concat(viewer.sessions)
-                currentIndex: viewer.sessionFilter + 1
-                onActivated: (i) => viewer.sessionFilter = model[i].index
-            }
-            CheckBox {
-                objectName: "lvShowNoiseCheck"
-                text: Lang.t("lv_show_noise")
-                checked: viewer.showNoise
-                onToggled: viewer.showNoise = checked
-            }
-            Item { Layout.fillWidth: true }
             Text {
                 objectName: "lvCountText"
                 text: Lang.t("lv_count").arg(viewer.records.count).arg(viewer.recordCount)
+                Layout.alignment: Qt.AlignRight | Qt.AlignVCenter
                 color: Theme.colors.textSecondary
             }
         }

@@ -76,8 +76,10 @@ void writeExportFile(
 bool offerLargestPart(QWidget* parent, GlobalContext* context, const ProductExportRequest& request,
     const ProductExportResult& written, ProductExporter* exporter)
 {
-    if (request.plain || !written.refusedByCheck() || written.check.failedRule != mesh::ProductRule::PartCount
-        || request.params.expectedParts != 1)
+    // A device made on the worker (the solid insole) has parts the request's
+    // mesh does not show.
+    if (request.plain || request.make || !written.refusedByCheck()
+        || written.check.failedRule != mesh::ProductRule::PartCount || request.params.expectedParts != 1)
         return false;
     const std::vector<product::PartSummary> parts = product::partsOf(request.mesh);
     if (parts.size() < 2)
@@ -213,18 +215,19 @@ void exportPolyData(QWidget* parent, GlobalContext* context, vtkPolyData* polyDa
 
 /// The insole workspace exports the solid insole once its shell exists: the
 /// cut sole joined with its walls and base into one closed surface (the shell
-/// mesh alone has no top).
-void exportClosedInsole(
-    EventBus* bus, WorkspaceTemplate* workspace, GlobalContext* context, ProductExporter& exporter)
+/// mesh alone has no top). The file dialog comes at once: the insole, seconds
+/// of work on a fine scan, is made by the exporter's worker under the busy
+/// sign, then written and judged.
+void exportClosedInsole(WorkspaceTemplate* workspace, GlobalContext* context, vtkPolyData* sole,
+    ProductExporter& exporter)
 {
-    vtkPolyData* sole = exportablePolyData(context, "default", true);
-    const vtkSmartPointer<vtkPolyData> insole
-        = sole ? insoles::closedInsole(sole, InsolesShellCreatorService {}) : nullptr;
-    if (!insole) {
-        bus->publish(OverlayHintRequestedEvent{Lang::tr("ins_shell_failed").toStdString(), kHintDurationMs});
+    const std::string path = promptExportSavePath(context->fileManager, workspace);
+    if (path.empty())
         return;
-    }
-    exportPolyData(workspace, context, insole, closedInsoleExportCheck(), &exporter);
+    ProductExportRequest request {path, sole, exportFormatOfPath(path), closedInsoleExportCheck()};
+    request.make = [](vtkPolyData* cutSole) { return insoles::closedInsole(cutSole, InsolesShellCreatorService {}); };
+    request.makeFailure = Lang::tr("ins_shell_failed");
+    writeExportFile(workspace, context, std::move(request), &exporter);
 }
 
 void exportModel(EventBus* bus, WorkspaceTemplate* workspace, GlobalContext* context,
@@ -239,7 +242,10 @@ void exportModel(EventBus* bus, WorkspaceTemplate* workspace, GlobalContext* con
         return;
     }
     if (workspaceName == QLatin1String("Insoles") && exportablePolyData(context, "insoles_shell", true)) {
-        exportClosedInsole(bus, workspace, context, *exporter);
+        if (vtkPolyData* sole = exportablePolyData(context, "default", true))
+            exportClosedInsole(workspace, context, sole, *exporter);
+        else
+            bus->publish(OverlayHintRequestedEvent {Lang::tr("ins_shell_failed").toStdString(), kHintDurationMs});
         return;
     }
     const std::string meshName = "default";

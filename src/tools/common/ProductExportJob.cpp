@@ -70,11 +70,14 @@ bool ProductExporter::start(FileManager* fileManager, ProductExportRequest reque
         = request.plain ? std::nullopt : std::optional(request.params);
     if (!dispatcher_) {
         ProductExportResult result;
-        if (params) {
-            result = saveProductMesh(fileManager, path, request.mesh, request.format, *params);
+        const vtkSmartPointer<vtkPolyData> device = request.make ? request.make(request.mesh) : request.mesh;
+        if (!device) {
+            result.failure = request.makeFailure;
+        } else if (params) {
+            result = saveProductMesh(fileManager, path, device, request.format, *params);
         } else if (fileManager) {
             result.written = saveMeshAs(
-                fileManager, path, request.mesh, productExportFormat(request.format), &result.writeReason);
+                fileManager, path, device, productExportFormat(request.format), &result.writeReason);
             describeExport(result, path, params);
         } else {
             describeExport(result, path, params);
@@ -94,8 +97,13 @@ bool ProductExporter::start(FileManager* fileManager, ProductExportRequest reque
     // The caller hears the answer once the runner has finished with the job:
     // what it does then (a modal warning, closing the workspace) may destroy
     // this exporter, which it must not do from inside the runner's callback.
-    const auto answer = [this, done, path, params](ProductExportResult result) {
+    // Set by the worker when the request's `make` gave no device.
+    auto unmade = std::make_shared<std::atomic<bool>>(false);
+    const auto answer = [this, done, path, params, unmade, makeFailure = request.makeFailure](
+                            ProductExportResult result) {
         describeExport(result, path, params);
+        if (unmade->load())
+            result.failure = makeFailure;
         endBusy();
         dispatcher_->post([alive = alive_, done, result = std::move(result)]() mutable {
             if (alive->load() && *done)
@@ -105,13 +113,23 @@ bool ProductExporter::start(FileManager* fileManager, ProductExportRequest reque
 
     ToolJob<ProductExportResult> job;
     job.leaseHistory = false;
-    job.work = [copy, path, format = request.format, params, options, haveFileManager](
-                   const ToolJobControl& control) {
+    job.work = [copy, path, format = request.format, params, options, haveFileManager, make = request.make,
+                   unmade](const ToolJobControl& control) {
         if (!haveFileManager)
             return ProductExportResult {};
+        const vtkSmartPointer<vtkPolyData> device = make ? make(copy) : copy;
+        if (!device) {
+            unmade->store(true);
+            return ProductExportResult {};
+        }
+        if (control.cancelled()) {
+            ProductExportResult stopped;
+            stopped.cancelled = true;
+            return stopped;
+        }
         if (!params)
-            return writePlainMeshFile(path, copy, format, options);
-        return writeProductMeshFile(path, copy, format, *params, options, control.cancelFlag());
+            return writePlainMeshFile(path, device, format, options);
+        return writeProductMeshFile(path, device, format, *params, options, control.cancelFlag());
     };
     job.onResult = [answer, files, path](ProductExportResult result) {
         if (result.written && files)

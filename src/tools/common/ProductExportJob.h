@@ -24,12 +24,22 @@ struct ProductExportRequest {
     MeshFileFormat format = MeshFileFormat::Stl; ///< see productExportFormat
     mesh::ProductMeshCheckParams params; ///< the device's check; unused for a plain file
     bool plain = false; ///< a scan file rather than a device: no product check
+    /// Makes the device from the copy of `mesh` before it is written, on the
+    /// worker (the solid insole from its cut sole); null to write `mesh`
+    /// itself. Called once, on one thread; it must only read its input.
+    std::function<vtkSmartPointer<vtkPolyData>(vtkPolyData*)> make;
+    /// The answer's failure when `make` gives nothing (translated).
+    QString makeFailure;
 };
 
 /// Writes exported mesh files off the main thread: for a device the
 /// serialising, the read-back product check and the atomic write of
 /// writeProductMeshFile, for a plain file meshio::writeMeshFile, run on a
 /// worker of its own ToolJobRunner, one export at a time.
+///
+/// A request with `make` has the device made on the worker first and the
+/// made device written and judged; when nothing is made, nothing is written
+/// and the answer's failure is the request's `makeFailure`.
 ///
 /// `start` copies the mesh and reads the write options on the main thread,
 /// then publishes BackgroundTaskStartedEvent (label "sys_export_busy") on the

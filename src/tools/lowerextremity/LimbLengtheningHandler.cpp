@@ -7,6 +7,8 @@
 #include "core/ViewportEvents.h"
 #include "core/WorkspaceStepEvents.h"
 #include "scene/GizmoDragEvents.h"
+#include "scene/Lang.h"
+#include "scene/Mesh.h"
 #include "scene/MeshLookup.h"
 #include "scene/SceneEvents.h"
 #include "tools/lowerextremity/ApplyLimbLengtheningCommand.h"
@@ -20,6 +22,7 @@
 #include <vtkPolyData.h>
 #include <vtkPolyDataMapper.h>
 #include <vtkProperty.h>
+#include <vtkRenderer.h>
 #include <vtkTransform.h>
 #include <vtkTransformPolyDataFilter.h>
 
@@ -123,11 +126,14 @@ void LimbLengtheningArrows::moveTo(double cutHeight)
 
 LimbLengtheningHandler::LimbLengtheningHandler(LimbLengtheningToolContext context)
     : context_(std::move(context))
+    , previewJob_(ToolJobServices {context_.dispatcher, context_.commands, nullptr, context_.launch})
 {
 }
 
 LimbLengtheningHandler::~LimbLengtheningHandler()
 {
+    previewJob_.cancel();
+    setBusySign(false);
     if (context_.bus) {
         for (std::uint64_t id : subscriptions_)
             context_.bus->unsubscribe(id);
@@ -188,10 +194,11 @@ void LimbLengtheningHandler::activate()
 
 void LimbLengtheningHandler::deactivate()
 {
+    stopPreviewBuild();
     dragging_ = false;
     stopRuler(true);
     hideArrows();
-    clearPreview();
+    clearPreview(false); // one redraw below
     setMeshActorVisible(true);
     active_ = false;
     publish(RenderRequestedEvent {});
@@ -249,35 +256,120 @@ void LimbLengtheningHandler::updatePreview()
         return;
     setMeshActorVisible(false);
     auto plane = limb::makeCutPlane(mesh->polyData, cutHeight_);
-    auto lengthened = limb::buildLengthenedMesh(mesh->polyData, cutHeight_, gap_);
-
     replaceActor(preview_.cutPlaneActor,
         plane && plane->GetNumberOfCells() > 0 ? makeLimbPreviewActor(plane, true) : nullptr);
+    // The lengthened limb of the former values stays on screen until the new
+    // one arrives, but Apply never takes it.
     preview_.result = nullptr;
-    const bool hasResult = lengthened && lengthened->GetNumberOfCells() > 0;
-    replaceActor(preview_.resultActor, hasResult ? makeLimbPreviewActor(lengthened, false) : nullptr);
-    if (hasResult)
-        preview_.result = lengthened;
+    startPreviewBuild(mesh->polyData);
     showArrows();
     publish(RenderRequestedEvent {});
+}
+
+void LimbLengtheningHandler::startPreviewBuild(vtkPolyData* surface)
+{
+    const std::uint64_t generation = ++previewGeneration_;
+    previewJob_.cancel(); // superseded: its worker stops, its result is dropped
+    const double cut = cutHeight_;
+    const double gap = gap_;
+    const SurfaceRevision revision = SurfaceRevision::of(surface);
+    ToolJob<vtkSmartPointer<vtkPolyData>> job;
+    job.leaseHistory = false; // a preview changes nothing; Apply runs the command at the result
+    job.work = [snapshot = deepCopyPolyData(surface), cut, gap](const ToolJobControl& control) {
+        return limb::buildLengthenedMesh(snapshot, cut, gap, control.cancelFlag());
+    };
+    job.stillCurrent = [this, generation, revision] {
+        Mesh* mesh = scene::defaultMesh(context_.meshModule);
+        return active_ && generation == previewGeneration_ && mesh && revision.isCurrent(mesh->polyData);
+    };
+    job.onResult = [this, cut, gap](vtkSmartPointer<vtkPolyData> lengthened) {
+        showLengthened(std::move(lengthened), cut, gap);
+    };
+    job.onStopped = [this, generation](ToolJobEnd, const std::string&) {
+        if (generation == previewGeneration_) // not superseded by a newer build
+            previewBuildFailed();
+    };
+    setBusySign(true);
+    previewJob_.start(std::move(job));
+}
+
+void LimbLengtheningHandler::showLengthened(vtkSmartPointer<vtkPolyData> lengthened, double cutHeight, double gap)
+{
+    setBusySign(false);
+    const bool hasResult = lengthened && lengthened->GetNumberOfCells() > 0;
+    replaceActor(preview_.resultActor, hasResult ? makeLimbPreviewActor(lengthened, false) : nullptr);
+    preview_.result = hasResult ? lengthened : nullptr;
+    preview_.cutHeight = cutHeight;
+    preview_.gap = gap;
+    publish(RenderRequestedEvent {});
+    if (applyWaiting_) {
+        applyWaiting_ = false;
+        applyPreview();
+    }
+}
+
+void LimbLengtheningHandler::previewBuildFailed()
+{
+    setBusySign(false);
+    replaceActor(preview_.resultActor, nullptr); // shows no lengthening that Apply would not make
+    preview_.result = nullptr;
+    publish(RenderRequestedEvent {});
+    if (applyWaiting_) {
+        applyWaiting_ = false;
+        publishFailure("ll_status_nothing_to_apply");
+    }
+}
+
+void LimbLengtheningHandler::stopPreviewBuild()
+{
+    ++previewGeneration_;
+    previewJob_.cancel();
+    setBusySign(false);
+    if (applyWaiting_) {
+        applyWaiting_ = false;
+        publishFailure("ll_status_nothing_to_apply");
+    }
+}
+
+void LimbLengtheningHandler::setBusySign(bool on)
+{
+    if (on == busySign_)
+        return;
+    busySign_ = on;
+    if (on)
+        publish(BackgroundTaskStartedEvent {Lang::tr("ll_preview_busy").toStdString()});
+    else
+        publish(BackgroundTaskFinishedEvent {});
+}
+
+void LimbLengtheningHandler::removeActor(vtkActor* actor)
+{
+    // Straight from the scene renderer where there is one: the viewport draws
+    // the whole scene after every removal request, and a step change removes
+    // four actors before its one redraw (seconds on a fine leg with a
+    // software renderer).
+    if (vtkRenderer* renderer = context_.renderer ? context_.renderer() : nullptr)
+        renderer->RemoveActor(actor);
+    else
+        publish(ActorRemoveRequestedEvent {actor});
 }
 
 void LimbLengtheningHandler::replaceActor(vtkSmartPointer<vtkActor>& slot, vtkSmartPointer<vtkActor> actor)
 {
     if (slot)
-        publish(ActorRemoveRequestedEvent {slot});
+        removeActor(slot);
     slot = std::move(actor);
     if (slot)
         publish(ActorAddRequestedEvent {slot});
 }
 
-void LimbLengtheningHandler::clearPreview()
+void LimbLengtheningHandler::clearPreview(bool render)
 {
     const bool hadActors = preview_.cutPlaneActor || preview_.resultActor;
     replaceActor(preview_.cutPlaneActor, nullptr);
     replaceActor(preview_.resultActor, nullptr);
     preview_.result = nullptr;
-    if (hadActors)
+    if (hadActors && render)
         publish(RenderRequestedEvent {});
 }
 
@@ -310,7 +402,7 @@ void LimbLengtheningHandler::hideArrows()
         if (!arrow)
             continue;
         if (arrows_.shown)
-            publish(ActorRemoveRequestedEvent {arrow});
+            removeActor(arrow);
         arrow->VisibilityOff();
     }
     arrows_.shown = false;
@@ -394,7 +486,17 @@ void LimbLengtheningHandler::refresh()
         publishFailure("ll_status_zero_gap");
         return;
     }
-    if (!preview_.result || preview_.result->GetNumberOfCells() == 0) {
+    if (previewJob_.running()) {
+        applyWaiting_ = true; // a second press while one waits joins it
+        return;
+    }
+    applyPreview();
+}
+
+void LimbLengtheningHandler::applyPreview()
+{
+    if (!preview_.result || preview_.result->GetNumberOfCells() == 0 || preview_.cutHeight != cutHeight_
+        || preview_.gap != gap_) {
         publishFailure("ll_status_nothing_to_apply");
         return;
     }
@@ -410,6 +512,7 @@ void LimbLengtheningHandler::refresh()
 
 void LimbLengtheningHandler::refreshAfterMeshChange()
 {
+    stopPreviewBuild();
     clearPreview();
     setMeshActorVisible(true);
     Mesh* mesh = scene::defaultMesh(context_.meshModule);

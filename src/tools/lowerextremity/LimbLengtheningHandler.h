@@ -1,6 +1,7 @@
 #pragma once
 
 #include "core/ITool.h"
+#include "tools/common/ToolJob.h"
 #include "tools/lowerextremity/geometry/MagneticSnap.h"
 
 #include <vtkSmartPointer.h>
@@ -14,6 +15,7 @@
 
 class CommandManager;
 class EventBus;
+class IMainThreadDispatcher;
 class IMeshModule;
 class TranslationDistanceIndicator;
 class vtkActor;
@@ -35,6 +37,11 @@ struct LimbLengtheningToolContext {
     std::function<void(vtkActor* up, vtkActor* down)> setArrowHandles;
     /// The point at which the interactor style projects drags onto the z axis.
     std::function<void(const std::array<double, 3>& anchor)> setArrowAnchor;
+    /// Brings the lengthened preview back from its worker; null: no preview is built.
+    IMainThreadDispatcher* dispatcher = nullptr;
+    /// Starts a preview's work on a worker (see ToolJobServices::launch);
+    /// empty: a thread of its own per preview. Tests hold the work.
+    std::function<void(std::function<void()> work)> launch;
 };
 
 /// The two blue arrows above and below the cut plane that drag the cut height.
@@ -58,7 +65,11 @@ struct LimbLengtheningArrows {
 struct LimbLengtheningPreview {
     vtkSmartPointer<vtkActor> cutPlaneActor;
     vtkSmartPointer<vtkActor> resultActor;
-    vtkSmartPointer<vtkPolyData> result; ///< kept for Apply; null when nothing is previewed
+    /// Kept for Apply; null when nothing is previewed and while the preview
+    /// of the current values is still being built.
+    vtkSmartPointer<vtkPolyData> result;
+    double cutHeight = 0.0; ///< the values `result` was built for, mm
+    double gap = 0.0;
 };
 
 /// The limb lengthening tool (tool 42, workflow step "limb_lengthening"): the
@@ -66,15 +77,23 @@ struct LimbLengtheningPreview {
 /// the part below the cut moves down by the gap and a smooth bridge closes it
 /// (limb::buildLengthenedMesh). While active the real mesh is hidden and the
 /// cut plane and the lengthened limb are previewed, rebuilt on every change
-/// that moves something. Apply hands the previewed mesh to the undoable
-/// ApplyLimbLengtheningCommand.
+/// that moves something. The cut plane follows at once; the lengthened limb
+/// is built on a worker (a ToolJobRunner without gate or history lease, on a
+/// copy of the surface) under the busy sign ("ll_preview_busy"), and a change
+/// while one is built cancels it and starts the build of the new values; a
+/// result for older values or an older surface is dropped. Apply hands the
+/// previewed mesh of the current values to the undoable
+/// ApplyLimbLengtheningCommand; pressed while that preview is still being
+/// built, it waits for it (presses while one waits are one Apply).
 ///
 /// Every Apply request ends in exactly one LimbLengtheningApplyFinishedEvent:
 /// failure with "ll_status_no_scan", "ll_status_zero_gap",
-/// "ll_status_nothing_to_apply" or, when the history refuses the command,
+/// "ll_status_nothing_to_apply" (also when the awaited preview failed or the
+/// step was left first) or, when the history refuses the command,
 /// "history_locked_hint" (preview and values stay for another try).
-/// Actors go through ActorAdd/RemoveRequestedEvent, redraws through
-/// RenderRequestedEvent. Main thread only.
+/// Actors are added through ActorAddRequestedEvent and removed from the
+/// context's scene renderer (through ActorRemoveRequestedEvent without one);
+/// redraws go through RenderRequestedEvent, one per change. Main thread only.
 class LimbLengtheningHandler : public ITool {
 public:
     explicit LimbLengtheningHandler(LimbLengtheningToolContext context = {});
@@ -110,13 +129,24 @@ public:
     double topHeight() const { return topHeight_; }
     const LimbLengtheningPreview& preview() const { return preview_; }
     const LimbLengtheningArrows& arrows() const { return arrows_; }
+    /// Whether the lengthened preview of the current values is being built.
+    bool isBuildingPreview() const { return previewJob_.running(); }
 
 private:
     void updatePreview();
+    void startPreviewBuild(vtkPolyData* surface);
+    void showLengthened(vtkSmartPointer<vtkPolyData> lengthened, double cutHeight, double gap);
+    void previewBuildFailed();
+    /// Ends a running build (its result is dropped) and an Apply waiting for it.
+    void stopPreviewBuild();
+    void setBusySign(bool on);
+    void applyPreview();
     void showArrows();
     void hideArrows();
     void setMeshActorVisible(bool visible);
-    void clearPreview();
+    /// Removes the preview actors; `render`: and redraws when there were any.
+    void clearPreview(bool render = true);
+    void removeActor(vtkActor* actor);
     void replaceActor(vtkSmartPointer<vtkActor>& slot, vtkSmartPointer<vtkActor> actor);
     void stopRuler(bool detach);
     void publishRange();
@@ -139,5 +169,10 @@ private:
     double topHeight_ = 0.0;
     double cutHeight_ = 0.0;
     double gap_ = 5.0;
+    std::uint64_t previewGeneration_ = 0; ///< the newest build asked for; older results are dropped
+    bool busySign_ = false;
+    bool applyWaiting_ = false; ///< an Apply waits for the build of the current values
     std::vector<std::uint64_t> subscriptions_;
+    // Last: the runner goes first, before what its callbacks use.
+    ToolJobRunner previewJob_;
 };

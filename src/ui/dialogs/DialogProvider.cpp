@@ -4,6 +4,7 @@
 #include "ui/components/dialogs/AppConfirmDialog.h"
 #include "scene/ExportSettings.h"
 
+#include <QApplication>
 #include <QColorDialog>
 #include <QCoreApplication>
 #include <QDesktopServices>
@@ -43,10 +44,25 @@ QString readableDialogStyle(const char* className)
         .arg(QLatin1String(className));
 }
 
+/// The widget a file dialog belongs to: the one given, else the window the
+/// user is working in (a floating tool panel stands for the window it floats
+/// over). A dialog of its own sits in the middle of the screen, over the
+/// panels at the window's side, and on the primary screen whatever screen the
+/// program is on; one that belongs to the window opens over its middle.
+QWidget* dialogOwner(QWidget* parent)
+{
+    if (parent)
+        return parent;
+    QWidget* active = QApplication::activeWindow();
+    if (active && (active->windowType() == Qt::Tool) && active->parentWidget())
+        return active->parentWidget()->window();
+    return active;
+}
+
 QString runFileDialog(QWidget* parent, QFileDialog::AcceptMode accept, QFileDialog::FileMode mode,
     const QString& caption, const QString& dir, const QString& filter, QString* selectedFilter)
 {
-    QFileDialog dialog(parent, caption, dir, filter);
+    QFileDialog dialog(dialogOwner(parent), caption, dir, filter);
     dialog.setAcceptMode(accept);
     dialog.setFileMode(mode);
     if (mode == QFileDialog::Directory)
@@ -75,7 +91,7 @@ QStringList DialogProvider::getOpenFileNames(
 QStringList DialogProvider::chooseOpenFiles(
     QWidget* parent, const QString& caption, const QString& dir, const QString& filter)
 {
-    QFileDialog dialog(parent, caption, dir, filter);
+    QFileDialog dialog(dialogOwner(parent), caption, dir, filter);
     dialog.setAcceptMode(QFileDialog::AcceptOpen);
     dialog.setFileMode(QFileDialog::ExistingFiles);
     dialog.setStyleSheet(readableDialogStyle("QFileDialog"));

@@ -203,12 +203,16 @@ TEST_F(ExportBinderTest, InsolesExportTheSoleJoinedWithItsShellAsOneClosedSurfac
         EXPECT_NEAR(insoleBounds[k], soleBounds[k], 1e-9)
             << "the insole is not the sole over a base its thickness below its lowest point";
 
-    recorder.clear();
+    // The insole is made once the file is chosen: a closed "sole" makes none,
+    // and the warning says so.
+    dialogs->asked.clear();
     setMesh("default", testsupport::MeshFactory::cube(100.0, 1));
     dialogs->fileAnswers = {path("closed.vtp")};
     exportModel();
     EXPECT_FALSE(QFile::exists(path("closed.vtp")));
-    ASSERT_EQ(recorder.labels(), std::vector<std::string> {"hint"}) << "the refused export did not say why";
+    ASSERT_FALSE(dialogs->asked.empty());
+    EXPECT_EQ(dialogs->asked.back().kind, QStringLiteral("message"));
+    EXPECT_EQ(dialogs->asked.back().text, Lang::tr("ins_shell_failed")) << "the refused export did not say why";
     dialogs->fileAnswers.clear();
 }
 

@@ -77,3 +77,42 @@ TEST(LogViewerWindow, ShowsTheLoadedRecordsAndClearsOnClose)
     EXPECT_EQ(controller->recordCount(), 0);
     QTRY_VERIFY_WITH_TIMEOUT(guard.isNull(), 2000);
 }
+
+// At the window's narrowest the filters wrap instead of pushing the table and
+// the record's detail past the window's right edge; wide, they share one line.
+TEST(LogViewerWindow, FiltersAndDetailFitTheWindowAtEveryWidth)
+{
+    QTemporaryDir dir;
+    const QString path = dir.filePath(QStringLiteral("day.jsonl"));
+    ASSERT_TRUE(viewerfixture::writeFile(path, viewerfixture::clinicDayLog()));
+    auto* window = new LogViewerWindow(nullptr, {}, nullptr, Lang::translationsAsVariantMap(), nullptr);
+    QPointer<LogViewerWindow> guard(window);
+    window->show();
+    window->controller()->loadLocalFiles({path});
+    QQuickItem* root = window->quickWidget()->rootObject();
+    ASSERT_NE(root, nullptr);
+    root->setProperty("currentTab", 1);
+    window->controller()->setSelectedIndex(7);
+    const auto find = [root](const char* name) { return root->findChild<QQuickItem*>(QLatin1String(name)); };
+    const char* shown[] = {"lvSearchField", "lvCategoryCombo", "lvSeverityCombo", "lvEventCombo", "lvSessionCombo",
+        "lvShowNoiseCheck", "lvCountText", "lvDetailPane", "lvDetailTitle"};
+    for (const int width : {window->minimumWidth(), 1324, 1360}) {
+        SCOPED_TRACE(width);
+        window->resize(width, 700);
+        QTRY_COMPARE_WITH_TIMEOUT(root->width(), static_cast<qreal>(width), 2000);
+        QTest::qWait(50);
+        for (const char* name : shown) {
+            QQuickItem* item = find(name);
+            ASSERT_NE(item, nullptr) << name;
+            const QRectF onWindow = item->mapRectToScene(QRectF(0, 0, item->width(), item->height()));
+            EXPECT_GE(onWindow.left(), 0.0) << name;
+            EXPECT_LE(onWindow.right(), width) << name << " reaches past the window's right edge";
+        }
+        const qreal searchTop = find("lvSearchField")->mapToScene({0, 0}).y();
+        const qreal sessionTop = find("lvSessionCombo")->mapToScene({0, 0}).y();
+        if (width >= 1324)
+            EXPECT_EQ(sessionTop, searchTop) << "the filters wrapped in a window wide enough for one line";
+    }
+    window->close();
+    QTRY_VERIFY_WITH_TIMEOUT(guard.isNull(), 2000);
+}

@@ -273,6 +273,58 @@ TEST_F(ProductExportJobTest, ACancelledOrFailedExportLeavesNoFile)
         << "no temporary file is left beside a target";
 }
 
+// A device made from the request's mesh (the solid insole from its sole) is
+// made by the worker, not inside start, from a copy; the made device is what
+// is written and judged. When nothing is made nothing is written and the
+// answer says so in the request's words; with no dispatcher the same at once.
+TEST_F(ProductExportJobTest, ADeviceMadeOnTheWorkerIsWhatIsWritten)
+{
+    const vtkSmartPointer<vtkPolyData> sole = testsupport::MeshFactory::cube(50.0, 2);
+    const vtkSmartPointer<vtkPolyData> device = testsupport::MeshFactory::cube(80.0, 4);
+    const QString reference = path(QStringLiteral("reference.stl"));
+    ASSERT_TRUE(saveProductMesh(&files, reference.toStdString(), device, MeshFileFormat::Stl, {}).written);
+    const QString madeFailure = QStringLiteral("The insole could not be made.");
+    for (const bool heldWorker : {true, false}) {
+        for (const bool makes : {true, false}) {
+            SCOPED_TRACE(std::string(heldWorker ? "worker" : "no dispatcher") + (makes ? ", made" : ", not made"));
+            busy.clear();
+            const QString target = path(QStringLiteral("insole-%1-%2.stl").arg(heldWorker).arg(makes));
+            int calls = 0;
+            const vtkPolyData* given = nullptr;
+            ProductExportRequest request {target.toStdString(), sole, MeshFileFormat::Stl, {}};
+            request.make = [&](vtkPolyData* from) -> vtkSmartPointer<vtkPolyData> {
+                ++calls;
+                given = from;
+                EXPECT_EQ(from->GetNumberOfCells(), sole->GetNumberOfCells());
+                return makes ? device : nullptr;
+            };
+            request.makeFailure = madeFailure;
+            ProductExporter exporter(heldWorker ? heldServices() : ToolJobServices {}, &bus);
+            std::optional<ProductExportResult> heard;
+            ASSERT_TRUE(
+                exporter.start(&files, std::move(request), [&heard](ProductExportResult r) { heard = std::move(r); }));
+            if (heldWorker) {
+                EXPECT_EQ(calls, 0) << "the device was made on the main thread";
+                EXPECT_EQ(busy.labels(), (std::vector<std::string> {"busy"}));
+                runHeld();
+                EXPECT_NE(given, sole.Get()) << "the worker made the device from the scene's own mesh";
+            }
+            EXPECT_EQ(calls, 1);
+            ASSERT_TRUE(heard);
+            EXPECT_EQ(heard->written, makes) << heard->failure.toStdString();
+            EXPECT_EQ(QFile::exists(target), makes);
+            if (makes) {
+                EXPECT_EQ(bytesOf(target), bytesOf(reference));
+                EXPECT_EQ(heard->check.triangles, device->GetNumberOfCells());
+            } else {
+                EXPECT_EQ(heard->failure, madeFailure);
+            }
+            if (heldWorker)
+                EXPECT_EQ(busy.labels(), (std::vector<std::string> {"busy", "idle"}));
+        }
+    }
+}
+
 // One export at a time: a second start while the first is written is refused
 // and changes nothing; without a dispatcher the export is answered at once.
 TEST_F(ProductExportJobTest, OneExportAtATimeAndAtOnceWithoutADispatcher)

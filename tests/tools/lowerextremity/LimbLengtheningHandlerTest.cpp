@@ -1,5 +1,6 @@
 // The limb lengthening tool: activation, snapping arrow drags, Apply through
-// the history (also refused), undo, suspension and leaving the step.
+// the history (also refused), undo, suspension and leaving the step; the
+// lengthened preview built off the step change, superseded by newer values.
 
 #include "tools/lowerextremity/LimbLengtheningHandler.h"
 #include "core/AppSessionEvents.h"
@@ -14,15 +15,20 @@
 #include "scene/SceneEvents.h"
 #include "support/EventRecorder.h"
 #include "support/MeshFactory.h"
+#include "support/QueuedDispatcher.h"
 #include "support/SceneViewSpy.h"
 #include "tools/lowerextremity/LimbLengtheningEvents.h"
 
 #include <gtest/gtest.h>
 
 #include <vtkActor.h>
+#include <vtkActorCollection.h>
+#include <vtkRenderer.h>
 #include <vtkPolyData.h>
 
 #include <cmath>
+#include <functional>
+#include <vector>
 
 namespace {
 
@@ -33,8 +39,18 @@ protected:
         scene.getMeshHandler()->setMesh(
             "default", Mesh(testsupport::MeshFactory::openCylinder(20.0, 100.0, 24, 20)));
         handler.subscribeToEvents();
-        recorder.watch<LimbLengtheningRangeEvent>("range").watch<LimbLengtheningApplyFinishedEvent>(
-            "finished");
+        recorder.watch<LimbLengtheningRangeEvent>("range")
+            .watch<LimbLengtheningApplyFinishedEvent>("finished")
+            .watch<BackgroundTaskStartedEvent>("busy")
+            .watch<BackgroundTaskFinishedEvent>("idle");
+    }
+    /// Brings finished preview builds back, as the event loop would.
+    void settle() { dispatcher.runAll(); }
+    double meshHeight()
+    {
+        double b[6];
+        mesh().polyData->GetBounds(b);
+        return b[5] - b[4];
     }
     Mesh& mesh() { return *scene.getMeshHandler()->meshes.at("default"); }
     void enterStep() { bus.publish(WorkflowStepEnteredEvent {"LE", "limb_lengthening"}); }
@@ -48,18 +64,28 @@ protected:
     MeshModule scene;
     CommandManager commands;
     testsupport::SceneViewSpy view;
+    testsupport::QueuedDispatcher dispatcher;
+    bool holdWork = false; ///< keep the builds' work in `held` instead of running it at once
+    std::vector<std::function<void()>> held;
     std::array<vtkActor*, 2> handles {nullptr, nullptr};
     LimbLengtheningHandler handler {LimbLengtheningToolContext {&bus, &scene, &commands, &view, {},
         [this](vtkActor* up, vtkActor* down) {
             handles = {up, down};
         },
-        {}}};
+        {}, &dispatcher,
+        [this](std::function<void()> work) {
+            if (holdWork)
+                held.push_back(std::move(work));
+            else
+                work();
+        }}};
     testsupport::EventRecorder recorder {bus};
 };
 
 TEST_F(LimbLengtheningHandlerTest, StepEntryPreviewsAtMidHeightAndLeavingRestores)
 {
     enterStep();
+    settle();
     ASSERT_TRUE(handler.isActive());
     ASSERT_EQ(ranges().size(), 1u);
     EXPECT_DOUBLE_EQ(ranges()[0].totalHeightMm, 100.0);
@@ -141,6 +167,7 @@ TEST_F(LimbLengtheningHandlerTest, ApplyLengthensUndoesAndReportsEveryRequest)
 
     bus.publish(LimbLengtheningAmountChangedEvent {20.0});
     bus.publish(LimbLengtheningCutHeightChangedEvent {30.0});
+    settle();
     {
         CommandManager::HistoryLease lease = commands.acquireHistoryLease();
         bus.publish(ApplyLimbLengtheningRequestedEvent {});
@@ -169,6 +196,92 @@ TEST_F(LimbLengtheningHandlerTest, ApplyLengthensUndoesAndReportsEveryRequest)
     EXPECT_DOUBLE_EQ(ranges().back().totalHeightMm, 100.0);
     ASSERT_TRUE(commands.redo());
     EXPECT_DOUBLE_EQ(ranges().back().totalHeightMm, 120.0);
+}
+
+TEST_F(LimbLengtheningHandlerTest, StepEntryReturnsAtOnceAndApplyTakesTheValuesSetWhileABuildRuns)
+{
+    holdWork = true;
+    enterStep();
+    ASSERT_TRUE(handler.isActive());
+    EXPECT_EQ(held.size(), 1u) << "the step change leaves the lengthening to a worker";
+    EXPECT_TRUE(handler.isBuildingPreview());
+    EXPECT_FALSE(handler.preview().result);
+    EXPECT_TRUE(handler.preview().cutPlaneActor) << "the cut shows at once";
+    ASSERT_EQ(recorder.all<BackgroundTaskStartedEvent>().size(), 1u) << "the busy sign is on";
+
+    bus.publish(LimbLengtheningAmountChangedEvent {20.0}); // supersedes the build of 5 mm
+    ASSERT_EQ(held.size(), 2u);
+    bus.publish(ApplyLimbLengtheningRequestedEvent {});
+    bus.publish(ApplyLimbLengtheningRequestedEvent {}); // a second press joins the waiting one
+    EXPECT_TRUE(recorder.all<LimbLengtheningApplyFinishedEvent>().empty()) << "Apply waits for the build";
+
+    held[1]();
+    held[0](); // the superseded build ends last: its result must not count
+    settle();
+    const auto finishedEvents = recorder.all<LimbLengtheningApplyFinishedEvent>();
+    ASSERT_EQ(finishedEvents.size(), 1u);
+    EXPECT_TRUE(finishedEvents[0].success) << finishedEvents[0].statusKey;
+    EXPECT_DOUBLE_EQ(finishedEvents[0].gapMm, 20.0);
+    EXPECT_NEAR(meshHeight(), 120.0, 1e-6) << "the surface of the current gap, not of the former 5 mm";
+    EXPECT_EQ(recorder.all<BackgroundTaskStartedEvent>().size(), 1u) << "one busy sign over both builds";
+    EXPECT_EQ(recorder.all<BackgroundTaskFinishedEvent>().size(), 1u);
+    EXPECT_FALSE(handler.isBuildingPreview());
+}
+
+TEST_F(LimbLengtheningHandlerTest, LeavingTheStepOrAnUndoDropsTheBuildAndAnswersAWaitingApply)
+{
+    holdWork = true;
+    enterStep();
+    bus.publish(LimbLengtheningAmountChangedEvent {15.0});
+    bus.publish(ApplyLimbLengtheningRequestedEvent {});
+    bus.publish(WorkflowStepEnteredEvent {"LE", "export"});
+    ASSERT_EQ(recorder.all<LimbLengtheningApplyFinishedEvent>().size(), 1u);
+    EXPECT_FALSE(finished().success);
+    EXPECT_EQ(finished().statusKey, "ll_status_nothing_to_apply");
+    EXPECT_EQ(recorder.all<BackgroundTaskFinishedEvent>().size(), 1u) << "the busy sign ends with the step";
+    for (auto& work : held)
+        work();
+    held.clear();
+    settle();
+    EXPECT_EQ(recorder.all<LimbLengtheningApplyFinishedEvent>().size(), 1u);
+    EXPECT_FALSE(handler.preview().result) << "a late result is dropped";
+    EXPECT_FALSE(handler.preview().resultActor);
+    EXPECT_NEAR(meshHeight(), 100.0, 1e-6);
+
+    // A build of a surface that changed (here: changed in place) is dropped too.
+    enterStep();
+    ASSERT_EQ(held.size(), 1u);
+    mesh().polyData->Modified();
+    held.front()();
+    settle();
+    EXPECT_FALSE(handler.preview().result) << "a preview of the former surface";
+    EXPECT_FALSE(handler.isBuildingPreview());
+    EXPECT_EQ(recorder.all<BackgroundTaskStartedEvent>().size(), recorder.all<BackgroundTaskFinishedEvent>().size());
+}
+
+TEST_F(LimbLengtheningHandlerTest, LeavingTheStepRedrawsTheViewOnce)
+{
+    // With the scene renderer at hand, the actors leave it directly: every
+    // removal request would redraw the whole scene.
+    auto renderer = vtkSmartPointer<vtkRenderer>::New();
+    LimbLengtheningHandler withRenderer {LimbLengtheningToolContext {&bus, &scene, &commands, &view,
+        [&renderer] { return renderer.Get(); }, {}, {}, &dispatcher,
+        [](std::function<void()>) {}}}; // the build never runs: only the actors matter here
+    withRenderer.activate();
+    for (vtkActor* actor : {withRenderer.preview().cutPlaneActor.Get(), withRenderer.arrows().up.Get(),
+             withRenderer.arrows().down.Get()})
+        renderer->AddActor(actor); // as the viewport's ActorAddRequestedEvent subscriber does
+    std::size_t removals = 0;
+    const auto removal = bus.subscribe<ActorRemoveRequestedEvent>([&removals](auto&) { ++removals; });
+    std::size_t renders = 0;
+    const auto render = bus.subscribe<RenderRequestedEvent>([&renders](auto&) { ++renders; });
+    withRenderer.deactivate();
+    bus.unsubscribe(removal);
+    bus.unsubscribe(render);
+    EXPECT_EQ(removals, 0u);
+    EXPECT_EQ(renders, 1u);
+    EXPECT_EQ(renderer->GetActors()->GetNumberOfItems(), 0) << "no preview actor or arrow stays in the scene";
+    EXPECT_TRUE(mesh().actor->GetVisibility());
 }
 
 } // namespace

@@ -23,28 +23,31 @@ constexpr std::array<const char*, 27> kStateKeyOrder {"version", "os", "arch", "
     "tutorialFlow", "tutorialStep", "tutorialPos", "tutorialActive", "tutorialCompleted", "lastError",
     "previousSessionCrashed", "pendingCrashDumps"};
 
-const QString& pickLabel(const QString& tr, const QString& en, const QString& language)
+const QString& pickLabel(const QString& tr, const QString& en, const QString& it, const QString& language)
 {
     if (language == QLatin1String("tr") && !tr.isEmpty())
         return tr;
+    if (language == QLatin1String("it") && !it.isEmpty())
+        return it;
     return en.isEmpty() ? tr : en;
 }
 
 const QString& pickLabel(const LogLabels& labels, const QString& language)
 {
-    return pickLabel(labels.tr, labels.en, language);
+    return pickLabel(labels.tr, labels.en, labels.it, language);
 }
 
 LogLabels readLabels(const QJsonValue& value)
 {
     const QJsonObject object = value.toObject();
-    return {object.value(QLatin1String("tr")).toString(), object.value(QLatin1String("en")).toString()};
+    return {object.value(QLatin1String("tr")).toString(), object.value(QLatin1String("en")).toString(),
+        object.value(QLatin1String("it")).toString()};
 }
 
 LogStyledLabels readStyledLabels(const QJsonValue& value)
 {
     const LogLabels labels = readLabels(value);
-    return {labels.tr, labels.en, value.toObject().value(QLatin1String("color")).toString()};
+    return {labels.tr, labels.en, value.toObject().value(QLatin1String("color")).toString(), labels.it};
 }
 
 QString stringOr(const QJsonObject& object, const char* key, const QString& fallback)
@@ -87,6 +90,8 @@ QString boolText(bool value, const QString& language)
 {
     if (language == QLatin1String("tr"))
         return value ? QStringLiteral("evet") : QStringLiteral("hayır");
+    if (language == QLatin1String("it"))
+        return value ? QStringLiteral("sì") : QStringLiteral("no");
     return value ? QStringLiteral("yes") : QStringLiteral("no");
 }
 
@@ -251,7 +256,7 @@ int LogEventCatalog::severityOf(const LogRecord& record) const
 QString LogEventCatalog::severityLabel(int level, const QString& language) const
 {
     const auto it = m_severities.constFind(level);
-    return it == m_severities.constEnd() ? QString::number(level) : pickLabel(it->tr, it->en, language);
+    return it == m_severities.constEnd() ? QString::number(level) : pickLabel(it->tr, it->en, it->it, language);
 }
 
 QString LogEventCatalog::severityColor(int level) const
@@ -263,7 +268,7 @@ QString LogEventCatalog::severityColor(int level) const
 QString LogEventCatalog::categoryLabel(const QString& category, const QString& language) const
 {
     const auto it = m_categories.constFind(category);
-    return it == m_categories.constEnd() ? category : pickLabel(it->tr, it->en, language);
+    return it == m_categories.constEnd() ? category : pickLabel(it->tr, it->en, it->it, language);
 }
 
 QString LogEventCatalog::categoryColor(const QString& category) const

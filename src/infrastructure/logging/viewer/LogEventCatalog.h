@@ -14,16 +14,19 @@ namespace infrastructure::logging::viewer {
 
 struct LogRecord;
 
-/// A text in the two languages of the catalogue.
+/// A text in the languages of the catalogue: Turkish and English for every
+/// entry, Italian where the catalogue has it (English stands in otherwise).
 struct LogLabels {
     QString tr;
     QString en;
+    QString it;
 };
 
 struct LogStyledLabels {
     QString tr;
     QString en;
     QString color; ///< "#rrggbb"
+    QString it;
 };
 
 struct LogFieldDefinition {

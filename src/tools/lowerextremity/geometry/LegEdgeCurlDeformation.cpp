@@ -8,6 +8,10 @@
 #include <tuple>
 #include <unordered_map>
 
+#include <tbb/blocked_range.h>
+#include <tbb/parallel_for.h>
+#include <tbb/parallel_sort.h>
+
 namespace legedge {
 
 namespace {
@@ -130,44 +134,75 @@ std::vector<std::pair<int, int>> findCloseVertexPairs(
     // at the largest coordinates the shared checks let through.
     if (!adjacency.valid || !(radius >= 0.01) || !std::isfinite(radius) || !pointsUsable(view))
         return pairs;
+    const int n = view.pointCount;
     auto cellOf = [&](int v) {
         const Vec3 p = view.point(v);
         return std::array<std::int32_t, 3> {std::int32_t(std::floor(p[0] / radius)),
             std::int32_t(std::floor(p[1] / radius)), std::int32_t(std::floor(p[2] / radius))};
     };
-    std::unordered_map<std::uint64_t, std::vector<int>> cells(std::size_t(view.pointCount));
-    for (int v = 0; v < view.pointCount; ++v) {
-        const auto c = cellOf(v);
-        cells[cellKey(c[0], c[1], c[2])].push_back(v);
+    // The vertices sorted by their cell's key (ids ascending within a cell):
+    // each cell is one run of `order`, found through `runs`.
+    std::vector<std::uint64_t> keys(static_cast<std::size_t>(n));
+    tbb::parallel_for(tbb::blocked_range<int>(0, n, 8192), [&](const tbb::blocked_range<int>& r) {
+        for (int v = r.begin(); v < r.end(); ++v) {
+            const auto c = cellOf(v);
+            keys[std::size_t(v)] = cellKey(c[0], c[1], c[2]);
+        }
+    });
+    std::vector<int> order(static_cast<std::size_t>(n));
+    for (int v = 0; v < n; ++v)
+        order[std::size_t(v)] = v;
+    tbb::parallel_sort(order.begin(), order.end(), [&](int a, int b) {
+        return keys[std::size_t(a)] != keys[std::size_t(b)] ? keys[std::size_t(a)] < keys[std::size_t(b)] : a < b;
+    });
+    std::unordered_map<std::uint64_t, std::pair<int, int>> runs;
+    runs.reserve(std::size_t(n));
+    for (int i = 0; i < n;) {
+        int j = i + 1;
+        while (j < n && keys[std::size_t(order[std::size_t(j)])] == keys[std::size_t(order[std::size_t(i)])])
+            ++j;
+        runs.emplace(keys[std::size_t(order[std::size_t(i)])], std::pair<int, int> {i, j});
+        i = j;
     }
-    const double r2 = radius * radius;
-    std::vector<int> excluded;
-    for (int v = 0; v < view.pointCount; ++v) {
-        excluded.clear();
+    const auto sharesTriangle = [&](int v, int u) {
         for (int o = adjacency.offsets[v]; o < adjacency.offsets[v + 1]; ++o) {
             const int* tri = view.triangles + 3 * adjacency.triangleIds[o];
-            excluded.insert(excluded.end(), tri, tri + 3);
+            if (tri[0] == u || tri[1] == u || tri[2] == u)
+                return true;
         }
-        excluded.push_back(v);
-        std::sort(excluded.begin(), excluded.end());
-        excluded.erase(std::unique(excluded.begin(), excluded.end()), excluded.end());
-        const auto c = cellOf(v);
-        const Vec3 pv = view.point(v);
-        for (int dx = -1; dx <= 1; ++dx)
-            for (int dy = -1; dy <= 1; ++dy)
-                for (int dz = -1; dz <= 1; ++dz) {
-                    const auto it = cells.find(cellKey(c[0] + dx, c[1] + dy, c[2] + dz));
-                    if (it == cells.end())
-                        continue;
-                    for (int u : it->second) {
-                        if (u <= v || std::binary_search(excluded.begin(), excluded.end(), u))
-                            continue;
-                        const Vec3 d = vec::sub(view.point(u), pv);
-                        if (vec::dot(d, d) <= r2)
-                            pairs.emplace_back(v, u);
-                    }
-                }
-    }
+        return false;
+    };
+    // Each block of vertices collects its own pairs; joined in block order,
+    // they come out as a single pass over the vertices would give them.
+    const double r2 = radius * radius;
+    constexpr int kBlock = 4096;
+    std::vector<std::vector<std::pair<int, int>>> found(std::size_t((n + kBlock - 1) / kBlock));
+    tbb::parallel_for(tbb::blocked_range<int>(0, int(found.size())), [&](const tbb::blocked_range<int>& r) {
+        for (int block = r.begin(); block < r.end(); ++block) {
+            std::vector<std::pair<int, int>>& out = found[std::size_t(block)];
+            for (int v = block * kBlock; v < std::min(n, (block + 1) * kBlock); ++v) {
+                const auto c = cellOf(v);
+                const Vec3 pv = view.point(v);
+                for (int dx = -1; dx <= 1; ++dx)
+                    for (int dy = -1; dy <= 1; ++dy)
+                        for (int dz = -1; dz <= 1; ++dz) {
+                            const auto it = runs.find(cellKey(c[0] + dx, c[1] + dy, c[2] + dz));
+                            if (it == runs.end())
+                                continue;
+                            for (int i = it->second.first; i < it->second.second; ++i) {
+                                const int u = order[std::size_t(i)];
+                                if (u <= v)
+                                    continue;
+                                const Vec3 d = vec::sub(view.point(u), pv);
+                                if (vec::dot(d, d) <= r2 && !sharesTriangle(v, u))
+                                    out.emplace_back(v, u);
+                            }
+                        }
+            }
+        }
+    });
+    for (const auto& part : found)
+        pairs.insert(pairs.end(), part.begin(), part.end());
     return pairs;
 }
 

@@ -2,11 +2,14 @@
 
 #include "scene/GeometryInputChecks.h"
 
+#include <vtkAlgorithm.h>
 #include <vtkAppendPolyData.h>
+#include <vtkCallbackCommand.h>
 #include <vtkCellArray.h>
 #include <vtkCellData.h>
 #include <vtkCleanPolyData.h>
 #include <vtkClipPolyData.h>
+#include <vtkCommand.h>
 #include <vtkCutter.h>
 #include <vtkDataArray.h>
 #include <vtkIdList.h>
@@ -238,8 +241,37 @@ vtkSmartPointer<vtkPolyData> makeCutPlane(vtkPolyData* mesh, double cutHeight)
 
 namespace {
 
-/// buildLengthenedMesh on checked input with a positive gap.
-vtkSmartPointer<vtkPolyData> lengthenedMesh(vtkPolyData* mesh, double cutHeight, double gapMm)
+/// Stops the filters it watches once the flag is set: VTK's filters report
+/// progress from inside their loops and look at AbortExecute there.
+class CancelWatch {
+public:
+    explicit CancelWatch(const std::atomic<bool>* flag)
+        : flag_(flag)
+    {
+        if (!flag_)
+            return;
+        callback_ = vtkSmartPointer<vtkCallbackCommand>::New();
+        callback_->SetClientData(const_cast<std::atomic<bool>*>(flag_));
+        callback_->SetCallback([](vtkObject* caller, unsigned long, void* clientData, void*) {
+            if (static_cast<std::atomic<bool>*>(clientData)->load(std::memory_order_relaxed))
+                static_cast<vtkAlgorithm*>(caller)->AbortExecuteOn();
+        });
+    }
+    void watch(vtkAlgorithm* filter) const
+    {
+        if (callback_)
+            filter->AddObserver(vtkCommand::ProgressEvent, callback_);
+    }
+    bool cancelled() const { return flag_ && flag_->load(std::memory_order_relaxed); }
+
+private:
+    const std::atomic<bool>* flag_ = nullptr;
+    vtkSmartPointer<vtkCallbackCommand> callback_;
+};
+
+/// buildLengthenedMesh on checked input with a positive gap; null once cancelled.
+vtkSmartPointer<vtkPolyData> lengthenedMesh(
+    vtkPolyData* mesh, double cutHeight, double gapMm, const CancelWatch& cancel)
 {
     auto triangulate = vtkSmartPointer<vtkTriangleFilter>::New();
     triangulate->SetInputData(mesh);
@@ -249,7 +281,11 @@ vtkSmartPointer<vtkPolyData> lengthenedMesh(vtkPolyData* mesh, double cutHeight,
     normals->ConsistencyOn();
     normals->ComputePointNormalsOn();
     normals->ComputeCellNormalsOff();
+    cancel.watch(triangulate);
+    cancel.watch(normals);
     normals->Update();
+    if (cancel.cancelled())
+        return nullptr;
     vtkPolyData* t = normals->GetOutput();
 
     auto plane = vtkSmartPointer<vtkPlane>::New();
@@ -259,7 +295,10 @@ vtkSmartPointer<vtkPolyData> lengthenedMesh(vtkPolyData* mesh, double cutHeight,
     clip->SetInputData(t);
     clip->SetClipFunction(plane);
     clip->GenerateClippedOutputOn();
+    cancel.watch(clip);
     clip->Update();
+    if (cancel.cancelled())
+        return nullptr;
     auto upper = vtkSmartPointer<vtkPolyData>::New();
     upper->DeepCopy(clip->GetOutput());
     auto lower = translateAlongZ(clip->GetClippedOutput(), -gapMm);
@@ -271,7 +310,11 @@ vtkSmartPointer<vtkPolyData> lengthenedMesh(vtkPolyData* mesh, double cutHeight,
     stripper->SetInputConnection(cutter->GetOutputPort());
     stripper->JoinContiguousSegmentsOn();
     stripper->SetMaximumLength(std::numeric_limits<int>::max() / 4); // never split a dense ring
+    cancel.watch(cutter);
+    cancel.watch(stripper);
     stripper->Update();
+    if (cancel.cancelled())
+        return nullptr;
 
     auto bridge = buildBridge(stripper->GetOutput(), cutHeight, gapMm, lengtheningBandCount(t, gapMm));
 
@@ -295,7 +338,12 @@ vtkSmartPointer<vtkPolyData> lengthenedMesh(vtkPolyData* mesh, double cutHeight,
     finalNormals->AutoOrientNormalsOn();
     finalNormals->ComputePointNormalsOn();
     finalNormals->ComputeCellNormalsOff();
+    cancel.watch(append);
+    cancel.watch(clean);
+    cancel.watch(finalNormals);
     finalNormals->Update();
+    if (cancel.cancelled())
+        return nullptr;
 
     auto out = vtkSmartPointer<vtkPolyData>::New();
     out->DeepCopy(finalNormals->GetOutput());
@@ -306,7 +354,8 @@ vtkSmartPointer<vtkPolyData> lengthenedMesh(vtkPolyData* mesh, double cutHeight,
 
 } // namespace
 
-vtkSmartPointer<vtkPolyData> buildLengthenedMesh(vtkPolyData* mesh, double cutHeight, double gapMm)
+vtkSmartPointer<vtkPolyData> buildLengthenedMesh(
+    vtkPolyData* mesh, double cutHeight, double gapMm, const std::atomic<bool>* cancel)
 {
     if (!mesh || mesh->GetNumberOfPoints() == 0 || !geom::pointsUsable(mesh)
         || !geom::finiteInRange(cutHeight, -geom::kMaxCoordinateMm, geom::kMaxCoordinateMm)
@@ -318,7 +367,7 @@ vtkSmartPointer<vtkPolyData> buildLengthenedMesh(vtkPolyData* mesh, double cutHe
             copy->DeepCopy(mesh);
             return copy;
         }
-        return lengthenedMesh(mesh, cutHeight, gapMm);
+        return lengthenedMesh(mesh, cutHeight, gapMm, CancelWatch(cancel));
     } catch (const std::exception&) { // bad_alloc on a huge bridge: no result
         return nullptr;
     }

@@ -1,6 +1,7 @@
 #pragma once
 
 #include <array>
+#include <atomic>
 #include <vector>
 
 #include <vtkSmartPointer.h>
@@ -26,7 +27,11 @@ namespace limb {
 /// a cut height that is not finite or beyond kMaxCoordinateMm, a gap that is
 /// not finite or beyond ±kMaxExtentMm, or when memory runs out; an unchanged
 /// copy (no "Colors") for gap <= 0; an empty bridge when the plane misses the mesh.
-vtkSmartPointer<vtkPolyData> buildLengthenedMesh(vtkPolyData* mesh, double cutHeight, double gapMm);
+/// `cancel` (optional) is watched between the phases and inside VTK's filter
+/// loops: once set, the work stops within a fraction of a phase and the result
+/// is null.
+vtkSmartPointer<vtkPolyData> buildLengthenedMesh(
+    vtkPolyData* mesh, double cutHeight, double gapMm, const std::atomic<bool>* cancel = nullptr);
 
 /// One quad at z = `cutHeight`, 1.25 times the mesh's x and y extent (at
 /// least 1.25 mm each way), centred on the mesh. Null for a null or unusable

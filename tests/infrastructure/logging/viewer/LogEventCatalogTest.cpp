@@ -58,7 +58,14 @@ TEST(LogEventCatalogLabels, LanguagesAndFallbacks)
 {
     const LogEventCatalog& c = shippedLogEventCatalog();
     EXPECT_EQ(c.severityLabel(2, "tr"), QStringLiteral("Uyarı"));
-    EXPECT_EQ(c.severityLabel(2, "it"), QStringLiteral("Warning"));
+    // Italian where the catalogue has it: severities, categories, the
+    // state's names and yes/no; English in place of an event's missing text.
+    EXPECT_EQ(c.severityLabel(2, "it"), QStringLiteral("Avviso"));
+    EXPECT_EQ(c.categoryLabel("session", "it"), QStringLiteral("Sessione"));
+    EXPECT_EQ(c.stateKeyLabel("previousSessionCrashed", "it"), QStringLiteral("Arresto precedente"));
+    EXPECT_EQ(c.stateValueText("uploading", QVariant(false), "it"), QStringLiteral("no"));
+    EXPECT_EQ(c.stateValueText("previousSessionCrashed", QVariant(true), "it"), QStringLiteral("sì"));
+    EXPECT_EQ(c.explainOf("mesh_upload_failed", "it"), c.explainOf("mesh_upload_failed", "en"));
     EXPECT_EQ(c.severityLabel(7, "en"), QStringLiteral("7"));
     EXPECT_EQ(c.severityColor(3), QStringLiteral("#dc2626"));
     EXPECT_EQ(c.severityColor(7), QStringLiteral("#94a3b8"));

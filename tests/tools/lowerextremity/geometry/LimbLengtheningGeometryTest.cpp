@@ -6,6 +6,8 @@
 
 #include <gtest/gtest.h>
 
+#include <atomic>
+
 #include <vtkCellArray.h>
 #include <vtkCellData.h>
 #include <vtkFeatureEdges.h>
@@ -98,6 +100,17 @@ TEST(LimbLengtheningGeometryTest, ZeroGapIsAnUnchangedCopyAndNullStaysNull)
     EXPECT_FALSE(same->GetCellData()->GetArray("Colors"));
     EXPECT_FALSE(limb::buildLengthenedMesh(nullptr, 0.0, 5.0));
     EXPECT_FALSE(limb::buildLengthenedMesh(vtkSmartPointer<vtkPolyData>::New(), 0.0, 5.0));
+}
+
+TEST(LimbLengtheningGeometryTest, ACancelledBuildGivesNoResult)
+{
+    auto leg = MeshFactory::openCylinder(20.0, 100.0, 32, 20);
+    std::atomic<bool> cancel {true};
+    EXPECT_FALSE(limb::buildLengthenedMesh(leg, 50.0, 10.0, &cancel));
+    cancel = false;
+    auto longer = limb::buildLengthenedMesh(leg, 50.0, 10.0, &cancel);
+    ASSERT_TRUE(longer) << "a flag that is not set changes nothing";
+    EXPECT_GT(longer->GetNumberOfCells(), leg->GetNumberOfCells());
 }
 
 TEST(LimbLengtheningGeometryTest, CylinderAndTaperedLegGrowByTheGapAsOneSurface)
