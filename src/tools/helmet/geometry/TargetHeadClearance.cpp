@@ -57,7 +57,7 @@ TargetHeadClearanceResult liftTargetOffHead(
     vtkPoints* points = mesh->GetPoints();
     // The target's cells stay; only its points move from round to round, so
     // its triangles and their neighbours are gathered once and the distance
-    // tree alone is built again.
+    // tree is refitted to the moved points each round.
     geom::SignedSurfaceDistance surface(mesh);
     std::vector<geom::SignedSurfaceDistance::Answer> nearest;
     for (int round = 0;; ++round) {

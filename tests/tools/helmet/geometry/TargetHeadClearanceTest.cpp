@@ -187,7 +187,7 @@ TEST(TargetHeadClearanceTest, TheDecimatedGrowthTargetKeepsTheHeadInside)
 // and head give the same points, to the bit, however many threads there are.
 // The fine head's meridians lie on the coarse target's edges, so many head
 // points are equally near two target cells, and the target is large enough
-// for a cell locator to build in parallel.
+// for its distance tree to be built and refitted in parallel.
 TEST(TargetHeadClearanceTest, TheLiftIsTheSameOnOneThreadAndOnMany)
 {
     auto head = clearanceSphere(60.0, 240);
