@@ -531,13 +531,8 @@ bool relaxCrossingsLeft(ShellPoints& at, RimPointData& rim, vtkCellArray* polys,
                 if (asked[t])
                     any.store(true, std::memory_order_relaxed);
             });
-            if (any.load()) {
-                std::erase_if(pairs, [&](const auto& p) { return asked[p.first] || asked[p.second]; });
-                const auto fresh = whole->pairs(points, asked);
-                const std::size_t kept = pairs.size();
-                pairs.insert(pairs.end(), fresh.begin(), fresh.end());
-                std::inplace_merge(pairs.begin(), pairs.begin() + static_cast<std::ptrdiff_t>(kept), pairs.end());
-            }
+            if (any.load())
+                pairs = whole->pairsAfterMoves(points, std::move(pairs), asked);
         }
         if (pairs.empty())
             break;
