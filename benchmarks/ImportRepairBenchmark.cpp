@@ -138,13 +138,27 @@ vtkPolyData* unreferencedPunchedHead1M()
     return mesh;
 }
 
+/// The same ten holes in a 100k-triangle head (holes of the same size, ten
+/// times larger triangles): the path's fixed costs per call.
+vtkPolyData* punchedHead100k()
+{
+    static vtkSmartPointer<vtkPolyData> mesh = [] {
+        auto clean = vtkSmartPointer<vtkCleanPolyData>::New();
+        clean->SetInputData(testsupport::punchedHead(100000, 10, 9.0));
+        clean->Update();
+        return vtkSmartPointer<vtkPolyData>(clean->GetOutput());
+    }();
+    return mesh;
+}
+
 /// Argument 0: points in first-use order; 1: shuffled; 2: unused points kept;
-/// 3: the 270k scan-like head with four ragged holes.
+/// 3: the 270k scan-like head with four ragged holes; 4: the 100k head.
 vtkPolyData* punchedHeadVariant(std::int64_t variant)
 {
     return variant == 1 ? shuffledPunchedHead1M()
         : variant == 2  ? unreferencedPunchedHead1M()
         : variant == 3  ? benchinputs::scanLike270k(4)
+        : variant == 4  ? punchedHead100k()
                         : punchedHead1M();
 }
 
@@ -165,7 +179,7 @@ static void BM_FillHolesPath_Head1M(benchmark::State& state)
     state.counters["open"]
         = filled ? static_cast<double>(geom::findBoundaryLoops(filled, false, 3).size()) : -1.0;
 }
-BENCHMARK(BM_FillHolesPath_Head1M)->Arg(0)->Arg(1)->Arg(2)->Arg(3)->Unit(benchmark::kMillisecond);
+BENCHMARK(BM_FillHolesPath_Head1M)->Arg(0)->Arg(1)->Arg(2)->Arg(3)->Arg(4)->Unit(benchmark::kMillisecond);
 
 // Reference: CGAL's triangulate_refine_and_fair_hole on each of the same ten
 // holes (the conversion to a Surface_mesh is not timed). Arguments as above.
@@ -187,4 +201,5 @@ BENCHMARK(BM_FillHolesPathReference_CgalRefineAndFair_Head1M)
     ->Arg(1)
     ->Arg(2)
     ->Arg(3)
+    ->Arg(4)
     ->Unit(benchmark::kMillisecond);

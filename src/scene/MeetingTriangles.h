@@ -54,6 +54,14 @@ public:
     std::vector<std::pair<std::uint32_t, std::uint32_t>> pairs(std::span<const std::array<double, 3>> points,
         const std::vector<char>& asked, std::size_t enough = std::numeric_limits<std::size_t>::max());
 
+    /// Every pair of the triangles still kept at `points`, sorted, from
+    /// `before`, every such pair at the last search: the pairs of triangles
+    /// marked in `asked` (as for pairs(), at least every kept triangle with a
+    /// corner that moved since) are searched again, the others' kept.
+    std::vector<std::pair<std::uint32_t, std::uint32_t>> pairsAfterMoves(
+        std::span<const std::array<double, 3>> points, std::vector<std::pair<std::uint32_t, std::uint32_t>> before,
+        const std::vector<char>& asked);
+
     /// Takes every triangle to `points` as they are now: their boxes and
     /// verdicts, and the tree refitted to them (planted again where a box
     /// stops or starts being finite). A search after it, with nothing moved

@@ -750,6 +750,19 @@ std::vector<std::pair<std::uint32_t, std::uint32_t>> MovingTrianglePairs::pairs(
     return out;
 }
 
+std::vector<std::pair<std::uint32_t, std::uint32_t>> MovingTrianglePairs::pairsAfterMoves(
+    std::span<const std::array<double, 3>> points, std::vector<std::pair<std::uint32_t, std::uint32_t>> before,
+    const std::vector<char>& asked)
+{
+    const auto isAsked = [&](std::uint32_t t) { return t < asked.size() && asked[t]; };
+    std::erase_if(before, [&](const auto& p) { return isAsked(p.first) || isAsked(p.second); });
+    const auto fresh = pairs(points, asked);
+    const auto kept = static_cast<std::ptrdiff_t>(before.size());
+    before.insert(before.end(), fresh.begin(), fresh.end());
+    std::inplace_merge(before.begin(), before.begin() + kept, before.end());
+    return before;
+}
+
 SelfIntersectionReport MeshLoadService::detectSelfIntersections(vtkPolyData* polyData,
                                                                 std::function<void(int)> progress,
                                                                 const std::atomic<bool>* cancel) const

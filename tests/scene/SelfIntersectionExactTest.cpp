@@ -362,3 +362,45 @@ TEST(MeetingTrianglePairsTest, MovingSearchFollowsTheMovedCorners)
         EXPECT_EQ(search.pairs(points, asked), expected);
     }
 }
+
+TEST(MeetingTrianglePairsTest, PairsAfterMovesAreThoseOfANewSearch)
+{
+    // Rounds of moves on the folded flap, each asking only the triangles
+    // around the moved points and carrying the last round's pairs over: every
+    // round ends with all the pairs a new search of the whole flap finds,
+    // including the pairs that come apart and the ones that come to cross.
+    auto [points, triangles] = flapOnGrid();
+    mesh::MovingTrianglePairs search(points, triangles);
+    auto pairs = search.pairs(points, {});
+    ASSERT_EQ(pairs, mesh::meetingTrianglePairs(points, triangles));
+    ASSERT_GT(pairs.size(), 10u);
+    bool lost = false, gained = false;
+    for (int round = 0; round < 6; ++round) {
+        SCOPED_TRACE(round);
+        std::vector<char> moved(points.size(), 0);
+        for (std::size_t t = std::size_t(round) * 5; t < triangles.size(); t += 23) {
+            const auto p = std::size_t(triangles[t][0]), q = std::size_t(triangles[t][2]);
+            // Even rounds pull a corner towards a neighbour, odd ones push it past it.
+            const double s = round % 2 == 0 ? 0.5 : -0.75;
+            for (int a = 0; a < 3; ++a)
+                points[p][std::size_t(a)] += s * (points[q][std::size_t(a)] - points[p][std::size_t(a)]);
+            moved[p] = 1;
+        }
+        std::vector<char> asked(triangles.size(), 0);
+        for (std::size_t t = 0; t < triangles.size(); ++t)
+            asked[t] = std::any_of(triangles[t].begin(), triangles[t].end(),
+                [&](std::int64_t id) { return moved[std::size_t(id)] != 0; });
+        const auto before = pairs;
+        pairs = search.pairsAfterMoves(points, std::move(pairs), asked);
+        const auto expected = mesh::meetingTrianglePairs(points, triangles);
+        EXPECT_EQ(pairs, expected);
+        lost = lost || std::any_of(before.begin(), before.end(), [&](const auto& p) {
+            return !std::binary_search(expected.begin(), expected.end(), p);
+        });
+        gained = gained || std::any_of(expected.begin(), expected.end(), [&](const auto& p) {
+            return !std::binary_search(before.begin(), before.end(), p);
+        });
+    }
+    EXPECT_TRUE(lost);
+    EXPECT_TRUE(gained);
+}

@@ -9,6 +9,9 @@
 #include <algorithm>
 #include <cmath>
 
+#include <tbb/blocked_range.h>
+#include <tbb/parallel_for.h>
+
 namespace geom {
 
 namespace {
@@ -38,10 +41,7 @@ SurfaceSide::SurfaceSide(vtkPolyData* surface)
 {
     if (!surface || !surface->GetPoints())
         return;
-    const vtkIdType pointCount = surface->GetNumberOfPoints();
-    points_.resize(static_cast<std::size_t>(pointCount));
-    for (vtkIdType i = 0; i < pointCount; ++i)
-        surface->GetPoints()->GetPoint(i, points_[static_cast<std::size_t>(i)].data());
+    const auto pointCount = static_cast<std::size_t>(surface->GetNumberOfPoints());
     polydata_cells::forEachPolygon(surface, [&](vtkIdType n, const vtkIdType* ids) {
         if (n == 3)
             triangles_.push_back({static_cast<std::int32_t>(ids[0]), static_cast<std::int32_t>(ids[1]),
@@ -49,25 +49,11 @@ SurfaceSide::SurfaceSide(vtkPolyData* surface)
         else
             triangles_.push_back({-1, -1, -1});
     });
-
-    faceNormals_.assign(triangles_.size(), Point {0.0, 0.0, 0.0});
-    vertexNormals_.assign(points_.size(), Point {0.0, 0.0, 0.0});
-    firstIncident_.assign(points_.size() + 1, 0);
-    for (std::size_t t = 0; t < triangles_.size(); ++t) {
-        const auto& tri = triangles_[t];
-        if (tri[0] < 0)
-            continue;
-        const Vec3& a = points_[static_cast<std::size_t>(tri[0])];
-        const Vec3& b = points_[static_cast<std::size_t>(tri[1])];
-        const Vec3& c = points_[static_cast<std::size_t>(tri[2])];
-        faceNormals_[t] = sv::normalized(sv::triangleNormal(a, b, c), 0.0);
-        const double angles[3] = {cornerAngle(a, b, c), cornerAngle(b, c, a), cornerAngle(c, a, b)};
-        for (int k = 0; k < 3; ++k) {
-            Point& n = vertexNormals_[static_cast<std::size_t>(tri[k])];
-            n = sv::madd(n, angles[k], faceNormals_[t]);
-            ++firstIncident_[static_cast<std::size_t>(tri[k]) + 1];
-        }
-    }
+    firstIncident_.assign(pointCount + 1, 0);
+    for (const auto& tri : triangles_)
+        if (tri[0] >= 0)
+            for (const std::int32_t v : tri)
+                ++firstIncident_[static_cast<std::size_t>(v) + 1];
     for (std::size_t i = 1; i < firstIncident_.size(); ++i)
         firstIncident_[i] += firstIncident_[i - 1];
     incident_.resize(static_cast<std::size_t>(firstIncident_.back()));
@@ -77,6 +63,53 @@ SurfaceSide::SurfaceSide(vtkPolyData* surface)
             for (std::int32_t v : triangles_[t])
                 incident_[static_cast<std::size_t>(fill[static_cast<std::size_t>(v)]++)]
                     = static_cast<std::int32_t>(t);
+    takePoints(surface->GetPoints());
+}
+
+void SurfaceSide::movePoints(vtkPoints* points)
+{
+    if (points && static_cast<std::size_t>(points->GetNumberOfPoints()) == points_.size())
+        takePoints(points);
+}
+
+void SurfaceSide::takePoints(vtkPoints* points)
+{
+    points_.resize(static_cast<std::size_t>(points->GetNumberOfPoints()));
+    faceNormals_.assign(triangles_.size(), Point {0.0, 0.0, 0.0});
+    vertexNormals_.assign(points_.size(), Point {0.0, 0.0, 0.0});
+    polydata_cells::withPointCoordinates(points, [&](const auto* xyz) {
+        tbb::parallel_for(tbb::blocked_range<std::size_t>(0, points_.size(), 8192),
+            [&](const tbb::blocked_range<std::size_t>& range) {
+                for (std::size_t i = range.begin(); i != range.end(); ++i)
+                    points_[i] = {static_cast<double>(xyz[3 * i]), static_cast<double>(xyz[3 * i + 1]),
+                        static_cast<double>(xyz[3 * i + 2])};
+            });
+    });
+    const auto corner = [this](std::size_t t, int k) -> const Vec3& {
+        return points_[static_cast<std::size_t>(triangles_[t][static_cast<std::size_t>(k)])];
+    };
+    tbb::parallel_for(tbb::blocked_range<std::size_t>(0, triangles_.size(), 8192),
+        [&](const tbb::blocked_range<std::size_t>& range) {
+            for (std::size_t t = range.begin(); t != range.end(); ++t)
+                if (triangles_[t][0] >= 0)
+                    faceNormals_[t] = sv::normalized(sv::triangleNormal(corner(t, 0), corner(t, 1), corner(t, 2)), 0.0);
+        });
+    // Each corner's sum over its triangles in triangle order: the same sums,
+    // to the bit, on any number of threads.
+    tbb::parallel_for(tbb::blocked_range<std::size_t>(0, points_.size(), 4096),
+        [&](const tbb::blocked_range<std::size_t>& range) {
+            for (std::size_t v = range.begin(); v != range.end(); ++v) {
+                Point n {0.0, 0.0, 0.0};
+                for (std::int64_t k = firstIncident_[v]; k < firstIncident_[v + 1]; ++k) {
+                    const auto t = static_cast<std::size_t>(incident_[static_cast<std::size_t>(k)]);
+                    const auto& tri = triangles_[t];
+                    const int at = tri[0] == static_cast<std::int32_t>(v) ? 0 : (tri[1] == static_cast<std::int32_t>(v) ? 1 : 2);
+                    n = sv::madd(n, cornerAngle(corner(t, at), corner(t, (at + 1) % 3), corner(t, (at + 2) % 3)),
+                        faceNormals_[t]);
+                }
+                vertexNormals_[v] = n;
+            }
+        });
 }
 
 SurfaceSide::Point SurfaceSide::edgeNormal(std::int32_t a, std::int32_t b) const

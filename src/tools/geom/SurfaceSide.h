@@ -4,6 +4,7 @@
 #include <cstdint>
 #include <vector>
 
+class vtkPoints;
 class vtkPolyData;
 
 namespace geom {
@@ -28,6 +29,10 @@ public:
 
     std::int64_t triangleCount() const { return static_cast<std::int64_t>(triangles_.size()); }
 
+    /// The same triangles, their points moved: takes `points` (as many as
+    /// the surface had) and the normals again. Ignored for another count.
+    void movePoints(vtkPoints* points);
+
     /// (p − q)·N for the closest point `closest` (q) of point `p` on triangle
     /// `triangle`, with N the pseudo-normal of the feature q lies on (within
     /// a billionth of the triangle's longest edge): negative inside the solid,
@@ -36,6 +41,8 @@ public:
     double side(const Point& p, std::int64_t triangle, const Point& closest) const;
 
 private:
+    /// The points, the faces' normals and the corners' pseudo-normals.
+    void takePoints(vtkPoints* points);
     Point edgeNormal(std::int32_t a, std::int32_t b) const;
 
     std::vector<Point> points_;

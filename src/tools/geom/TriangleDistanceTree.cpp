@@ -188,6 +188,7 @@ TriangleDistanceTree::TriangleDistanceTree(vtkPolyData* surface)
         // The triangles in leaf order (a leaf's triangles lie side by side),
         // their corners read from the points in the order the splits left.
         slots_ = LargeBuffer<Slot>(triangles);
+        triangleOfSlot_ = LargeBuffer<std::int32_t>(triangles);
         struct Extent {
             double largest = 0.0;
             bool finite = true;
@@ -196,6 +197,7 @@ TriangleDistanceTree::TriangleDistanceTree(vtkPolyData* surface)
             tbb::blocked_range<std::size_t>(0, triangles, 8192), Extent {},
             [&](const tbb::blocked_range<std::size_t>& range, Extent e) {
                 for (std::size_t slot = range.begin(); slot != range.end(); ++slot) {
+                    triangleOfSlot_[slot] = sorted[slot].triangle;
                     const auto& tri = slots_[slot].corners = cornersOf(static_cast<std::size_t>(sorted[slot].triangle));
                     for (int k = 0; k < 3; ++k) {
                         const double lo = std::min({tri[0][k], tri[1][k], tri[2][k]});
@@ -256,6 +258,67 @@ void TriangleDistanceTree::flatten(bool finite)
     static_assert(sizeof(Branch) == 64);
     if (finite && largestCoordinate_ < 1e30)
         floatSlack_ = largestCoordinate_ > 0x1p-100 ? std::ldexp(1.0, std::ilogb(largestCoordinate_) - 21) : 0x1p-120;
+}
+
+void TriangleDistanceTree::refit(const std::function<std::array<Point, 3>(std::int64_t)>& cornersOf)
+{
+    if (slots_.empty())
+        return;
+    struct Extent {
+        double largest = 0.0;
+        bool finite = true;
+    };
+    const Extent extent = tbb::parallel_reduce(
+        tbb::blocked_range<std::size_t>(0, slots_.size(), 8192), Extent {},
+        [&](const tbb::blocked_range<std::size_t>& range, Extent e) {
+            for (std::size_t slot = range.begin(); slot != range.end(); ++slot) {
+                const auto& tri = slots_[slot].corners = cornersOf(triangleOfSlot_[slot]);
+                for (const Point& corner : tri)
+                    for (const double x : corner) {
+                        e.largest = std::max(e.largest, std::abs(x));
+                        e.finite = e.finite && std::isfinite(x);
+                    }
+            }
+            return e;
+        },
+        [](Extent a, const Extent& b) { return Extent {std::max(a.largest, b.largest), a.finite && b.finite}; });
+    largestCoordinate_ = extent.largest;
+    const Node root = branches_.empty() ? refitSubtree(0, static_cast<std::int32_t>(slots_.size()), 0)
+                                        : refitSubtree(0, 0, 0);
+    std::memcpy(rootLo_, root.lo, sizeof rootLo_);
+    std::memcpy(rootHi_, root.hi, sizeof rootHi_);
+    floatSlack_ = std::numeric_limits<double>::infinity();
+    if (extent.finite && largestCoordinate_ < 1e30)
+        floatSlack_ = largestCoordinate_ > 0x1p-100 ? std::ldexp(1.0, std::ilogb(largestCoordinate_) - 21) : 0x1p-120;
+}
+
+TriangleDistanceTree::Node TriangleDistanceTree::refitSubtree(std::int32_t first, std::int32_t count, int depth)
+{
+    if (count > 0) {
+        Node leaf;
+        leaf.first = static_cast<std::int32_t>(leafBlocks_[static_cast<std::size_t>(first)].slot);
+        leaf.count = count;
+        writeLeaf(leaf, first);
+        boxLeaf(leaf);
+        return leaf;
+    }
+    Branch& branch = branches_[static_cast<std::size_t>(first)];
+    Node child[2];
+    const auto side = [&](int s) { child[s] = refitSubtree(branch.first[s], branch.count[s], depth + 1); };
+    if (depth < kParallelBoxDepth)
+        tbb::parallel_invoke([&] { side(0); }, [&] { side(1); });
+    else {
+        side(0);
+        side(1);
+    }
+    BranchBoxes& exact = branchBoxes_[static_cast<std::size_t>(first)];
+    for (int s = 0; s < 2; ++s)
+        for (int k = 0; k < 3; ++k) {
+            exact.lo[k][s] = child[s].lo[k];
+            exact.hi[k][s] = child[s].hi[k];
+            outwardFloats(child[s].lo[k], child[s].hi[k], branch.lo[k][s], branch.hi[k][s]);
+        }
+    return joinedBoxes(child[0], child[1]);
 }
 
 int TriangleDistanceTree::splitAxis(const Sorted* sorted, int first, int count)

@@ -5,6 +5,7 @@
 #include <array>
 #include <cstddef>
 #include <cstdint>
+#include <functional>
 #include <limits>
 #include <vector>
 
@@ -32,6 +33,14 @@ public:
 
     bool empty() const { return slots_.empty(); }
 
+    /// The same triangles, moved: `cornersOf(t)` gives triangle t's corners
+    /// (t as triangleIndex numbers them, in the order its cell gives them).
+    /// The tree keeps its shape and takes the new corners, boxes and planes,
+    /// in parallel: the answers are exact for the moved triangles, found in
+    /// a fraction of a new build's time while they move little (a tree whose
+    /// triangles moved far visits more of itself per query).
+    void refit(const std::function<std::array<Point, 3>(std::int64_t)>& cornersOf);
+
     /// Squared distance from `p` to the surface, with the tree's index of the
     /// nearest triangle written to `hint` (-1 for an empty tree). A valid
     /// `hint` from a nearby query starts the search with a tight bound; the
@@ -47,6 +56,16 @@ public:
     const std::array<Point, 3>& triangleCorners(std::int64_t hint) const
     {
         return slots_[static_cast<std::size_t>(hint)].corners;
+    }
+
+    /// The index of the triangle a query wrote to `hint` (a valid hint, not
+    /// -1) among the surface's triangles as the tree takes them: the
+    /// polygons' fans in cell order (a polygon of n corners gives n - 2),
+    /// then the strips' triangles. For a surface of triangles alone it is
+    /// the triangle's cell id.
+    std::int64_t triangleIndex(std::int64_t hint) const
+    {
+        return triangleOfSlot_[static_cast<std::size_t>(hint)];
     }
 
 private:
@@ -90,6 +109,9 @@ private:
     void writeBranch(int node, std::int32_t branch, std::int32_t block, int depth, const Sizes* sizes);
     /// Writes the leaf blocks of leaf `leaf`, from block `first` on.
     void writeLeaf(const Node& leaf, std::int32_t first);
+    /// refit's walk: the leaf of `count` triangles from leaf block `first`,
+    /// or (`count` 0) branch `first` and its subtree; gives its box.
+    Node refitSubtree(std::int32_t first, std::int32_t count, int depth);
     /// The box of both boxes.
     static Node joinedBoxes(const Node& a, const Node& b);
     /// Splits sorted[first, first + count) at its median along `axis`.
@@ -147,6 +169,7 @@ private:
     };
     /// The triangles, grouped by leaf (a hint is a slot here).
     LargeBuffer<Slot> slots_;
+    LargeBuffer<std::int32_t> triangleOfSlot_; ///< per slot, its triangle's index in cell order
     /// What a leaf's search screens its triangles by, four triangles side by
     /// side (lane by lane, as the leaf orders them): their boxes widened to
     /// floats (a triangle whose box lies clearly beyond the best distance so

@@ -4,10 +4,13 @@
 
 #include <vtkPoints.h>
 
+#include <tbb/parallel_for.h>
+
 #include <algorithm>
 #include <array>
 #include <cmath>
 #include <mutex>
+#include <vector>
 
 namespace headanalysis {
 
@@ -140,13 +143,18 @@ MaxCircumferenceScanResult scanMaxCircumference(vtkSmartPointer<vtkPolyData> mes
         return result;
     const int start = std::max(static_cast<int>(std::ceil(0.2 * zmax)), 10);
     const int end = static_cast<int>(std::floor(0.8 * zmax));
-    for (int h = start; h <= end; h += 2) {
-        SliceMetrics slice = analyzeCheckedSlice(head, h, 0.0);
+    // Each slice reads the head alone (its bounds settled above): the slices
+    // are cut in parallel and then taken lowest first, as one by one.
+    const int count = end >= start ? (end - start) / 2 + 1 : 0;
+    std::vector<SliceMetrics> slices(static_cast<std::size_t>(count));
+    tbb::parallel_for(0, count, [&](int k) { slices[static_cast<std::size_t>(k)] = analyzeCheckedSlice(head, start + 2 * k, 0.0); });
+    for (int k = 0; k < count; ++k) {
+        SliceMetrics& slice = slices[static_cast<std::size_t>(k)];
         if (!slice.valid || slice.perimeterMm < 100.0)
             continue;
         if (!result.found || slice.perimeterMm > result.slice.perimeterMm) {
             result.found = true;
-            result.heightMm = h;
+            result.heightMm = start + 2 * k;
             result.slice = std::move(slice);
         }
     }

@@ -349,6 +349,8 @@ std::vector<char> trianglesNear(const std::vector<mesh::CornerIds>& band,
 /// are to be found once the first round has crossings. `search`, when
 /// there is one, is the search over `band`, made at other places of the
 /// points (it is taken to `at` first); without it one is made here.
+/// `firstPairs`, when given, are the pairs of `band` at `at` as they are,
+/// already found: the first round takes them instead of searching.
 /// The first round searches the whole band, the later ones only the triangles near the first round's
 /// crossings, and there only against the triangles whose corners moved.
 /// Where the smoothing pressed a point of a low triangle past its
@@ -357,7 +359,8 @@ std::vector<char> trianglesNear(const std::vector<mesh::CornerIds>& band,
 /// beside a rim, the faces and the strip rows beside them crossed.
 bool relaxCrossingsBesideRims(ShellPoints& at, const RimPointData& rim,
     const std::vector<mesh::CornerIds>& band, BandNeighbours around,
-    std::unique_ptr<mesh::MovingTrianglePairs> search, const std::atomic<bool>* cancel, bool wholeBand = false)
+    std::unique_ptr<mesh::MovingTrianglePairs> search, const std::atomic<bool>* cancel, bool wholeBand = false,
+    std::vector<std::pair<std::uint32_t, std::uint32_t>>* firstPairs = nullptr)
 {
     const std::size_t n = at.size();
     if (rim.weight.size() != n)
@@ -388,8 +391,9 @@ bool relaxCrossingsBesideRims(ShellPoints& at, const RimPointData& rim,
         // A round that does not find fewer than the fewest is the last one
         // once patience runs out: it only needs to know there are that many.
         const bool lastUnlessFewer = roundsSinceFewest + 1 >= kRelaxPatience;
-        const auto pairs
-            = search->pairs(at, asked, lastUnlessFewer ? fewest : std::numeric_limits<std::size_t>::max());
+        const auto pairs = round == 0 && firstPairs
+            ? std::move(*firstPairs)
+            : search->pairs(at, asked, lastUnlessFewer ? fewest : std::numeric_limits<std::size_t>::max());
         if (pairs.size() < fewest) {
             fewest = pairs.size();
             for (const auto& [p, place] : sinceBest)
@@ -493,6 +497,12 @@ bool relaxCrossingsLeft(ShellPoints& at, RimPointData& rim, vtkCellArray* polys,
     parallelFor(rim.weight.size(), [&](std::size_t i) { rim.weight[i] = 1.0; });
     const std::vector<mesh::CornerIds> triangles = bandTriangles(bandPolygons(polys, rim.weight));
     std::vector<std::array<double, 3>> points(at.size());
+    // One search over the whole shell for every pass: a pass searches again
+    // only the triangles with a corner the last one moved, and keeps the
+    // pairs of the others (their corners are where they were).
+    std::unique_ptr<mesh::MovingTrianglePairs> whole;
+    std::vector<std::pair<std::uint32_t, std::uint32_t>> pairs;
+    std::vector<char> pointMoved, asked;
     bool moved = false;
     std::size_t before = std::numeric_limits<std::size_t>::max();
     double reachEdges = 2.0;
@@ -501,8 +511,29 @@ bool relaxCrossingsLeft(ShellPoints& at, RimPointData& rim, vtkCellArray* polys,
     // than the triangles beside its crossings gives way a band at a time, and
     // one that did not give way is taken in a wider band the next pass.
     for (int pass = 0; pass < kLeftRelaxPasses && !geom::cancelled(cancel); ++pass) {
-        parallelFor(at.size(), [&](std::size_t i) { points[i] = at[i]; });
-        const auto pairs = mesh::meetingTrianglePairs(points, triangles);
+        if (!whole) {
+            parallelFor(at.size(), [&](std::size_t i) { points[i] = at[i]; });
+            whole = std::make_unique<mesh::MovingTrianglePairs>(points, triangles);
+            pairs = whole->pairs(points, {});
+        } else {
+            pointMoved.assign(at.size(), 0);
+            parallelFor(at.size(), [&](std::size_t i) {
+                if (points[i] != at[i]) {
+                    pointMoved[i] = 1;
+                    points[i] = at[i];
+                }
+            });
+            asked.assign(triangles.size(), 0);
+            std::atomic<bool> any {false};
+            parallelFor(triangles.size(), [&](std::size_t t) {
+                asked[t] = std::any_of(triangles[t].begin(), triangles[t].end(),
+                    [&](std::int64_t id) { return pointMoved[static_cast<std::size_t>(id)] != 0; });
+                if (asked[t])
+                    any.store(true, std::memory_order_relaxed);
+            });
+            if (any.load())
+                pairs = whole->pairsAfterMoves(points, std::move(pairs), asked);
+        }
         if (pairs.empty())
             break;
         if (pairs.size() >= before) {
@@ -514,11 +545,20 @@ bool relaxCrossingsLeft(ShellPoints& at, RimPointData& rim, vtkCellArray* polys,
         }
         before = std::min(before, pairs.size());
         const std::vector<char> near = trianglesNear(triangles, pairs, at, reachEdges);
+        // The band's pairs are the shell's between triangles of the band,
+        // in the band's numbering (its triangles keep their order).
         std::vector<mesh::CornerIds> band;
+        std::vector<std::uint32_t> inBand(triangles.size(), std::numeric_limits<std::uint32_t>::max());
         for (std::size_t t = 0; t < triangles.size(); ++t)
-            if (near[t])
+            if (near[t]) {
+                inBand[t] = static_cast<std::uint32_t>(band.size());
                 band.push_back(triangles[t]);
-        moved = relaxCrossingsBesideRims(at, rim, band, {}, nullptr, cancel, pass > 0) || moved;
+            }
+        std::vector<std::pair<std::uint32_t, std::uint32_t>> bandPairs;
+        for (const auto& [a, b] : pairs)
+            if (near[a] && near[b])
+                bandPairs.emplace_back(inBand[a], inBand[b]);
+        moved = relaxCrossingsBesideRims(at, rim, band, {}, nullptr, cancel, pass > 0, &bandPairs) || moved;
     }
     return moved;
 }

@@ -7,10 +7,14 @@
 
 #include <gtest/gtest.h>
 
+#include <tbb/info.h>
+#include <tbb/task_arena.h>
+
 #include <vtkDataArray.h>
 #include <vtkPoints.h>
 #include <vtkPolyData.h>
 
+#include <algorithm>
 #include <cmath>
 #include <functional>
 #include <numbers>
@@ -112,6 +116,25 @@ TEST(SliceAnalysisTest, ScanVisitsEveryOtherMillimetreFromTwentyToEightyPercent)
     // Perimeter just under 100 mm everywhere: nothing qualifies.
     EXPECT_FALSE(scanMaxCircumference(tube(100.0, [](double) { return 99.9 / (2 * std::numbers::pi); })).found);
     EXPECT_FALSE(scanMaxCircumference(nullptr).found);
+}
+
+// The slices are cut in parallel and taken lowest first: a noisy head gives
+// the same widest slice, to the bit, on one thread and on many.
+TEST(SliceAnalysisTest, TheScanIsTheSameOnOneThreadAndOnMany)
+{
+    const auto head = MeshFactory::ellipsoidHead({.targetTriangles = 120000, .noiseMm = 0.3});
+    MaxCircumferenceScanResult serial;
+    tbb::task_arena(1).execute([&] { serial = scanMaxCircumference(head); });
+    ASSERT_TRUE(serial.found);
+    for (int run = 0; run < 3; ++run) {
+        MaxCircumferenceScanResult parallel;
+        tbb::task_arena(std::max(4, tbb::info::default_concurrency())).execute([&] { parallel = scanMaxCircumference(head); });
+        ASSERT_TRUE(parallel.found);
+        EXPECT_EQ(parallel.heightMm, serial.heightMm);
+        EXPECT_EQ(parallel.slice.perimeterMm, serial.slice.perimeterMm);
+        EXPECT_EQ(parallel.slice.diagonal1Mm, serial.slice.diagonal1Mm);
+        EXPECT_EQ(parallel.slice.contour.size(), serial.slice.contour.size());
+    }
 }
 
 TEST(SliceAnalysisTest, CachedSliceIsReusedUntilTheMeshChanges)

@@ -14,6 +14,8 @@
 
 #include <vtkPolyData.h>
 
+#include <tbb/parallel_invoke.h>
+
 #include <algorithm>
 #include <cmath>
 #include <exception>
@@ -582,23 +584,43 @@ HelmetTargetResult computeHelmetTarget(vtkSmartPointer<vtkPolyData> head, bool c
     head = usableHead(head, bumpVertexSets, result);
     if (!head)
         return result;
-    vtkPolyData* work = cropForTarget(head, landmarks, result);
-    report(progress, 40);
-
-    if (headCvaiPct <= 0.0 || headCiPct <= 0.0) {
-        const CranialShapeAssessment a =
-            assessCranialShape(head, nullptr, 40.0, std::numeric_limits<double>::quiet_NaN(), 0.0);
-        if (a.valid) {
-            if (headCvaiPct <= 0.0)
-                headCvaiPct = a.cvaiPct;
-            if (headCiPct <= 0.0)
-                headCiPct = a.ciPct;
-        }
-    }
-
-    if (steeredGrowthShell(head, coarseSampling, targetCvaiPct, headCvaiPct, targetCiPct, shellOffsetMm,
-            earLevelZ, bumpVertexSets, result))
+    // The calvaria crop (shown beside the target, and the surface of the
+    // fallbacks) and the growth shell share nothing but the head: the crop
+    // runs on its own copy while the shell is steered.
+    auto cropHead = vtkSmartPointer<vtkPolyData>::New();
+    cropHead->DeepCopy(head);
+    HelmetTargetResult cropped;
+    vtkSmartPointer<vtkPolyData> work;
+    HelmetTargetResult shell = result;
+    bool grown = false;
+    tbb::parallel_invoke(
+        [&] {
+            work = cropForTarget(cropHead, landmarks, cropped);
+            report(progress, 40);
+        },
+        [&] {
+            if (headCvaiPct <= 0.0 || headCiPct <= 0.0) {
+                const CranialShapeAssessment a
+                    = assessCranialShape(head, nullptr, 40.0, std::numeric_limits<double>::quiet_NaN(), 0.0);
+                if (a.valid) {
+                    if (headCvaiPct <= 0.0)
+                        headCvaiPct = a.cvaiPct;
+                    if (headCiPct <= 0.0)
+                        headCiPct = a.ciPct;
+                }
+            }
+            grown = steeredGrowthShell(head, coarseSampling, targetCvaiPct, headCvaiPct, targetCiPct,
+                shellOffsetMm, earLevelZ, bumpVertexSets, shell);
+        });
+    // The head's warnings, then the crop's, as the crop made them first.
+    shell.warnings.insert(shell.warnings.begin() + static_cast<std::ptrdiff_t>(result.warnings.size()),
+        cropped.warnings.begin(), cropped.warnings.end());
+    shell.calvariaMesh = cropped.calvariaMesh;
+    result = std::move(shell);
+    if (grown)
         return result;
+    if (work == cropHead)
+        work = head; // no calvaria: the fallbacks take the head itself, as before
 
     try {
         const SpectrumSectionChoice choice =

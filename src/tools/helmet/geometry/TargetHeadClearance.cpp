@@ -1,18 +1,18 @@
 #include "tools/helmet/geometry/TargetHeadClearance.h"
 
-#include "tools/geom/SerialVtkSmp.h"
+#include "tools/geom/SignedSurfaceDistance.h"
 #include "tools/helmet/geometry/CurvatureFields.h"
-#include "tools/helmet/geometry/SurfaceDistances.h"
 
-#include <vtkCell.h>
+#include <vtkCellArray.h>
 #include <vtkDataArray.h>
-#include <vtkGenericCell.h>
 #include <vtkIdList.h>
 #include <vtkNew.h>
 #include <vtkPointData.h>
 #include <vtkPoints.h>
 #include <vtkPolyData.h>
-#include <vtkStaticCellLocator.h>
+
+#include <tbb/blocked_range.h>
+#include <tbb/parallel_for.h>
 
 #include <algorithm>
 #include <array>
@@ -55,20 +55,35 @@ TargetHeadClearanceResult liftTargetOffHead(
     std::vector<double> push(static_cast<std::size_t>(mesh->GetNumberOfPoints()), 0.0);
     std::vector<char> moved(push.size(), 0);
     vtkPoints* points = mesh->GetPoints();
+    // The target's cells stay; only its points move from round to round, so
+    // its triangles and their neighbours are gathered once and the distance
+    // tree is refitted to the moved points each round.
+    geom::SignedSurfaceDistance surface(mesh);
+    std::vector<geom::SignedSurfaceDistance::Answer> nearest;
     for (int round = 0;; ++round) {
         // Distances are negative inside the target; a head point must sit at
         // least `margin` inside it.
         if (probes.empty())
             break;
-        const std::vector<double> d = validation::signedSurfaceDistances(probes, mesh);
+        if (round > 0)
+            surface.refresh();
+        nearest.assign(probes.size(), {});
+        tbb::parallel_for(tbb::blocked_range<std::size_t>(0, probes.size(), 1024),
+            [&](const tbb::blocked_range<std::size_t>& range) {
+                for (std::size_t k = range.begin(); k != range.end(); ++k)
+                    nearest[k] = surface.query(probes[k]);
+            });
         std::vector<std::array<double, 3>> offenders;
         std::vector<double> excess;
+        std::vector<vtkIdType> offenderCells;
         double deepest = 0.0;
         for (std::size_t k = 0; k < probes.size(); ++k) {
-            deepest = std::max(deepest, d[k]);
-            if (std::isfinite(d[k]) && d[k] > -margin) {
+            const double d = nearest[k].distance;
+            deepest = std::max(deepest, d);
+            if (std::isfinite(d) && d > -margin && nearest[k].cell >= 0) {
                 offenders.push_back(probes[k]);
-                excess.push_back(d[k] + margin);
+                excess.push_back(d + margin);
+                offenderCells.push_back(static_cast<vtkIdType>(nearest[k].cell));
             }
         }
         if (round == 0)
@@ -78,24 +93,15 @@ TargetHeadClearanceResult liftTargetOffHead(
             break;
         result.rounds = round + 1;
 
-        // Many head points are equally near two target cells (an edge, a
-        // corner); the nearest cell the locator answers is the first of them
-        // in its bin, and a threaded build orders a bin by scheduling. Built
-        // on one thread, the push, and so the target, is the same every run.
-        vtkNew<vtkStaticCellLocator> locator;
-        locator->SetDataSet(mesh);
-        geom::runWithSerialVtkSmp([&locator] { locator->BuildLocator(); });
-        vtkNew<vtkGenericCell> cell;
+        // The vertices of the cell nearest each offender move out by its
+        // excess. Many head points are equally near two target cells (an
+        // edge, a corner): the tree's answer is the same on any number of
+        // threads, and so is the push.
         std::fill(push.begin(), push.end(), 0.0);
+        vtkNew<vtkIdList> ids;
+        vtkCellArray* polys = mesh->GetPolys();
         for (std::size_t k = 0; k < offenders.size(); ++k) {
-            double nearest[3];
-            vtkIdType cellId = -1;
-            int sub = 0;
-            double d2 = 0.0;
-            locator->FindClosestPoint(offenders[k].data(), nearest, cell, cellId, sub, d2);
-            if (cellId < 0)
-                continue;
-            vtkIdList* ids = cell->GetPointIds();
+            polys->GetCellAtId(offenderCells[k], ids);
             for (vtkIdType j = 0; j < ids->GetNumberOfIds(); ++j) {
                 const auto v = static_cast<std::size_t>(ids->GetId(j));
                 push[v] = std::max(push[v], excess[k]);

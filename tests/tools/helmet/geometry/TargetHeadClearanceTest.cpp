@@ -8,13 +8,21 @@
 
 #include <gtest/gtest.h>
 
+#include <vtkDataArray.h>
+#include <vtkGenericCell.h>
+#include <vtkIdList.h>
+#include <vtkPointData.h>
+#include <vtkPoints.h>
 #include <vtkPolyData.h>
 #include <vtkSphereSource.h>
+#include <vtkStaticCellLocator.h>
 
 #include <tbb/info.h>
 #include <tbb/task_arena.h>
 
 #include <algorithm>
+#include <array>
+#include <cmath>
 #include <limits>
 #include <vector>
 
@@ -39,6 +47,78 @@ double deepestOutsideTarget(vtkPolyData* head, vtkPolyData* surface)
 {
     const auto d = validation::signedPointSurfaceDistances(head, ensureOutwardNormals(surface));
     return std::max(0.0, *std::max_element(d.begin(), d.end()));
+}
+
+/// The lift as the library's pieces make it, kept as the reference for the
+/// program's own: each round measures the head points with the implicit
+/// distance of the moved target and pushes the vertices of the nearest cell
+/// a cell locator (built on one thread) finds.
+vtkSmartPointer<vtkPolyData> libraryLift(vtkPolyData* target, vtkPolyData* head, double margin, int maxRounds)
+{
+    vtkSmartPointer<vtkPolyData> mesh = ensureOutwardNormals(target);
+    vtkDataArray* normals = mesh->GetPointData()->GetNormals();
+    double box[6];
+    mesh->GetBounds(box);
+    std::vector<std::array<double, 3>> probes;
+    for (vtkIdType i = 0; i < head->GetNumberOfPoints(); ++i) {
+        std::array<double, 3> p {};
+        head->GetPoint(i, p.data());
+        bool inside = true;
+        for (int a = 0; a < 3; ++a)
+            inside = inside && p[a] >= box[2 * a] - 5.0 && p[a] <= box[2 * a + 1] + 5.0;
+        if (inside)
+            probes.push_back(p);
+    }
+    std::vector<double> push(static_cast<std::size_t>(mesh->GetNumberOfPoints()));
+    for (int round = 0; !probes.empty() && round < maxRounds; ++round) {
+        const std::vector<double> d = validation::signedSurfaceDistances(probes, mesh);
+        std::vector<std::array<double, 3>> offenders;
+        std::vector<double> excess;
+        for (std::size_t k = 0; k < probes.size(); ++k)
+            if (std::isfinite(d[k]) && d[k] > -margin) {
+                offenders.push_back(probes[k]);
+                excess.push_back(d[k] + margin);
+            }
+        vtkNew<vtkStaticCellLocator> locator;
+        locator->SetDataSet(mesh);
+        tbb::task_arena(1).execute([&] { locator->BuildLocator(); });
+        vtkNew<vtkGenericCell> cell;
+        std::fill(push.begin(), push.end(), 0.0);
+        for (std::size_t k = 0; k < offenders.size(); ++k) {
+            double nearest[3], d2 = 0.0;
+            vtkIdType cellId = -1;
+            int sub = 0;
+            locator->FindClosestPoint(offenders[k].data(), nearest, cell, cellId, sub, d2);
+            for (vtkIdType j = 0; cellId >= 0 && j < cell->GetPointIds()->GetNumberOfIds(); ++j) {
+                const auto v = static_cast<std::size_t>(cell->GetPointIds()->GetId(j));
+                push[v] = std::max(push[v], excess[k]);
+            }
+        }
+        for (std::size_t v = 0; v < push.size(); ++v) {
+            double p[3], n[3];
+            mesh->GetPoint(static_cast<vtkIdType>(v), p);
+            normals->GetTuple(static_cast<vtkIdType>(v), n);
+            mesh->GetPoints()->SetPoint(
+                static_cast<vtkIdType>(v), p[0] + push[v] * n[0], p[1] + push[v] * n[1], p[2] + push[v] * n[2]);
+        }
+        mesh->GetPoints()->Modified();
+        mesh->Modified();
+        probes = std::move(offenders);
+    }
+    return mesh;
+}
+
+/// The largest distance between a point of `a` and the same point of `b`.
+double largestPointMove(vtkPolyData* a, vtkPolyData* b)
+{
+    double largest = 0.0;
+    for (vtkIdType i = 0; i < a->GetNumberOfPoints(); ++i) {
+        double p[3], q[3];
+        a->GetPoint(i, p);
+        b->GetPoint(i, q);
+        largest = std::max(largest, std::hypot(p[0] - q[0], p[1] - q[1], p[2] - q[2]));
+    }
+    return largest;
 }
 
 } // namespace
@@ -107,7 +187,7 @@ TEST(TargetHeadClearanceTest, TheDecimatedGrowthTargetKeepsTheHeadInside)
 // and head give the same points, to the bit, however many threads there are.
 // The fine head's meridians lie on the coarse target's edges, so many head
 // points are equally near two target cells, and the target is large enough
-// for a cell locator to build in parallel.
+// for its distance tree to be built and refitted in parallel.
 TEST(TargetHeadClearanceTest, TheLiftIsTheSameOnOneThreadAndOnMany)
 {
     auto head = clearanceSphere(60.0, 240);
@@ -131,5 +211,48 @@ TEST(TargetHeadClearanceTest, TheLiftIsTheSameOnOneThreadAndOnMany)
         const std::vector<double> threaded = liftedOn(std::max(4, tbb::info::default_concurrency()));
         ASSERT_EQ(threaded.size(), serial.size());
         EXPECT_TRUE(std::equal(serial.begin(), serial.end(), threaded.begin())) << "run " << run;
+    }
+}
+
+// The lift builds what the library's pieces build, round for round: on the
+// coarse sphere under the fine one (chords under the head, head points on
+// the target's edges) and on the live preview's growth target of a noisy
+// plagiocephalic head, which follows the head where it does not grow it (its
+// vertices on head points: every one of them is equally near several cells).
+// Where a head point is equally near two cells the library's locator takes
+// one by its bins and the program's tree another, so a vertex can be pushed
+// by a neighbour's excess instead of its own, round after round: the targets
+// agree to within four margins (0.058 mm on the growth target), and the
+// program's keeps the head at least as far inside as the library's.
+TEST(TargetHeadClearanceTest, TheLiftIsTheLibraryReferenceLift)
+{
+    struct Case {
+        const char* name;
+        vtkSmartPointer<vtkPolyData> target;
+        vtkSmartPointer<vtkPolyData> head;
+        double margin;
+    };
+    std::vector<Case> cases;
+    cases.push_back({"coarse sphere", clearanceSphere(60.0, 24), clearanceSphere(60.0, 120), 0.05});
+    {
+        // The live preview's growth target before its lift, as the target
+        // job makes it (coarse sampling, a wider head asked for).
+        vtkSmartPointer<vtkPolyData> head = MeshFactory::ellipsoidHead({.targetTriangles = 60000, .noiseMm = 0.1});
+        const HelmetTargetResult grown = computeHelmetTarget(head, true, {}, {}, 1.0, 0.0, 0.0, 92.0, -1.0, 0.0,
+            0.0, 10.0, {}, std::numeric_limits<double>::quiet_NaN());
+        ASSERT_TRUE(grown.ok);
+        ASSERT_EQ(grown.via, "GrowthShell");
+        cases.push_back({"growth target", grown.mesh, head, 0.02});
+    }
+    for (Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        const TargetHeadClearanceResult r = liftTargetOffHead(c.target, c.head, {.marginMm = c.margin});
+        ASSERT_TRUE(r.ok);
+        const vtkSmartPointer<vtkPolyData> reference = libraryLift(c.target, c.head, c.margin, 8);
+        ASSERT_EQ(reference->GetNumberOfPoints(), r.mesh->GetNumberOfPoints());
+        EXPECT_LE(largestPointMove(reference, r.mesh), 4.0 * c.margin);
+        const auto ours = validation::signedPointSurfaceDistances(c.head, r.mesh);
+        const auto theirs = validation::signedPointSurfaceDistances(c.head, reference);
+        EXPECT_LE(*std::max_element(ours.begin(), ours.end()), *std::max_element(theirs.begin(), theirs.end()) + 1e-6);
     }
 }
