@@ -84,7 +84,7 @@ TargetHeadClearanceResult liftTargetOffHead(
         // on one thread, the push, and so the target, is the same every run.
         vtkNew<vtkStaticCellLocator> locator;
         locator->SetDataSet(mesh);
-        geom::runWithSerialVtkSmp([&locator] { locator->BuildLocator(); });
+        geom::buildLocatorSerially(locator);
         vtkNew<vtkGenericCell> cell;
         std::fill(push.begin(), push.end(), 0.0);
         for (std::size_t k = 0; k < offenders.size(); ++k) {
