@@ -1,10 +1,21 @@
+#include "core/CommandManager.h"
+#include "core/EventBus.h"
+#include "core/WorkspaceBootstrapEvents.h"
+#include "scene/Mesh.h"
+#include "scene/MeshHandler.h"
+#include "scene/MeshModule.h"
 #include "support/AnchorExtensionFixture.h"
 #include "support/HelmetShellFixtures.h"
 #include "support/MeshFactory.h"
+#include "support/QueuedDispatcher.h"
+#include "support/RecordingSceneView.h"
+#include "tools/hsd/HsdHoleHandlerJob.h"
 #include "tools/hsd/LidLockPlacement.h"
 #include "tools/volume/BooleanMeshOps.h"
 #include "tools/volume/VolumeCompositionStrategy.h"
+#include "tools/volume/VolumeEvents.h"
 #include "tools/volume/VolumeHandler.h"
+#include "tools/volume/VolumeRequestEvents.h"
 #include "tools/volume/VolumeShell.h"
 
 #include <benchmark/benchmark.h>
@@ -137,6 +148,81 @@ BENCHMARK(BM_VolumeJobCancel)
     ->Unit(benchmark::kMillisecond)
     ->UseRealTime()
     ->Iterations(1);
+
+// Apply Volume of the helmet workspace (tapered rims) through the volume
+// tool's handler, on a vented cap of about 300,000 triangles: Arg 0 the first
+// apply (4 mm) on the surface, Arg 1 a second apply (5 mm) on the walled cap,
+// which builds the wall again from the surface before the first one and so
+// should take the time of the first. Each apply runs from the request to the
+// installed shell; the first wall of Arg 1 is built outside the timing.
+void BM_VolumeApplyFirstAndSecond(benchmark::State& state)
+{
+    static const vtkSmartPointer<vtkPolyData> vented = [] {
+        testsupport::DomeParams p;
+        p.latMinDeg = 12.0;
+        p.latMaxDeg = 70.0;
+        p.segments = 600;
+        p.rings = 250;
+        HoleParams holes;
+        holes.minRadiusMm = 3.0;
+        holes.maxRadiusMm = 5.0;
+        holes.bridgeGapMm = 8.0;
+        return runHoleCutJob(testsupport::openDome(p), holes, {}, {}, nullptr);
+    }();
+    if (!vented) {
+        state.SkipWithError("no vents were cut");
+        return;
+    }
+    const bool second = state.range(0) != 0;
+    EventBus::SetInstance(nullptr);
+    vtkIdType cells = 0;
+    for (auto _ : state) {
+        state.PauseTiming();
+        auto bus = std::make_shared<EventBus>();
+        MeshModule module;
+        CommandManager commands;
+        testsupport::QueuedDispatcher dispatcher;
+        testsupport::RecordingSceneView view;
+        auto surface = vtkSmartPointer<vtkPolyData>::New();
+        surface->DeepCopy(vented);
+        module.getMeshHandler()->setMesh("default", Mesh(surface));
+        VolumeHandler handler(VolumeToolContext {bus.get(), &module, nullptr, &commands, &dispatcher, &view});
+        handler.subscribeToEvents();
+        handler.setWorkspace("Head Socket Design");
+        bool built = false;
+        bus->subscribe<VolumeApplyFinishedEvent>([&built](VolumeApplyFinishedEvent& e) { built = e.success; });
+        const auto apply = [&](double wallMm) {
+            built = false;
+            bus->publish(VolumeWallThicknessChangedEvent {wallMm});
+            bus->publish(VolumeApplyRequestedEvent {});
+            handler.waitForJob();
+            dispatcher.runAll();
+            return built;
+        };
+        if (second && !apply(4.0)) {
+            state.SkipWithError("the first wall was not built");
+            break;
+        }
+        state.ResumeTiming();
+        const bool ok = apply(second ? 5.0 : 4.0);
+        state.PauseTiming();
+        if (!ok) {
+            state.SkipWithError("the wall was not built");
+            break;
+        }
+        cells = module.getMeshHandler()->meshes.at("default")->polyData->GetNumberOfCells();
+        bus->publish(WorkspaceTeardownEvent {});
+        state.ResumeTiming();
+    }
+    state.counters["surface_triangles"] = static_cast<double>(vented->GetNumberOfCells());
+    state.counters["shell_triangles"] = static_cast<double>(cells);
+}
+BENCHMARK(BM_VolumeApplyFirstAndSecond)
+    ->Arg(0)
+    ->Arg(1)
+    ->Unit(benchmark::kMillisecond)
+    ->UseRealTime()
+    ->Iterations(3);
 
 // A closed helmet wall of about 1,000,000 triangles (4 mm, outer radius
 // 74 mm, from 12° to 52° latitude).

@@ -73,16 +73,30 @@ public:
         ASSERT_FALSE(path.isEmpty());
         ASSERT_TRUE(program_.openScanFromImportPage(path)) << "the head did not load";
         ASSERT_TRUE(flow_.fillHoles()) << "Fill holes did not close the head";
+        printDigest("fill holes");
         headAsLoaded_->DeepCopy(flow_.scan());
         placeLandmarks();
         ASSERT_FALSE(testing::Test::HasFatalFailure());
+        printDigest("the landmarks");
         buildTarget();
         ASSERT_FALSE(testing::Test::HasFatalFailure());
+        printDigest("the target");
         cropAlongTheHelmetLines();
         ASSERT_FALSE(testing::Test::HasFatalFailure());
+        printDigest("the crop");
         cutTheLid();
         ASSERT_FALSE(testing::Test::HasFatalFailure());
+        printDigest("the lid cut");
         cutTheVents();
+        printDigest("the vents");
+    }
+
+    /// The surface after a step, bit for bit, so two runs can be compared.
+    void printDigest(const char* step)
+    {
+        std::printf("surface after %s: %lld points, %lld cells, digest %016llx\n", step,
+            static_cast<long long>(flow_.scan()->GetNumberOfPoints()),
+            static_cast<long long>(flow_.scan()->GetNumberOfCells()), surfaceDigest(flow_.scan()));
     }
 
     /// Apply Volume at the thickness in the box (the default unless `wallMm` > 0).

@@ -17,11 +17,13 @@
 #include <QPushButton>
 #include <QTest>
 
+#include <vtkCellArray.h>
 #include <vtkNew.h>
 #include <vtkPLYWriter.h>
 #include <vtkPolyData.h>
 
 #include <array>
+#include <cstddef>
 #include <cstdio>
 #include <map>
 #include <string>
@@ -50,6 +52,41 @@ inline SurfaceSignature signatureOf(vtkPolyData* mesh)
     if (s.points > 0)
         mesh->GetPoint(0, s.first.data());
     return s;
+}
+
+/// A digest of the surface bit for bit (its points' coordinates and its
+/// faces' corners in their order): two runs on the same input that agree
+/// here built the same surface.
+inline unsigned long long surfaceDigest(vtkPolyData* mesh)
+{
+    unsigned long long h = 1469598103934665603ull;
+    const auto mix = [&h](const void* data, std::size_t bytes) {
+        const auto* b = static_cast<const unsigned char*>(data);
+        for (std::size_t i = 0; i < bytes; ++i) {
+            h ^= b[i];
+            h *= 1099511628211ull;
+        }
+    };
+    if (!mesh)
+        return h;
+    for (vtkIdType i = 0; i < mesh->GetNumberOfPoints(); ++i) {
+        double p[3];
+        mesh->GetPoint(i, p);
+        mix(p, sizeof p);
+    }
+    if (vtkCellArray* polys = mesh->GetPolys()) {
+        vtkIdType n = 0;
+        const vtkIdType* ids = nullptr;
+        for (polys->InitTraversal(); polys->GetNextCell(n, ids);) {
+            const long long count = n;
+            mix(&count, sizeof count);
+            for (vtkIdType k = 0; k < n; ++k) {
+                const long long id = ids[k];
+                mix(&id, sizeof id);
+            }
+        }
+    }
+    return h;
 }
 
 /// The program, the head and what a user's hands need on the helmet pages,

@@ -4,6 +4,8 @@
 
 #include <tbb/task_arena.h>
 
+#include <vtkAbstractCellLocator.h>
+
 namespace geom {
 
 void runWithSerialVtkSmp(const std::function<void()>& work)
@@ -24,6 +26,12 @@ void runWithSerialVtkSmp(const std::function<void()>& work)
     // it, which aborted those threads now and then.
     tbb::task_arena oneThread(1);
     oneThread.execute([&]() { work(); });
+}
+
+void buildLocatorSerially(vtkAbstractCellLocator* locator)
+{
+    if (locator)
+        runWithSerialVtkSmp([locator] { locator->BuildLocator(); });
 }
 
 } // namespace geom

@@ -4,6 +4,7 @@
 
 #include "tools/hsd/HsdLidHandler.h"
 
+#include "tools/geom/SerialVtkSmp.h"
 #include "tools/hsd/geometry/AutoHingeLine.h"
 #include "tools/hsd/geometry/LidCellQueries.h"
 #include "tools/hsd/geometry/LidSeamGeometry.h"
@@ -154,7 +155,8 @@ void HsdLidHandler::computePlan(PreviewPlan& plan)
 
     vtkNew<vtkStaticCellLocator> locator;
     locator->SetDataSet(work);
-    locator->BuildLocator();
+    // The locks' frames are averaged from the faces nearest their anchors.
+    geom::buildLocatorSerially(locator);
     vtkNew<vtkGenericCell> cell;
     vtkIdType cellId = -1;
     auto closest = [&](const lidmath::Vec3& x, lidmath::Vec3& out) {

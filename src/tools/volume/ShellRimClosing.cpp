@@ -769,8 +769,57 @@ std::vector<unsigned char> cellsWithArea(
     return keep;
 }
 
+/// The triangles of `cells` (ids read as map[id]) whose three corners stay
+/// apart, with the slivers among them (no area over `at`) split away across
+/// their longest edge as splitWallSlivers splits a face's, and those still
+/// without area then left out. Null when every polygon that `keep`
+/// (cellsWithArea) refuses had corners joined, or when a polygon is not a
+/// triangle.
+vtkSmartPointer<vtkCellArray> trianglesWithSliversSplit(vtkCellArray* cells, const std::vector<unsigned char>& keep,
+    const geom::UnfilledVector<vtkIdType>& map, std::span<const Vec> at, const std::atomic<bool>* cancel)
+{
+    std::vector<WallTriangle> tris;
+    const bool flat = polydata_cells::withCellArrays(cells, [&](const auto* offsets, const auto* conn, vtkIdType count) {
+        const auto n = static_cast<std::size_t>(count);
+        std::vector<unsigned char> apart(n, 0);
+        std::atomic<bool> other {false}, flatApart {false};
+        const auto corner = [&](const auto* ids, int k) { return map[static_cast<std::size_t>(ids[k])]; };
+        parallelFor(n, [&](std::size_t c) {
+            const auto* ids = conn + offsets[c];
+            if (offsets[c + 1] - offsets[c] != 3) {
+                other.store(true, std::memory_order_relaxed);
+                return;
+            }
+            const vtkIdType a = corner(ids, 0), b = corner(ids, 1), d = corner(ids, 2);
+            apart[c] = a != b && b != d && d != a;
+            if (apart[c] && !keep[c])
+                flatApart.store(true, std::memory_order_relaxed);
+        });
+        if (other.load() || !flatApart.load())
+            return false;
+        tris.reserve(n);
+        for (std::size_t c = 0; c < n; ++c)
+            if (apart[c]) {
+                const auto* ids = conn + offsets[c];
+                tris.push_back({corner(ids, 0), corner(ids, 1), corner(ids, 2)});
+            }
+        return true;
+    });
+    if (!flat)
+        return nullptr;
+    const std::vector<Vec> points(at.begin(), at.end());
+    splitWallSlivers(tris, points, points, false, cancel);
+    auto polys = vtkSmartPointer<vtkCellArray>::New();
+    polys->AllocateExact(static_cast<vtkIdType>(tris.size()), static_cast<vtkIdType>(3 * tris.size()));
+    for (const WallTriangle& t : tris)
+        if (!isWallSliver(t, points, points))
+            polys->InsertNextCell(3, t.data());
+    return polys;
+}
+
 template <class PointAt>
-CompactShell compactShell(vtkCellArray* cells, const geom::UnfilledVector<vtkIdType>& joins, const PointAt& pointAt)
+CompactShell compactShell(vtkCellArray* cells, const geom::UnfilledVector<vtkIdType>& joins, const PointAt& pointAt,
+    const std::atomic<bool>* cancel)
 {
     geom::UnfilledVector<vtkIdType> number;
     vtkIdType next = 0;
@@ -796,11 +845,19 @@ CompactShell compactShell(vtkCellArray* cells, const geom::UnfilledVector<vtkIdT
         for (std::size_t k = 0; k < 3; ++k)
             out.points[j][k] = static_cast<double>(static_cast<float>(p[k]));
     });
-    // Joined corners can leave a polygon without area: it goes in the same copy.
-    if (polydata_cells::noCells(cells))
+    if (polydata_cells::noCells(cells)) {
         out.polys = vtkSmartPointer<vtkCellArray>::New();
-    else
-        out.polys = keptRemappedCells(cells, cellsWithArea(cells, out.points, map.data()), map);
+        return out;
+    }
+    // Joined corners can leave a polygon without area: it goes in the same
+    // copy. A triangle whose corners stay apart may have none at the shell's
+    // single-precision points too (an ear of a vent's rim with a height under
+    // a micron, which the taper moved off the float grid): dropped, it would
+    // open the shell at its three edges, so it is split away instead.
+    const std::vector<unsigned char> keep = cellsWithArea(cells, out.points, map.data());
+    out.polys = trianglesWithSliversSplit(cells, keep, map, out.points, cancel);
+    if (!out.polys)
+        out.polys = keptRemappedCells(cells, keep, map);
     return out;
 }
 
@@ -1106,7 +1163,7 @@ vtkSmartPointer<vtkPolyData> assemble(vtkPolyData* innerFace, vtkPolyData* outer
         });
     if (geom::cancelled(cancel))
         return vtkSmartPointer<vtkPolyData>::New();
-    CompactShell compact = compactShell(cells, joins, pointAt);
+    CompactShell compact = compactShell(cells, joins, pointAt, cancel);
     cells = nullptr;
 
     // A polygon whose corners were joined has no area and went with the

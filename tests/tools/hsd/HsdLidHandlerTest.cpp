@@ -28,6 +28,8 @@
 
 #include <gtest/gtest.h>
 
+#include <tbb/global_control.h>
+
 #include <vtkActor.h>
 #include <vtkCellArray.h>
 #include <vtkPoints.h>
@@ -120,6 +122,58 @@ TEST(HsdLidPlanTest, LocksAreMirroredOntoTheSeamPlaneAndTheSeamCrossesTheBand)
         EXPECT_LE(plan.minimumSeamLengthMm, 25.0);
     }
     EXPECT_GT(band->GetNumberOfPoints(), 0); // the input is read only
+}
+
+/// Everything a lid plan places, bit for bit.
+bool samePlan(const LidPlan& a, const LidPlan& b)
+{
+    const auto sameFrame = [](const LidLockFrame& f, const LidLockFrame& g) {
+        return f.origin == g.origin && f.normal == g.normal && f.across == g.across && f.along == g.along;
+    };
+    const auto samePlacement = [](const LidLockPlacement& p, const LidLockPlacement& q) {
+        return p.ok == q.ok && p.plateHeight == q.plateHeight && p.keeperAngleDeg == q.keeperAngleDeg
+            && p.fillUnderPlate == q.fillUnderPlate;
+    };
+    return a.ok == b.ok && a.rightAnchor == b.rightAnchor && a.leftAnchor == b.leftAnchor
+        && sameFrame(a.rightFrame, b.rightFrame) && sameFrame(a.leftFrame, b.leftFrame)
+        && samePlacement(a.rightPlacement, b.rightPlacement) && samePlacement(a.leftPlacement, b.leftPlacement)
+        && a.seamPolylines == b.seamPolylines && a.minimumSeamLengthMm == b.minimumSeamLengthMm;
+}
+
+TEST(HsdLidPlanTest, SamePlanWhateverTheThreadsAndTheirScheduling)
+{
+    // The locks sit where the surface's normal is taken from the faces
+    // nearest their anchors; at a vertex or an edge several faces are equally
+    // near, and which of them a locator answers with must not depend on how
+    // its parallel build was scheduled: the vents keep clear of the locks, so
+    // a lock a hair elsewhere is another helmet. The band is as fine and as
+    // rough as a scan (a scanner's noise of 0.15 mm): the locator's bins hold
+    // enough cells for its sort to be split among threads, and the nearest
+    // face is often a tie.
+    testsupport::HingeBandParams fine;
+    fine.segments = 480;
+    fine.rings = 120;
+    const vtkSmartPointer<vtkPolyData> band = testsupport::hingeBand(fine);
+    for (vtkIdType i = 0; i < band->GetNumberOfPoints(); ++i) {
+        double p[3];
+        band->GetPoint(i, p);
+        const double noise = 0.15 * std::sin(12.9898 * static_cast<double>(i) + 78.233); // fixed, not random
+        const double r = std::sqrt(p[0] * p[0] + p[1] * p[1] + p[2] * p[2]);
+        for (double& c : p)
+            c += noise * c / r;
+        band->GetPoints()->SetPoint(i, p);
+    }
+    LidPlan first = lidPlan(band);
+    HsdLidHandler::computePlan(first);
+    ASSERT_TRUE(first.ok) << first.statusKey;
+    for (const int threads : {1, 2, 4, 8, 16}) {
+        const tbb::global_control limit(tbb::global_control::max_allowed_parallelism, threads);
+        for (int run = 0; run < 2; ++run) {
+            LidPlan plan = lidPlan(band);
+            HsdLidHandler::computePlan(plan);
+            EXPECT_TRUE(samePlan(plan, first)) << threads << " threads, run " << run;
+        }
+    }
 }
 
 TEST(HsdLidPlanTest, SeamStopsShortOfAHingeCutIntoTheMesh)
@@ -749,3 +803,4 @@ TEST(HsdLidEndToEndTest, HeadDesignWorkspacePreviewsAndCutsTheLidInTheBackground
 }
 
 } // namespace
+

@@ -14,9 +14,11 @@
 #include <vtkPolyData.h>
 
 #include <algorithm>
+#include <array>
 #include <cmath>
 #include <map>
 #include <utility>
+#include <vector>
 
 namespace {
 
@@ -259,5 +261,101 @@ TEST(PerforatedShellTest, AnEarTheRimSmoothingFlattensDoesNotOpenTheShell)
         expectClosedWithTunnels(shell, 1);
         const mesh::ProductMeshCheckResult check = mesh::checkProductMesh(shell, {.expectedParts = 1});
         EXPECT_TRUE(check.passed) << check.detail;
+    }
+}
+
+namespace {
+
+/// Where perforatedSheetWithSliver lays its sliver.
+enum class SliverPlace {
+    EarOnTheRim, ///< beyond a rim edge of the hole, its two short edges the rim
+    AlongTheRim, ///< inside the sheet, its long edge the rim
+    InsideTheSheet, ///< on an edge between two triangles
+};
+
+/// A 16 x 12 mm sheet of 1 mm cells around (100, 100) mm, double precision,
+/// with a 4 x 4 mm hole, and one sliver triangle on an edge (P, Q) of 1 mm
+/// along x: its third corner lies 2.6e-8 mm off the edge's midpoint, so it
+/// has 1.3e-8 mm^2 in double precision and none once its points are floats
+/// (which are 7.6e-6 mm apart there).
+vtkSmartPointer<vtkPolyData> perforatedSheetWithSliver(SliverPlace place)
+{
+    constexpr int nx = 16, ny = 12;
+    constexpr double x0 = 96.0, y0 = 96.0, h = 2.6e-8;
+    auto points = vtkSmartPointer<vtkPoints>::New();
+    points->SetDataTypeToDouble();
+    for (int j = 0; j <= ny; ++j)
+        for (int i = 0; i <= nx; ++i)
+            points->InsertNextPoint(x0 + i, y0 + j, 0.0);
+    const auto id = [](int i, int j) { return static_cast<vtkIdType>(j * (nx + 1) + i); };
+    const auto inHole = [](int i, int j) { return i >= 6 && i < 10 && j >= 4 && j < 8; };
+    // The edge: the hole's lower side from (102, 100) to (103, 100), or the
+    // row of edges below it.
+    const int row = place == SliverPlace::InsideTheSheet ? 3 : 4;
+    const vtkIdType p = id(6, row), q = id(7, row);
+    std::vector<std::array<vtkIdType, 3>> tris;
+    for (int j = 0; j < ny; ++j)
+        for (int i = 0; i < nx; ++i)
+            if (!inHole(i, j)) {
+                tris.push_back({id(i, j), id(i + 1, j), id(i + 1, j + 1)});
+                tris.push_back({id(i, j), id(i + 1, j + 1), id(i, j + 1)});
+            }
+    // The triangle below the edge runs Q -> P. The sliver's corner m lies
+    // inside it (along the rim, inside the sheet) or across the edge, in the
+    // hole (an ear).
+    auto below = std::find_if(tris.begin(), tris.end(), [&](const auto& t) {
+        return (t[0] == q && t[1] == p) || (t[1] == q && t[2] == p) || (t[2] == q && t[0] == p);
+    });
+    while ((*below)[0] != q)
+        *below = {(*below)[1], (*below)[2], (*below)[0]};
+    const vtkIdType r = (*below)[2];
+    const double side = place == SliverPlace::EarOnTheRim ? h : -h;
+    const vtkIdType m = points->InsertNextPoint(x0 + 6.5, y0 + row + side, 0.0);
+    if (place == SliverPlace::EarOnTheRim) {
+        tris.push_back({p, q, m});
+    } else {
+        *below = {q, m, r};
+        tris.push_back({m, p, r});
+        tris.push_back({q, p, m});
+    }
+    auto polys = vtkSmartPointer<vtkCellArray>::New();
+    for (const auto& t : tris)
+        polys->InsertNextCell(3, t.data());
+    auto sheet = vtkSmartPointer<vtkPolyData>::New();
+    sheet->SetPoints(points);
+    sheet->SetPolys(polys);
+    return sheet;
+}
+
+} // namespace
+
+// A triangle a micron from flat (an ear of a vent's rim, a sliver inside the
+// surface) keeps its area while the wall is built in double precision and
+// has none at the shell's single-precision points: dropped there, it opened
+// the shell at its three edges ("3 open edges left" under a helmet whose
+// vents were cut a pixel elsewhere). The shell must close around it, with
+// the helmet's tapered rims and with the rim strips, and hold no triangle
+// without area.
+TEST(PerforatedShellTest, ATriangleFlatOnlyInSinglePrecisionDoesNotOpenTheShell)
+{
+    for (const SliverPlace place :
+        {SliverPlace::EarOnTheRim, SliverPlace::AlongTheRim, SliverPlace::InsideTheSheet}) {
+        SCOPED_TRACE(static_cast<int>(place));
+        const auto sheet = perforatedSheetWithSliver(place);
+        ASSERT_EQ(geom::findBoundaryLoops(sheet, false, 3).size(), 2u);
+        for (const bool helmet : {true, false}) {
+            SCOPED_TRACE(helmet ? "tapered rims" : "rim strips");
+            VolumeShellSettings settings;
+            if (helmet) {
+                settings.wallThickness = 4.0;
+                settings.taperEdges = 1;
+                settings.taperMinWallMm = 3.0;
+            }
+            const auto shell = buildVolumeShell(sheet, settings, {}, nullptr);
+            expectClosedWithTunnels(shell, 1);
+            const mesh::ProductMeshCheckResult check = mesh::checkProductMesh(shell, {.expectedParts = 1});
+            EXPECT_TRUE(check.passed) << check.detail;
+            EXPECT_EQ(check.zeroAreaFaces, 0);
+        }
     }
 }

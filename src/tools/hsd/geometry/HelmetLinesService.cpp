@@ -1,6 +1,7 @@
 #include "tools/hsd/geometry/HelmetLinesService.h"
 
 #include "tools/geom/AngularProfile.h"
+#include "tools/geom/SerialVtkSmp.h"
 #include "tools/geom/SurfaceCurves.h"
 #include "tools/geom/Vec3Math.h"
 
@@ -273,7 +274,7 @@ HelmetLinesResult generateFromLandmarks(vtkPolyData* mesh, const TrimLandmarks& 
     if (slotsOn) {
         auto locator = vtkSmartPointer<vtkStaticCellLocator>::New();
         locator->SetDataSet(surface);
-        locator->BuildLocator();
+        geom::buildLocatorSerially(locator);
         const double step = std::max(params.angleStepDeg, 0.25);
         const double t = e0 - params.earSlotDepthMm;
         // The left slot lies later on the line: inserting it first keeps the

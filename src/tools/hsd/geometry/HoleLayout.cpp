@@ -1,6 +1,7 @@
 #include "tools/hsd/geometry/HoleLayout.h"
 
 #include "scene/GeometryInputChecks.h"
+#include "tools/geom/SerialVtkSmp.h"
 #include "tools/geom/SphereFit.h"
 #include "tools/helmet/geometry/HelmetMath.h"
 
@@ -160,7 +161,7 @@ public:
         , obstacleGrid_(std::max({0.5 * d.falloff, d.spacing, 1e-6}))
     {
         locator_->SetDataSet(surface_);
-        locator_->BuildLocator();
+        geom::buildLocatorSerially(locator_);
         cellNormals_ = surface_->GetCellData()->GetNormals();
         buildRims();
         buildObstacles(params.keepOutPoints);
@@ -301,7 +302,7 @@ private:
         rims_->ShallowCopy(edges->GetOutput());
         rimLocator_ = vtkSmartPointer<vtkStaticCellLocator>::New();
         rimLocator_->SetDataSet(rims_);
-        rimLocator_->BuildLocator();
+        geom::buildLocatorSerially(rimLocator_);
     }
 
     void buildObstacles(const std::vector<std::array<double, 3>>& keepOut)

@@ -2,6 +2,7 @@
 
 #include "scene/SegmentChains.h"
 #include "tools/geom/PolyDataCells.h"
+#include "tools/geom/SerialVtkSmp.h"
 #include "tools/hsd/geometry/LidCellQueries.h"
 #include "tools/hsd/geometry/PatternCuttingService.h"
 
@@ -107,7 +108,7 @@ public:
         if (edges_ && edges_->GetNumberOfCells() > 0) {
             locator_ = vtkSmartPointer<vtkStaticCellLocator>::New();
             locator_->SetDataSet(edges_);
-            locator_->BuildLocator();
+            geom::buildLocatorSerially(locator_);
         }
     }
 
@@ -280,7 +281,7 @@ vtkSmartPointer<vtkPolyData> cutSeamPolyline(vtkPolyData* mesh, const SeamPolyli
         return nullptr;
     auto locator = vtkSmartPointer<vtkStaticCellLocator>::New();
     locator->SetDataSet(mesh);
-    locator->BuildLocator();
+    geom::buildLocatorSerially(locator);
     double bounds[6];
     mesh->GetBounds(bounds);
     const Vec3 centre = lidmath::boundsCentre(bounds);
