@@ -334,8 +334,11 @@ void ScoliosisHandler::publishMeshInfo()
         return;
     ScoliosisMeshInfoEvent event;
     if (vtkPolyData* mesh = currentMesh()) {
+        // Once the shell is built it takes the scan's place in the view: its
+        // figures are not the torso's.
+        const bool shell = shellMesh_ && mesh == shellMesh_.GetPointer();
         event.text
-            = Lang::tr("scs_mesh_info")
+            = Lang::tr(shell ? "scs_mesh_info_shell" : "scs_mesh_info")
                   .arg(ortivex::measure::count(mesh->GetNumberOfPoints()), ortivex::measure::count(mesh->GetNumberOfCells()),
                       ortivex::measure::lengthValue(meshHeight(mesh), 1))
                   .toStdString();

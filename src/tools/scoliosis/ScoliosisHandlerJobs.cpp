@@ -276,6 +276,7 @@ void ScoliosisHandler::finishShellJob(ShellResult result, const BraceDesign& bui
     shellWatertight_ = result.watertight;
     if (Mesh* mesh = scene::defaultMesh(context_ ? context_->meshModule : nullptr))
         mesh->volumeApplied = true;
+    publishMeshInfo();
     updateOverlayVisibility();
 
     QString message = Lang::tr(result.watertight ? "scs_shell_built_closed" : "scs_shell_built_open")

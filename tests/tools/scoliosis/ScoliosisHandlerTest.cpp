@@ -138,6 +138,24 @@ TEST_F(ScoliosisHandlerTest, MeshInformationFollowsTheWorkingMesh)
     EXPECT_NE(text.find(height), std::string::npos) << text;
 }
 
+// The built shell takes the scan's place in the view: the import page's
+// figures say they are the shell's, until another scan is opened.
+TEST_F(ScoliosisHandlerTest, MeshInformationNamesTheBuiltShellAsTheShell)
+{
+    enterStep("import");
+    stageBuiltShell();
+    Access::publishMeshInfo(*handler);
+    const std::string shellPrefix = Lang::tr("scs_mesh_info_shell").section(QLatin1Char(':'), 0, 0).toStdString();
+    ASSERT_FALSE(shellPrefix.empty());
+    EXPECT_EQ(events.all<ScoliosisMeshInfoEvent>().back().text.rfind(shellPrefix, 0), 0u)
+        << events.all<ScoliosisMeshInfoEvent>().back().text;
+
+    loadTorso();
+    bus->publish(DefaultMeshLoadedEvent {});
+    const std::string text = events.all<ScoliosisMeshInfoEvent>().back().text;
+    EXPECT_EQ(text.find(shellPrefix), std::string::npos) << "a newly opened scan is no shell: " << text;
+}
+
 // The workspace opens on its import step without announcing it; the scan
 // opened there is shown on page 0 all the same.
 TEST_F(ScoliosisHandlerTest, ScanOpenedBeforeAnyAnnouncedStepIsShown)
