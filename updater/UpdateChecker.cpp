@@ -4,6 +4,8 @@
 #include "UpdaterPlatform.h"
 #include "UpdaterText.h"
 
+#include "core/net/AnswerLimit.h"
+
 #include <QDebug>
 #include <QJsonArray>
 #include <QJsonDocument>
@@ -19,8 +21,6 @@ namespace {
 /// The release query's transfer time-out and the largest answer taken (bytes).
 constexpr int kReleaseQueryTimeoutMs = 30000;
 constexpr qint64 kReleaseAnswerLimit = 1024 * 1024;
-// Qt stops about one socket read short of a full read buffer.
-constexpr qint64 kReadAheadBytes = 256 * 1024;
 } // namespace
 
 namespace {
@@ -128,18 +128,7 @@ void UpdateChecker::check(Callback callback)
     request.setTransferTimeout(kReleaseQueryTimeoutMs);
     updater::applyTestTrust(request);
     QNetworkReply* reply = m_network->get(request);
-    // Without a bounded read buffer the network thread reads ahead of the
-    // reply as fast as the server sends; bounded a little past the limit, an
-    // endless answer ends at the first read past it.
-    reply->setReadBufferSize(kReleaseAnswerLimit + kReadAheadBytes);
-    connect(reply, &QIODevice::readyRead, reply, [reply] {
-        if (reply->bytesAvailable() > kReleaseAnswerLimit)
-            reply->abort();
-    });
-    connect(reply, &QNetworkReply::downloadProgress, reply, [reply](qint64 received, qint64 total) {
-        if (received > kReleaseAnswerLimit || total > kReleaseAnswerLimit)
-            reply->abort();
-    });
+    answerlimit::limitAnswer(reply, kReleaseAnswerLimit);
     connect(reply, &QNetworkReply::finished, this, [reply, callback] {
         reply->deleteLater();
         if (reply->error() != QNetworkReply::NoError) {

@@ -12,7 +12,6 @@ namespace {
 // Marks a request that was not sent because its address is not a secure origin.
 constexpr QNetworkRequest::Attribute kInsecureAttribute
     = static_cast<QNetworkRequest::Attribute>(QNetworkRequest::User + 143);
-const char* const kTooLargeProperty = "ortivex_answer_too_large";
 const char* const kInsecureProperty = "ortivex_insecure_address";
 
 QNetworkRequest refusedRequest()
@@ -27,13 +26,6 @@ int statusOf(const QNetworkReply* reply)
     return reply->attribute(QNetworkRequest::HttpStatusCodeAttribute).toInt();
 }
 
-void abortTooLarge(QNetworkReply* reply)
-{
-    if (reply->property(kTooLargeProperty).toBool() || reply->isFinished())
-        return;
-    reply->setProperty(kTooLargeProperty, true);
-    reply->abort();
-}
 
 } // namespace
 
@@ -88,33 +80,6 @@ QUrl urlWithQuery(const QString& baseAndPath, const QList<QueryItem>& items)
     return QUrl::fromEncoded(encoded, QUrl::StrictMode);
 }
 
-void limitAnswer(QNetworkReply* reply, qint64 maxBytes)
-{
-    if (!reply || maxBytes <= 0)
-        return;
-    // Without a read buffer size the network thread reads ahead of the reply
-    // as fast as the server sends. Bounded a little past the limit, it stops
-    // reading once the reply holds that much, and the bytes past the limit
-    // that it took end the reply below: never a stall, never more in memory.
-    reply->setReadBufferSize(maxBytes + kReadAheadBytes);
-    QPointer<QNetworkReply> guarded(reply);
-    QObject::connect(reply, &QIODevice::readyRead, reply, [guarded, maxBytes] {
-        if (guarded && guarded->bytesAvailable() > maxBytes)
-            abortTooLarge(guarded);
-    });
-    QObject::connect(reply, &QNetworkReply::metaDataChanged, reply, [guarded, maxBytes] {
-        if (!guarded)
-            return;
-        bool known = false;
-        const qint64 declared = guarded->header(QNetworkRequest::ContentLengthHeader).toLongLong(&known);
-        if (known && declared > maxBytes)
-            abortTooLarge(guarded);
-    });
-    QObject::connect(reply, &QNetworkReply::downloadProgress, reply, [guarded, maxBytes](qint64 received, qint64) {
-        if (guarded && received > maxBytes)
-            abortTooLarge(guarded);
-    });
-}
 
 Failure failureOf(const QNetworkReply* reply)
 {
@@ -122,7 +87,7 @@ Failure failureOf(const QNetworkReply* reply)
         return Failure::Other;
     if (reply->property(kInsecureProperty).toBool() || reply->request().attribute(kInsecureAttribute).toBool())
         return Failure::InsecureAddress;
-    if (reply->property(kTooLargeProperty).toBool())
+    if (answerlimit::wasTooLarge(reply))
         return Failure::AnswerTooLarge;
     const QNetworkReply::NetworkError error = reply->error();
     if (error == QNetworkReply::NoError)

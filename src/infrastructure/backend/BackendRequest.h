@@ -1,5 +1,7 @@
 #pragma once
 
+#include "core/net/AnswerLimit.h"
+
 #include <QByteArray>
 #include <QList>
 #include <QNetworkAccessManager>
@@ -76,17 +78,10 @@ QNetworkRequest jsonRequest(
 /// bare "+" as a space). No items: no "?".
 QUrl urlWithQuery(const QString& baseAndPath, const QList<QueryItem>& items);
 
-/// How far past its limit an answer may be read before it is aborted
-/// (bytes): the network layer stops short of a full read buffer by up to one
-/// socket read (64 KiB seen on loopback), so the allowance is four of them.
-constexpr qint64 kReadAheadBytes = 256 * 1024;
-
-/// Aborts `reply` once its declared length or the bytes received pass
-/// `maxBytes`; failureOf then says AnswerTooLarge. The reply's read buffer is
-/// bounded to `maxBytes` + kReadAheadBytes, so the network layer never holds
-/// more than that of an answer, however long the server keeps sending.
-/// Call before the request starts (right after it was created).
-void limitAnswer(QNetworkReply* reply, qint64 maxBytes);
+/// The answer limit every request takes (see core/net/AnswerLimit.h);
+/// failureOf says AnswerTooLarge for a reply it aborted.
+using answerlimit::kReadAheadBytes;
+using answerlimit::limitAnswer;
 
 /// What went wrong with a finished reply (None when nothing did).
 Failure failureOf(const QNetworkReply* reply);
