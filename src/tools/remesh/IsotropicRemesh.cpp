@@ -26,6 +26,7 @@
 #include <functional>
 #include <limits>
 #include <numbers>
+#include <optional>
 #include <queue>
 #include <tuple>
 #include <vector>
@@ -122,7 +123,7 @@ public:
     void flipPass();
     /// Flips the edges that fail the angle test where that widens the pair's
     /// smallest angle and folds the surface no further.
-    void delaunayPass();
+    void delaunayPass(const ClosestTriangleGrid& surface);
     void tangentialRelaxation();
     void projectToSurface(const ClosestTriangleGrid& surface);
     void easeSmallAngles(const ClosestTriangleGrid& surface);
@@ -190,6 +191,9 @@ private:
     /// be left with only rim edges; the corners' lists must be compact.
     bool flipFits(const FlipQuad& q) const;
     void applyFlip(const FlipQuad& q);
+    /// True when the quad's flipped pair has its centres, summed, no farther
+    /// from the surface than the pair now.
+    bool flipStaysOnSurface(const FlipQuad& q, const ClosestTriangleGrid& surface) const;
     bool tryFlip(int a, int b, std::vector<int>& valence, FlipQuad& q);
     bool flipKeepsOrientation(int a, int b, int c, int d, int tA, int tB) const;
     bool moveKeepsOrientation(int v, const Vec3& trial);
@@ -962,20 +966,45 @@ void IsotropicRemesher::flipPass()
     }
 }
 
-void IsotropicRemesher::delaunayPass()
+bool IsotropicRemesher::flipStaysOnSurface(const FlipQuad& q, const ClosestTriangleGrid& surface) const
+{
+    auto off = [&](int x, int y, int z) {
+        const Vec3 centre = remesh_math::scale(
+            remesh_math::add(remesh_math::add(points[x], points[y]), points[z]), 1.0 / 3.0);
+        return remesh_math::distance(surface.closestPoint(centre), centre);
+    };
+    return off(q.a, q.d, q.c) + off(q.d, q.b, q.c) <= off(q.a, q.b, q.c) + off(q.b, q.a, q.d);
+}
+
+void IsotropicRemesher::delaunayPass(const ClosestTriangleGrid& surface)
 {
     // The edges failing the angle test are found side by side on clean
-    // triangle lists, then flipped in key order, each judged again on the
-    // mesh as the flips before it left it.
+    // triangle lists, with whether their flip may be made (flips move no
+    // point, so that holds while the quad stays); then they are flipped in
+    // key order, each judged again on the mesh as the flips before it left it.
     compactAll();
     const std::vector<EdgeKey> edges = collectEdges();
     std::vector<std::uint8_t> failing(edges.size(), 0);
-    tbb::parallel_for(tbb::blocked_range<std::size_t>(0, edges.size(), kGrain), [&](const auto& r) {
+    std::vector<std::array<int, 2>> quadCorners(edges.size(), {-1, -1});
+    // A pair with a corner under 35 degrees is flipped even where its
+    // triangles end up a little farther off the surface; a better shaped
+    // pair only where they do not (on a noisy scan such flips pile up into
+    // a surface that strays from the scan between the corners).
+    constexpr double kThin = 35.0 * std::numbers::pi / 180.0;
+    auto mayFlip = [&](const FlipQuad& q) {
+        const double smallest = std::min(flip_rules::smallestAngle(points[q.a], points[q.b], points[q.c]),
+            flip_rules::smallestAngle(points[q.b], points[q.a], points[q.d]));
+        return smallest < kThin || flipStaysOnSurface(q, surface);
+    };
+    tbb::parallel_for(tbb::blocked_range<std::size_t>(0, edges.size(), kGrain / 4), [&](const auto& r) {
         for (std::size_t e = r.begin(); e != r.end(); ++e) {
             FlipQuad q;
             if (quadOf(keyLow(edges[e]), keyHigh(edges[e]), q)
-                && flip_rules::oppositeAnglesExceedPi(points[q.a], points[q.b], points[q.c], points[q.d]))
+                && flip_rules::oppositeAnglesExceedPi(points[q.a], points[q.b], points[q.c], points[q.d])
+                && mayFlip(q)) {
                 failing[e] = 1;
+                quadCorners[e] = {q.c, q.d};
+            }
         }
     });
     for (std::size_t e = 0; e < edges.size(); ++e) {
@@ -988,9 +1017,12 @@ void IsotropicRemesher::delaunayPass()
         const Vec3 &A = points[a], &B = points[b], &C = points[c], &D = points[d];
         if (!flip_rules::oppositeAnglesExceedPi(A, B, C, D) || !flipFits(q))
             continue;
+        if ((quadCorners[e][0] != c || quadCorners[e][1] != d) && !mayFlip(q))
+            continue;
         const double before = std::min(flip_rules::smallestAngle(A, B, C), flip_rules::smallestAngle(B, A, D));
         const double after = std::min(flip_rules::smallestAngle(A, D, C), flip_rules::smallestAngle(D, B, C));
-        if (!(after > before) || flip_rules::foldsFurther(A, B, C, D) || !flipKeepsOrientation(a, b, c, d, q.tA, q.tB))
+        if (!(after > before) || flip_rules::foldsFurther(A, B, C, D)
+            || !flipKeepsOrientation(a, b, c, d, q.tA, q.tB))
             continue;
         applyFlip(q);
     }
@@ -1072,8 +1104,6 @@ void IsotropicRemesher::projectToSurface(const ClosestTriangleGrid& surface)
     });
 }
 
-namespace {
-
 /// The smallest corner angle of the triangles of `v`'s (compact) list, with
 /// `v` placed at `at`.
 double smallestAngleAround(const IsotropicRemesher& mesh, int v, const Vec3& at)
@@ -1088,8 +1118,6 @@ double smallestAngleAround(const IsotropicRemesher& mesh, int v, const Vec3& at)
     }
     return smallest;
 }
-
-} // namespace
 
 void IsotropicRemesher::easeSmallAngles(const ClosestTriangleGrid& surface)
 {
@@ -1186,22 +1214,44 @@ vtkSmartPointer<vtkPolyData> IsotropicRemesher::output() const
     return result;
 }
 
-/// The surface vertices are projected onto: the triangles of `surface` when
-/// it is given and usable, else the remesher's own input triangles.
-ClosestTriangleGrid projectionGrid(vtkPolyData* surface, IsotropicRemesher& mesh)
+/// The triangles of `surface` as a grid for projecting onto, when it has
+/// usable triangles.
+std::optional<ClosestTriangleGrid> gridOf(vtkPolyData* surface)
 {
-    if (surface && surface->GetNumberOfCells() > 0 && geom::pointsUsable(surface)) {
-        std::vector<Vec3> points;
-        std::vector<std::array<int, 3>> triangles;
-        vtkSmartPointer<vtkPolyData> working = remesh_detail::triangleInput(surface);
-        if (working && readSurface(working, points, triangles) && !triangles.empty())
-            return ClosestTriangleGrid(std::move(points), std::move(triangles));
-    }
-    return ClosestTriangleGrid(mesh.points, std::move(mesh.sourceTriangles));
+    if (!surface || surface->GetNumberOfCells() == 0 || !geom::pointsUsable(surface))
+        return std::nullopt;
+    std::vector<Vec3> points;
+    std::vector<std::array<int, 3>> triangles;
+    vtkSmartPointer<vtkPolyData> working = remesh_detail::triangleInput(surface);
+    if (!working || !readSurface(working, points, triangles) || triangles.empty())
+        return std::nullopt;
+    return ClosestTriangleGrid(std::move(points), std::move(triangles));
 }
 
+/// What the calls of one remesh spread over several calls share: the grid
+/// of the surface every later call projects onto, built by the first call
+/// that needs it, and whether a call's result needs its links (only the
+/// last one's does).
+struct SharedCall {
+    vtkPolyData* surface = nullptr;
+    std::optional<ClosestTriangleGrid> grid;
+    bool built = false;
+    bool buildLinks = true;
+
+    const ClosestTriangleGrid* gridFor(vtkPolyData* asked)
+    {
+        if (!asked || asked != surface)
+            return nullptr;
+        if (!built) {
+            grid = gridOf(surface);
+            built = true;
+        }
+        return grid ? &*grid : nullptr;
+    }
+};
+
 vtkSmartPointer<vtkPolyData> remeshWorkingInput(const IsotropicRemeshParams& params, vtkPolyData* input,
-    vtkPolyData* working, IsotropicRemeshStats* stats)
+    vtkPolyData* working, IsotropicRemeshStats* stats, SharedCall* shared)
 {
     IsotropicRemesher mesh;
     if (!mesh.build(working))
@@ -1219,7 +1269,16 @@ vtkSmartPointer<vtkPolyData> remeshWorkingInput(const IsotropicRemeshParams& par
     if (stats)
         stats->targetEdgeLength = target;
 
-    const ClosestTriangleGrid surface = projectionGrid(params.projectionSurface, mesh);
+    // The surface vertices are projected onto: the triangles of the given
+    // surface when it is usable, else the remesher's own input triangles.
+    std::optional<ClosestTriangleGrid> ownGrid;
+    const ClosestTriangleGrid* given = shared ? shared->gridFor(params.projectionSurface) : nullptr;
+    if (!given) {
+        ownGrid = gridOf(params.projectionSurface);
+        if (!ownGrid)
+            ownGrid.emplace(mesh.points, std::move(mesh.sourceTriangles));
+    }
+    const ClosestTriangleGrid& surface = given ? *given : *ownGrid;
     const double high = target * 4.0 / 3.0;
     const double low = target * 0.8;
 
@@ -1230,14 +1289,15 @@ vtkSmartPointer<vtkPolyData> remeshWorkingInput(const IsotropicRemeshParams& par
         mesh.flipPass();
         mesh.tangentialRelaxation();
         mesh.projectToSurface(surface);
-        mesh.delaunayPass();
+        mesh.delaunayPass(surface);
         mesh.easeSmallAngles(surface);
     }
 
     auto result = mesh.output();
     if (result->GetNumberOfCells() == 0)
         return copyOf(input);
-    result->BuildLinks();
+    if (!shared || shared->buildLinks)
+        result->BuildLinks();
     if (remesh_detail::hasTransferableColors(working)) {
         working->BuildCells();
         auto locator = vtkSmartPointer<vtkStaticCellLocator>::New();
@@ -1252,10 +1312,8 @@ vtkSmartPointer<vtkPolyData> remeshWorkingInput(const IsotropicRemeshParams& par
     return result;
 }
 
-} // namespace
-
-vtkSmartPointer<vtkPolyData> isotropicRemesh(
-    const IsotropicRemeshParams& params, vtkPolyData* input, IsotropicRemeshStats* stats)
+vtkSmartPointer<vtkPolyData> remeshOnce(
+    const IsotropicRemeshParams& params, vtkPolyData* input, IsotropicRemeshStats* stats, SharedCall* shared)
 {
     if (!input)
         return vtkSmartPointer<vtkPolyData>::New();
@@ -1282,7 +1340,7 @@ vtkSmartPointer<vtkPolyData> isotropicRemesh(
                 return copyOf(input);
             }
         }
-        return remeshWorkingInput(params, input, working, stats);
+        return remeshWorkingInput(params, input, working, stats, shared);
     } catch (const std::exception&) {
         // Out of memory on a huge scan: hand back the input unchanged and
         // report equal counts, so callers treat it as an unchanged mesh.
@@ -1294,20 +1352,36 @@ vtkSmartPointer<vtkPolyData> isotropicRemesh(
     }
 }
 
+} // namespace
+
+vtkSmartPointer<vtkPolyData> isotropicRemesh(
+    const IsotropicRemeshParams& params, vtkPolyData* input, IsotropicRemeshStats* stats)
+{
+    return remeshOnce(params, input, stats, nullptr);
+}
+
 vtkSmartPointer<vtkPolyData> isotropicRemeshAllIterations(
     const IsotropicRemeshParams& params, vtkPolyData* input, IsotropicRemeshStats* stats, int* calls)
 {
     IsotropicRemeshParams call = params;
+    // The first call projects onto its own input when no surface is given,
+    // which is the surface of the later calls too: one grid serves them all.
+    if (!call.projectionSurface)
+        call.projectionSurface = input;
+    SharedCall shared;
+    shared.surface = call.projectionSurface;
     IsotropicRemeshStats total {};
     int made = 0;
     vtkSmartPointer<vtkPolyData> current;
+    bool currentLinked = true;
     int done = 0;
     do {
         vtkPolyData* from = current ? current.Get() : input;
         call.iterations
             = remesh_detail::iterationsFor(params.iterations - done, from ? from->GetNumberOfCells() : 0);
+        shared.buildLinks = done + std::max(call.iterations, 1) >= params.iterations;
         IsotropicRemeshStats callStats {};
-        auto next = isotropicRemesh(call, from, &callStats);
+        auto next = remeshOnce(call, from, &callStats, &shared);
         ++made;
         const bool changed = next && next->GetNumberOfCells() > 0 && callStats.outputCells > 0
             && (callStats.outputCells != callStats.inputCells
@@ -1315,11 +1389,11 @@ vtkSmartPointer<vtkPolyData> isotropicRemeshAllIterations(
         if (made == 1) {
             total = callStats;
             current = next;
+            currentLinked = shared.buildLinks || !changed;
             call.targetEdgeLength = callStats.targetEdgeLength;
-            if (!call.projectionSurface)
-                call.projectionSurface = input;
         } else if (changed) {
             current = next;
+            currentLinked = shared.buildLinks;
             total.outputPoints = callStats.outputPoints;
             total.outputCells = callStats.outputCells;
         }
@@ -1327,6 +1401,8 @@ vtkSmartPointer<vtkPolyData> isotropicRemeshAllIterations(
             break;
         done += std::max(call.iterations, 1);
     } while (done < params.iterations);
+    if (current && !currentLinked)
+        current->BuildLinks();
     if (stats)
         *stats = total;
     if (calls)

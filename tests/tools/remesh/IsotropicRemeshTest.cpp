@@ -336,4 +336,25 @@ TEST(IsotropicRemeshTest, TrianglesStayOnANoisyScanBetweenTheirCorners)
     EXPECT_LT(testsupport::triangleQuality(result).edgeSpread, 0.135);
 }
 
+// A head as a scanner gives it (0.3 mm noise), remeshed three times at its
+// own edge length the way the tool spreads the iterations over calls, each
+// projecting onto the scan. Relaxed and projected onto the noise, triangles
+// come out thin (smallest corner 16 degrees, 1st percentile 23-24, edge
+// spread 0.19 when nothing mends them): the remesher must leave none under
+// 20 degrees, 99 % above 30, and the edge lengths under 0.18 of their mean.
+TEST(IsotropicRemeshTest, ANoisyScanComesOutWithoutThinTriangles)
+{
+    for (const int triangles : {60000, 250000}) {
+        SCOPED_TRACE(triangles);
+        auto scan = MeshFactory::ellipsoidHead({.targetTriangles = triangles, .noiseMm = 0.3});
+        const double target = geom::referenceEdgeLength(scan);
+        auto result = isotropicRemeshAllIterations({.iterations = 3, .targetEdgeLength = target}, scan, nullptr);
+        const auto q = testsupport::triangleQuality(result);
+        EXPECT_GT(q.minAngleDeg, 20.0);
+        EXPECT_GT(q.smallestAngleP1Deg, 30.0);
+        EXPECT_LT(q.edgeSpread, 0.18);
+        EXPECT_TRUE(closedAndConsistentlyOriented(result));
+    }
+}
+
 } // namespace
