@@ -408,25 +408,31 @@ std::vector<EdgeKey> IsotropicRemesher::collectEdges() const
         std::sort(out.begin(), out.end());
         out.erase(std::unique(out.begin(), out.end()), out.end());
     };
-    std::vector<std::size_t> start(n + 1, 0);
+    // Blocks of vertices list their keys side by side, each into its own
+    // run; the runs are then laid end to end in block order.
+    constexpr std::size_t kBlock = 4096;
+    const std::size_t blocks = (n + kBlock - 1) / kBlock;
+    std::vector<std::vector<EdgeKey>> runs(blocks);
     tbb::enumerable_thread_specific<std::vector<int>> scratch;
-    tbb::parallel_for(tbb::blocked_range<std::size_t>(0, n, kGrain), [&](const auto& r) {
+    tbb::parallel_for(tbb::blocked_range<std::size_t>(0, blocks, 1), [&](const auto& r) {
         auto& around = scratch.local();
-        for (std::size_t v = r.begin(); v != r.end(); ++v) {
-            higherNeighbours(v, around);
-            start[v + 1] = around.size();
+        for (std::size_t block = r.begin(); block != r.end(); ++block) {
+            auto& run = runs[block];
+            run.reserve(3 * kBlock + 64);
+            for (std::size_t v = block * kBlock; v < std::min(n, (block + 1) * kBlock); ++v) {
+                higherNeighbours(v, around);
+                for (int c : around)
+                    run.push_back(edgeKey(static_cast<int>(v), c));
+            }
         }
     });
-    for (std::size_t v = 0; v < n; ++v)
-        start[v + 1] += start[v];
-    std::vector<EdgeKey> keys(start[n]);
-    tbb::parallel_for(tbb::blocked_range<std::size_t>(0, n, kGrain), [&](const auto& r) {
-        auto& around = scratch.local();
-        for (std::size_t v = r.begin(); v != r.end(); ++v) {
-            higherNeighbours(v, around);
-            for (std::size_t i = 0; i < around.size(); ++i)
-                keys[start[v] + i] = edgeKey(static_cast<int>(v), around[i]);
-        }
+    std::vector<std::size_t> start(blocks + 1, 0);
+    for (std::size_t block = 0; block < blocks; ++block)
+        start[block + 1] = start[block] + runs[block].size();
+    std::vector<EdgeKey> keys(start[blocks]);
+    tbb::parallel_for(tbb::blocked_range<std::size_t>(0, blocks, 1), [&](const auto& r) {
+        for (std::size_t block = r.begin(); block != r.end(); ++block)
+            std::copy(runs[block].begin(), runs[block].end(), keys.begin() + static_cast<std::ptrdiff_t>(start[block]));
     });
     return keys;
 }
