@@ -98,7 +98,8 @@ void BM_IsotropicRemeshReference_Cgal(benchmark::State& state)
 {
     const auto mesh = scan(static_cast<int>(state.range(0)));
     const double target = geom::referenceEdgeLength(mesh);
-    const auto result = remeshedWithCgal(state, mesh, &cgalreference::CgalSurface::isotropicRemesh, target, 3);
+    const auto result
+        = remeshedWithCgal(state, mesh, &cgalreference::CgalSurface::isotropicRemesh, target, 3);
     reportQuality(state, result);
     reportDistance(state, mesh, result, target);
 }

@@ -37,7 +37,6 @@ using remesh_math::Vec3;
 
 namespace {
 
-
 using EdgeKey = std::uint64_t;
 constexpr double kTiny = 1e-14;
 constexpr std::size_t kMaxPoints = 536870911;
@@ -62,8 +61,7 @@ int keyHigh(EdgeKey k)
 /// first edges sorted once, side by side, and the few pushed later on a
 /// heap, popped as one queue. Popping from the sorted run costs no heap
 /// work, which is most of a pass's pops.
-template <class Entry, class Before>
-class EdgeQueue {
+template <class Entry, class Before> class EdgeQueue {
 public:
     explicit EdgeQueue(std::vector<Entry> first)
         : sorted_(std::move(first))
@@ -122,10 +120,13 @@ public:
     void collapsePass(double low, double high);
     void flipPass();
     /// Flips the edges that fail the angle test where that widens the pair's
-    /// smallest angle and folds the surface no further.
+    /// smallest angle, folds the surface no further and, for a pair without a
+    /// corner under 35 degrees, takes it no farther off `surface`.
     void delaunayPass(const ClosestTriangleGrid& surface);
     void tangentialRelaxation();
     void projectToSurface(const ClosestTriangleGrid& surface);
+    /// Moves the free corners of triangles under 25 degrees to the middle of
+    /// their neighbours on `surface`, where that widens the angles around them.
     void easeSmallAngles(const ClosestTriangleGrid& surface);
     vtkSmartPointer<vtkPolyData> output() const;
 
@@ -165,11 +166,11 @@ private:
     EdgeFaces facesOf(int a, int b) const;
     void neighboursOf(int v, std::vector<int>& out) const;
     int addTriangle(int a, int b, int c);
-    void splitEdge(int a, int b, const EdgeFaces& faces, double length, double high,
-        SplitQueue& queue);
+    void splitEdge(int a, int b, const EdgeFaces& faces, double length, double high, SplitQueue& queue);
     /// 0: `from` may collapse into `to`; 1: refused, an edge would be longer
     /// than `high`; 2: refused, a triangle would turn over. `from`'s list must be compact.
-    int collapseRefusal(int from, int to, const std::vector<int>& fromNeighbours, int t1, int t2, double high) const;
+    int collapseRefusal(
+        int from, int to, const std::vector<int>& fromNeighbours, int t1, int t2, double high) const;
     /// Which end of edge a-b collapses into which (false: the edge stays),
     /// from the edge's triangles and both ends' neighbours; a's and b's
     /// lists must be compact.
@@ -432,7 +433,8 @@ std::vector<EdgeKey> IsotropicRemesher::collectEdges() const
     std::vector<EdgeKey> keys(start[blocks]);
     tbb::parallel_for(tbb::blocked_range<std::size_t>(0, blocks, 1), [&](const auto& r) {
         for (std::size_t block = r.begin(); block != r.end(); ++block)
-            std::copy(runs[block].begin(), runs[block].end(), keys.begin() + static_cast<std::ptrdiff_t>(start[block]));
+            std::copy(runs[block].begin(), runs[block].end(),
+                keys.begin() + static_cast<std::ptrdiff_t>(start[block]));
     });
     return keys;
 }
@@ -450,8 +452,8 @@ std::vector<std::pair<double, EdgeKey>> IsotropicRemesher::measuredEdges() const
 
 // ---- split ---------------------------------------------------------------
 
-void IsotropicRemesher::splitEdge(int a, int b, const EdgeFaces& faces, double length, double high,
-    SplitQueue& queue)
+void IsotropicRemesher::splitEdge(
+    int a, int b, const EdgeFaces& faces, double length, double high, SplitQueue& queue)
 {
     const int m = static_cast<int>(points.size());
     points.push_back(remesh_math::scale(remesh_math::add(points[a], points[b]), 0.5));
@@ -597,7 +599,8 @@ bool IsotropicRemesher::collapseWay(int a, int b, const EdgeFaces& faces, const 
     return collapseRefusal(b, a, neighboursB, t1, t2, high) == 0;
 }
 
-bool IsotropicRemesher::firstTryStretches(int a, int b, const std::vector<int>& firstNeighbours, double high) const
+bool IsotropicRemesher::firstTryStretches(
+    int a, int b, const std::vector<int>& firstNeighbours, double high) const
 {
     const int to = vertexLocked[a] ? a : b;
     for (int n : firstNeighbours)
@@ -1025,7 +1028,8 @@ void IsotropicRemesher::delaunayPass(const ClosestTriangleGrid& surface)
             continue;
         if ((quadCorners[e][0] != c || quadCorners[e][1] != d) && !mayFlip(q))
             continue;
-        const double before = std::min(flip_rules::smallestAngle(A, B, C), flip_rules::smallestAngle(B, A, D));
+        const double before
+            = std::min(flip_rules::smallestAngle(A, B, C), flip_rules::smallestAngle(B, A, D));
         const double after = std::min(flip_rules::smallestAngle(A, D, C), flip_rules::smallestAngle(D, B, C));
         if (!(after > before) || flip_rules::foldsFurther(A, B, C, D)
             || !flipKeepsOrientation(a, b, c, d, q.tA, q.tB))
@@ -1165,7 +1169,8 @@ void IsotropicRemesher::easeSmallAngles(const ClosestTriangleGrid& surface)
         Vec3 centre {0, 0, 0};
         for (int q : around)
             centre = remesh_math::add(centre, points[q]);
-        const Vec3 trial = surface.closestPoint(remesh_math::scale(centre, 1.0 / static_cast<double>(around.size())));
+        const Vec3 trial
+            = surface.closestPoint(remesh_math::scale(centre, 1.0 / static_cast<double>(around.size())));
         if (smallestAngleAround(*this, v, trial) > smallestAngleAround(*this, v, points[v])
             && moveKeepsOrientation(v, trial))
             points[v] = trial;
