@@ -45,6 +45,7 @@ vtkSmartPointer<vtkPolyData> remeshedWithCgal(
 }
 
 void reportQuality(benchmark::State& state, vtkPolyData* result);
+void reportDistance(benchmark::State& state, vtkPolyData* input, vtkPolyData* result, double target);
 
 // The uniform remesh tool's call: automatic target, 2 iterations in one job
 // (two kernel calls above 200k triangles, the second projecting onto the scan).
@@ -73,25 +74,21 @@ void BM_RemeshAndSmoothSurface(benchmark::State& state)
 }
 BENCHMARK(BM_RemeshAndSmoothSurface)->Arg(300000)->Unit(benchmark::kMillisecond);
 
-// Three iterations at the scan's own edge length, as three calls (the
-// remesher runs at most one iteration per call above 200k triangles), each
-// projecting onto the scan itself.
-// Argument: triangles.
+// Three iterations at the scan's own edge length, as the remesher spreads
+// them over calls above 200k triangles (one iteration each), every call
+// projecting onto the scan itself. Argument: triangles.
 void BM_IsotropicRemeshThreeIterations(benchmark::State& state)
 {
     const auto mesh = scan(static_cast<int>(state.range(0)));
     const double target = geom::referenceEdgeLength(mesh);
     vtkSmartPointer<vtkPolyData> current;
     for (auto _ : state) {
-        current = mesh;
-        for (int call = 0; call < 3; ++call) {
-            IsotropicRemeshStats stats {};
-            current = isotropicRemesh(
-                {.iterations = 1, .targetEdgeLength = target, .projectionSurface = mesh}, current, &stats);
-        }
+        IsotropicRemeshStats stats {};
+        current = isotropicRemeshAllIterations({.iterations = 3, .targetEdgeLength = target}, mesh, &stats);
         benchmark::DoNotOptimize(current->GetNumberOfCells());
     }
     reportQuality(state, current);
+    reportDistance(state, mesh, current, target);
 }
 BENCHMARK(BM_IsotropicRemeshThreeIterations)->Arg(300000)->Arg(1000000)->Unit(benchmark::kMillisecond);
 
@@ -101,8 +98,10 @@ void BM_IsotropicRemeshReference_Cgal(benchmark::State& state)
 {
     const auto mesh = scan(static_cast<int>(state.range(0)));
     const double target = geom::referenceEdgeLength(mesh);
-    reportQuality(
-        state, remeshedWithCgal(state, mesh, &cgalreference::CgalSurface::isotropicRemesh, target, 3));
+    const auto result
+        = remeshedWithCgal(state, mesh, &cgalreference::CgalSurface::isotropicRemesh, target, 3);
+    reportQuality(state, result);
+    reportDistance(state, mesh, result, target);
 }
 BENCHMARK(BM_IsotropicRemeshReference_Cgal)->Arg(300000)->Arg(1000000)->Unit(benchmark::kMillisecond);
 

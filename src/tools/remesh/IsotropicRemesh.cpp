@@ -26,7 +26,9 @@
 #include <functional>
 #include <limits>
 #include <numbers>
+#include <optional>
 #include <queue>
+#include <tuple>
 #include <vector>
 
 using remesh_detail::ClosestTriangleGrid;
@@ -55,6 +57,41 @@ int keyHigh(EdgeKey k)
     return static_cast<int>(k & 0xffffffffu);
 }
 
+/// The edges a pass works through, in the order `Before` gives: the pass's
+/// first edges sorted once, side by side, and the few pushed later on a
+/// heap, popped as one queue. Popping from the sorted run costs no heap
+/// work, which is most of a pass's pops.
+template <class Entry, class Before> class EdgeQueue {
+public:
+    explicit EdgeQueue(std::vector<Entry> first)
+        : sorted_(std::move(first))
+    {
+        tbb::parallel_sort(sorted_.begin(), sorted_.end(), Before {});
+    }
+    bool empty() const { return next_ == sorted_.size() && later_.empty(); }
+    Entry pop()
+    {
+        if (next_ < sorted_.size() && (later_.empty() || !Before {}(later_.top(), sorted_[next_])))
+            return sorted_[next_++];
+        Entry top = later_.top();
+        later_.pop();
+        return top;
+    }
+    void push(const Entry& entry) { later_.push(entry); }
+
+private:
+    struct After {
+        bool operator()(const Entry& x, const Entry& y) const { return Before {}(y, x); }
+    };
+    std::vector<Entry> sorted_;
+    std::size_t next_ = 0;
+    std::priority_queue<Entry, std::vector<Entry>, After> later_;
+};
+
+using SplitEntry = std::pair<double, EdgeKey>;
+/// Longest first; among equal lengths the larger key first.
+using SplitQueue = EdgeQueue<SplitEntry, std::greater<SplitEntry>>;
+
 /// Working mesh of one remesh call: triangle records are never removed
 /// (alive flags), vertex-triangle lists are compacted lazily by their readers.
 class IsotropicRemesher {
@@ -76,12 +113,21 @@ public:
     bool build(vtkPolyData* input);
     void lockVertices();
     std::vector<EdgeKey> collectEdges() const;
+    /// Every current edge with its length, in key order.
+    std::vector<std::pair<double, EdgeKey>> measuredEdges() const;
     double edgeLength(int a, int b) const { return remesh_math::distance(points[a], points[b]); }
     void splitPass(double high);
     void collapsePass(double low, double high);
     void flipPass();
+    /// Flips the edges that fail the angle test where that widens the pair's
+    /// smallest angle, folds the surface no further and, for a pair without a
+    /// corner under 35 degrees, takes it no farther off `surface`.
+    void delaunayPass(const ClosestTriangleGrid& surface);
     void tangentialRelaxation();
     void projectToSurface(const ClosestTriangleGrid& surface);
+    /// Moves the free corners of triangles under 25 degrees to the middle of
+    /// their neighbours on `surface`, where that widens the angles around them.
+    void easeSmallAngles(const ClosestTriangleGrid& surface);
     vtkSmartPointer<vtkPolyData> output() const;
 
 private:
@@ -111,18 +157,46 @@ private:
     }
     Vec3 normalWithMoved(int t, int v, const Vec3& at) const;
     void compact(int v);
+    /// Compacts the triangle list of every used vertex, side by side.
+    void compactAll();
     EdgeFaces edgeTriangles(int a, int b);
     void vertexNeighbours(int v, std::vector<int>& out);
+    /// As edgeTriangles and vertexNeighbours, reading a's (v's) list as it
+    /// is: it must be compact. Safe beside other readers.
+    EdgeFaces facesOf(int a, int b) const;
+    void neighboursOf(int v, std::vector<int>& out) const;
     int addTriangle(int a, int b, int c);
-    void splitEdge(int a, int b, const EdgeFaces& faces, double length, double high,
-        std::priority_queue<std::pair<double, EdgeKey>>& heap);
-    /// 0: collapsed `from` into `to`; 1: refused, an edge would be longer
-    /// than `high`; 2: refused, a triangle would turn over.
-    int tryCollapse(int from, int to, const std::vector<int>& fromNeighbours, int t1, int t2, double high);
+    void splitEdge(int a, int b, const EdgeFaces& faces, double length, double high, SplitQueue& queue);
+    /// 0: `from` may collapse into `to`; 1: refused, an edge would be longer
+    /// than `high`; 2: refused, a triangle would turn over. `from`'s list must be compact.
+    int collapseRefusal(
+        int from, int to, const std::vector<int>& fromNeighbours, int t1, int t2, double high) const;
+    /// Which end of edge a-b collapses into which (false: the edge stays),
+    /// from the edge's triangles and both ends' neighbours; a's and b's
+    /// lists must be compact.
+    bool collapseWay(int a, int b, const EdgeFaces& faces, const std::vector<int>& neighboursA,
+        const std::vector<int>& neighboursB, double high, int& from, int& to) const;
+    void applyCollapse(int from, int to, int t1, int t2);
+    /// True when moving the end that a collapse of a-b tries first (a, or b
+    /// when a is locked) would stretch one of its edges beyond `high`;
+    /// `firstNeighbours` are that end's neighbours.
+    bool firstTryStretches(int a, int b, const std::vector<int>& firstNeighbours, double high) const;
     bool collapseEdge(int a, int b, double high, int& survivor);
+    /// The quad around edge a-b, reading a's list as it is (it must be compact).
+    bool quadOf(int a, int b, FlipQuad& quad) const;
     bool flipQuad(int a, int b, FlipQuad& quad);
-    bool tryFlip(int a, int b, std::vector<int>& valence);
-    bool flipKeepsOrientation(int a, int b, int c, int d, int tA, int tB);
+    /// Why the quad's edge flips: 0 it does not, 1 for valence, 2 for a poor
+    /// triangle. The lists of its four corners must be compact.
+    int flipReason(const FlipQuad& q, const std::vector<int>& valence) const;
+    /// False where the new diagonal exists already or a locked corner would
+    /// be left with only rim edges; the corners' lists must be compact.
+    bool flipFits(const FlipQuad& q) const;
+    void applyFlip(const FlipQuad& q);
+    /// True when the quad's flipped pair has its centres, summed, no farther
+    /// from the surface than the pair now.
+    bool flipStaysOnSurface(const FlipQuad& q, const ClosestTriangleGrid& surface) const;
+    bool tryFlip(int a, int b, std::vector<int>& valence, FlipQuad& q);
+    bool flipKeepsOrientation(int a, int b, int c, int d, int tA, int tB) const;
     bool moveKeepsOrientation(int v, const Vec3& trial);
 };
 
@@ -146,9 +220,23 @@ void IsotropicRemesher::compact(int v)
     list.resize(kept);
 }
 
+void IsotropicRemesher::compactAll()
+{
+    tbb::parallel_for(tbb::blocked_range<std::size_t>(0, points.size(), kGrain), [&](const auto& r) {
+        for (std::size_t v = r.begin(); v != r.end(); ++v)
+            if (vertexUsed[v])
+                compact(static_cast<int>(v)); // touches only v's own list
+    });
+}
+
 IsotropicRemesher::EdgeFaces IsotropicRemesher::edgeTriangles(int a, int b)
 {
     compact(a);
+    return facesOf(a, b);
+}
+
+IsotropicRemesher::EdgeFaces IsotropicRemesher::facesOf(int a, int b) const
+{
     EdgeFaces faces;
     for (int t : vertexTriangles[a]) {
         if (!contains(t, b))
@@ -163,6 +251,11 @@ IsotropicRemesher::EdgeFaces IsotropicRemesher::edgeTriangles(int a, int b)
 void IsotropicRemesher::vertexNeighbours(int v, std::vector<int>& out)
 {
     compact(v);
+    neighboursOf(v, out);
+}
+
+void IsotropicRemesher::neighboursOf(int v, std::vector<int>& out) const
+{
     out.clear();
     for (int t : vertexTriangles[v])
         for (int c : triangles[t])
@@ -316,33 +409,51 @@ std::vector<EdgeKey> IsotropicRemesher::collectEdges() const
         std::sort(out.begin(), out.end());
         out.erase(std::unique(out.begin(), out.end()), out.end());
     };
-    std::vector<std::size_t> start(n + 1, 0);
+    // Blocks of vertices list their keys side by side, each into its own
+    // run; the runs are then laid end to end in block order.
+    constexpr std::size_t kBlock = 4096;
+    const std::size_t blocks = (n + kBlock - 1) / kBlock;
+    std::vector<std::vector<EdgeKey>> runs(blocks);
     tbb::enumerable_thread_specific<std::vector<int>> scratch;
-    tbb::parallel_for(tbb::blocked_range<std::size_t>(0, n, kGrain), [&](const auto& r) {
+    tbb::parallel_for(tbb::blocked_range<std::size_t>(0, blocks, 1), [&](const auto& r) {
         auto& around = scratch.local();
-        for (std::size_t v = r.begin(); v != r.end(); ++v) {
-            higherNeighbours(v, around);
-            start[v + 1] = around.size();
+        for (std::size_t block = r.begin(); block != r.end(); ++block) {
+            auto& run = runs[block];
+            run.reserve(3 * kBlock + 64);
+            for (std::size_t v = block * kBlock; v < std::min(n, (block + 1) * kBlock); ++v) {
+                higherNeighbours(v, around);
+                for (int c : around)
+                    run.push_back(edgeKey(static_cast<int>(v), c));
+            }
         }
     });
-    for (std::size_t v = 0; v < n; ++v)
-        start[v + 1] += start[v];
-    std::vector<EdgeKey> keys(start[n]);
-    tbb::parallel_for(tbb::blocked_range<std::size_t>(0, n, kGrain), [&](const auto& r) {
-        auto& around = scratch.local();
-        for (std::size_t v = r.begin(); v != r.end(); ++v) {
-            higherNeighbours(v, around);
-            for (std::size_t i = 0; i < around.size(); ++i)
-                keys[start[v] + i] = edgeKey(static_cast<int>(v), around[i]);
-        }
+    std::vector<std::size_t> start(blocks + 1, 0);
+    for (std::size_t block = 0; block < blocks; ++block)
+        start[block + 1] = start[block] + runs[block].size();
+    std::vector<EdgeKey> keys(start[blocks]);
+    tbb::parallel_for(tbb::blocked_range<std::size_t>(0, blocks, 1), [&](const auto& r) {
+        for (std::size_t block = r.begin(); block != r.end(); ++block)
+            std::copy(runs[block].begin(), runs[block].end(),
+                keys.begin() + static_cast<std::ptrdiff_t>(start[block]));
     });
     return keys;
 }
 
+std::vector<std::pair<double, EdgeKey>> IsotropicRemesher::measuredEdges() const
+{
+    const std::vector<EdgeKey> keys = collectEdges();
+    std::vector<std::pair<double, EdgeKey>> edges(keys.size());
+    tbb::parallel_for(tbb::blocked_range<std::size_t>(0, keys.size(), kGrain), [&](const auto& r) {
+        for (std::size_t e = r.begin(); e != r.end(); ++e)
+            edges[e] = {edgeLength(keyLow(keys[e]), keyHigh(keys[e])), keys[e]};
+    });
+    return edges;
+}
+
 // ---- split ---------------------------------------------------------------
 
-void IsotropicRemesher::splitEdge(int a, int b, const EdgeFaces& faces, double length, double high,
-    std::priority_queue<std::pair<double, EdgeKey>>& heap)
+void IsotropicRemesher::splitEdge(
+    int a, int b, const EdgeFaces& faces, double length, double high, SplitQueue& queue)
 {
     const int m = static_cast<int>(points.size());
     points.push_back(remesh_math::scale(remesh_math::add(points[a], points[b]), 0.5));
@@ -369,23 +480,21 @@ void IsotropicRemesher::splitEdge(int a, int b, const EdgeFaces& faces, double l
     for (int end : {a, b}) {
         const double l = edgeLength(end, m);
         if (l > high)
-            heap.push({l, edgeKey(end, m)});
+            queue.push({l, edgeKey(end, m)});
     }
     for (int k = 0; k < faces.count; ++k) {
         const double l = edgeLength(opposite[k], m);
         if (l > high && l < 0.9 * length)
-            heap.push({l, edgeKey(opposite[k], m)});
+            queue.push({l, edgeKey(opposite[k], m)});
     }
 }
 
 void IsotropicRemesher::splitPass(double high)
 {
-    std::vector<std::pair<double, EdgeKey>> initial;
-    for (EdgeKey k : collectEdges()) {
-        const double l = edgeLength(keyLow(k), keyHigh(k));
+    std::vector<SplitEntry> initial;
+    for (const auto& [l, k] : measuredEdges())
         if (l > high)
             initial.push_back({l, k});
-    }
     // Room for the splits already known (each adds a vertex and up to four triangles).
     points.reserve(points.size() + initial.size());
     vertexUsed.reserve(points.size() + initial.size());
@@ -394,12 +503,9 @@ void IsotropicRemesher::splitPass(double high)
     vertexListDirty.reserve(points.size() + initial.size());
     triangles.reserve(triangles.size() + 4 * initial.size());
     triangleAlive.reserve(triangles.size() + 4 * initial.size());
-    // Longest first; among equal lengths the larger key first.
-    std::priority_queue<std::pair<double, EdgeKey>> heap(
-        std::less<std::pair<double, EdgeKey>>(), std::move(initial));
-    while (!heap.empty() && triangles.size() < maxTriangleRecords && points.size() < kMaxPoints) {
-        const EdgeKey key = heap.top().second;
-        heap.pop();
+    SplitQueue queue(std::move(initial));
+    while (!queue.empty() && triangles.size() < maxTriangleRecords && points.size() < kMaxPoints) {
+        const EdgeKey key = queue.pop().second;
         const int a = keyLow(key), b = keyHigh(key);
         if (!vertexUsed[a] || !vertexUsed[b])
             continue;
@@ -409,19 +515,18 @@ void IsotropicRemesher::splitPass(double high)
         const EdgeFaces faces = edgeTriangles(a, b);
         if (faces.count < 1 || faces.count > 2)
             continue; // non-manifold edges are never split
-        splitEdge(a, b, faces, length, high, heap);
+        splitEdge(a, b, faces, length, high, queue);
     }
 }
 
 // ---- collapse ------------------------------------------------------------
 
-int IsotropicRemesher::tryCollapse(
-    int from, int to, const std::vector<int>& fromNeighbours, int t1, int t2, double high)
+int IsotropicRemesher::collapseRefusal(
+    int from, int to, const std::vector<int>& fromNeighbours, int t1, int t2, double high) const
 {
     for (int n : fromNeighbours)
         if (n != to && edgeLength(n, to) > high)
             return 1;
-    compact(from);
     for (int t : vertexTriangles[from]) {
         if (t == t1 || t == t2)
             continue;
@@ -434,6 +539,11 @@ int IsotropicRemesher::tryCollapse(
         if (la <= kTiny || remesh_math::dot(before, after) / (lb * la) <= 0.0)
             return 2;
     }
+    return 0;
+}
+
+void IsotropicRemesher::applyCollapse(int from, int to, int t1, int t2)
+{
     triangleAlive[t1] = 0;
     triangleAlive[t2] = 0;
     for (int t : {t1, t2})
@@ -450,39 +560,33 @@ int IsotropicRemesher::tryCollapse(
     }
     vertexTriangles[from].clear();
     vertexUsed[from] = 0;
-    return 0;
 }
 
-bool IsotropicRemesher::collapseEdge(int a, int b, double high, int& survivor)
+bool IsotropicRemesher::collapseWay(int a, int b, const EdgeFaces& faces, const std::vector<int>& neighboursA,
+    const std::vector<int>& neighboursB, double high, int& from, int& to) const
 {
-    const EdgeFaces faces = edgeTriangles(a, b);
     if (faces.count != 2 || (vertexLocked[a] && vertexLocked[b]))
         return false;
-    vertexNeighbours(a, neighboursA_);
-    vertexNeighbours(b, neighboursB_);
     // The survivor keeps |Na| + |Nb| - 4 neighbours: at least three unless
     // both ends have only three. A vertex of three neighbours (a point
     // scanned twice, just beside itself) is collapsed like any other.
-    if (neighboursA_.size() < 3 || neighboursB_.size() < 3 || neighboursA_.size() + neighboursB_.size() < 7)
+    if (neighboursA.size() < 3 || neighboursB.size() < 3 || neighboursA.size() + neighboursB.size() < 7)
         return false;
-    const auto shared = std::count_if(neighboursA_.begin(), neighboursA_.end(),
-        [&](int n) { return std::find(neighboursB_.begin(), neighboursB_.end(), n) != neighboursB_.end(); });
+    const auto shared = std::count_if(neighboursA.begin(), neighboursA.end(),
+        [&](int n) { return std::find(neighboursB.begin(), neighboursB.end(), n) != neighboursB.end(); });
     if (shared != 2)
         return false; // link condition
     const int t1 = faces.first[0], t2 = faces.first[1];
-    if (vertexLocked[b]) {
-        survivor = b;
-        return tryCollapse(a, b, neighboursA_, t1, t2, high) == 0;
+    if (vertexLocked[b] || vertexLocked[a]) {
+        from = vertexLocked[b] ? a : b;
+        to = vertexLocked[b] ? b : a;
+        return collapseRefusal(from, to, from == a ? neighboursA : neighboursB, t1, t2, high) == 0;
     }
-    if (vertexLocked[a]) {
-        survivor = a;
-        return tryCollapse(b, a, neighboursB_, t1, t2, high) == 0;
-    }
-    const int refused = tryCollapse(a, b, neighboursA_, t1, t2, high);
-    if (refused == 0) {
-        survivor = b;
+    from = a;
+    to = b;
+    const int refused = collapseRefusal(a, b, neighboursA, t1, t2, high);
+    if (refused == 0)
         return true;
-    }
     // Refused for a stretched edge, the edge stays: collapsing those the other
     // way round as well thins the surface below its target density (about 9 %
     // fewer triangles on a scan), and its chords then stray farther from the
@@ -490,37 +594,106 @@ bool IsotropicRemesher::collapseEdge(int a, int b, double high, int& survivor)
     // whose neighbours lie elsewhere, so it is tried that way.
     if (refused == 1)
         return false;
-    survivor = a;
-    return tryCollapse(b, a, neighboursB_, t1, t2, high) == 0;
+    from = b;
+    to = a;
+    return collapseRefusal(b, a, neighboursB, t1, t2, high) == 0;
+}
+
+bool IsotropicRemesher::firstTryStretches(
+    int a, int b, const std::vector<int>& firstNeighbours, double high) const
+{
+    const int to = vertexLocked[a] ? a : b;
+    for (int n : firstNeighbours)
+        if (n != to && edgeLength(n, to) > high)
+            return true;
+    return false;
+}
+
+bool IsotropicRemesher::collapseEdge(int a, int b, double high, int& survivor)
+{
+    if (vertexLocked[a] && vertexLocked[b])
+        return false;
+    // The end moved first is a, or b when a is locked; refused for a
+    // stretched edge that way, the edge stays whatever else holds.
+    std::vector<int>& first = vertexLocked[a] ? neighboursB_ : neighboursA_;
+    vertexNeighbours(vertexLocked[a] ? b : a, first);
+    if (firstTryStretches(a, b, first, high))
+        return false;
+    const EdgeFaces faces = edgeTriangles(a, b);
+    if (faces.count != 2)
+        return false;
+    vertexNeighbours(vertexLocked[a] ? a : b, vertexLocked[a] ? neighboursA_ : neighboursB_);
+    int from = -1, to = -1;
+    if (!collapseWay(a, b, faces, neighboursA_, neighboursB_, high, from, to))
+        return false;
+    applyCollapse(from, to, faces.first[0], faces.first[1]);
+    survivor = to;
+    return true;
 }
 
 void IsotropicRemesher::collapsePass(double low, double high)
 {
-    using Entry = std::pair<double, EdgeKey>;
+    // Queue entries: length, edge, and what the edge was found to need when
+    // the pass began (Judge: a try; StaysWhileBothKept: it stays while
+    // neither end's triangles change; StaysWhileAKept / StaysWhileBKept: a
+    // collapse would stretch that end's edges, so it stays while that end's
+    // triangles do not change).
+    enum Found : std::uint8_t { Judge, StaysWhileBothKept, StaysWhileAKept, StaysWhileBKept };
+    using Entry = std::tuple<double, EdgeKey, std::uint8_t>;
     std::vector<Entry> initial;
-    for (EdgeKey k : collectEdges()) {
-        const double l = edgeLength(keyLow(k), keyHigh(k));
+    for (const auto& [l, k] : measuredEdges())
         if (l < low)
-            initial.push_back({l, k});
-    }
+            initial.push_back({l, k, Judge});
+    // Collapses never move a point, so an edge whose ends keep their
+    // triangles until it comes off the queue is judged as it would be now:
+    // every short edge is judged here side by side, and only those whose
+    // ends a collapse has reached since are judged again in turn. Most short
+    // edges stay (a collapse would stretch a neighbour's edge), and the
+    // result is the same as judging each one in turn.
+    compactAll();
+    tbb::enumerable_thread_specific<std::pair<std::vector<int>, std::vector<int>>> scratch;
+    tbb::parallel_for(tbb::blocked_range<std::size_t>(0, initial.size(), kGrain / 4), [&](const auto& r) {
+        auto& [na, nb] = scratch.local();
+        for (std::size_t i = r.begin(); i != r.end(); ++i) {
+            const EdgeKey key = std::get<1>(initial[i]);
+            const int a = keyLow(key), b = keyHigh(key);
+            auto& found = std::get<2>(initial[i]);
+            if (vertexLocked[a] && vertexLocked[b]) {
+                found = StaysWhileBothKept;
+                continue;
+            }
+            neighboursOf(a, na);
+            neighboursOf(b, nb);
+            if (firstTryStretches(a, b, vertexLocked[a] ? nb : na, high)) {
+                found = vertexLocked[a] ? StaysWhileBKept : StaysWhileAKept;
+                continue;
+            }
+            int from = -1, to = -1;
+            found = collapseWay(a, b, facesOf(a, b), na, nb, high, from, to) ? Judge : StaysWhileBothKept;
+        }
+    });
+    std::vector<std::uint8_t> reached(points.size(), 0);
     // Shortest first; among equal lengths the smaller key first.
-    std::priority_queue<Entry, std::vector<Entry>, std::greater<Entry>> heap(
-        std::greater<Entry>(), std::move(initial));
+    EdgeQueue<Entry, std::less<Entry>> queue(std::move(initial));
     std::vector<int> around;
-    while (!heap.empty()) {
-        const EdgeKey key = heap.top().second;
-        heap.pop();
+    while (!queue.empty()) {
+        const auto [length, key, found] = queue.pop();
         const int a = keyLow(key), b = keyHigh(key);
         if (!vertexUsed[a] || !vertexUsed[b] || !(edgeLength(a, b) < low))
+            continue;
+        if ((found == StaysWhileBothKept && !reached[a] && !reached[b])
+            || (found == StaysWhileAKept && !reached[a]) || (found == StaysWhileBKept && !reached[b]))
             continue;
         int survivor = -1;
         if (!collapseEdge(a, b, high, survivor))
             continue;
         vertexNeighbours(survivor, around);
+        reached[survivor] = 1;
         for (int n : around) {
+            reached[n] = 1;
             const double l = edgeLength(survivor, n);
             if (l < low)
-                heap.push({l, edgeKey(survivor, n)});
+                queue.push({l, edgeKey(survivor, n), false});
         }
     }
 }
@@ -541,6 +714,18 @@ double angleAt(const Vec3& apex, const Vec3& p, const Vec3& q)
 double smallestAngle(const Vec3& p, const Vec3& q, const Vec3& r)
 {
     return std::min({angleAt(p, q, r), angleAt(q, r, p), angleAt(r, p, q)});
+}
+
+/// True when the angles at c and d facing the edge a-b of the quad (a, b, c)
+/// + (b, a, d) add up to more than pi (the edge fails the Delaunay test): the
+/// sine of their sum, from the corners' cross and dot products, is negative.
+bool oppositeAnglesExceedPi(const Vec3& a, const Vec3& b, const Vec3& c, const Vec3& d)
+{
+    const Vec3 ca = remesh_math::sub(a, c), cb = remesh_math::sub(b, c);
+    const Vec3 da = remesh_math::sub(a, d), db = remesh_math::sub(b, d);
+    const double sinC = remesh_math::norm(remesh_math::cross(ca, cb)), cosC = remesh_math::dot(ca, cb);
+    const double sinD = remesh_math::norm(remesh_math::cross(da, db)), cosD = remesh_math::dot(da, db);
+    return sinC * cosD + cosC * sinD < 0.0;
 }
 
 /// Degenerate, needle-like (longest edge > 4 x shortest) or with an angle above 160 degrees.
@@ -596,7 +781,7 @@ int deviation(int valence, bool locked, int ideal)
 
 } // namespace flip_rules
 
-bool IsotropicRemesher::flipKeepsOrientation(int a, int b, int c, int d, int tA, int tB)
+bool IsotropicRemesher::flipKeepsOrientation(int a, int b, int c, int d, int tA, int tB) const
 {
     using namespace remesh_math;
     const Vec3 &A = points[a], &B = points[b], &C = points[c], &D = points[d];
@@ -611,7 +796,6 @@ bool IsotropicRemesher::flipKeepsOrientation(int a, int b, int c, int d, int tA,
         return false;
     // Triangles beside the new ones must keep facing the same way.
     auto agrees = [&](int hub, int p, int q, const Vec3& reference) {
-        compact(hub);
         for (int t : vertexTriangles[hub]) {
             if (t == tA || t == tB || !(contains(t, p) || contains(t, q)))
                 continue;
@@ -629,7 +813,18 @@ bool IsotropicRemesher::flipQuad(int a, int b, FlipQuad& quad)
 {
     if (!vertexUsed[a] || !vertexUsed[b])
         return false;
-    const EdgeFaces faces = edgeTriangles(a, b);
+    compact(a);
+    if (!quadOf(a, b, quad))
+        return false;
+    compact(b);
+    compact(quad.c);
+    compact(quad.d);
+    return true;
+}
+
+bool IsotropicRemesher::quadOf(int a, int b, FlipQuad& quad) const
+{
+    const EdgeFaces faces = facesOf(a, b);
     if (faces.count != 2)
         return false;
     auto follows = [&](int t, int x, int y) {
@@ -659,56 +854,80 @@ bool IsotropicRemesher::flipQuad(int a, int b, FlipQuad& quad)
     return quad.c >= 0 && quad.d >= 0 && quad.c != quad.d;
 }
 
-bool IsotropicRemesher::tryFlip(int a, int b, std::vector<int>& valence)
+bool IsotropicRemesher::flipFits(const FlipQuad& q) const
 {
-    FlipQuad q;
-    if (!flipQuad(a, b, q))
+    const int a = q.a, b = q.b, c = q.c, d = q.d;
+    if (facesOf(c, d).count > 0)
+        return false; // the new edge is there already
+    // A locked end whose two other quad edges are both on the rim would be
+    // left without an inner edge.
+    if (vertexLocked[b] && facesOf(b, c).count == 1 && facesOf(d, b).count == 1)
         return false;
-    const int c = q.c, d = q.d;
-    if (edgeTriangles(c, d).count > 0)
-        return false;
-    if (vertexLocked[b] && edgeTriangles(b, c).count == 1 && edgeTriangles(d, b).count == 1)
-        return false;
-    if (vertexLocked[a] && edgeTriangles(a, d).count == 1 && edgeTriangles(c, a).count == 1)
-        return false;
+    return !(vertexLocked[a] && facesOf(a, d).count == 1 && facesOf(c, a).count == 1);
+}
+
+int IsotropicRemesher::flipReason(const FlipQuad& q, const std::vector<int>& valence) const
+{
+    const int a = q.a, b = q.b, c = q.c, d = q.d;
     const Vec3 &A = points[a], &B = points[b], &C = points[c], &D = points[d];
     const bool poor = flip_rules::poorTriangle(A, B, C) || flip_rules::poorTriangle(B, A, D);
-    // An edge that already meets the angle test is flipped for shape or
-    // valence; one that does not only for valence, and only while the pair
-    // keeps at least half its smallest angle (the angle test alone would
-    // leave the valences of a near-regular mesh, and so its edge lengths, as
-    // uneven as the scan's).
-    if (!(flip_rules::angleAt(C, B, A) + flip_rules::angleAt(D, B, A) > std::numbers::pi)) {
-        const double before
-            = std::min(flip_rules::smallestAngle(A, B, C), flip_rules::smallestAngle(B, A, D));
-        const double after = std::min(flip_rules::smallestAngle(A, D, C), flip_rules::smallestAngle(D, B, C));
-        if (poor || after < 0.5 * before)
-            return false;
-    }
+    // Most edges are settled by the valences alone, so those are read first.
     if (!poor) {
         if (valence[a] < 4 || valence[b] < 4)
-            return false;
+            return 0;
         auto dev
             = [&](int v, int ideal) { return flip_rules::deviation(valence[v], vertexLocked[v], ideal); };
         const int after = dev(a, 7) + dev(b, 7) + dev(c, 5) + dev(d, 5);
         const int before = dev(a, 6) + dev(b, 6) + dev(c, 6) + dev(d, 6);
         if (!(after < before))
-            return false;
-        if (flip_rules::foldsFurther(A, B, C, D))
-            return false;
+            return 0;
     }
+    if (!flipFits(q))
+        return 0;
+    // An edge that already meets the angle test is flipped for shape or
+    // valence; one that does not only for valence, and only while the pair
+    // keeps at least half its smallest angle (the angle test alone would
+    // leave the valences of a near-regular mesh, and so its edge lengths, as
+    // uneven as the scan's).
+    if (!flip_rules::oppositeAnglesExceedPi(A, B, C, D)) {
+        if (poor)
+            return 0;
+        const double before
+            = std::min(flip_rules::smallestAngle(A, B, C), flip_rules::smallestAngle(B, A, D));
+        const double after = std::min(flip_rules::smallestAngle(A, D, C), flip_rules::smallestAngle(D, B, C));
+        if (after < 0.5 * before)
+            return 0;
+    }
+    if (!poor && flip_rules::foldsFurther(A, B, C, D))
+        return 0;
     if (!flipKeepsOrientation(a, b, c, d, q.tA, q.tB))
-        return false;
+        return 0;
+    return poor ? 2 : 1;
+}
+
+void IsotropicRemesher::applyFlip(const FlipQuad& q)
+{
+    const int a = q.a, b = q.b, c = q.c, d = q.d;
     vertexListDirty[a] = vertexListDirty[b] = vertexListDirty[c] = vertexListDirty[d] = 1;
     triangles[q.tA] = {a, d, c};
     triangles[q.tB] = {d, b, c};
     vertexTriangles[d].push_back(q.tA);
     vertexTriangles[c].push_back(q.tB);
-    if (!poor) { // a flip for a poor triangle leaves the valences of this pass as they were
-        --valence[a];
-        --valence[b];
-        ++valence[c];
-        ++valence[d];
+}
+
+bool IsotropicRemesher::tryFlip(int a, int b, std::vector<int>& valence, FlipQuad& q)
+{
+    if (!flipQuad(a, b, q))
+        return false;
+    const int reason = flipReason(q, valence);
+    if (reason == 0)
+        return false;
+    applyFlip(q);
+    if (reason == 1) { // a flip for a poor triangle leaves the valences of this pass as they were
+        --valence[q.a];
+        --valence[q.b];
+        ++valence[q.c];
+        ++valence[q.d];
     }
     return true;
 }
@@ -725,8 +944,98 @@ void IsotropicRemesher::flipPass()
             valence[v] = n + (vertexLocked[v] && n > 0 ? 1 : 0);
         }
     });
-    for (EdgeKey key : collectEdges())
-        tryFlip(keyLow(key), keyHigh(key), valence);
+    // An edge's flip depends only on the triangles and valences of its quad's
+    // corners: every edge is judged here side by side on the mesh as the
+    // pass finds it, and in the walk only edges whose quad a flip has reached
+    // since are judged again. Most edges stay, and the result is the same as
+    // judging each one in turn.
+    const std::vector<EdgeKey> edges = collectEdges();
+    std::vector<std::array<int, 2>> quadCorners(edges.size(), {-1, -1});
+    std::vector<std::uint8_t> flips(edges.size(), 0);
+    tbb::parallel_for(tbb::blocked_range<std::size_t>(0, edges.size(), kGrain), [&](const auto& r) {
+        for (std::size_t e = r.begin(); e != r.end(); ++e) {
+            const int a = keyLow(edges[e]), b = keyHigh(edges[e]);
+            FlipQuad q;
+            if (!vertexUsed[a] || !vertexUsed[b] || !quadOf(a, b, q))
+                continue;
+            quadCorners[e] = {q.c, q.d};
+            flips[e] = flipReason(q, valence) != 0 ? 1 : 0;
+        }
+    });
+    std::vector<std::uint8_t> reached(points.size(), 0);
+    for (std::size_t e = 0; e < edges.size(); ++e) {
+        const int a = keyLow(edges[e]), b = keyHigh(edges[e]);
+        const auto [c, d] = quadCorners[e];
+        if (!flips[e] && !reached[a] && !reached[b] && (c < 0 || (!reached[c] && !reached[d])))
+            continue;
+        FlipQuad q;
+        if (!tryFlip(a, b, valence, q))
+            continue;
+        reached[q.a] = reached[q.b] = reached[q.c] = reached[q.d] = 1;
+    }
+}
+
+bool IsotropicRemesher::flipStaysOnSurface(const FlipQuad& q, const ClosestTriangleGrid& surface) const
+{
+    auto off = [&](int x, int y, int z) {
+        const Vec3 centre = remesh_math::scale(
+            remesh_math::add(remesh_math::add(points[x], points[y]), points[z]), 1.0 / 3.0);
+        return remesh_math::distance(surface.closestPoint(centre), centre);
+    };
+    return off(q.a, q.d, q.c) + off(q.d, q.b, q.c) <= off(q.a, q.b, q.c) + off(q.b, q.a, q.d);
+}
+
+void IsotropicRemesher::delaunayPass(const ClosestTriangleGrid& surface)
+{
+    // The edges failing the angle test are found side by side on clean
+    // triangle lists, with whether their flip may be made (flips move no
+    // point, so that holds while the quad stays); then they are flipped in
+    // key order, each judged again on the mesh as the flips before it left it.
+    compactAll();
+    const std::vector<EdgeKey> edges = collectEdges();
+    std::vector<std::uint8_t> failing(edges.size(), 0);
+    std::vector<std::array<int, 2>> quadCorners(edges.size(), {-1, -1});
+    // A pair with a corner under 35 degrees is flipped even where its
+    // triangles end up a little farther off the surface; a better shaped
+    // pair only where they do not (on a noisy scan such flips pile up into
+    // a surface that strays from the scan between the corners).
+    constexpr double kThin = 35.0 * std::numbers::pi / 180.0;
+    auto mayFlip = [&](const FlipQuad& q) {
+        const double smallest = std::min(flip_rules::smallestAngle(points[q.a], points[q.b], points[q.c]),
+            flip_rules::smallestAngle(points[q.b], points[q.a], points[q.d]));
+        return smallest < kThin || flipStaysOnSurface(q, surface);
+    };
+    tbb::parallel_for(tbb::blocked_range<std::size_t>(0, edges.size(), kGrain / 4), [&](const auto& r) {
+        for (std::size_t e = r.begin(); e != r.end(); ++e) {
+            FlipQuad q;
+            if (quadOf(keyLow(edges[e]), keyHigh(edges[e]), q)
+                && flip_rules::oppositeAnglesExceedPi(points[q.a], points[q.b], points[q.c], points[q.d])
+                && mayFlip(q)) {
+                failing[e] = 1;
+                quadCorners[e] = {q.c, q.d};
+            }
+        }
+    });
+    for (std::size_t e = 0; e < edges.size(); ++e) {
+        if (!failing[e])
+            continue;
+        FlipQuad q;
+        if (!flipQuad(keyLow(edges[e]), keyHigh(edges[e]), q))
+            continue;
+        const int a = q.a, b = q.b, c = q.c, d = q.d;
+        const Vec3 &A = points[a], &B = points[b], &C = points[c], &D = points[d];
+        if (!flip_rules::oppositeAnglesExceedPi(A, B, C, D) || !flipFits(q))
+            continue;
+        if ((quadCorners[e][0] != c || quadCorners[e][1] != d) && !mayFlip(q))
+            continue;
+        const double before
+            = std::min(flip_rules::smallestAngle(A, B, C), flip_rules::smallestAngle(B, A, D));
+        const double after = std::min(flip_rules::smallestAngle(A, D, C), flip_rules::smallestAngle(D, B, C));
+        if (!(after > before) || flip_rules::foldsFurther(A, B, C, D)
+            || !flipKeepsOrientation(a, b, c, d, q.tA, q.tB))
+            continue;
+        applyFlip(q);
+    }
 }
 
 // ---- relaxation and projection -------------------------------------------
@@ -805,6 +1114,69 @@ void IsotropicRemesher::projectToSurface(const ClosestTriangleGrid& surface)
     });
 }
 
+/// The smallest corner angle of the triangles of `v`'s (compact) list, with
+/// `v` placed at `at`.
+double smallestAngleAround(const IsotropicRemesher& mesh, int v, const Vec3& at)
+{
+    double smallest = std::numbers::pi;
+    for (int t : mesh.vertexTriangles[v]) {
+        const auto& tri = mesh.triangles[t];
+        const Vec3& p0 = tri[0] == v ? at : mesh.points[tri[0]];
+        const Vec3& p1 = tri[1] == v ? at : mesh.points[tri[1]];
+        const Vec3& p2 = tri[2] == v ? at : mesh.points[tri[2]];
+        smallest = std::min(smallest, flip_rules::smallestAngle(p0, p1, p2));
+    }
+    return smallest;
+}
+
+void IsotropicRemesher::easeSmallAngles(const ClosestTriangleGrid& surface)
+{
+    // The few triangles left with a corner under 25 degrees once the flips
+    // are done: each free corner of theirs moves to the middle of its
+    // neighbours, back on the surface, when that widens the smallest angle
+    // around it and turns no triangle over.
+    const double cosLimit = std::cos(25.0 * std::numbers::pi / 180.0);
+    tbb::enumerable_thread_specific<std::vector<int>> found;
+    tbb::parallel_for(tbb::blocked_range<std::size_t>(0, triangles.size(), kGrain), [&](const auto& r) {
+        auto& corners = found.local();
+        for (std::size_t t = r.begin(); t != r.end(); ++t) {
+            if (!triangleAlive[t])
+                continue;
+            const auto& tri = triangles[t];
+            for (int k = 0; k < 3; ++k) {
+                const Vec3 u = remesh_math::sub(points[tri[(k + 1) % 3]], points[tri[k]]);
+                const Vec3 w = remesh_math::sub(points[tri[(k + 2) % 3]], points[tri[k]]);
+                const double l = remesh_math::norm(u) * remesh_math::norm(w);
+                if (l > kTiny && remesh_math::dot(u, w) > cosLimit * l) {
+                    for (int c : tri)
+                        if (!vertexLocked[c])
+                            corners.push_back(c);
+                    break;
+                }
+            }
+        }
+    });
+    std::vector<int> corners;
+    for (const auto& part : found)
+        corners.insert(corners.end(), part.begin(), part.end());
+    std::sort(corners.begin(), corners.end());
+    corners.erase(std::unique(corners.begin(), corners.end()), corners.end());
+    std::vector<int> around;
+    for (int v : corners) {
+        vertexNeighbours(v, around);
+        if (around.size() < 3)
+            continue;
+        Vec3 centre {0, 0, 0};
+        for (int q : around)
+            centre = remesh_math::add(centre, points[q]);
+        const Vec3 trial
+            = surface.closestPoint(remesh_math::scale(centre, 1.0 / static_cast<double>(around.size())));
+        if (smallestAngleAround(*this, v, trial) > smallestAngleAround(*this, v, points[v])
+            && moveKeepsOrientation(v, trial))
+            points[v] = trial;
+    }
+}
+
 vtkSmartPointer<vtkPolyData> IsotropicRemesher::output() const
 {
     std::vector<vtkIdType> newId(points.size(), -1);
@@ -853,22 +1225,44 @@ vtkSmartPointer<vtkPolyData> IsotropicRemesher::output() const
     return result;
 }
 
-/// The surface vertices are projected onto: the triangles of `surface` when
-/// it is given and usable, else the remesher's own input triangles.
-ClosestTriangleGrid projectionGrid(vtkPolyData* surface, IsotropicRemesher& mesh)
+/// The triangles of `surface` as a grid for projecting onto, when it has
+/// usable triangles.
+std::optional<ClosestTriangleGrid> gridOf(vtkPolyData* surface)
 {
-    if (surface && surface->GetNumberOfCells() > 0 && geom::pointsUsable(surface)) {
-        std::vector<Vec3> points;
-        std::vector<std::array<int, 3>> triangles;
-        vtkSmartPointer<vtkPolyData> working = remesh_detail::triangleInput(surface);
-        if (working && readSurface(working, points, triangles) && !triangles.empty())
-            return ClosestTriangleGrid(std::move(points), std::move(triangles));
-    }
-    return ClosestTriangleGrid(mesh.points, std::move(mesh.sourceTriangles));
+    if (!surface || surface->GetNumberOfCells() == 0 || !geom::pointsUsable(surface))
+        return std::nullopt;
+    std::vector<Vec3> points;
+    std::vector<std::array<int, 3>> triangles;
+    vtkSmartPointer<vtkPolyData> working = remesh_detail::triangleInput(surface);
+    if (!working || !readSurface(working, points, triangles) || triangles.empty())
+        return std::nullopt;
+    return ClosestTriangleGrid(std::move(points), std::move(triangles));
 }
 
+/// What the calls of one remesh spread over several calls share: the grid
+/// of the surface every later call projects onto, built by the first call
+/// that needs it, and whether a call's result needs its links (only the
+/// last one's does).
+struct SharedCall {
+    vtkPolyData* surface = nullptr;
+    std::optional<ClosestTriangleGrid> grid;
+    bool built = false;
+    bool buildLinks = true;
+
+    const ClosestTriangleGrid* gridFor(vtkPolyData* asked)
+    {
+        if (!asked || asked != surface)
+            return nullptr;
+        if (!built) {
+            grid = gridOf(surface);
+            built = true;
+        }
+        return grid ? &*grid : nullptr;
+    }
+};
+
 vtkSmartPointer<vtkPolyData> remeshWorkingInput(const IsotropicRemeshParams& params, vtkPolyData* input,
-    vtkPolyData* working, IsotropicRemeshStats* stats)
+    vtkPolyData* working, IsotropicRemeshStats* stats, SharedCall* shared)
 {
     IsotropicRemesher mesh;
     if (!mesh.build(working))
@@ -886,7 +1280,16 @@ vtkSmartPointer<vtkPolyData> remeshWorkingInput(const IsotropicRemeshParams& par
     if (stats)
         stats->targetEdgeLength = target;
 
-    const ClosestTriangleGrid surface = projectionGrid(params.projectionSurface, mesh);
+    // The surface vertices are projected onto: the triangles of the given
+    // surface when it is usable, else the remesher's own input triangles.
+    std::optional<ClosestTriangleGrid> ownGrid;
+    const ClosestTriangleGrid* given = shared ? shared->gridFor(params.projectionSurface) : nullptr;
+    if (!given) {
+        ownGrid = gridOf(params.projectionSurface);
+        if (!ownGrid)
+            ownGrid.emplace(mesh.points, std::move(mesh.sourceTriangles));
+    }
+    const ClosestTriangleGrid& surface = given ? *given : *ownGrid;
     const double high = target * 4.0 / 3.0;
     const double low = target * 0.8;
 
@@ -897,12 +1300,15 @@ vtkSmartPointer<vtkPolyData> remeshWorkingInput(const IsotropicRemeshParams& par
         mesh.flipPass();
         mesh.tangentialRelaxation();
         mesh.projectToSurface(surface);
+        mesh.delaunayPass(surface);
+        mesh.easeSmallAngles(surface);
     }
 
     auto result = mesh.output();
     if (result->GetNumberOfCells() == 0)
         return copyOf(input);
-    result->BuildLinks();
+    if (!shared || shared->buildLinks)
+        result->BuildLinks();
     if (remesh_detail::hasTransferableColors(working)) {
         working->BuildCells();
         auto locator = vtkSmartPointer<vtkStaticCellLocator>::New();
@@ -917,10 +1323,8 @@ vtkSmartPointer<vtkPolyData> remeshWorkingInput(const IsotropicRemeshParams& par
     return result;
 }
 
-} // namespace
-
-vtkSmartPointer<vtkPolyData> isotropicRemesh(
-    const IsotropicRemeshParams& params, vtkPolyData* input, IsotropicRemeshStats* stats)
+vtkSmartPointer<vtkPolyData> remeshOnce(
+    const IsotropicRemeshParams& params, vtkPolyData* input, IsotropicRemeshStats* stats, SharedCall* shared)
 {
     if (!input)
         return vtkSmartPointer<vtkPolyData>::New();
@@ -947,7 +1351,7 @@ vtkSmartPointer<vtkPolyData> isotropicRemesh(
                 return copyOf(input);
             }
         }
-        return remeshWorkingInput(params, input, working, stats);
+        return remeshWorkingInput(params, input, working, stats, shared);
     } catch (const std::exception&) {
         // Out of memory on a huge scan: hand back the input unchanged and
         // report equal counts, so callers treat it as an unchanged mesh.
@@ -959,20 +1363,36 @@ vtkSmartPointer<vtkPolyData> isotropicRemesh(
     }
 }
 
+} // namespace
+
+vtkSmartPointer<vtkPolyData> isotropicRemesh(
+    const IsotropicRemeshParams& params, vtkPolyData* input, IsotropicRemeshStats* stats)
+{
+    return remeshOnce(params, input, stats, nullptr);
+}
+
 vtkSmartPointer<vtkPolyData> isotropicRemeshAllIterations(
     const IsotropicRemeshParams& params, vtkPolyData* input, IsotropicRemeshStats* stats, int* calls)
 {
     IsotropicRemeshParams call = params;
+    // The first call projects onto its own input when no surface is given,
+    // which is the surface of the later calls too: one grid serves them all.
+    if (!call.projectionSurface)
+        call.projectionSurface = input;
+    SharedCall shared;
+    shared.surface = call.projectionSurface;
     IsotropicRemeshStats total {};
     int made = 0;
     vtkSmartPointer<vtkPolyData> current;
+    bool currentLinked = true;
     int done = 0;
     do {
         vtkPolyData* from = current ? current.Get() : input;
         call.iterations
             = remesh_detail::iterationsFor(params.iterations - done, from ? from->GetNumberOfCells() : 0);
+        shared.buildLinks = done + std::max(call.iterations, 1) >= params.iterations;
         IsotropicRemeshStats callStats {};
-        auto next = isotropicRemesh(call, from, &callStats);
+        auto next = remeshOnce(call, from, &callStats, &shared);
         ++made;
         const bool changed = next && next->GetNumberOfCells() > 0 && callStats.outputCells > 0
             && (callStats.outputCells != callStats.inputCells
@@ -980,11 +1400,11 @@ vtkSmartPointer<vtkPolyData> isotropicRemeshAllIterations(
         if (made == 1) {
             total = callStats;
             current = next;
+            currentLinked = shared.buildLinks || !changed;
             call.targetEdgeLength = callStats.targetEdgeLength;
-            if (!call.projectionSurface)
-                call.projectionSurface = input;
         } else if (changed) {
             current = next;
+            currentLinked = shared.buildLinks;
             total.outputPoints = callStats.outputPoints;
             total.outputCells = callStats.outputCells;
         }
@@ -992,6 +1412,8 @@ vtkSmartPointer<vtkPolyData> isotropicRemeshAllIterations(
             break;
         done += std::max(call.iterations, 1);
     } while (done < params.iterations);
+    if (current && !currentLinked)
+        current->BuildLinks();
     if (stats)
         *stats = total;
     if (calls)

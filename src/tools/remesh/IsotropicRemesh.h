@@ -39,7 +39,12 @@ struct IsotropicRemeshStats {
 /// collapsed, edges flipped toward valence 6 (5 on the rim) and better angles
 /// (a flip for valence alone is not made where the new diagonal would bend
 /// the surface further), vertices relaxed tangentially and projected back
-/// onto the input surface.
+/// onto the input surface; then edges failing the angle test are flipped
+/// where that widens the pair's smallest angle, bends the surface no further
+/// and, unless the pair has a corner under 35 degrees, takes the pair no
+/// farther off the surface, and the free corners of the few triangles still under 25 degrees
+/// move to the middle of their neighbours, on the surface, where that widens
+/// the angles around them.
 /// Boundary vertices, vertices on non-manifold edges and vertices on edges of
 /// inconsistent orientation are locked: they never move and are never
 /// collapsed away; boundary edges are split at their (locked) midpoints.
@@ -68,8 +73,9 @@ vtkSmartPointer<vtkPolyData> isotropicRemesh(
 /// measured on the input), every later one at the first call's target and
 /// projecting onto `params.projectionSurface` or, when that is null, onto
 /// the input itself, so that the result stays on the scan rather than on the
-/// previous call's result. Stops early at a call that changes nothing (the
-/// already uniform exit of an automatic target, nothing remeshable).
+/// previous call's result (the calls share one search structure of that
+/// surface). Stops early at a call that changes nothing (the already uniform
+/// exit of an automatic target, nothing remeshable).
 ///
 /// Result: the last call's result, or the first call's when it changed
 /// nothing (then a copy of the input). `stats` holds the target and input

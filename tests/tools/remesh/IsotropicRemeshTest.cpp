@@ -8,6 +8,8 @@
 
 #include <gtest/gtest.h>
 
+#include <tbb/global_control.h>
+
 #include <vtkCellArray.h>
 #include <vtkPointData.h>
 #include <vtkPoints.h>
@@ -334,6 +336,64 @@ TEST(IsotropicRemeshTest, TrianglesStayOnANoisyScanBetweenTheirCorners)
     auto result = isotropicRemesh({.iterations = 3, .targetEdgeLength = target}, scan, nullptr);
     EXPECT_LT(testsupport::meanCentroidDistance(result, scan) / target, 0.0195);
     EXPECT_LT(testsupport::triangleQuality(result).edgeSpread, 0.135);
+}
+
+// A head as a scanner gives it (0.3 mm noise), remeshed three times at its
+// own edge length the way the tool spreads the iterations over calls, each
+// projecting onto the scan. Relaxed and projected onto the noise, triangles
+// come out thin (smallest corner 16 degrees, 1st percentile 23-24, edge
+// spread 0.19 when nothing mends them): the remesher must leave none under
+// 20 degrees, 99 % above 30, and the edge lengths under 0.18 of their mean.
+TEST(IsotropicRemeshTest, ANoisyScanComesOutWithoutThinTriangles)
+{
+    for (const int triangles : {60000, 250000}) {
+        SCOPED_TRACE(triangles);
+        auto scan = MeshFactory::ellipsoidHead({.targetTriangles = triangles, .noiseMm = 0.3});
+        const double target = geom::referenceEdgeLength(scan);
+        auto result
+            = isotropicRemeshAllIterations({.iterations = 3, .targetEdgeLength = target}, scan, nullptr);
+        const auto q = testsupport::triangleQuality(result);
+        EXPECT_GT(q.minAngleDeg, 20.0);
+        EXPECT_GT(q.smallestAngleP1Deg, 30.0);
+        EXPECT_LT(q.edgeSpread, 0.18);
+        EXPECT_TRUE(closedAndConsistentlyOriented(result));
+    }
+}
+
+// The passes judge their edges side by side and make their changes in turn:
+// the result must be the same, point for point, on one thread as on many.
+TEST(IsotropicRemeshTest, TheResultIsTheSameWhateverTheThreads)
+{
+    auto scan = MeshFactory::scanLikeHead({.targetTriangles = 20000, .noiseMm = 0.5, .holes = 4});
+    const double target = geom::referenceEdgeLength(scan);
+    auto remeshOn = [&](int threads) {
+        const tbb::global_control limit(tbb::global_control::max_allowed_parallelism, threads);
+        return isotropicRemesh({.iterations = 3, .targetEdgeLength = target}, scan, nullptr);
+    };
+    const auto one = remeshOn(1);
+    for (const int threads : {4, 16}) {
+        SCOPED_TRACE(threads);
+        const auto many = remeshOn(threads);
+        ASSERT_EQ(many->GetNumberOfPoints(), one->GetNumberOfPoints());
+        ASSERT_EQ(many->GetNumberOfCells(), one->GetNumberOfCells());
+        int differentPoints = 0;
+        for (vtkIdType i = 0; i < one->GetNumberOfPoints(); ++i) {
+            double p[3], q[3];
+            one->GetPoint(i, p);
+            many->GetPoint(i, q);
+            differentPoints += p[0] != q[0] || p[1] != q[1] || p[2] != q[2] ? 1 : 0;
+        }
+        EXPECT_EQ(differentPoints, 0);
+        int differentCells = 0;
+        for (vtkIdType c = 0; c < one->GetNumberOfCells(); ++c) {
+            vtkIdType n1 = 0, n2 = 0;
+            const vtkIdType *a = nullptr, *b = nullptr;
+            one->GetPolys()->GetCellAtId(c, n1, a);
+            many->GetPolys()->GetCellAtId(c, n2, b);
+            differentCells += n1 != n2 || !std::equal(a, a + n1, b) ? 1 : 0;
+        }
+        EXPECT_EQ(differentCells, 0);
+    }
 }
 
 } // namespace
