@@ -36,6 +36,8 @@ constexpr int kMaxFilterIterations = 200;
 constexpr int kSpikePasses = 5;
 /// The windowed-sinc filter's edge angle (left at VTK's default of 15 degrees).
 constexpr double kVtkEdgeAngle = 15.0;
+/// The windowed-sinc filter's default feature angle.
+constexpr double kVtkFeatureAngle = 45.0;
 
 /// A NaN parameter falls back to its default; infinities are clamped by the caller.
 template <typename T> T finiteOr(T value, T fallback)
@@ -87,38 +89,6 @@ vtkSmartPointer<vtkFloatArray> unitNormals(vtkDataArray* normals, vtkIdType n)
     return unit;
 }
 
-/// True when the polygon has at least three ids, all valid and distinct.
-template <typename Id>
-bool validPolygon(vtkIdType npts, const Id* ids, vtkIdType n, std::vector<vtkIdType>& sorted)
-{
-    if (npts < 3 || std::any_of(ids, ids + npts, [n](Id id) { return id < 0 || vtkIdType(id) >= n; }))
-        return false;
-    if (npts == 3)
-        return ids[0] != ids[1] && ids[0] != ids[2] && ids[1] != ids[2];
-    sorted.assign(ids, ids + npts);
-    std::sort(sorted.begin(), sorted.end());
-    return std::adjacent_find(sorted.begin(), sorted.end()) == sorted.end();
-}
-
-/// True when `polys` (may be null) holds valid polygons only.
-bool allPolygonsValid(vtkCellArray* polys, vtkIdType n)
-{
-    if (!polys)
-        return true;
-    return polydata_cells::withCellArrays(polys, [&](const auto* offsets, const auto* conn, vtkIdType cells) {
-        std::atomic<bool> valid {true};
-        tbb::parallel_for(
-            tbb::blocked_range<vtkIdType>(0, cells, 1 << 14), [&](const tbb::blocked_range<vtkIdType>& r) {
-                std::vector<vtkIdType> sorted;
-                for (vtkIdType c = r.begin(); c < r.end() && valid.load(std::memory_order_relaxed); ++c)
-                    if (!validPolygon(static_cast<vtkIdType>(offsets[c + 1] - offsets[c]), conn + offsets[c],
-                            n, sorted))
-                        valid = false;
-            });
-        return valid.load();
-    });
-}
-
 /// The valid polygons over the polydata's own point set; `allValid` as
 /// allPolygonsValid gives it for the polydata's polygons.
 vtkSmartPointer<vtkPolyData> validPolygonSurface(vtkPolyData* polydata, vtkIdType n, bool allValid)
@@ -141,7 +111,7 @@ vtkSmartPointer<vtkPolyData> validPolygonSurface(vtkPolyData* polydata, vtkIdTyp
         vtkIdType npts = 0;
         const vtkIdType* ids = nullptr;
         it->GetCurrentCell(npts, ids);
-        if (validPolygon(npts, ids, n, sorted))
+        if (geom::validPolygon(npts, ids, n, sorted))
             polys->InsertNextCell(npts, ids);
     }
     surface->SetPolys(polys);
@@ -313,6 +283,44 @@ void restoreBoundingBox(
 
 } // namespace
 
+geom::LargeBuffer<double> windowedSincPoints(vtkPolyData* surface, int iterations, double passBand)
+{
+    const vtkIdType n = surface->GetNumberOfPoints();
+    vtkCellArray* polys = surface->GetPolys();
+    const bool trianglesOnly = n > 0 && polys && polys->GetNumberOfCells() > 0 && polys->IsHomogeneous() == 3
+        && surface->GetNumberOfVerts() == 0 && surface->GetNumberOfLines() == 0
+        && surface->GetNumberOfStrips() == 0 && geom::allPolygonsValid(polys, n);
+    if (trianglesOnly) {
+        // Where the filter's own feature angle finds no feature edge at all,
+        // its stencils are the same with feature-edge smoothing on or off:
+        // those of the classification. Any fold sharp enough goes to the filter.
+        const geom::FeatureEdgePoints classes
+            = geom::classifyFeatureEdgePoints(surface, kVtkFeatureAngle, kVtkEdgeAngle);
+        if (classes.decided && classes.manifold
+            && std::all_of(classes.kind.begin(), classes.kind.end(),
+                [](geom::FeatureEdgePoints::Kind k) { return k == geom::FeatureEdgePoints::Free; })) {
+            geom::LargeBuffer<double> out = coordinatesOf(surface->GetPoints());
+            double centre[3];
+            surface->GetCenter(centre);
+            windowedSincSmooth({out.data(), out.size()}, classes.stencilStart, classes.stencilSize,
+                classes.stencil, iterations, passBand, centre, surface->GetLength());
+            return out;
+        }
+    }
+    auto filter = vtkSmartPointer<vtkWindowedSincPolyDataFilter>::New();
+    filter->SetInputData(surface);
+    filter->SetNumberOfIterations(iterations);
+    filter->SetPassBand(passBand);
+    filter->BoundarySmoothingOff();
+    filter->FeatureEdgeSmoothingOff();
+    filter->NormalizeCoordinatesOn();
+    filter->Update();
+    vtkPoints* points = filter->GetOutput()->GetPoints();
+    if (!points || points->GetNumberOfPoints() != n)
+        return {};
+    return coordinatesOf(points);
+}
+
 bool MeasurementPreservingSmoother::trySmooth(vtkPolyData* polydata)
 {
     if (!polydata || !polydata->GetPoints() || polydata->GetNumberOfPoints() == 0
@@ -323,7 +331,7 @@ bool MeasurementPreservingSmoother::trySmooth(vtkPolyData* polydata)
     // A surface of valid polygons only (every scan) is walked once: its point
     // rings serve the spike removal, the normals, the feature edges and the
     // smoothing stencils, as the points move but the polygons stay.
-    const bool allValid = allPolygonsValid(polydata->GetPolys(), n);
+    const bool allValid = geom::allPolygonsValid(polydata->GetPolys(), n);
     geom::PointRings rings;
     const bool ringsBuilt = allValid && polydata->GetPolys() && polydata_cells::noCells(polydata->GetVerts())
         && polydata_cells::noCells(polydata->GetLines()) && polydata_cells::noCells(polydata->GetStrips())

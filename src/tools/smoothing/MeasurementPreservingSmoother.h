@@ -1,5 +1,6 @@
 #pragma once
 
+#include "tools/geom/LargeVector.h"
 #include "tools/smoothing/SmoothingService.h"
 
 /// Smooths a scan while keeping its measurements (circumferences, lengths,
@@ -31,3 +32,12 @@ public:
 private:
     SmoothingParameters parameters_;
 };
+
+/// The points of `surface` (not null) after vtkWindowedSincPolyDataFilter
+/// with `iterations` and `passBand`, boundary, feature-edge and non-manifold
+/// smoothing off and coordinate normalisation on, as doubles (xyz
+/// interleaved): on a manifold surface of valid triangles without verts,
+/// lines or strips the filter's own stencils are applied in parallel
+/// (windowedSincSmooth); on any other the filter itself runs. Empty when the
+/// filter's output would not keep the point count. Reads only.
+geom::LargeBuffer<double> windowedSincPoints(vtkPolyData* surface, int iterations, double passBand);

@@ -189,7 +189,7 @@ TEST(MeasurementPreservingSmootherTest, ParametersAreClamped)
 // whose folds hold some points and let others slide along them, on a box
 // whose edges and corners must stay sharp, on the scan opened by a few
 // removed triangles and on a scanner-like head with holes.
-TEST(MeasurementPreservingSmootherTest, WindowedSincMatchesTheFilterWithFeatureEdges)
+TEST(MeasurementPreservingSmootherTest, WindowedSincMatchesTheFilterWithAndWithoutFeatureEdges)
 {
     auto box = MeshFactory::cube(100.0, 8);
     std::mt19937 rng(11);
@@ -233,6 +233,22 @@ TEST(MeasurementPreservingSmootherTest, WindowedSincMatchesTheFilterWithFeatureE
             filter->NormalizeCoordinatesOn();
             filter->Update();
             EXPECT_LT(maxDifference(smoothed(mesh, p), pointTriples(filter->GetOutput())), 1e-5) << iterations;
+
+            // Feature-edge smoothing off, the filter's other settings at their defaults.
+            auto plain = vtkSmartPointer<vtkWindowedSincPolyDataFilter>::New();
+            plain->SetInputData(mesh);
+            plain->SetNumberOfIterations(iterations);
+            plain->SetPassBand(0.05);
+            plain->BoundarySmoothingOff();
+            plain->FeatureEdgeSmoothingOff();
+            plain->NormalizeCoordinatesOn();
+            plain->Update();
+            const geom::LargeBuffer<double> ours = windowedSincPoints(mesh, iterations, 0.05);
+            ASSERT_EQ(ours.size(), 3 * static_cast<std::size_t>(mesh->GetNumberOfPoints()));
+            Points oursAsTriples(ours.size() / 3);
+            for (std::size_t i = 0; i < oursAsTriples.size(); ++i)
+                oursAsTriples[i] = {ours[3 * i], ours[3 * i + 1], ours[3 * i + 2]};
+            EXPECT_LT(maxDifference(oursAsTriples, pointTriples(plain->GetOutput())), 1e-5) << iterations << " " << mesh->GetNumberOfPoints();
         }
     }
 }
