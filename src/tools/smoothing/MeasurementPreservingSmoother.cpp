@@ -36,8 +36,6 @@ constexpr int kMaxFilterIterations = 200;
 constexpr int kSpikePasses = 5;
 /// The windowed-sinc filter's edge angle (left at VTK's default of 15 degrees).
 constexpr double kVtkEdgeAngle = 15.0;
-/// The windowed-sinc filter's default feature angle.
-constexpr double kVtkFeatureAngle = 45.0;
 
 /// A NaN parameter falls back to its default; infinities are clamped by the caller.
 template <typename T> T finiteOr(T value, T fallback)
@@ -283,22 +281,66 @@ void restoreBoundingBox(
 
 } // namespace
 
-geom::LargeBuffer<double> windowedSincPoints(vtkPolyData* surface, int iterations, double passBand)
+namespace {
+
+/// Whether a point of `wanted` lies within `reach` edges of a point on a rim
+/// (an edge of `rings` used once).
+bool wantedNearARim(const geom::PointRings& rings, std::span<const std::uint8_t> wanted, int reach)
+{
+    const std::size_t n = rings.pointCount();
+    std::vector<char> seen(n, 0);
+    std::vector<std::uint32_t> front;
+    for (std::size_t i = 0; i < n; ++i) {
+        const auto edges = rings.edgesOf(i);
+        if (std::any_of(edges.begin(), edges.end(), [](const geom::PointRings::Edge& e) { return e.uses != 2; })) {
+            if (wanted[i])
+                return true;
+            seen[i] = 1;
+            front.push_back(static_cast<std::uint32_t>(i));
+        }
+    }
+    std::vector<std::uint32_t> next;
+    for (int d = 1; d <= reach && !front.empty(); ++d) {
+        next.clear();
+        for (const std::uint32_t a : front)
+            for (const geom::PointRings::Edge& e : rings.edgesOf(a))
+                if (!seen[e.neighbour]) {
+                    if (wanted[e.neighbour])
+                        return true;
+                    seen[e.neighbour] = 1;
+                    next.push_back(e.neighbour);
+                }
+        front.swap(next);
+    }
+    return false;
+}
+
+} // namespace
+
+geom::LargeBuffer<double> windowedSincPoints(
+    vtkPolyData* surface, int iterations, double passBand, std::span<const std::uint8_t> wanted)
 {
     const vtkIdType n = surface->GetNumberOfPoints();
     vtkCellArray* polys = surface->GetPolys();
     const bool trianglesOnly = n > 0 && polys && polys->GetNumberOfCells() > 0 && polys->IsHomogeneous() == 3
         && surface->GetNumberOfVerts() == 0 && surface->GetNumberOfLines() == 0
-        && surface->GetNumberOfStrips() == 0 && geom::allPolygonsValid(polys, n);
-    if (trianglesOnly) {
-        // Where the filter's own feature angle finds no feature edge at all,
-        // its stencils are the same with feature-edge smoothing on or off:
-        // those of the classification. Any fold sharp enough goes to the filter.
+        && surface->GetNumberOfStrips() == 0 && geom::allPolygonsValid(polys, n)
+        && (wanted.empty() || wanted.size() == static_cast<std::size_t>(n));
+    geom::PointRings rings;
+    if (trianglesOnly && geom::buildPointRings(polys, n, rings)) {
+        // Without feature-edge smoothing every point off the rims is
+        // smoothed over its whole ring: the stencils of a classification in
+        // which no edge is a feature edge (none is at 180 degrees; a fold to
+        // within 1e-9 of it is left undecided and goes to the filter). The
+        // filter treats some rim points otherwise than that, and a point's
+        // value after k iterations reads the points up to k edges away: the
+        // values are the filter's on a closed surface, and on an open one at
+        // the wanted points farther than that from every rim.
         const geom::FeatureEdgePoints classes
-            = geom::classifyFeatureEdgePoints(surface, kVtkFeatureAngle, kVtkEdgeAngle);
+            = geom::orientedNormalsAndFeatureEdgePoints(surface, rings, 180.0, kVtkEdgeAngle).features;
         if (classes.decided && classes.manifold
-            && std::all_of(classes.kind.begin(), classes.kind.end(),
-                [](geom::FeatureEdgePoints::Kind k) { return k == geom::FeatureEdgePoints::Free; })) {
+            && (classes.closedManifold
+                || (!wanted.empty() && !wantedNearARim(rings, wanted, iterations)))) {
             geom::LargeBuffer<double> out = coordinatesOf(surface->GetPoints());
             double centre[3];
             surface->GetCenter(centre);

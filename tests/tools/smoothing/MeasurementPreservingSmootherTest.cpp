@@ -10,6 +10,7 @@
 #include <vtkPoints.h>
 #include <vtkPolyData.h>
 #include <vtkPolyDataNormals.h>
+#include <vtkSphereSource.h>
 #include <vtkWindowedSincPolyDataFilter.h>
 
 #include <array>
@@ -215,7 +216,14 @@ TEST(MeasurementPreservingSmootherTest, WindowedSincMatchesTheFilterWithAndWitho
     // A scan as scanners leave it: slivers, near points, points in no spatial
     // order, ragged holes, folds that let rim points slide.
     const auto scan = MeshFactory::scanLikeHead({.targetTriangles = 20000, .holes = 4});
-    for (vtkPolyData* mesh : {head.Get(), box.Get(), opened.Get(), scan.Get()}) {
+    // A sphere of latitudes and longitudes: 600 triangles meet at each pole,
+    // where the filter holds the point (small, for the filter's float sums).
+    auto poles = vtkSmartPointer<vtkSphereSource>::New();
+    poles->SetRadius(10.0);
+    poles->SetThetaResolution(600);
+    poles->SetPhiResolution(40);
+    poles->Update();
+    for (vtkPolyData* mesh : {head.Get(), box.Get(), opened.Get(), scan.Get(), poles->GetOutput()}) {
         for (int iterations : {1, 30}) {
             SmoothingParameters p;
             p.iterations = iterations;
@@ -309,3 +317,52 @@ TEST(MeasurementPreservingSmootherTest, OnlyValidPolygonsAreSmoothed)
 }
 
 } // namespace
+
+
+// The growth shell's cap smoothing: a head open at the neck, of which only
+// the points near the crown take the smoothed positions; at those the values
+// are the filter's, from the program's own stencils or from the filter when
+// the rim is within reach of them.
+TEST(MeasurementPreservingSmootherTest, WindowedSincAtThePointsAskedForIsTheFiltersOnAnOpenHead)
+{
+    const auto closed = MeshFactory::ellipsoidHead({.targetTriangles = 30000, .noiseMm = 0.3, .seed = 3});
+    auto open = vtkSmartPointer<vtkPolyData>::New();
+    auto polys = vtkSmartPointer<vtkCellArray>::New();
+    for (vtkIdType c = 0; c < closed->GetNumberOfCells(); ++c) {
+        vtkIdType npts = 0;
+        const vtkIdType* ids = nullptr;
+        closed->GetCellPoints(c, npts, ids);
+        if (closed->GetPoint(ids[0])[2] > -30.0)
+            polys->InsertNextCell(npts, ids);
+    }
+    open->SetPoints(closed->GetPoints());
+    open->SetPolys(polys);
+    struct Case {
+        double fromZ; ///< the points asked for lie above
+        int iterations;
+    };
+    for (const Case c : {Case {40.0, 10}, Case {40.0, 40}, Case {-25.0, 10}}) {
+        std::vector<std::uint8_t> wanted(static_cast<std::size_t>(open->GetNumberOfPoints()));
+        for (vtkIdType i = 0; i < open->GetNumberOfPoints(); ++i)
+            wanted[static_cast<std::size_t>(i)] = open->GetPoint(i)[2] > c.fromZ;
+        auto filter = vtkSmartPointer<vtkWindowedSincPolyDataFilter>::New();
+        filter->SetInputData(open);
+        filter->SetNumberOfIterations(c.iterations);
+        filter->SetPassBand(0.05);
+        filter->BoundarySmoothingOff();
+        filter->FeatureEdgeSmoothingOff();
+        filter->NormalizeCoordinatesOn();
+        filter->Update();
+        const geom::LargeBuffer<double> ours = windowedSincPoints(open, c.iterations, 0.05, wanted);
+        ASSERT_EQ(ours.size(), 3 * wanted.size());
+        double worst = 0.0;
+        for (vtkIdType i = 0; i < open->GetNumberOfPoints(); ++i) {
+            if (!wanted[static_cast<std::size_t>(i)])
+                continue;
+            const double* q = filter->GetOutput()->GetPoint(i);
+            for (int k = 0; k < 3; ++k)
+                worst = std::max(worst, std::abs(ours[3 * static_cast<std::size_t>(i) + k] - q[k]));
+        }
+        EXPECT_LT(worst, 1e-5) << c.fromZ << " " << c.iterations;
+    }
+}

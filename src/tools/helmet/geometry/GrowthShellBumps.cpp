@@ -347,10 +347,14 @@ void smoothShellCap(vtkPolyData* shell, int iterations, double startZ, double bl
 {
     if (blendHeight <= 1e-9 || !shell || iterations < 1 || shell->GetNumberOfPoints() == 0)
         return;
-    const geom::LargeBuffer<double> smoothed = windowedSincPoints(shell, iterations, passBand);
+    vtkPoints* points = shell->GetPoints();
+    // Only the points above the blend's start take the smoothed positions.
+    std::vector<std::uint8_t> capped(static_cast<std::size_t>(points->GetNumberOfPoints()));
+    for (vtkIdType i = 0; i < points->GetNumberOfPoints(); ++i)
+        capped[static_cast<std::size_t>(i)] = helmet::smootherstep((points->GetPoint(i)[2] - startZ) / blendHeight) > 0.0;
+    const geom::LargeBuffer<double> smoothed = windowedSincPoints(shell, iterations, passBand, capped);
     if (smoothed.size() != 3 * static_cast<std::size_t>(shell->GetNumberOfPoints()))
         return;
-    vtkPoints* points = shell->GetPoints();
     for (vtkIdType i = 0; i < points->GetNumberOfPoints(); ++i) {
         double p[3];
         points->GetPoint(i, p);
