@@ -1,6 +1,7 @@
 #include "tools/helmet/geometry/GrowthShellDetail.h"
 
 #include "tools/cut/SurfaceCurve.h"
+#include "tools/helmet/geometry/CurvatureFields.h"
 #include "tools/helmet/geometry/HelmetMath.h"
 #include "tools/smoothing/MeasurementPreservingSmoother.h"
 
@@ -415,7 +416,7 @@ void enforceNoPenetration(vtkPolyData* reference, vtkDataArray* normals, vtkPoly
 
 vtkSmartPointer<vtkPolyData> pointNormalsOf(vtkPolyData* mesh)
 {
-    return geom::consistentPointNormals(mesh, true);
+    return mesh ? ensureOutwardNormals(mesh) : nullptr;
 }
 
 } // namespace growthshell
