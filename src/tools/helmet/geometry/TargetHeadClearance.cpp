@@ -64,9 +64,16 @@ TargetHeadClearanceResult liftTargetOffHead(
     // Each round measures the last round's offenders and the head points
     // whose nearest cell at the start has a moved corner (a push tilts the
     // faces around the vertex, on a noisy scan some of them inwards); when
-    // none of those is left outside, every head point is measured once more,
-    // so that the lift ends only on a head measured whole.
+    // none of those is left outside, the whole head is measured once more, so
+    // that the lift ends only on a head measured whole. No point of the
+    // target has moved farther than the largest sum of pushes of a vertex,
+    // nor has any head point's distance to it changed by more: the points
+    // that were deeper inside at the start than that and the margin cannot
+    // have come out, and measuring the whole head leaves them out.
     std::vector<std::int64_t> firstCell(probes.size(), -1);
+    std::vector<double> firstDistance(probes.size(), 0.0);
+    std::vector<double> pushedBy(push.size(), 0.0);
+    double farthestPush = 0.0;
     std::vector<std::size_t> measured(probes.size());
     for (std::size_t k = 0; k < measured.size(); ++k)
         measured[k] = k;
@@ -83,8 +90,10 @@ TargetHeadClearanceResult liftTargetOffHead(
                     nearest[k] = surface.query(probes[measured[k]]);
             });
         if (round == 0)
-            for (std::size_t k = 0; k < measured.size(); ++k)
+            for (std::size_t k = 0; k < measured.size(); ++k) {
                 firstCell[measured[k]] = nearest[k].cell;
+                firstDistance[measured[k]] = nearest[k].distance;
+            }
         // Distances are negative inside the target; a head point must sit at
         // least `margin` inside it.
         std::vector<std::size_t> offenders;
@@ -107,9 +116,12 @@ TargetHeadClearanceResult liftTargetOffHead(
         if (offenders.empty() || result.rounds >= std::max(options.maxRounds, 0)) {
             if (whole)
                 break;
-            measured.resize(probes.size()); // the whole head, once more
-            for (std::size_t k = 0; k < measured.size(); ++k)
-                measured[k] = k;
+            measured.clear(); // the whole head, once more
+            // With room for the float points' rounding of every move.
+            const double reach = -margin - (farthestPush * (1.0 + 1e-6) + 1e-3);
+            for (std::size_t k = 0; k < probes.size(); ++k)
+                if (!(firstDistance[k] < reach))
+                    measured.push_back(k);
             whole = true;
             continue;
         }
@@ -136,6 +148,8 @@ TargetHeadClearanceResult liftTargetOffHead(
             points->SetPoint(static_cast<vtkIdType>(v), p[0] + push[v] * n[0], p[1] + push[v] * n[1],
                 p[2] + push[v] * n[2]);
             moved[v] = 1;
+            pushedBy[v] += push[v];
+            farthestPush = std::max(farthestPush, pushedBy[v]);
         }
         points->Modified();
         mesh->Modified();
