@@ -315,6 +315,108 @@ bool wantedNearARim(const geom::PointRings& rings, std::span<const std::uint8_t>
     return false;
 }
 
+
+/// The points within `reach` edges of a point of `wanted` (one flag each).
+std::vector<char> withinReachOf(const geom::PointRings& rings, std::span<const std::uint8_t> wanted, int reach)
+{
+    const std::size_t n = rings.pointCount();
+    std::vector<char> seen(n, 0);
+    std::vector<std::uint32_t> front, next;
+    for (std::size_t i = 0; i < n; ++i)
+        if (wanted[i]) {
+            seen[i] = 1;
+            front.push_back(static_cast<std::uint32_t>(i));
+        }
+    for (int d = 1; d <= reach && !front.empty(); ++d) {
+        next.clear();
+        for (const std::uint32_t a : front)
+            for (const geom::PointRings::Edge& e : rings.edgesOf(a))
+                if (!seen[e.neighbour]) {
+                    seen[e.neighbour] = 1;
+                    next.push_back(e.neighbour);
+                }
+        front.swap(next);
+    }
+    return seen;
+}
+
+/// The filter run as windowedSincPoints describes on the part of `surface`
+/// within `iterations` + 2 edges of the wanted points only: the cells with
+/// every corner in that part, in their order, over its points in theirs. A
+/// point's value after k iterations reads the points up to k edges away, and
+/// every point up to `iterations` + 1 edges from a wanted one keeps all its
+/// cells, so the filter sees the same neighbours in the same order there. The
+/// coordinates are normalised as the filter normalises them, by the whole
+/// surface's centre and length, kept in the surface's own precision, and
+/// mapped back as the filter maps them. Empty when that part is most of the
+/// surface or the filter changes its point count.
+geom::LargeBuffer<double> windowedSincOfThePartWithinReach(vtkPolyData* surface, const geom::PointRings& rings,
+    int iterations, double passBand, std::span<const std::uint8_t> wanted)
+{
+    const vtkIdType n = surface->GetNumberOfPoints();
+    const std::vector<char> part = withinReachOf(rings, wanted, iterations + 2);
+    const auto kept = static_cast<vtkIdType>(std::count(part.begin(), part.end(), 1));
+    if (kept == 0 || 10 * kept > 7 * n)
+        return {};
+    double centre[3];
+    surface->GetCenter(centre);
+    const double length = surface->GetLength();
+    std::vector<vtkIdType> newId(static_cast<std::size_t>(n), -1);
+    vtkPoints* points = surface->GetPoints();
+    auto partPoints = vtkSmartPointer<vtkPoints>::New();
+    partPoints->SetDataType(points->GetDataType()); // the precision the filter works in
+    partPoints->SetNumberOfPoints(kept);
+    std::vector<vtkIdType> oldId(static_cast<std::size_t>(kept));
+    vtkIdType next = 0;
+    for (vtkIdType i = 0; i < n; ++i) {
+        if (!part[static_cast<std::size_t>(i)])
+            continue;
+        double p[3];
+        points->GetPoint(i, p);
+        for (int k = 0; k < 3; ++k)
+            p[k] = (p[k] - centre[k]) / length;
+        partPoints->SetPoint(next, p);
+        oldId[static_cast<std::size_t>(next)] = i;
+        newId[static_cast<std::size_t>(i)] = next++;
+    }
+    auto partPolys = vtkSmartPointer<vtkCellArray>::New();
+    polydata_cells::forEachPolygon(surface, [&](vtkIdType npts, const vtkIdType* ids) {
+        vtkIdType corners[3];
+        for (vtkIdType j = 0; j < npts; ++j) {
+            corners[j] = newId[static_cast<std::size_t>(ids[j])];
+            if (corners[j] < 0)
+                return;
+        }
+        partPolys->InsertNextCell(npts, corners);
+    });
+    auto partSurface = vtkSmartPointer<vtkPolyData>::New();
+    partSurface->SetPoints(partPoints);
+    partSurface->SetPolys(partPolys);
+    auto filter = vtkSmartPointer<vtkWindowedSincPolyDataFilter>::New();
+    filter->SetInputData(partSurface);
+    filter->SetNumberOfIterations(iterations);
+    filter->SetPassBand(passBand);
+    filter->BoundarySmoothingOff();
+    filter->FeatureEdgeSmoothingOff();
+    filter->NormalizeCoordinatesOff(); // normalised above, by the whole surface
+    filter->Update();
+    vtkPoints* smoothed = filter->GetOutput()->GetPoints();
+    if (!smoothed || smoothed->GetNumberOfPoints() != kept)
+        return {};
+    geom::LargeBuffer<double> out = coordinatesOf(points);
+    const bool inFloats = points->GetDataType() == VTK_FLOAT;
+    for (vtkIdType j = 0; j < kept; ++j) {
+        double q[3];
+        smoothed->GetPoint(j, q);
+        const auto i = static_cast<std::size_t>(oldId[static_cast<std::size_t>(j)]);
+        for (int k = 0; k < 3; ++k) {
+            const double back = q[k] * length + centre[k];
+            out[3 * i + k] = inFloats ? static_cast<double>(static_cast<float>(back)) : back;
+        }
+    }
+    return out;
+}
+
 } // namespace
 
 geom::LargeBuffer<double> windowedSincPoints(
@@ -348,6 +450,11 @@ geom::LargeBuffer<double> windowedSincPoints(
                 classes.stencil, iterations, passBand, centre, surface->GetLength());
             return out;
         }
+        if (!wanted.empty())
+            if (geom::LargeBuffer<double> out
+                = windowedSincOfThePartWithinReach(surface, rings, iterations, passBand, wanted);
+                !out.empty())
+                return out;
     }
     auto filter = vtkSmartPointer<vtkWindowedSincPolyDataFilter>::New();
     filter->SetInputData(surface);

@@ -43,8 +43,10 @@ private:
 /// lines or strips that is closed, or whose points in `wanted` (one flag per
 /// point; empty for all of them) all lie more than `iterations` edges from
 /// its rims, the filter's own stencils are applied in parallel
-/// (windowedSincSmooth): the values at the wanted points are the filter's,
-/// the others' are not. On any other surface the filter itself runs. Empty
+/// (windowedSincSmooth); on another triangle surface with wanted points the
+/// filter runs on the part within reach of them alone, where that is the
+/// smaller part. The values at the wanted points are the filter's, the
+/// others' are not. On any other surface the filter itself runs. Empty
 /// when the filter's output would not keep the point count. Reads only.
 geom::LargeBuffer<double> windowedSincPoints(
     vtkPolyData* surface, int iterations, double passBand, std::span<const std::uint8_t> wanted = {});

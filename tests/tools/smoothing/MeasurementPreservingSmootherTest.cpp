@@ -340,8 +340,12 @@ TEST(MeasurementPreservingSmootherTest, WindowedSincAtThePointsAskedForIsTheFilt
     struct Case {
         double fromZ; ///< the points asked for lie above
         int iterations;
+        double tolerance; ///< 0 where the filter itself runs, on the part within reach or on all
     };
-    for (const Case c : {Case {40.0, 10}, Case {40.0, 40}, Case {-25.0, 10}}) {
+    // Far from the rim (the program's stencils, summed in another order), the
+    // rim within reach (the filter on the part within reach), nearly all of
+    // the head (the filter on all of it).
+    for (const Case c : {Case {40.0, 10, 1e-9}, Case {40.0, 40, 0.0}, Case {-25.0, 10, 0.0}}) {
         std::vector<std::uint8_t> wanted(static_cast<std::size_t>(open->GetNumberOfPoints()));
         for (vtkIdType i = 0; i < open->GetNumberOfPoints(); ++i)
             wanted[static_cast<std::size_t>(i)] = open->GetPoint(i)[2] > c.fromZ;
@@ -363,6 +367,6 @@ TEST(MeasurementPreservingSmootherTest, WindowedSincAtThePointsAskedForIsTheFilt
             for (int k = 0; k < 3; ++k)
                 worst = std::max(worst, std::abs(ours[3 * static_cast<std::size_t>(i) + k] - q[k]));
         }
-        EXPECT_LT(worst, 1e-5) << c.fromZ << " " << c.iterations;
+        EXPECT_LE(worst, c.tolerance) << c.fromZ << " " << c.iterations;
     }
 }
