@@ -14,6 +14,24 @@
 
 namespace geom {
 
+bool allPolygonsValid(vtkCellArray* polys, vtkIdType pointCount)
+{
+    if (!polys)
+        return true;
+    return polydata_cells::withCellArrays(polys, [&](const auto* offsets, const auto* conn, vtkIdType cells) {
+        std::atomic<bool> valid {true};
+        tbb::parallel_for(
+            tbb::blocked_range<vtkIdType>(0, cells, 1 << 14), [&](const tbb::blocked_range<vtkIdType>& r) {
+                std::vector<vtkIdType> sorted;
+                for (vtkIdType c = r.begin(); c < r.end() && valid.load(std::memory_order_relaxed); ++c)
+                    if (!validPolygon(static_cast<vtkIdType>(offsets[c + 1] - offsets[c]), conn + offsets[c],
+                            pointCount, sorted))
+                        valid = false;
+            });
+        return valid.load();
+    });
+}
+
 namespace {
 
 /// One side of a polygon at the point being walked, as a sort key: the

@@ -6,8 +6,10 @@
 #include <vtkType.h>
 
 #include <cstddef>
+#include <algorithm>
 #include <cstdint>
 #include <span>
+#include <vector>
 
 class vtkCellArray;
 
@@ -53,6 +55,24 @@ struct PointRings {
         return {edges.data() + edgeStart[i], edgeStart[i + 1] - edgeStart[i]};
     }
 };
+
+/// True when the polygon has at least three ids, all valid (below `n`) and
+/// distinct; `sorted` is scratch space.
+template <typename Id>
+bool validPolygon(vtkIdType npts, const Id* ids, vtkIdType n, std::vector<vtkIdType>& sorted)
+{
+    if (npts < 3 || std::any_of(ids, ids + npts, [n](Id id) { return id < 0 || vtkIdType(id) >= n; }))
+        return false;
+    if (npts == 3)
+        return ids[0] != ids[1] && ids[0] != ids[2] && ids[1] != ids[2];
+    sorted.assign(ids, ids + npts);
+    std::sort(sorted.begin(), sorted.end());
+    return std::adjacent_find(sorted.begin(), sorted.end()) == sorted.end();
+}
+
+/// True when `polys` (may be null) holds valid polygons only (validPolygon
+/// over `pointCount` points), what buildPointRings asks. Parallel; reads only.
+bool allPolygonsValid(vtkCellArray* polys, vtkIdType pointCount);
 
 /// Builds `out` from `polys` over `pointCount` points. Every polygon must
 /// have at least three ids, all valid and pairwise distinct. False (and `out`

@@ -2,6 +2,7 @@
 
 #include "scene/GeometryInputChecks.h"
 #include "scene/SegmentChains.h"
+#include "tools/geom/PolyDataCells.h"
 
 #include <vtkCellArray.h>
 #include <vtkCellArrayIterator.h>
@@ -199,6 +200,31 @@ void intersectCellsWithPlane(vtkPolyData* mesh, vtkCellArray* cells, bool strips
 {
     if (!cells || cells->GetNumberOfCells() == 0)
         return;
+    if (!strips && mesh->GetPoints()) {
+        // Polygons as fans, read straight from the stored coordinates and
+        // ids: the same corners in the same order as through the cell
+        // iterator and the points' tuples.
+        polydata_cells::withPointCoordinates(mesh->GetPoints(), [&](const auto* xyz) {
+            polydata_cells::withCellArrays(cells, [&](const auto* offsets, const auto* conn, vtkIdType count) {
+                P3 tri[3];
+                const auto corner = [&](auto id, P3& p) {
+                    const auto* q = xyz + 3 * static_cast<std::size_t>(id);
+                    p = {static_cast<double>(q[0]), static_cast<double>(q[1]), static_cast<double>(q[2])};
+                };
+                for (vtkIdType c = 0; c < count; ++c) {
+                    const auto* ids = conn + offsets[c];
+                    const auto n = static_cast<vtkIdType>(offsets[c + 1] - offsets[c]);
+                    for (vtkIdType k = 2; k < n; ++k) {
+                        corner(ids[0], tri[0]);
+                        corner(ids[k - 1], tri[1]);
+                        corner(ids[k], tri[2]);
+                        intersectTriangle(tri, origin, normal, out);
+                    }
+                }
+            });
+        });
+        return;
+    }
     auto it = vtk::TakeSmartPointer(cells->NewIterator());
     P3 tri[3];
     for (it->GoToFirstCell(); !it->IsDoneWithTraversal(); it->GoToNextCell()) {

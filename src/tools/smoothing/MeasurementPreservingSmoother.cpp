@@ -87,38 +87,6 @@ vtkSmartPointer<vtkFloatArray> unitNormals(vtkDataArray* normals, vtkIdType n)
     return unit;
 }
 
-/// True when the polygon has at least three ids, all valid and distinct.
-template <typename Id>
-bool validPolygon(vtkIdType npts, const Id* ids, vtkIdType n, std::vector<vtkIdType>& sorted)
-{
-    if (npts < 3 || std::any_of(ids, ids + npts, [n](Id id) { return id < 0 || vtkIdType(id) >= n; }))
-        return false;
-    if (npts == 3)
-        return ids[0] != ids[1] && ids[0] != ids[2] && ids[1] != ids[2];
-    sorted.assign(ids, ids + npts);
-    std::sort(sorted.begin(), sorted.end());
-    return std::adjacent_find(sorted.begin(), sorted.end()) == sorted.end();
-}
-
-/// True when `polys` (may be null) holds valid polygons only.
-bool allPolygonsValid(vtkCellArray* polys, vtkIdType n)
-{
-    if (!polys)
-        return true;
-    return polydata_cells::withCellArrays(polys, [&](const auto* offsets, const auto* conn, vtkIdType cells) {
-        std::atomic<bool> valid {true};
-        tbb::parallel_for(
-            tbb::blocked_range<vtkIdType>(0, cells, 1 << 14), [&](const tbb::blocked_range<vtkIdType>& r) {
-                std::vector<vtkIdType> sorted;
-                for (vtkIdType c = r.begin(); c < r.end() && valid.load(std::memory_order_relaxed); ++c)
-                    if (!validPolygon(static_cast<vtkIdType>(offsets[c + 1] - offsets[c]), conn + offsets[c],
-                            n, sorted))
-                        valid = false;
-            });
-        return valid.load();
-    });
-}
-
 /// The valid polygons over the polydata's own point set; `allValid` as
 /// allPolygonsValid gives it for the polydata's polygons.
 vtkSmartPointer<vtkPolyData> validPolygonSurface(vtkPolyData* polydata, vtkIdType n, bool allValid)
@@ -141,7 +109,7 @@ vtkSmartPointer<vtkPolyData> validPolygonSurface(vtkPolyData* polydata, vtkIdTyp
         vtkIdType npts = 0;
         const vtkIdType* ids = nullptr;
         it->GetCurrentCell(npts, ids);
-        if (validPolygon(npts, ids, n, sorted))
+        if (geom::validPolygon(npts, ids, n, sorted))
             polys->InsertNextCell(npts, ids);
     }
     surface->SetPolys(polys);
@@ -313,6 +281,195 @@ void restoreBoundingBox(
 
 } // namespace
 
+namespace {
+
+/// Whether a point of `wanted` lies within `reach` edges of a point on a rim
+/// (an edge of `rings` used once).
+bool wantedNearARim(const geom::PointRings& rings, std::span<const std::uint8_t> wanted, int reach)
+{
+    const std::size_t n = rings.pointCount();
+    std::vector<char> seen(n, 0);
+    std::vector<std::uint32_t> front;
+    for (std::size_t i = 0; i < n; ++i) {
+        const auto edges = rings.edgesOf(i);
+        if (std::any_of(edges.begin(), edges.end(), [](const geom::PointRings::Edge& e) { return e.uses != 2; })) {
+            if (wanted[i])
+                return true;
+            seen[i] = 1;
+            front.push_back(static_cast<std::uint32_t>(i));
+        }
+    }
+    std::vector<std::uint32_t> next;
+    for (int d = 1; d <= reach && !front.empty(); ++d) {
+        next.clear();
+        for (const std::uint32_t a : front)
+            for (const geom::PointRings::Edge& e : rings.edgesOf(a))
+                if (!seen[e.neighbour]) {
+                    if (wanted[e.neighbour])
+                        return true;
+                    seen[e.neighbour] = 1;
+                    next.push_back(e.neighbour);
+                }
+        front.swap(next);
+    }
+    return false;
+}
+
+
+/// The points within `reach` edges of a point of `wanted` (one flag each).
+std::vector<char> withinReachOf(const geom::PointRings& rings, std::span<const std::uint8_t> wanted, int reach)
+{
+    const std::size_t n = rings.pointCount();
+    std::vector<char> seen(n, 0);
+    std::vector<std::uint32_t> front, next;
+    for (std::size_t i = 0; i < n; ++i)
+        if (wanted[i]) {
+            seen[i] = 1;
+            front.push_back(static_cast<std::uint32_t>(i));
+        }
+    for (int d = 1; d <= reach && !front.empty(); ++d) {
+        next.clear();
+        for (const std::uint32_t a : front)
+            for (const geom::PointRings::Edge& e : rings.edgesOf(a))
+                if (!seen[e.neighbour]) {
+                    seen[e.neighbour] = 1;
+                    next.push_back(e.neighbour);
+                }
+        front.swap(next);
+    }
+    return seen;
+}
+
+/// The filter run as windowedSincPoints describes on the part of `surface`
+/// within `iterations` + 2 edges of the wanted points only: the cells with
+/// every corner in that part, in their order, over its points in theirs. A
+/// point's value after k iterations reads the points up to k edges away, and
+/// every point up to `iterations` + 1 edges from a wanted one keeps all its
+/// cells, so the filter sees the same neighbours in the same order there. The
+/// coordinates are normalised as the filter normalises them, by the whole
+/// surface's centre and length, kept in the surface's own precision, and
+/// mapped back as the filter maps them. Empty when that part is most of the
+/// surface or the filter changes its point count.
+geom::LargeBuffer<double> windowedSincOfThePartWithinReach(vtkPolyData* surface, const geom::PointRings& rings,
+    int iterations, double passBand, std::span<const std::uint8_t> wanted)
+{
+    const vtkIdType n = surface->GetNumberOfPoints();
+    const std::vector<char> part = withinReachOf(rings, wanted, iterations + 2);
+    const auto kept = static_cast<vtkIdType>(std::count(part.begin(), part.end(), 1));
+    if (kept == 0 || 10 * kept > 7 * n)
+        return {};
+    double centre[3];
+    surface->GetCenter(centre);
+    const double length = surface->GetLength();
+    std::vector<vtkIdType> newId(static_cast<std::size_t>(n), -1);
+    vtkPoints* points = surface->GetPoints();
+    auto partPoints = vtkSmartPointer<vtkPoints>::New();
+    partPoints->SetDataType(points->GetDataType()); // the precision the filter works in
+    partPoints->SetNumberOfPoints(kept);
+    std::vector<vtkIdType> oldId(static_cast<std::size_t>(kept));
+    vtkIdType next = 0;
+    for (vtkIdType i = 0; i < n; ++i) {
+        if (!part[static_cast<std::size_t>(i)])
+            continue;
+        double p[3];
+        points->GetPoint(i, p);
+        for (int k = 0; k < 3; ++k)
+            p[k] = (p[k] - centre[k]) / length;
+        partPoints->SetPoint(next, p);
+        oldId[static_cast<std::size_t>(next)] = i;
+        newId[static_cast<std::size_t>(i)] = next++;
+    }
+    auto partPolys = vtkSmartPointer<vtkCellArray>::New();
+    polydata_cells::forEachPolygon(surface, [&](vtkIdType npts, const vtkIdType* ids) {
+        vtkIdType corners[3];
+        for (vtkIdType j = 0; j < npts; ++j) {
+            corners[j] = newId[static_cast<std::size_t>(ids[j])];
+            if (corners[j] < 0)
+                return;
+        }
+        partPolys->InsertNextCell(npts, corners);
+    });
+    auto partSurface = vtkSmartPointer<vtkPolyData>::New();
+    partSurface->SetPoints(partPoints);
+    partSurface->SetPolys(partPolys);
+    auto filter = vtkSmartPointer<vtkWindowedSincPolyDataFilter>::New();
+    filter->SetInputData(partSurface);
+    filter->SetNumberOfIterations(iterations);
+    filter->SetPassBand(passBand);
+    filter->BoundarySmoothingOff();
+    filter->FeatureEdgeSmoothingOff();
+    filter->NormalizeCoordinatesOff(); // normalised above, by the whole surface
+    filter->Update();
+    vtkPoints* smoothed = filter->GetOutput()->GetPoints();
+    if (!smoothed || smoothed->GetNumberOfPoints() != kept)
+        return {};
+    geom::LargeBuffer<double> out = coordinatesOf(points);
+    const bool inFloats = points->GetDataType() == VTK_FLOAT;
+    for (vtkIdType j = 0; j < kept; ++j) {
+        double q[3];
+        smoothed->GetPoint(j, q);
+        const auto i = static_cast<std::size_t>(oldId[static_cast<std::size_t>(j)]);
+        for (int k = 0; k < 3; ++k) {
+            const double back = q[k] * length + centre[k];
+            out[3 * i + k] = inFloats ? static_cast<double>(static_cast<float>(back)) : back;
+        }
+    }
+    return out;
+}
+
+} // namespace
+
+geom::LargeBuffer<double> windowedSincPoints(
+    vtkPolyData* surface, int iterations, double passBand, std::span<const std::uint8_t> wanted)
+{
+    const vtkIdType n = surface->GetNumberOfPoints();
+    vtkCellArray* polys = surface->GetPolys();
+    const bool trianglesOnly = n > 0 && polys && polys->GetNumberOfCells() > 0 && polys->IsHomogeneous() == 3
+        && surface->GetNumberOfVerts() == 0 && surface->GetNumberOfLines() == 0
+        && surface->GetNumberOfStrips() == 0 && geom::allPolygonsValid(polys, n)
+        && (wanted.empty() || wanted.size() == static_cast<std::size_t>(n));
+    geom::PointRings rings;
+    if (trianglesOnly && geom::buildPointRings(polys, n, rings)) {
+        // Without feature-edge smoothing every point off the rims is
+        // smoothed over its whole ring: the stencils of a classification in
+        // which no edge is a feature edge (none is at 180 degrees; a fold to
+        // within 1e-9 of it is left undecided and goes to the filter). The
+        // filter treats some rim points otherwise than that, and a point's
+        // value after k iterations reads the points up to k edges away: the
+        // values are the filter's on a closed surface, and on an open one at
+        // the wanted points farther than that from every rim.
+        const geom::FeatureEdgePoints classes
+            = geom::orientedNormalsAndFeatureEdgePoints(surface, rings, 180.0, kVtkEdgeAngle).features;
+        if (classes.decided && classes.manifold
+            && (classes.closedManifold
+                || (!wanted.empty() && !wantedNearARim(rings, wanted, iterations)))) {
+            geom::LargeBuffer<double> out = coordinatesOf(surface->GetPoints());
+            double centre[3];
+            surface->GetCenter(centre);
+            windowedSincSmooth({out.data(), out.size()}, classes.stencilStart, classes.stencilSize,
+                classes.stencil, iterations, passBand, centre, surface->GetLength());
+            return out;
+        }
+        if (!wanted.empty())
+            if (geom::LargeBuffer<double> out
+                = windowedSincOfThePartWithinReach(surface, rings, iterations, passBand, wanted);
+                !out.empty())
+                return out;
+    }
+    auto filter = vtkSmartPointer<vtkWindowedSincPolyDataFilter>::New();
+    filter->SetInputData(surface);
+    filter->SetNumberOfIterations(iterations);
+    filter->SetPassBand(passBand);
+    filter->BoundarySmoothingOff();
+    filter->FeatureEdgeSmoothingOff();
+    filter->NormalizeCoordinatesOn();
+    filter->Update();
+    vtkPoints* points = filter->GetOutput()->GetPoints();
+    if (!points || points->GetNumberOfPoints() != n)
+        return {};
+    return coordinatesOf(points);
+}
+
 bool MeasurementPreservingSmoother::trySmooth(vtkPolyData* polydata)
 {
     if (!polydata || !polydata->GetPoints() || polydata->GetNumberOfPoints() == 0
@@ -323,7 +480,7 @@ bool MeasurementPreservingSmoother::trySmooth(vtkPolyData* polydata)
     // A surface of valid polygons only (every scan) is walked once: its point
     // rings serve the spike removal, the normals, the feature edges and the
     // smoothing stencils, as the points move but the polygons stay.
-    const bool allValid = allPolygonsValid(polydata->GetPolys(), n);
+    const bool allValid = geom::allPolygonsValid(polydata->GetPolys(), n);
     geom::PointRings rings;
     const bool ringsBuilt = allValid && polydata->GetPolys() && polydata_cells::noCells(polydata->GetVerts())
         && polydata_cells::noCells(polydata->GetLines()) && polydata_cells::noCells(polydata->GetStrips())

@@ -1,6 +1,10 @@
 #pragma once
 
+#include "tools/geom/LargeVector.h"
 #include "tools/smoothing/SmoothingService.h"
+
+#include <cstdint>
+#include <span>
 
 /// Smooths a scan while keeping its measurements (circumferences, lengths,
 /// widths): spikes are pulled into the surface first (5 passes), then an
@@ -31,3 +35,18 @@ public:
 private:
     SmoothingParameters parameters_;
 };
+
+/// The points of `surface` (not null) after vtkWindowedSincPolyDataFilter
+/// with `iterations` and `passBand`, boundary, feature-edge and non-manifold
+/// smoothing off and coordinate normalisation on, as doubles (xyz
+/// interleaved). On a manifold surface of valid triangles without verts,
+/// lines or strips that is closed, or whose points in `wanted` (one flag per
+/// point; empty for all of them) all lie more than `iterations` edges from
+/// its rims, the filter's own stencils are applied in parallel
+/// (windowedSincSmooth); on another triangle surface with wanted points the
+/// filter runs on the part within reach of them alone, where that is the
+/// smaller part. The values at the wanted points are the filter's, the
+/// others' are not. On any other surface the filter itself runs. Empty
+/// when the filter's output would not keep the point count. Reads only.
+geom::LargeBuffer<double> windowedSincPoints(
+    vtkPolyData* surface, int iterations, double passBand, std::span<const std::uint8_t> wanted = {});

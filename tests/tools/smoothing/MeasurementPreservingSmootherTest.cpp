@@ -10,6 +10,7 @@
 #include <vtkPoints.h>
 #include <vtkPolyData.h>
 #include <vtkPolyDataNormals.h>
+#include <vtkSphereSource.h>
 #include <vtkWindowedSincPolyDataFilter.h>
 
 #include <array>
@@ -189,7 +190,7 @@ TEST(MeasurementPreservingSmootherTest, ParametersAreClamped)
 // whose folds hold some points and let others slide along them, on a box
 // whose edges and corners must stay sharp, on the scan opened by a few
 // removed triangles and on a scanner-like head with holes.
-TEST(MeasurementPreservingSmootherTest, WindowedSincMatchesTheFilterWithFeatureEdges)
+TEST(MeasurementPreservingSmootherTest, WindowedSincMatchesTheFilterWithAndWithoutFeatureEdges)
 {
     auto box = MeshFactory::cube(100.0, 8);
     std::mt19937 rng(11);
@@ -215,7 +216,14 @@ TEST(MeasurementPreservingSmootherTest, WindowedSincMatchesTheFilterWithFeatureE
     // A scan as scanners leave it: slivers, near points, points in no spatial
     // order, ragged holes, folds that let rim points slide.
     const auto scan = MeshFactory::scanLikeHead({.targetTriangles = 20000, .holes = 4});
-    for (vtkPolyData* mesh : {head.Get(), box.Get(), opened.Get(), scan.Get()}) {
+    // A sphere of latitudes and longitudes: 600 triangles meet at each pole,
+    // where the filter holds the point (small, for the filter's float sums).
+    auto poles = vtkSmartPointer<vtkSphereSource>::New();
+    poles->SetRadius(10.0);
+    poles->SetThetaResolution(600);
+    poles->SetPhiResolution(40);
+    poles->Update();
+    for (vtkPolyData* mesh : {head.Get(), box.Get(), opened.Get(), scan.Get(), poles->GetOutput()}) {
         for (int iterations : {1, 30}) {
             SmoothingParameters p;
             p.iterations = iterations;
@@ -233,6 +241,22 @@ TEST(MeasurementPreservingSmootherTest, WindowedSincMatchesTheFilterWithFeatureE
             filter->NormalizeCoordinatesOn();
             filter->Update();
             EXPECT_LT(maxDifference(smoothed(mesh, p), pointTriples(filter->GetOutput())), 1e-5) << iterations;
+
+            // Feature-edge smoothing off, the filter's other settings at their defaults.
+            auto plain = vtkSmartPointer<vtkWindowedSincPolyDataFilter>::New();
+            plain->SetInputData(mesh);
+            plain->SetNumberOfIterations(iterations);
+            plain->SetPassBand(0.05);
+            plain->BoundarySmoothingOff();
+            plain->FeatureEdgeSmoothingOff();
+            plain->NormalizeCoordinatesOn();
+            plain->Update();
+            const geom::LargeBuffer<double> ours = windowedSincPoints(mesh, iterations, 0.05);
+            ASSERT_EQ(ours.size(), 3 * static_cast<std::size_t>(mesh->GetNumberOfPoints()));
+            Points oursAsTriples(ours.size() / 3);
+            for (std::size_t i = 0; i < oursAsTriples.size(); ++i)
+                oursAsTriples[i] = {ours[3 * i], ours[3 * i + 1], ours[3 * i + 2]};
+            EXPECT_LT(maxDifference(oursAsTriples, pointTriples(plain->GetOutput())), 1e-5) << iterations << " " << mesh->GetNumberOfPoints();
         }
     }
 }
@@ -293,3 +317,56 @@ TEST(MeasurementPreservingSmootherTest, OnlyValidPolygonsAreSmoothed)
 }
 
 } // namespace
+
+
+// The growth shell's cap smoothing: a head open at the neck, of which only
+// the points near the crown take the smoothed positions; at those the values
+// are the filter's, from the program's own stencils or from the filter when
+// the rim is within reach of them.
+TEST(MeasurementPreservingSmootherTest, WindowedSincAtThePointsAskedForIsTheFiltersOnAnOpenHead)
+{
+    const auto closed = MeshFactory::ellipsoidHead({.targetTriangles = 30000, .noiseMm = 0.3, .seed = 3});
+    auto open = vtkSmartPointer<vtkPolyData>::New();
+    auto polys = vtkSmartPointer<vtkCellArray>::New();
+    for (vtkIdType c = 0; c < closed->GetNumberOfCells(); ++c) {
+        vtkIdType npts = 0;
+        const vtkIdType* ids = nullptr;
+        closed->GetCellPoints(c, npts, ids);
+        if (closed->GetPoint(ids[0])[2] > -30.0)
+            polys->InsertNextCell(npts, ids);
+    }
+    open->SetPoints(closed->GetPoints());
+    open->SetPolys(polys);
+    struct Case {
+        double fromZ; ///< the points asked for lie above
+        int iterations;
+        double tolerance; ///< 0 where the filter itself runs, on the part within reach or on all
+    };
+    // Far from the rim (the program's stencils, summed in another order), the
+    // rim within reach (the filter on the part within reach), nearly all of
+    // the head (the filter on all of it).
+    for (const Case c : {Case {40.0, 10, 1e-9}, Case {40.0, 40, 0.0}, Case {-25.0, 10, 0.0}}) {
+        std::vector<std::uint8_t> wanted(static_cast<std::size_t>(open->GetNumberOfPoints()));
+        for (vtkIdType i = 0; i < open->GetNumberOfPoints(); ++i)
+            wanted[static_cast<std::size_t>(i)] = open->GetPoint(i)[2] > c.fromZ;
+        auto filter = vtkSmartPointer<vtkWindowedSincPolyDataFilter>::New();
+        filter->SetInputData(open);
+        filter->SetNumberOfIterations(c.iterations);
+        filter->SetPassBand(0.05);
+        filter->BoundarySmoothingOff();
+        filter->FeatureEdgeSmoothingOff();
+        filter->NormalizeCoordinatesOn();
+        filter->Update();
+        const geom::LargeBuffer<double> ours = windowedSincPoints(open, c.iterations, 0.05, wanted);
+        ASSERT_EQ(ours.size(), 3 * wanted.size());
+        double worst = 0.0;
+        for (vtkIdType i = 0; i < open->GetNumberOfPoints(); ++i) {
+            if (!wanted[static_cast<std::size_t>(i)])
+                continue;
+            const double* q = filter->GetOutput()->GetPoint(i);
+            for (int k = 0; k < 3; ++k)
+                worst = std::max(worst, std::abs(ours[3 * static_cast<std::size_t>(i) + k] - q[k]));
+        }
+        EXPECT_LE(worst, c.tolerance) << c.fromZ << " " << c.iterations;
+    }
+}

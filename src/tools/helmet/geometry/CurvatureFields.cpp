@@ -1,6 +1,7 @@
 #include "tools/helmet/geometry/CurvatureFields.h"
 
 #include "tools/cut/SurfaceCurve.h"
+#include "tools/geom/PointRings.h"
 #include "tools/geom/PolyDataCells.h"
 #include "tools/geom/SurfaceNormals.h"
 #include "tools/helmet/geometry/HelmetMeshUtil.h"
@@ -8,6 +9,7 @@
 
 #include <vtkCellArray.h>
 #include <vtkCellArrayIterator.h>
+#include <vtkCellData.h>
 #include <vtkDataArray.h>
 #include <vtkDataSet.h>
 #include <vtkFloatArray.h>
@@ -390,7 +392,97 @@ bool normalsPointInward(vtkDataSet* dataSet, vtkDataArray* normals)
     return sum < 0.0;
 }
 
+namespace {
+
+/// Whether the triangles of `rings` (a manifold surface) hang together across
+/// their shared edges as one piece.
+bool onePiece(const geom::PointRings& rings, std::size_t cells)
+{
+    std::vector<std::uint32_t> parent(cells);
+    for (std::size_t c = 0; c < cells; ++c)
+        parent[c] = static_cast<std::uint32_t>(c);
+    const auto root = [&](std::uint32_t c) {
+        while (parent[c] != c)
+            c = parent[c] = parent[parent[c]];
+        return c;
+    };
+    std::size_t pieces = cells;
+    for (std::size_t a = 0; a < rings.pointCount(); ++a)
+        for (const geom::PointRings::Edge& e : rings.edgesOf(a)) {
+            if (e.uses != 2 || e.neighbour < a)
+                continue;
+            const std::uint32_t x = root(e.firstCell), y = root(e.secondCell);
+            if (x != y) {
+                parent[std::max(x, y)] = std::min(x, y);
+                --pieces;
+            }
+        }
+    return pieces == 1;
+}
+
+/// ensureOutwardNormals without VTK's filters where their answer is known:
+/// on one piece of consistently wound triangles (nothing else, no cell
+/// normals) the filter's consistency and orientation passes keep the winding
+/// or reverse it as a whole, and the outward test settles which; the point
+/// normals are then the filter's own (geom::filterPointNormals), negated
+/// exactly with the winding. False, with `result` untouched, elsewhere
+/// (and where the outward test is exactly even).
+bool outwardNormalsOfOnePiece(vtkPolyData* mesh, vtkSmartPointer<vtkPolyData>& result)
+{
+    const vtkIdType n = mesh->GetNumberOfPoints();
+    vtkCellArray* polys = mesh->GetPolys();
+    if (!polys || polys->GetNumberOfCells() == 0 || polys->IsHomogeneous() != 3 || mesh->GetNumberOfVerts() != 0
+        || mesh->GetNumberOfLines() != 0 || mesh->GetNumberOfStrips() != 0 || mesh->GetCellData()->GetNormals()
+        || !geom::allPolygonsValid(polys, n))
+        return false;
+    geom::PointRings rings;
+    if (!geom::buildPointRings(polys, n, rings) || !rings.oriented
+        || !onePiece(rings, static_cast<std::size_t>(polys->GetNumberOfCells())))
+        return false;
+    vtkSmartPointer<vtkFloatArray> normals = geom::filterPointNormals(mesh, geom::polygonCellNormals(mesh));
+    if (!normals || normals->GetNumberOfTuples() != n)
+        return false;
+    double b[6];
+    mesh->GetBounds(b);
+    const double c[3] = {(b[0] + b[1]) / 2, (b[2] + b[3]) / 2, (b[4] + b[5]) / 2};
+    vtkPoints* points = mesh->GetPoints();
+    const float* nv = normals->GetPointer(0);
+    double sum = 0.0;
+    for (vtkIdType i = 0; i < n; ++i) {
+        double p[3];
+        points->GetPoint(i, p);
+        sum += (p[0] - c[0]) * double(nv[3 * i]) + (p[1] - c[1]) * double(nv[3 * i + 1])
+            + (p[2] - c[2]) * double(nv[3 * i + 2]);
+    }
+    if (!(sum != 0.0))
+        return false;
+    auto out = vtkSmartPointer<vtkPolyData>::New();
+    out->DeepCopy(mesh);
+    if (sum < 0.0) {
+        for (vtkIdType k = 0; k < 3 * n; ++k)
+            normals->SetValue(k, -normals->GetValue(k));
+        vtkCellArray* cells = out->GetPolys();
+        for (vtkIdType cell = 0; cell < cells->GetNumberOfCells(); ++cell)
+            cells->ReverseCellAtId(cell);
+    }
+    out->GetPointData()->SetNormals(normals);
+    result = out;
+    return true;
+}
+
+} // namespace
+
 vtkSmartPointer<vtkPolyData> ensureOutwardNormals(vtkPolyData* mesh)
+{
+    auto result = vtkSmartPointer<vtkPolyData>::New();
+    if (!mesh || mesh->GetNumberOfPoints() == 0)
+        return result;
+    if (outwardNormalsOfOnePiece(mesh, result))
+        return result;
+    return outwardNormalsThroughTheFilters(mesh);
+}
+
+vtkSmartPointer<vtkPolyData> outwardNormalsThroughTheFilters(vtkPolyData* mesh)
 {
     auto result = vtkSmartPointer<vtkPolyData>::New();
     if (!mesh || mesh->GetNumberOfPoints() == 0)

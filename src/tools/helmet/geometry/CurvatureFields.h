@@ -53,4 +53,11 @@ bool normalsPointInward(vtkDataSet* dataSet, vtkDataArray* normals);
 /// A copy of `mesh` (point ids unchanged) carrying point normals that face
 /// outwards; its cells are reversed too when they were wound inwards. The
 /// input is not modified; an empty mesh when there is nothing to compute from.
+/// Where the answer of VTK's filters is known (one piece of consistently
+/// wound triangles) it is made without them, to the bit.
 vtkSmartPointer<vtkPolyData> ensureOutwardNormals(vtkPolyData* mesh);
+
+/// ensureOutwardNormals through VTK's filters alone: consistent,
+/// auto-oriented point normals (vtkPolyDataNormals), the whole reversed when
+/// they face inwards on the whole (normalsPointInward).
+vtkSmartPointer<vtkPolyData> outwardNormalsThroughTheFilters(vtkPolyData* mesh);

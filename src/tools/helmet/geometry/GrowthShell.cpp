@@ -6,6 +6,9 @@
 #include "tools/helmet/geometry/SpectrumProfiles.h"
 
 #include <vtkPointData.h>
+
+#include <tbb/blocked_range.h>
+#include <tbb/parallel_for.h>
 #include <vtkPoints.h>
 #include <vtkPolyData.h>
 
@@ -128,7 +131,9 @@ vtkSmartPointer<vtkPolyData> transferRadialDisplacement(vtkPolyData* mesh, const
         meanTop /= n;
     }
     const double h = std::max(blendHeight, 1e-9);
-    for (vtkIdType i = 0; i < count; ++i) {
+    // Each point moves on its own: the points are taken in parallel.
+    tbb::parallel_for(tbb::blocked_range<vtkIdType>(0, count, 4096), [&](const tbb::blocked_range<vtkIdType>& range) {
+    for (vtkIdType i = range.begin(); i < range.end(); ++i) {
         double p[3];
         points->GetPoint(i, p);
         if (p[2] <= blendBottomZ)
@@ -167,6 +172,7 @@ vtkSmartPointer<vtkPolyData> transferRadialDisplacement(vtkPolyData* mesh, const
         if (relief)
             (*relief)[static_cast<std::size_t>(i)] = static_cast<float>(std::max(moved, 0.0));
     }
+    });
     points->Modified();
     return out;
 }

@@ -1,7 +1,9 @@
 #include "tools/helmet/geometry/GrowthShellDetail.h"
 
 #include "tools/cut/SurfaceCurve.h"
+#include "tools/helmet/geometry/CurvatureFields.h"
 #include "tools/helmet/geometry/HelmetMath.h"
+#include "tools/smoothing/MeasurementPreservingSmoother.h"
 
 #include <vtkCellArray.h>
 #include <vtkCellArrayIterator.h>
@@ -10,7 +12,6 @@
 #include <vtkPoints.h>
 #include <vtkPolyData.h>
 #include <vtkStaticPointLocator.h>
-#include <vtkWindowedSincPolyDataFilter.h>
 
 #include <algorithm>
 #include <array>
@@ -347,22 +348,18 @@ void smoothShellCap(vtkPolyData* shell, int iterations, double startZ, double bl
 {
     if (blendHeight <= 1e-9 || !shell || iterations < 1 || shell->GetNumberOfPoints() == 0)
         return;
-    auto filter = vtkSmartPointer<vtkWindowedSincPolyDataFilter>::New();
-    filter->SetInputData(shell);
-    filter->SetNumberOfIterations(iterations);
-    filter->SetPassBand(passBand);
-    filter->BoundarySmoothingOff();
-    filter->FeatureEdgeSmoothingOff();
-    filter->NormalizeCoordinatesOn();
-    filter->Update();
-    vtkPolyData* smoothed = filter->GetOutput();
-    if (smoothed->GetNumberOfPoints() != shell->GetNumberOfPoints())
-        return;
     vtkPoints* points = shell->GetPoints();
+    // Only the points above the blend's start take the smoothed positions.
+    std::vector<std::uint8_t> capped(static_cast<std::size_t>(points->GetNumberOfPoints()));
+    for (vtkIdType i = 0; i < points->GetNumberOfPoints(); ++i)
+        capped[static_cast<std::size_t>(i)] = helmet::smootherstep((points->GetPoint(i)[2] - startZ) / blendHeight) > 0.0;
+    const geom::LargeBuffer<double> smoothed = windowedSincPoints(shell, iterations, passBand, capped);
+    if (smoothed.size() != 3 * static_cast<std::size_t>(shell->GetNumberOfPoints()))
+        return;
     for (vtkIdType i = 0; i < points->GetNumberOfPoints(); ++i) {
-        double p[3], q[3];
+        double p[3];
         points->GetPoint(i, p);
-        smoothed->GetPoint(i, q);
+        const double* q = smoothed.data() + 3 * i;
         const double w = helmet::smootherstep((p[2] - startZ) / blendHeight);
         if (w <= 0.0)
             continue;
@@ -419,7 +416,7 @@ void enforceNoPenetration(vtkPolyData* reference, vtkDataArray* normals, vtkPoly
 
 vtkSmartPointer<vtkPolyData> pointNormalsOf(vtkPolyData* mesh)
 {
-    return geom::consistentPointNormals(mesh, true);
+    return mesh ? ensureOutwardNormals(mesh) : nullptr;
 }
 
 } // namespace growthshell

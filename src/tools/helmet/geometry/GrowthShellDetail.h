@@ -32,7 +32,7 @@ void smoothShellCap(vtkPolyData* shell, int iterations, double startZ, double bl
 int addBumpRelief(vtkPolyData* shell, vtkDataArray* normals, const std::vector<double>& heights, double extraMm);
 void enforceNoPenetration(vtkPolyData* reference, vtkDataArray* normals, vtkPolyData* shell, double blendBottomZ,
     double blendHeight);
-/// Point normals (consistent, auto-oriented, unsplit) of the mesh; null for a null mesh.
+/// Point normals (consistent, unsplit) of the mesh facing outwards (ensureOutwardNormals); null for a null mesh.
 vtkSmartPointer<vtkPolyData> pointNormalsOf(vtkPolyData* mesh);
 
 } // namespace growthshell

@@ -21,6 +21,7 @@
 
 namespace helmet {
 
+
 TargetHeadClearanceResult liftTargetOffHead(
     vtkPolyData* target, vtkPolyData* head, const TargetHeadClearanceOptions& options)
 {
@@ -55,51 +56,82 @@ TargetHeadClearanceResult liftTargetOffHead(
     std::vector<double> push(static_cast<std::size_t>(mesh->GetNumberOfPoints()), 0.0);
     std::vector<char> moved(push.size(), 0);
     vtkPoints* points = mesh->GetPoints();
+    vtkCellArray* polys = mesh->GetPolys();
     // The target's cells stay; only its points move from round to round, so
     // its triangles and their neighbours are gathered once and the distance
     // tree is refitted to the moved points each round.
     geom::SignedSurfaceDistance surface(mesh);
+    // Each round measures the last round's offenders and the head points
+    // whose nearest cell at the start has a moved corner (a push tilts the
+    // faces around the vertex, on a noisy scan some of them inwards); when
+    // none of those is left outside, the whole head is measured once more, so
+    // that the lift ends only on a head measured whole. No point of the
+    // target has moved farther than the largest sum of pushes of a vertex,
+    // nor has any head point's distance to it changed by more: the points
+    // that were deeper inside at the start than that and the margin cannot
+    // have come out, and measuring the whole head leaves them out.
+    std::vector<std::int64_t> firstCell(probes.size(), -1);
+    std::vector<double> firstDistance(probes.size(), 0.0);
+    std::vector<double> pushedBy(push.size(), 0.0);
+    double farthestPush = 0.0;
+    std::vector<std::size_t> measured(probes.size());
+    for (std::size_t k = 0; k < measured.size(); ++k)
+        measured[k] = k;
+    bool whole = true;
     std::vector<geom::SignedSurfaceDistance::Answer> nearest;
-    for (int round = 0;; ++round) {
-        // Distances are negative inside the target; a head point must sit at
-        // least `margin` inside it.
-        if (probes.empty())
-            break;
+    vtkNew<vtkIdList> ids;
+    for (int round = 0; !probes.empty(); ++round) { // a round measures; result.rounds counts those that push
         if (round > 0)
             surface.refresh();
-        nearest.assign(probes.size(), {});
-        tbb::parallel_for(tbb::blocked_range<std::size_t>(0, probes.size(), 1024),
+        nearest.assign(measured.size(), {});
+        tbb::parallel_for(tbb::blocked_range<std::size_t>(0, measured.size(), 1024),
             [&](const tbb::blocked_range<std::size_t>& range) {
                 for (std::size_t k = range.begin(); k != range.end(); ++k)
-                    nearest[k] = surface.query(probes[k]);
+                    nearest[k] = surface.query(probes[measured[k]]);
             });
-        std::vector<std::array<double, 3>> offenders;
+        if (round == 0)
+            for (std::size_t k = 0; k < measured.size(); ++k) {
+                firstCell[measured[k]] = nearest[k].cell;
+                firstDistance[measured[k]] = nearest[k].distance;
+            }
+        // Distances are negative inside the target; a head point must sit at
+        // least `margin` inside it.
+        std::vector<std::size_t> offenders;
         std::vector<double> excess;
         std::vector<vtkIdType> offenderCells;
         double deepest = 0.0;
-        for (std::size_t k = 0; k < probes.size(); ++k) {
+        for (std::size_t k = 0; k < measured.size(); ++k) {
             const double d = nearest[k].distance;
             deepest = std::max(deepest, d);
             if (std::isfinite(d) && d > -margin && nearest[k].cell >= 0) {
-                offenders.push_back(probes[k]);
-                excess.push_back(d + margin);
+                offenders.push_back(measured[k]);
+                excess.push_back(d + margin + kLiftSlackMm);
                 offenderCells.push_back(static_cast<vtkIdType>(nearest[k].cell));
             }
         }
         if (round == 0)
             result.deepestBeforeMm = deepest;
-        result.deepestAfterMm = deepest;
-        if (offenders.empty() || round >= std::max(options.maxRounds, 0))
-            break;
-        result.rounds = round + 1;
+        if (whole)
+            result.deepestAfterMm = deepest;
+        if (offenders.empty() || result.rounds >= std::max(options.maxRounds, 0)) {
+            if (whole)
+                break;
+            measured.clear(); // the whole head, once more
+            // With room for the float points' rounding of every move.
+            const double reach = -margin - (farthestPush * (1.0 + 1e-6) + 1e-3);
+            for (std::size_t k = 0; k < probes.size(); ++k)
+                if (!(firstDistance[k] < reach))
+                    measured.push_back(k);
+            whole = true;
+            continue;
+        }
+        ++result.rounds;
 
         // The vertices of the cell nearest each offender move out by its
         // excess. Many head points are equally near two target cells (an
         // edge, a corner): the tree's answer is the same on any number of
         // threads, and so is the push.
         std::fill(push.begin(), push.end(), 0.0);
-        vtkNew<vtkIdList> ids;
-        vtkCellArray* polys = mesh->GetPolys();
         for (std::size_t k = 0; k < offenders.size(); ++k) {
             polys->GetCellAtId(offenderCells[k], ids);
             for (vtkIdType j = 0; j < ids->GetNumberOfIds(); ++j) {
@@ -116,10 +148,27 @@ TargetHeadClearanceResult liftTargetOffHead(
             points->SetPoint(static_cast<vtkIdType>(v), p[0] + push[v] * n[0], p[1] + push[v] * n[1],
                 p[2] + push[v] * n[2]);
             moved[v] = 1;
+            pushedBy[v] += push[v];
+            farthestPush = std::max(farthestPush, pushedBy[v]);
         }
         points->Modified();
         mesh->Modified();
-        probes = std::move(offenders);
+
+        std::vector<char> next(probes.size(), 0);
+        for (const std::size_t k : offenders)
+            next[k] = 1;
+        for (std::size_t k = 0; k < probes.size(); ++k) {
+            if (next[k] || firstCell[k] < 0)
+                continue;
+            polys->GetCellAtId(static_cast<vtkIdType>(firstCell[k]), ids);
+            for (vtkIdType j = 0; j < ids->GetNumberOfIds() && !next[k]; ++j)
+                next[k] = push[static_cast<std::size_t>(ids->GetId(j))] > 0.0 ? 1 : 0;
+        }
+        measured.clear();
+        for (std::size_t k = 0; k < probes.size(); ++k)
+            if (next[k])
+                measured.push_back(k);
+        whole = measured.size() == probes.size();
     }
     result.movedPoints = static_cast<vtkIdType>(std::count(moved.begin(), moved.end(), 1));
     result.mesh = mesh;

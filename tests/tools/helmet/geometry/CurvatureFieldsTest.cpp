@@ -5,6 +5,7 @@
 
 #include <gtest/gtest.h>
 
+#include <vtkAppendPolyData.h>
 #include <vtkCellArray.h>
 #include <vtkFloatArray.h>
 #include <vtkMath.h>
@@ -176,6 +177,57 @@ TEST(CurvatureFieldsTest, InsideOutMeshStillGetsOutwardNormals)
     EXPECT_EQ(outwardUnitPointNormals(nullptr), nullptr);
     EXPECT_EQ(ensureOutwardNormals(nullptr)->GetNumberOfPoints(), 0);
     EXPECT_FALSE(normalsPointInward(nullptr, normals));
+}
+
+TEST(CurvatureFieldsTest, OutwardNormalsAreTheFiltersToTheBit)
+{
+    // A noisy head open at the neck, wound outwards and inwards, a closed
+    // sphere, and two pieces wound opposite ways (which the filters orient
+    // piece by piece).
+    auto head = MeshFactory::ellipsoidHead({.targetTriangles = 20000, .noiseMm = 0.3});
+    auto open = vtkSmartPointer<vtkPolyData>::New();
+    {
+        auto polys = vtkSmartPointer<vtkCellArray>::New();
+        vtkIdType npts = 0;
+        const vtkIdType* ids = nullptr;
+        for (vtkIdType c = 0; c < head->GetNumberOfPolys(); ++c) {
+            head->GetPolys()->GetCellAtId(c, npts, ids);
+            if (head->GetPoint(ids[0])[2] > -30.0 || head->GetPoint(ids[1])[2] > -30.0)
+                polys->InsertNextCell(npts, ids);
+        }
+        open->SetPoints(head->GetPoints());
+        open->SetPolys(polys);
+    }
+    auto pair = vtkSmartPointer<vtkAppendPolyData>::New();
+    pair->AddInputData(sphere(30.0, 2000));
+    auto moved = insideOut(sphere(20.0, 1000));
+    for (vtkIdType i = 0; i < moved->GetNumberOfPoints(); ++i) {
+        double p[3];
+        moved->GetPoint(i, p);
+        moved->GetPoints()->SetPoint(i, p[0] + 100.0, p[1], p[2]);
+    }
+    pair->AddInputData(moved);
+    pair->Update();
+    const std::vector<vtkSmartPointer<vtkPolyData>> meshes {open, insideOut(open), sphere(40.0, 5000), pair->GetOutput()};
+    for (vtkPolyData* mesh : meshes) {
+        const vtkSmartPointer<vtkPolyData> ours = ensureOutwardNormals(mesh);
+        const vtkSmartPointer<vtkPolyData> theirs = outwardNormalsThroughTheFilters(mesh);
+        ASSERT_EQ(ours->GetNumberOfPoints(), theirs->GetNumberOfPoints());
+        ASSERT_EQ(ours->GetNumberOfPolys(), theirs->GetNumberOfPolys());
+        vtkDataArray* a = ours->GetPointData()->GetNormals();
+        vtkDataArray* b = theirs->GetPointData()->GetNormals();
+        ASSERT_TRUE(a && b);
+        for (vtkIdType i = 0; i < a->GetNumberOfValues(); ++i)
+            ASSERT_EQ(a->GetVariantValue(i).ToFloat(), b->GetVariantValue(i).ToFloat()) << i;
+        vtkIdType na = 0, nb = 0;
+        const vtkIdType *ia = nullptr, *ib = nullptr;
+        for (vtkIdType c = 0; c < ours->GetNumberOfPolys(); ++c) {
+            ours->GetPolys()->GetCellAtId(c, na, ia);
+            theirs->GetPolys()->GetCellAtId(c, nb, ib);
+            ASSERT_TRUE(std::equal(ia, ia + na, ib, ib + nb)) << c;
+        }
+        EXPECT_EQ(mesh->GetPointData()->GetNormals(), nullptr); // the input is left alone
+    }
 }
 
 TEST(CurvatureFieldsTest, ZeroLengthNormalStaysZero)

@@ -77,7 +77,7 @@ vtkSmartPointer<vtkPolyData> libraryLift(vtkPolyData* target, vtkPolyData* head,
         for (std::size_t k = 0; k < probes.size(); ++k)
             if (std::isfinite(d[k]) && d[k] > -margin) {
                 offenders.push_back(probes[k]);
-                excess.push_back(d[k] + margin);
+                excess.push_back(d[k] + margin + kLiftSlackMm);
             }
         vtkNew<vtkStaticCellLocator> locator;
         locator->SetDataSet(mesh);
@@ -145,6 +145,36 @@ TEST(TargetHeadClearanceTest, ACoarseTargetOnTheHeadIsLiftedUntilTheHeadIsInside
     EXPECT_LT(*std::min_element(d.begin(), d.end()), -0.05);
     EXPECT_GT(*std::min_element(d.begin(), d.end()), -3.0 * before);
     EXPECT_EQ(target->GetPoint(0)[2], firstPoint); // the input is left alone
+}
+
+// A target on the head itself (the growth shell where it follows the head):
+// every head point sits on it and is pushed out by its excess. Pushed by the
+// bare excess, a point that lands on the margin moved by less than the float
+// points can, and stayed an offender round after round.
+TEST(TargetHeadClearanceTest, HeadPointsOnTheTargetAreClearedInOneRound)
+{
+    auto head = MeshFactory::ellipsoidHead({.targetTriangles = 20000});
+    auto target = vtkSmartPointer<vtkPolyData>::New();
+    target->DeepCopy(head);
+    const TargetHeadClearanceResult r = liftTargetOffHead(target, head, {.marginMm = 0.02});
+    ASSERT_TRUE(r.ok);
+    EXPECT_EQ(r.rounds, 1);
+    const auto d = validation::signedPointSurfaceDistances(head, r.mesh);
+    EXPECT_LE(*std::max_element(d.begin(), d.end()), -0.02);
+}
+
+// The figure after the lift is that of the whole head: a push tilts the faces
+// around the pushed vertices, and on a noisy head some tilt inwards over head
+// points that were inside before.
+TEST(TargetHeadClearanceTest, TheDepthAfterTheLiftIsMeasuredOnTheWholeHead)
+{
+    vtkSmartPointer<vtkPolyData> head = MeshFactory::ellipsoidHead({.targetTriangles = 60000, .noiseMm = 0.3});
+    const HelmetTargetResult grown = computeHelmetTarget(head, true, {}, {}, 1.0, 0.0, 0.0, 92.0, -1.0, 0.0, 0.0,
+        10.0, {}, std::numeric_limits<double>::quiet_NaN());
+    ASSERT_TRUE(grown.ok);
+    const TargetHeadClearanceResult r = liftTargetOffHead(grown.mesh, head, {.marginMm = 0.02});
+    ASSERT_TRUE(r.ok);
+    EXPECT_NEAR(r.deepestAfterMm, deepestOutsideTarget(head, r.mesh), 1e-6);
 }
 
 TEST(TargetHeadClearanceTest, ATargetClearOfTheHeadStaysAndBadInputIsRefused)
