@@ -42,7 +42,7 @@ struct ProductMeshCheckParams {
     double minPartAreaFraction = 0.0;
     /// The thinnest wall the device may have, mm, measured at the wall's
     /// scale (findThinWall): inward from each face to the far side of the
-    /// wall, along the normal averaged over this radius, and thin only where
+    /// wall, along the normal averaged over half of it, and thin only where
     /// the faces reading thinner cover at least a disc of this diameter, so
     /// that a scan's noise is not read as a thin wall. 0 (the default) or
     /// less: not checked.
