@@ -1,5 +1,6 @@
 #include "scene/ProductMeshCheck.h"
 #include "support/MeshFactory.h"
+#include "support/TransformedMesh.h"
 
 #include <benchmark/benchmark.h>
 
@@ -33,3 +34,29 @@ BENCHMARK(BM_ProductMeshCheck)
     ->Args({300000, 3})
     ->Args({1000000, 3})
     ->Unit(benchmark::kMillisecond);
+
+// The same on a shell: the noisy head with a second noisy head 4 mm inside
+// it turned inward, a helmet-like wall of 4 mm judged at a 3 mm minimum.
+// Args: triangles of each face.
+static void BM_ProductMeshCheckNoisyShell(benchmark::State& state)
+{
+    testsupport::MeshFactory::EllipsoidParams outer;
+    outer.targetTriangles = static_cast<int>(state.range(0));
+    outer.noiseMm = 0.3;
+    testsupport::MeshFactory::EllipsoidParams inner = outer;
+    inner.radiusX -= 4.0;
+    inner.radiusY -= 4.0;
+    inner.radiusZ -= 4.0;
+    inner.seed = 11;
+    const vtkSmartPointer<vtkPolyData> shell = testsupport::joined(testsupport::MeshFactory::ellipsoidHead(outer),
+        testsupport::turnedInward(testsupport::MeshFactory::ellipsoidHead(inner)));
+    mesh::ProductMeshCheckResult r;
+    for (auto _ : state) {
+        r = mesh::checkProductMesh(shell, {.expectedParts = 2, .minThicknessMm = 3.0});
+        benchmark::DoNotOptimize(r.triangles);
+    }
+    state.counters["triangles"] = static_cast<double>(shell->GetNumberOfCells());
+    state.counters["passed"] = r.passed ? 1.0 : 0.0;
+    state.counters["thinFaces"] = static_cast<double>(r.thinFaces);
+}
+BENCHMARK(BM_ProductMeshCheckNoisyShell)->Arg(150000)->Arg(500000)->Unit(benchmark::kMillisecond);
