@@ -9,6 +9,8 @@
 
 #include <gtest/gtest.h>
 
+#include <tbb/global_control.h>
+
 #include <algorithm>
 #include <array>
 #include <cmath>
@@ -240,4 +242,24 @@ TEST(ProductWallThicknessTest, AWallOfExactlyTheMinimumPassesAfterTheFilesRoundi
         movedInFloats(box, 123.4567, -98.7654, 210.0123), {.expectedParts = 0, .minThicknessMm = 2.01});
     EXPECT_EQ(under.failedRule, ProductRule::TooThin) << under.detail;
     EXPECT_NEAR(under.thinnestMm, 2.0, 1e-4);
+}
+
+// The same thin places, thinnest and place on one thread as on many: the
+// patches and medians are summed in one order whatever the scheduling.
+TEST(ProductWallThicknessTest, SameReadingWhateverTheThreads)
+{
+    const vtkSmartPointer<vtkPolyData> shell = noisyShell(true, 2.0, 20000);
+    const auto read = [&shell](int threads) {
+        const tbb::global_control only(
+            tbb::global_control::max_allowed_parallelism, static_cast<std::size_t>(threads));
+        return mesh::checkProductMesh(shell, {.expectedParts = 0, .minThicknessMm = 3.0});
+    };
+    const mesh::ProductMeshCheckResult one = read(1);
+    ASSERT_EQ(one.failedRule, ProductRule::TooThin) << one.detail;
+    for (const int threads : {2, 8}) {
+        const mesh::ProductMeshCheckResult many = read(threads);
+        EXPECT_EQ(many.thinFaces, one.thinFaces) << threads;
+        EXPECT_EQ(many.thinnestMm, one.thinnestMm) << threads;
+        EXPECT_EQ(many.place, one.place) << threads;
+    }
 }
