@@ -2,12 +2,13 @@
 // edges and the faces sorted (two parallel sorts) so that every rule is one
 // linear walk. Sorting instead of hashing keeps the figures independent of
 // scheduling. Crossing faces come from the exact pair search of the
-// self-intersection test; the wall thickness from one short inward segment
-// per face against a box tree of the faces.
+// self-intersection test; the wall thickness from the wall measure
+// (findThinWall).
 #include "scene/ProductMeshCheck.h"
 
 #include "scene/GeometryInputChecks.h"
 #include "scene/MeetingTriangles.h"
+#include "scene/ProductWallThickness.h"
 #include "scene/TriangleBoxTree.h"
 
 #include <vtkCellArray.h>
@@ -43,11 +44,6 @@ constexpr double kZeroHeightFraction = 1e-9;
 /// Mean wall (twice the volume over the area) below this, mm: the closed
 /// surface is flat, it holds no material a printer could lay down.
 constexpr double kMinMeanWallMm = 1e-3;
-
-/// A face counts as the far side of a wall when its normal and the near
-/// face's make more than 135 degrees: a rim or edge whose faces open wider
-/// than 45 degrees is an edge of the solid, not a thin wall.
-constexpr double kOppositeWallCos = 0.7;
 
 /// Where each rule was first seen, so that the message can point at it.
 struct Places {
@@ -379,113 +375,6 @@ std::int64_t countCrossings(const std::vector<Triangle>& triangles, const std::v
     return static_cast<std::int64_t>(pairs.size());
 }
 
-P3 sub(const P3& a, const P3& b) { return {a[0] - b[0], a[1] - b[1], a[2] - b[2]}; }
-P3 cross(const P3& a, const P3& b)
-{
-    return {a[1] * b[2] - a[2] * b[1], a[2] * b[0] - a[0] * b[2], a[0] * b[1] - a[1] * b[0]};
-}
-double dot(const P3& a, const P3& b) { return a[0] * b[0] + a[1] * b[1] + a[2] * b[2]; }
-
-/// Distance along the ray from `o` in direction `d` (unit) to the closed
-/// triangle (a, b, c) (Moller-Trumbore); negative when it misses or runs
-/// parallel to it.
-double rayHit(const P3& o, const P3& d, const P3& a, const P3& b, const P3& c)
-{
-    const P3 e1 = sub(b, a), e2 = sub(c, a);
-    const P3 p = cross(d, e2);
-    const double det = dot(e1, p);
-    if (std::abs(det) < 1e-300)
-        return -1.0;
-    const double inv = 1.0 / det;
-    const P3 s = sub(o, a);
-    const double u = dot(s, p) * inv;
-    if (u < 0.0 || u > 1.0)
-        return -1.0;
-    const P3 q = cross(s, e1);
-    const double v = dot(d, q) * inv;
-    if (v < 0.0 || u + v > 1.0)
-        return -1.0;
-    return dot(e2, q) * inv;
-}
-
-/// Faces whose inward segment of length `minimum` leaves the solid through
-/// a face that shares no corner with them and faces the opposite way (the
-/// far side of the wall); `thinnest` gets the smallest such distance.
-/// The mesh is closed and oriented outward here.
-std::int64_t countThinFaces(const std::vector<Triangle>& triangles, const std::vector<char>& flat, const Welded& w,
-    double minimum, double& thinnest, Places& places)
-{
-    const std::size_t n = triangles.size();
-    std::vector<TriangleBoxTree::Box> boxes(n);
-    std::vector<char> included(n, 0);
-    std::vector<P3> normal(n);
-    tbb::parallel_for(tbb::blocked_range<std::size_t>(0, n, 4096), [&](const tbb::blocked_range<std::size_t>& r) {
-        for (std::size_t i = r.begin(); i != r.end(); ++i) {
-            if (flat[i])
-                continue;
-            const P3& a = w.positions[triangles[i][0]];
-            const P3& b = w.positions[triangles[i][1]];
-            const P3& c = w.positions[triangles[i][2]];
-            for (std::size_t x = 0; x < 3; ++x) {
-                boxes[i][2 * x] = std::min({a[x], b[x], c[x]});
-                boxes[i][2 * x + 1] = std::max({a[x], b[x], c[x]});
-            }
-            const P3 m = cross(sub(b, a), sub(c, a));
-            const double len = std::sqrt(dot(m, m));
-            normal[i] = {m[0] / len, m[1] / len, m[2] / len};
-            included[i] = 1;
-        }
-    });
-    const TriangleBoxTree tree(boxes.data(), included.data(), n);
-    std::vector<double> depth(n, -1.0);
-    tbb::parallel_for(tbb::blocked_range<std::size_t>(0, n, 1024), [&](const tbb::blocked_range<std::size_t>& r) {
-        std::vector<std::uint32_t> candidates;
-        for (std::size_t i = r.begin(); i != r.end(); ++i) {
-            if (!included[i])
-                continue;
-            const Triangle& own = triangles[i];
-            const P3 o = centreOf(own, w);
-            const P3 d {-normal[i][0], -normal[i][1], -normal[i][2]};
-            TriangleBoxTree::Box box;
-            for (std::size_t x = 0; x < 3; ++x) {
-                const double e = o[x] + minimum * d[x];
-                box[2 * x] = std::min(o[x], e) - 1e-9;
-                box[2 * x + 1] = std::max(o[x], e) + 1e-9;
-            }
-            tree.querySlots(box, candidates);
-            double best = -1.0;
-            for (const std::uint32_t slot : candidates) {
-                const std::uint32_t j = tree.item(slot);
-                const Triangle& other = triangles[j];
-                const bool sharesCorner = std::any_of(
-                    other.begin(), other.end(), [&own](Corner c) { return std::find(own.begin(), own.end(), c) != own.end(); });
-                // Only a wall across: the segment leaves through a face that
-                // looks back at this one. The faces of an edge's wedge, which
-                // any corner or rim has, look sideways and do not count.
-                if (sharesCorner || dot(normal[j], normal[i]) > -kOppositeWallCos)
-                    continue;
-                const double t = rayHit(o, d, w.positions[other[0]], w.positions[other[1]], w.positions[other[2]]);
-                if (t > 0.0 && t < minimum && (best < 0.0 || t < best))
-                    best = t;
-            }
-            depth[i] = best;
-        }
-    });
-    std::int64_t thin = 0;
-    std::size_t at = n;
-    for (std::size_t i = 0; i < n; ++i) {
-        if (depth[i] < 0.0)
-            continue;
-        ++thin;
-        if (at == n || depth[i] < depth[at])
-            at = i;
-    }
-    thinnest = at == n ? -1.0 : depth[at];
-    if (at != n)
-        places.note(ProductRule::TooThin, centreOf(triangles[at], w));
-    return thin;
-}
-
 ProductRule firstFailedRule(const ProductMeshCheckResult& r, const ProductMeshCheckParams& p)
 {
     if (r.nonFinitePoints > 0)
@@ -650,8 +539,13 @@ ProductMeshCheckResult checkProductMesh(vtkPolyData* input, const ProductMeshChe
         if (params.countCrossingFaces || params.refuseCrossingFaces)
             r.crossingPairs = countCrossings(triangles, flat, shells, welded, places);
         const double minimum = geom::clampFinite(params.minThicknessMm, 0.0, 1e6, 0.0);
-        if (minimum > 0.0)
-            r.thinFaces = countThinFaces(triangles, flat, welded, minimum, r.thinnestMm, places);
+        if (minimum > 0.0) {
+            const ThinWallReading wall = findThinWall(welded.positions, triangles, flat, minimum);
+            r.thinFaces = wall.thinFaces;
+            r.thinnestMm = wall.thinnestMm;
+            if (wall.placed)
+                places.note(ProductRule::TooThin, wall.place);
+        }
     }
     return finish(r, params, places);
 }

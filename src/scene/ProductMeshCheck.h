@@ -40,12 +40,12 @@ struct ProductMeshCheckParams {
     /// A small part is a body added onto another (a lock, embossed text): it
     /// may sink into the shell it sits on without counting as crossing faces.
     double minPartAreaFraction = 0.0;
-    /// The thinnest wall the device may have, mm: from every face a segment
-    /// of this length runs inward along its normal, and one that leaves the
-    /// solid through a face not sharing a corner with it and turned more than
-    /// 135 degrees from it (the far side of the wall, not the next face of a
-    /// rim or edge) is a place thinner than this. 0 (the default) or less:
-    /// not checked.
+    /// The thinnest wall the device may have, mm, measured at the wall's
+    /// scale (findThinWall): inward from each face to the far side of the
+    /// wall, along the normal averaged over half of it, and thin only where
+    /// the faces reading thinner cover at least a disc of this diameter, so
+    /// that a scan's noise is not read as a thin wall. 0 (the default) or
+    /// less: not checked.
     double minThicknessMm = 0.0;
     /// Whether faces crossing each other fail the check. They are counted
     /// (`crossingPairs`, and named in `detail`) either way; a device whose
@@ -78,8 +78,8 @@ struct ProductMeshCheckResult {
     double volumeMm3 = 0.0; ///< signed enclosed volume (negative: turned inward)
     double areaMm2 = 0.0; ///< surface area
     std::int64_t crossingPairs = 0; ///< pairs of faces meeting beyond their shared corners
-    std::int64_t thinFaces = 0; ///< faces whose inward segment leaves the solid within minThicknessMm
-    double thinnestMm = -1.0; ///< thinnest wall found below minThicknessMm; -1 when none
+    std::int64_t thinFaces = 0; ///< faces in a patch of wall thinner than minThicknessMm
+    double thinnestMm = -1.0; ///< thinnest patch's median wall below minThicknessMm; -1 when none
     /// Where the failed rule was seen (mm, the mesh's frame): an edge's
     /// midpoint or a face's centre; unset for Empty, NoVolume, PartCount.
     bool hasPlace = false;
@@ -100,7 +100,8 @@ struct ProductMeshCheckResult {
 /// pair test of the self-intersection search (meetingTrianglePairs).
 /// Never throws; the input is read only; any thread. Parallel (oneTBB): two
 /// sorts, the pair search over a box tree and, with a minimum thickness, one
-/// short segment per face against that tree; about a second for 1M triangles.
+/// short segment per face against a second tree (more only where it finds a
+/// thin place); about a second for 1M triangles.
 /// Failure: `passed` false, `failedRule` and `messageKey` name the first rule
 /// broken ("product_check_fail_<rule>"), the figures say by how much.
 ProductMeshCheckResult checkProductMesh(vtkPolyData* input, const ProductMeshCheckParams& params = {});

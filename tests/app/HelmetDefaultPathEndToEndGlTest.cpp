@@ -345,6 +345,14 @@ void expectExportedHelmet(const QString& stlPath, DefaultHelmetPath& path)
         helmet.triangles, helmet.openEdges, helmet.nonManifoldEdges, helmet.parts, helmet.handles,
         helmet.minClearanceMm, helmet.maxClearanceMm, helmet.thinnestWallMm, helmet.medianWallMm,
         helmet.wallSamples);
+    // The product check's wall measure on the file at the gate's 3 mm
+    // minimum, for the log: the helmet's check states no minimum (the gate
+    // measures the wall, leaving the lid seats out).
+    const mesh::ProductMeshCheckResult atTheGatesMinimum
+        = mesh::checkProductMesh(helmetMesh, {.expectedParts = 0, .minThicknessMm = 3.0});
+    std::printf("product check at a 3.00 mm minimum: %lld faces thinner, thinnest %.4f mm at (%.1f, %.1f, %.1f)\n",
+        static_cast<long long>(atTheGatesMinimum.thinFaces), atTheGatesMinimum.thinnestMm,
+        atTheGatesMinimum.place[0], atTheGatesMinimum.place[1], atTheGatesMinimum.place[2]);
     EXPECT_EQ(helmet.openEdges, 0) << "the helmet is not closed";
     EXPECT_EQ(helmet.nonManifoldEdges, 0) << "the helmet is not manifold";
     EXPECT_EQ(helmet.parts, 2) << "the helmet is not its body and its lid";

@@ -2,8 +2,8 @@
 #include "scene/ProductMeshCheckText.h"
 
 #include "support/MeshFactory.h"
+#include "support/TransformedMesh.h"
 
-#include <vtkAppendPolyData.h>
 #include <vtkCellArray.h>
 #include <vtkIdList.h>
 #include <vtkPoints.h>
@@ -28,6 +28,8 @@ using testsupport::MeshFactory;
 
 namespace {
 
+using testsupport::joined;
+
 /// A closed 10 mm box of 12 triangles, moved by (dx, dy, dz).
 vtkSmartPointer<vtkPolyData> box(double dx = 0.0, double dy = 0.0, double dz = 0.0)
 {
@@ -38,15 +40,6 @@ vtkSmartPointer<vtkPolyData> box(double dx = 0.0, double dy = 0.0, double dz = 0
         b->GetPoints()->SetPoint(i, p[0] + dx, p[1] + dy, p[2] + dz);
     }
     return b;
-}
-
-vtkSmartPointer<vtkPolyData> joined(vtkPolyData* a, vtkPolyData* b)
-{
-    auto append = vtkSmartPointer<vtkAppendPolyData>::New();
-    append->AddInputData(a);
-    append->AddInputData(b);
-    append->Update();
-    return append->GetOutput();
 }
 
 /// `mesh` with its polygons rebuilt by `edit` (which gets them as id lists).

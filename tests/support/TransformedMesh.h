@@ -1,5 +1,6 @@
 #pragma once
 
+#include <vtkAppendPolyData.h>
 #include <vtkCellArray.h>
 #include <vtkCellArrayIterator.h>
 #include <vtkPoints.h>
@@ -74,6 +75,36 @@ inline vtkSmartPointer<vtkPolyData> withShuffledPointIds(vtkPolyData* mesh, std:
     std::iota(to.begin(), to.end(), vtkIdType(0));
     std::shuffle(to.begin(), to.end(), std::mt19937(seed));
     return withPermutedPointIds(mesh, to);
+}
+
+/// `a` and `b` in one polydata, their points and faces side by side.
+inline vtkSmartPointer<vtkPolyData> joined(vtkPolyData* a, vtkPolyData* b)
+{
+    auto append = vtkSmartPointer<vtkAppendPolyData>::New();
+    append->AddInputData(a);
+    append->AddInputData(b);
+    append->Update();
+    return append->GetOutput();
+}
+
+/// A copy of `mesh` with every polygon's winding reversed: a closed surface
+/// turned inward, the cavity of a hollow solid.
+inline vtkSmartPointer<vtkPolyData> turnedInward(vtkPolyData* mesh)
+{
+    auto out = vtkSmartPointer<vtkPolyData>::New();
+    out->DeepCopy(mesh);
+    auto cells = vtkSmartPointer<vtkCellArray>::New();
+    std::vector<vtkIdType> face;
+    for (vtkIdType c = 0; c < mesh->GetNumberOfCells(); ++c) {
+        vtkIdType n = 0;
+        const vtkIdType* ids = nullptr;
+        mesh->GetPolys()->GetCellAtId(c, n, ids);
+        face.assign(ids, ids + n);
+        std::reverse(face.begin(), face.end());
+        cells->InsertNextCell(n, face.data());
+    }
+    out->SetPolys(cells);
+    return out;
 }
 
 } // namespace testsupport
