@@ -201,7 +201,8 @@ void LimbLengtheningHandler::deactivate()
     clearPreview(false); // one redraw below
     setMeshActorVisible(true);
     active_ = false;
-    publish(RenderRequestedEvent {});
+    // Left on a step change: the step's one frame shows the limb again.
+    publish(FrameRequestedEvent {});
 }
 
 void LimbLengtheningHandler::setCutHeightFromBase(double heightFromBaseMm)
