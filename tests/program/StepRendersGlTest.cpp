@@ -20,6 +20,7 @@
 
 #include <cstdio>
 #include <string>
+#include <utility>
 
 namespace {
 
@@ -55,9 +56,11 @@ bool waitForRest(testsupport::ProgramHarness& program, FrameCounter& counter)
 }
 
 /// Goes to step `key` as the step rail does, and checks the change drew no
-/// frame itself and the paint that follows drew one.
+/// frame itself and the paint that follows drew one (`frames`: a step whose
+/// tool reads the scan on a worker draws what it read when it comes, which
+/// a quick worker may bring before that paint).
 void expectOneFrameEntering(testsupport::ProgramHarness& program, WorkspaceTemplate* workspace,
-    FrameCounter& counter, const QString& key)
+    FrameCounter& counter, const QString& key, std::pair<int, int> frames = {1, 1})
 {
     const int step = static_cast<int>(workspace->toolIds().indexOf(key));
     ASSERT_GE(step, 0) << key.toStdString();
@@ -69,7 +72,8 @@ void expectOneFrameEntering(testsupport::ProgramHarness& program, WorkspaceTempl
     EXPECT_EQ(counter.frames, 0) << "a frame was drawn inside the change to " << key.toStdString();
     EXPECT_TRUE(program.waitUntil([&] { return counter.frames > 0; }, 10000)) << key.toStdString() << ": no frame";
     program.settle(200);
-    EXPECT_EQ(counter.frames, 1) << "frames drawn on entering " << key.toStdString();
+    EXPECT_GE(counter.frames, frames.first) << "frames drawn on entering " << key.toStdString();
+    EXPECT_LE(counter.frames, frames.second) << "frames drawn on entering " << key.toStdString();
 }
 
 } // namespace
@@ -127,8 +131,10 @@ TEST(StepRenders, TheLimbStepsAfterTheLengtheningDrawTheViewOnce)
     ASSERT_TRUE(waitForRest(program, counter)) << "the lengthening step kept drawing";
     WorkspaceTemplate* workspace = program.workspace();
     ASSERT_NE(workspace, nullptr);
-    for (const char* key : {"sculpt", "ring", "crop"}) {
-        expectOneFrameEntering(program, workspace, counter, QString::fromLatin1(key));
+    for (const char* key : {"sculpt", "ring", "crop", "leg_edge_curl", "splint_grow"}) {
+        const bool readsTheScan = std::string(key) == "leg_edge_curl";
+        expectOneFrameEntering(program, workspace, counter, QString::fromLatin1(key),
+            readsTheScan ? std::pair {1, 2} : std::pair {1, 1});
         ASSERT_TRUE(waitForRest(program, counter)) << key;
     }
 }
