@@ -5,11 +5,11 @@
 #include "core/ViewportEvents.h"
 #include "core/WorkspaceBootstrapEvents.h"
 #include "scene/IMeshModule.h"
-#include "scene/Lang.h"
 #include "scene/Mesh.h"
 #include "scene/MeshLookup.h"
 #include "scene/SceneEvents.h"
 #include "scene/ToolClickEvents.h"
+#include "tools/common/BackgroundBusySign.h"
 #include "tools/lowerextremity/ApplyLegEdgeCurlCommand.h"
 #include "tools/lowerextremity/LegEdgeCurlStatusEvents.h"
 #include "tools/lowerextremity/LegEdgeStepEvents.h"
@@ -258,13 +258,7 @@ void LegEdgeCurlHandler::startEntry()
 
 void LegEdgeCurlHandler::setBusySign(bool on)
 {
-    if (on == busySign_)
-        return;
-    busySign_ = on;
-    if (on)
-        publish(BackgroundTaskStartedEvent {Lang::tr("leg_edge_curl_preparing").toStdString()});
-    else
-        publish(BackgroundTaskFinishedEvent {});
+    setBackgroundBusySign(ctx_.bus, busySign_, on, "leg_edge_curl_preparing");
 }
 
 // ---- rim states and bands -----------------------------------------------------
