@@ -66,7 +66,7 @@ TEST(LogEventCatalogLabels, LanguagesAndFallbacks)
     EXPECT_EQ(c.stateValueText("uploading", QVariant(false), "it"), QStringLiteral("no"));
     EXPECT_EQ(c.stateValueText("previousSessionCrashed", QVariant(true), "it"), QStringLiteral("sì"));
     EXPECT_EQ(c.titleOf(record("tool_changed", {{"tool_type_id", "42"}}), "it"),
-        QStringLiteral("Strumento: Allungamento dell'arto"));
+        QStringLiteral("Strumento: Allungamento arto"));
     EXPECT_EQ(c.titleOf(record("update_check", {{"result", "network"}}), "it"),
         QStringLiteral("Controllo aggiornamenti: errore di rete"));
     EXPECT_EQ(c.fieldLabel("log_queue_dropped", "count", "it"), QStringLiteral("Record scartati"));
