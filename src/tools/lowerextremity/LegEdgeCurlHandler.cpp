@@ -86,6 +86,7 @@ LegEdgeCurlHandler::LegEdgeCurlHandler(LegEdgeCurlContext context)
 
 LegEdgeCurlHandler::~LegEdgeCurlHandler()
 {
+    ++entryGeneration_; // the cancel below answers nothing
     entryJob_.cancel();
     setBusySign(false);
 }
