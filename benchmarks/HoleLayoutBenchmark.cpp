@@ -1,4 +1,13 @@
+#include "core/CommandManager.h"
+#include "core/EventBus.h"
+#include "scene/Mesh.h"
+#include "scene/MeshHandler.h"
+#include "scene/MeshModule.h"
 #include "support/HelmetShellFixtures.h"
+#include "support/QueuedDispatcher.h"
+#include "support/RecordingSceneView.h"
+#include "tools/hsd/HsdHoleEvents.h"
+#include "tools/hsd/HsdHoleHandler.h"
 #include "tools/hsd/geometry/HoleLayout.h"
 #include "tools/hsd/HsdHoleHandlerJob.h"
 
@@ -7,6 +16,10 @@
 #include <vtkNew.h>
 #include <vtkPolyData.h>
 #include <vtkPolyDataNormals.h>
+
+#include <functional>
+#include <future>
+#include <utility>
 
 namespace {
 
@@ -67,5 +80,49 @@ void BM_HoleWorkerEndToEnd(benchmark::State& state)
     state.counters["cut_triangles"] = static_cast<double>(cutTriangles);
 }
 BENCHMARK(BM_HoleWorkerEndToEnd)->Unit(benchmark::kMillisecond)->UseRealTime()->Iterations(1);
+
+// What Generate holds the main thread for in the hole tool on that band:
+// everything when the layout is made where it is asked for (arg 0, a host
+// without a dispatcher), or, as in the program, the copy handed to the worker
+// and showing the holes it laid out (arg 1; the worker's part untimed).
+void BM_HolePreviewMainThread(benchmark::State& state)
+{
+    EventBus bus;
+    MeshModule module;
+    auto band = vtkSmartPointer<vtkPolyData>::New();
+    band->DeepCopy(helmetBand());
+    module.getMeshHandler()->setMesh("default", Mesh(band));
+    CommandManager commands;
+    testsupport::QueuedDispatcher dispatcher;
+    testsupport::RecordingSceneView view;
+    HsdHoleContext context;
+    context.commands = &commands;
+    context.bus = &bus;
+    context.meshModule = &module;
+    context.sceneView = &view;
+    context.dispatcher = state.range(0) == 1 ? &dispatcher : nullptr;
+    HsdHoleHandler handler(&context);
+    std::function<void()> held;
+    handler.setWorkerLauncherForTesting([&held](std::function<void()> job) {
+        held = std::move(job);
+        std::promise<void> done;
+        done.set_value();
+        return done.get_future();
+    });
+    handler.subscribeToEvents();
+    int holes = 0;
+    const auto count = bus.subscribe<HsdHolePreviewReadyEvent>([&holes](auto& e) { holes = e.holeCount; });
+    for (auto _ : state) {
+        bus.publish(HsdHoleGenerateRequestedEvent {});
+        state.PauseTiming();
+        if (auto job = std::exchange(held, {}))
+            job();
+        state.ResumeTiming();
+        dispatcher.runAll();
+    }
+    bus.unsubscribe(count);
+    state.counters["holes"] = holes;
+}
+BENCHMARK(BM_HolePreviewMainThread)->Arg(0)->Arg(1)->Unit(benchmark::kMillisecond)->UseRealTime();
 
 } // namespace

@@ -4,6 +4,7 @@
 #include "scene/MeshHandler.h"
 #include "scene/MeshModule.h"
 #include "support/MeshFactory.h"
+#include "support/QueuedDispatcher.h"
 #include "support/SceneViewSpy.h"
 #include "tools/lowerextremity/LegEdgeCurlHandler.h"
 #include "tools/lowerextremity/LegEdgeStepEvents.h"
@@ -13,7 +14,9 @@
 #include <benchmark/benchmark.h>
 
 #include <cmath>
+#include <functional>
 #include <memory>
+#include <utility>
 #include <vector>
 
 // A cropped leg of about 600k triangles: a tube of radius 50 mm and 300 mm
@@ -150,27 +153,70 @@ static void BM_LegEdgeEvaluateCurl(benchmark::State& state)
 }
 BENCHMARK(BM_LegEdgeEvaluateCurl)->Unit(benchmark::kMillisecond);
 
-// What entering the Edge Curl step holds the main thread for on a cropped leg
-// of about 1,280,000 triangles (an open tube): the rim loops, the adjacency,
-// the bands of the default curl and their rest state.
-static void BM_LegEdgeCurlStepEntry(benchmark::State& state)
-{
-    auto bus = std::make_shared<EventBus>();
-    EventBus::SetInstance(bus);
+/// A cropped leg of about 1,280,000 triangles (an open tube) in the scene
+/// and the edge curl tool on it, with `dispatcher` (null: none) and its
+/// workers held in `held`.
+struct CurlEntryBench {
+    std::shared_ptr<EventBus> bus = std::make_shared<EventBus>();
     MeshModule scene;
-    scene.getMeshHandler()->setMesh("default", Mesh(testsupport::MeshFactory::openCylinder(50.0, 400.0, 800, 800)));
     testsupport::SceneViewSpy view;
     CommandManager commands;
+    std::function<void()> held;
+    std::unique_ptr<LegEdgeCurlHandler> curl;
+
+    explicit CurlEntryBench(IMainThreadDispatcher* dispatcher)
     {
-        LegEdgeCurlHandler curl {LegEdgeCurlContext {&scene, bus.get(), &view, &commands, {}, [](int) {}}};
-        curl.subscribeToEvents();
-        for (auto _ : state) {
-            bus->publish(LegEdgeStepActiveChangedEvent {true});
-            state.PauseTiming();
-            bus->publish(LegEdgeStepActiveChangedEvent {false});
-            state.ResumeTiming();
-        }
+        EventBus::SetInstance(bus);
+        scene.getMeshHandler()->setMesh(
+            "default", Mesh(testsupport::MeshFactory::openCylinder(50.0, 400.0, 800, 800)));
+        LegEdgeCurlContext context {&scene, bus.get(), &view, &commands, {}, [](int) {}};
+        context.dispatcher = dispatcher;
+        context.launch = [this](std::function<void()> work) { held = std::move(work); };
+        curl = std::make_unique<LegEdgeCurlHandler>(std::move(context));
+        curl->subscribeToEvents();
     }
-    EventBus::SetInstance(nullptr);
+    ~CurlEntryBench()
+    {
+        curl.reset();
+        EventBus::SetInstance(nullptr);
+    }
+    void enter(bool on) { bus->publish(LegEdgeStepActiveChangedEvent {on}); }
+};
+
+// What entering the Edge Curl step costs on that leg when the scan is read
+// where the step is entered (a host without a dispatcher): the rim loops, the
+// adjacency, the close pairs, the bands of the default curl and their rest state.
+static void BM_LegEdgeCurlStepEntry(benchmark::State& state)
+{
+    CurlEntryBench bench(nullptr);
+    for (auto _ : state) {
+        bench.enter(true);
+        state.PauseTiming();
+        bench.enter(false);
+        state.ResumeTiming();
+    }
 }
 BENCHMARK(BM_LegEdgeCurlStepEntry)->Unit(benchmark::kMillisecond)->UseRealTime();
+
+// What entering the same step holds the main thread for in the program, where
+// the scan is read on a worker: the copy handed to the worker, then taking the
+// read over with the bands, the overlay and the status (the worker's part untimed).
+static void BM_LegEdgeCurlStepEntryMainThread(benchmark::State& state)
+{
+    testsupport::QueuedDispatcher dispatcher;
+    CurlEntryBench bench(&dispatcher);
+    for (auto _ : state) {
+        bench.enter(true);
+        state.PauseTiming();
+        if (auto work = std::exchange(bench.held, {}))
+            work();
+        state.ResumeTiming();
+        dispatcher.runAll();
+        state.PauseTiming();
+        if (bench.curl->rims().empty())
+            state.SkipWithError("the rim was not read");
+        bench.enter(false);
+        state.ResumeTiming();
+    }
+}
+BENCHMARK(BM_LegEdgeCurlStepEntryMainThread)->Unit(benchmark::kMillisecond)->UseRealTime();

@@ -11,6 +11,12 @@ struct SetActiveToolEvent {
 /// Asks the viewport to render.
 struct RenderRequestedEvent {};
 
+/// Asks the viewport for a frame with its next paint: every request made
+/// before that paint comes to one frame. For changes that several handlers
+/// make in one go (a step change), where each rendering at once would draw
+/// the whole scene again.
+struct FrameRequestedEvent {};
+
 /// The volume measurement box changed: fractions 0..1 of the scan's bounds per axis.
 struct VolumeMeasureBoxChangedEvent {
     double xMin = 0, xMax = 0, yMin = 0, yMax = 0, zMin = 0, zMax = 0;

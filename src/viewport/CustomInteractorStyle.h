@@ -175,6 +175,10 @@ public:
     EventBus* eventBus = nullptr;          ///< publishing bus, not owned; null publishes nothing
     NavigationCube* navigationCube = nullptr; ///< first look at presses and moves; not owned
     std::function<int(int x, int y)> ringPickCallback; ///< ring under a display position or -1
+    /// Asks the view for a frame with its next paint (a mode change shows or
+    /// hides a brush cursor while the step change it belongs to changes the
+    /// scene too); empty: the window renders at once.
+    std::function<void()> requestFrame;
     IHeadRingDragTarget* headAlignmentTarget = nullptr; ///< the head alignment handler; not owned
     vtkSmartPointer<vtkActor> headMeshActor;             ///< handed to the target at a ring drag
     IMeshModule* headScene = nullptr;                    ///< handed to the target at a ring drag

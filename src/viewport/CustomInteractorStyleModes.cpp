@@ -107,7 +107,9 @@ void R::applyModeCursors(Style& s)
             shown->actor->SetPosition(size[0] / 2.0, size[1] / 2.0);
         shown->updateScreenRadius();
     }
-    if (vtkRenderWindow* window = s.activeRenderWindow())
+    if (s.requestFrame)
+        s.requestFrame();
+    else if (vtkRenderWindow* window = s.activeRenderWindow())
         window->Render();
 }
 

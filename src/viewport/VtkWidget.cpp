@@ -214,6 +214,7 @@ void VtkWidget::createInteractorStyle()
     interactorStyle_ = vtkSmartPointer<CustomInteractorStyle>::New();
     interactorStyle_->renderWindowInteractor = interactor();
     interactorStyle_->setSceneRenderer(sceneLayer_->renderer());
+    interactorStyle_->requestFrame = [this] { requestRender(); };
     interactor()->SetInteractorStyle(interactorStyle_);
 }
 
@@ -276,6 +277,7 @@ void VtkWidget::subscribeToEvents()
         renderNow();
     }));
     ids.push_back(bus_->subscribe<RenderRequestedEvent>([this](RenderRequestedEvent&) { renderNow(); }));
+    ids.push_back(bus_->subscribe<FrameRequestedEvent>([this](FrameRequestedEvent&) { requestRender(); }));
     ids.push_back(bus_->subscribe<ActiveToolChangedEvent>(
         [this](ActiveToolChangedEvent& e) { onActiveToolChanged(e.toolId); }));
     ids.push_back(bus_->subscribe<ToolsDeactivatedEvent>([this](ToolsDeactivatedEvent&) {

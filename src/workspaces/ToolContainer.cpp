@@ -342,6 +342,7 @@ void ToolContainer::createTools(const WorkspaceKind& kind)
         LegEdgeCurlContext curl {context_ ? context_->meshModule : nullptr, context_ ? context_->eventBus : nullptr,
                                  viewport ? viewport->sceneView() : nullptr,
                                  context_ ? context_->commandManager : nullptr, {}, {}};
+        curl.dispatcher = context_ ? context_->mainThreadDispatcher : nullptr;
         if (viewport) {
             curl.renderer = sceneRendererOf(viewport);
             curl.setInteractionMode = [viewport](int mode) {

@@ -3,6 +3,9 @@
 // the frame, and the one paint that follows draws them all. On a
 // million-triangle scan and the software renderer each extra frame is a
 // pause of seconds.
+#include "support/LimbFlowSteps.h"
+#include "support/MeshFactory.h"
+#include "support/ProgramFlow.h"
 #include "support/ProgramHarness.h"
 
 #include "viewport/VtkWidget.h"
@@ -17,6 +20,7 @@
 
 #include <cstdio>
 #include <string>
+#include <utility>
 
 namespace {
 
@@ -38,6 +42,39 @@ private:
     vtkRenderWindow* window_;
     unsigned long tag_ = 0;
 };
+
+/// Until a second passes without a frame (at most 90 s): whether the view came to rest.
+bool waitForRest(testsupport::ProgramHarness& program, FrameCounter& counter)
+{
+    for (int second = 0; second < 90; ++second) {
+        counter.frames = 0;
+        program.settle(1000);
+        if (counter.frames == 0)
+            return true;
+    }
+    return false;
+}
+
+/// Goes to step `key` as the step rail does, and checks the change drew no
+/// frame itself and the paint that follows drew one (`frames`: a step whose
+/// tool reads the scan on a worker draws what it read when it comes, which
+/// a quick worker may bring before that paint).
+void expectOneFrameEntering(testsupport::ProgramHarness& program, WorkspaceTemplate* workspace,
+    FrameCounter& counter, const QString& key, std::pair<int, int> frames = {1, 1})
+{
+    const int step = static_cast<int>(workspace->toolIds().indexOf(key));
+    ASSERT_GE(step, 0) << key.toStdString();
+    counter.frames = 0;
+    std::printf("entering step %s\n", key.toStdString().c_str());
+    std::fflush(stdout);
+    workspace->workspaceModel()->gotoStep(step);
+    ASSERT_EQ(workspace->workspaceModel()->currentStep(), step) << key.toStdString();
+    EXPECT_EQ(counter.frames, 0) << "a frame was drawn inside the change to " << key.toStdString();
+    EXPECT_TRUE(program.waitUntil([&] { return counter.frames > 0; }, 10000)) << key.toStdString() << ": no frame";
+    program.settle(200);
+    EXPECT_GE(counter.frames, frames.first) << "frames drawn on entering " << key.toStdString();
+    EXPECT_LE(counter.frames, frames.second) << "frames drawn on entering " << key.toStdString();
+}
 
 } // namespace
 
@@ -70,31 +107,34 @@ TEST(StepRenders, AStepChangeOverTheScanDrawsTheViewOnce)
     // The slicer places its automatic slices once per scan, drawing each as
     // it comes (work of that step, not of the step change): that visit is
     // made first, and the view left to come to rest.
-    const auto waitForRest = [&] {
-        for (int second = 0; second < 90; ++second) {
-            counter.frames = 0;
-            program.settle(1000);
-            if (counter.frames == 0)
-                return true;
-        }
-        return false;
-    };
     model->gotoStep(order.at(1));
-    ASSERT_TRUE(waitForRest()) << "the slicer step kept drawing";
+    ASSERT_TRUE(waitForRest(program, counter)) << "the slicer step kept drawing";
     model->gotoStep(0);
-    ASSERT_TRUE(waitForRest());
+    ASSERT_TRUE(waitForRest(program, counter));
     for (int step : order) {
-        const std::string key = steps.at(step).toStdString();
-        counter.frames = 0;
-        std::printf("entering step %s\n", key.c_str());
-        std::fflush(stdout);
-        model->gotoStep(step);
-        ASSERT_EQ(model->currentStep(), step) << key;
-        EXPECT_EQ(counter.frames, 0) << "a frame was drawn inside the change to " << key;
-        ASSERT_TRUE(workspace->stepUsesViewport(step)) << key;
-        // The frame asked for comes with the next paint, however loaded the machine.
-        EXPECT_TRUE(program.waitUntil([&] { return counter.frames > 0; }, 10000)) << key << ": no frame";
-        program.settle(200);
-        EXPECT_EQ(counter.frames, 1) << "frames drawn on entering " << key;
+        ASSERT_TRUE(workspace->stepUsesViewport(step)) << steps.at(step).toStdString();
+        expectOneFrameEntering(program, workspace, counter, steps.at(step));
+    }
+}
+
+TEST(StepRenders, TheLimbStepsAfterTheLengtheningDrawTheViewOnce)
+{
+    testsupport::ProgramHarness program;
+    testsupport::ProgramFlow flow(program, QStringLiteral("step-renders-limb"));
+    ASSERT_TRUE(testsupport::openWorkspaceWithScan(program, flow, QStringLiteral("Lower Extremity"),
+        testsupport::MeshFactory::taperedLegWithFoot(), QStringLiteral("step-renders-leg.ply")));
+    ASSERT_TRUE(flow.goToStep(QStringLiteral("limb_lengthening")));
+    VtkWidget* view = program.viewport();
+    ASSERT_NE(view, nullptr);
+    FrameCounter counter(view->renderWindow());
+    // The lengthening builds its preview on a worker and draws it when it comes.
+    ASSERT_TRUE(waitForRest(program, counter)) << "the lengthening step kept drawing";
+    WorkspaceTemplate* workspace = program.workspace();
+    ASSERT_NE(workspace, nullptr);
+    for (const char* key : {"sculpt", "ring", "crop", "leg_edge_curl", "splint_grow"}) {
+        const bool readsTheScan = std::string(key) == "leg_edge_curl";
+        expectOneFrameEntering(program, workspace, counter, QString::fromLatin1(key),
+            readsTheScan ? std::pair {1, 2} : std::pair {1, 1});
+        ASSERT_TRUE(waitForRest(program, counter)) << key;
     }
 }

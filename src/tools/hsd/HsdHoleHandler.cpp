@@ -13,6 +13,7 @@
 #include "scene/Mesh.h"
 #include "scene/MeshLookup.h"
 #include "scene/ToolClickEvents.h"
+#include "tools/common/BackgroundBusySign.h"
 #include "tools/common/MeshOperationGate.h"
 #include "tools/crop/CropSpline.h"
 #include "tools/hsd/ApplyPatternCommand.h"
@@ -26,6 +27,8 @@
 #include <vtkCellLocator.h>
 #include <vtkNew.h>
 #include <vtkPolyData.h>
+
+#include <utility>
 
 namespace {
 
@@ -45,12 +48,51 @@ RegionToolContext holeSceneContext(const HsdHoleContext* c)
     return scene;
 }
 
+/// The layout's worker services: those of the cut without the gate (a
+/// preview changes nothing, so other tools may run beside it).
+ToolJobServices holePreviewServices(const HsdHoleContext* context, HsdWorkerLauncher launcher)
+{
+    ToolJobServices services = hsdJobServices(context, std::move(launcher));
+    services.gate = nullptr;
+    return services;
+}
+
+/// Points of `mesh` over each lock seat's footprint, which the holes keep clear of.
+std::vector<std::array<double, 3>> holeKeepOutPoints(vtkPolyData* mesh, const HsdLidSeatDefinedEvent& seats)
+{
+    std::vector<std::array<double, 3>> points;
+    if (!seats.defined || !mesh || mesh->GetNumberOfCells() == 0)
+        return points;
+    vtkNew<vtkCellLocator> locator;
+    locator->SetDataSet(mesh);
+    locator->BuildLocator();
+    // A grid over the lock's footprint: 19 mm along the seam, 51 mm across it.
+    for (const LidSeatEntry& entry : seats.seats) {
+        const LidLockFrame& f = entry.seat.frame;
+        for (int u = -9; u <= 9; u += 3)
+            for (int s = -26; s <= 25; s += 3) {
+                double q[3];
+                for (int k = 0; k < 3; ++k)
+                    q[k] = f.origin[static_cast<std::size_t>(k)] + u * f.along[static_cast<std::size_t>(k)]
+                        + s * f.across[static_cast<std::size_t>(k)];
+                std::array<double, 3> closest {0.0, 0.0, 0.0};
+                vtkIdType cell = -1;
+                int subId = 0;
+                double d2 = 0.0;
+                locator->FindClosestPoint(q, closest.data(), cell, subId, d2);
+                points.push_back(closest);
+            }
+    }
+    return points;
+}
+
 } // namespace
 
 HsdHoleHandler::HsdHoleHandler(HsdHoleContext* context)
     : context_(context)
     , scene_(holeSceneContext(context))
     , cuts_(std::make_unique<ToolJobRunner>(hsdJobServices(context, {})))
+    , previews_(std::make_unique<ToolJobRunner>(holePreviewServices(context, {})))
     , loopSpline_(std::make_unique<CropSpline>(context ? context->bus : nullptr,
           context ? context->viewport : nullptr, context ? context->meshModule : nullptr))
     , cutJob_(&runHoleCutJob)
@@ -67,6 +109,8 @@ HsdHoleHandler::~HsdHoleHandler()
     // Cancels a running cut and gives back its lease before the history is
     // edited below; the gate is freed for the other tools.
     cuts_.reset();
+    previews_.reset();
+    setBusySign(false);
     // The marker commands in the history point at this handler's loop spline
     // and closed flag; the history outlives the tools of a workspace.
     if (context_ && context_->commands)
@@ -158,32 +202,22 @@ void HsdHoleHandler::subscribeToEvents()
 
 // ---- preview ----------------------------------------------------------------------------------
 
-std::vector<HsdHoleHandler::Point> HsdHoleHandler::keepOutPoints(vtkPolyData* mesh) const
+HsdHoleHandler::PreviewLayout HsdHoleHandler::layOutPreview(vtkPolyData* mesh, HoleParams params,
+    const std::vector<HoleRegionInput>& regions, const HsdLidSeatDefinedEvent& seats, const std::atomic<bool>* cancel)
 {
-    std::vector<Point> points;
-    if (!lockSeats_.defined || !mesh || mesh->GetNumberOfCells() == 0)
-        return points;
-    vtkNew<vtkCellLocator> locator;
-    locator->SetDataSet(mesh);
-    locator->BuildLocator();
-    // A grid over the lock's footprint: 19 mm along the seam, 51 mm across it.
-    for (const LidSeatEntry& entry : lockSeats_.seats) {
-        const LidLockFrame& f = entry.seat.frame;
-        for (int u = -9; u <= 9; u += 3)
-            for (int s = -26; s <= 25; s += 3) {
-                double q[3];
-                for (int k = 0; k < 3; ++k)
-                    q[k] = f.origin[static_cast<std::size_t>(k)] + u * f.along[static_cast<std::size_t>(k)]
-                        + s * f.across[static_cast<std::size_t>(k)];
-                Point closest {0.0, 0.0, 0.0};
-                vtkIdType cell = -1;
-                int subId = 0;
-                double d2 = 0.0;
-                locator->FindClosestPoint(q, closest.data(), cell, subId, d2);
-                points.push_back(closest);
-            }
+    PreviewLayout layout;
+    layout.keepOut = holeKeepOutPoints(mesh, seats);
+    params.keepOutPoints = layout.keepOut;
+    const vtkSmartPointer<vtkPolyData> surface = prepareHoleMesh(mesh, cancel);
+    if (!surface)
+        return layout; // cancelled
+    const HoleRegionCells cells = holeRegionCells(surface, regions, cancel);
+    if (!regions.empty() && cells.unionSet.empty()) {
+        layout.regionEmpty = true;
+        return layout;
     }
-    return points;
+    layout.points = computeHoleLayout(surface, params, regions.empty() ? nullptr : &cells.unionSet, cells.perRegion);
+    return layout;
 }
 
 void HsdHoleHandler::generatePreview(const HoleParams& params)
@@ -203,26 +237,71 @@ void HsdHoleHandler::generatePreview(const HoleParams& params)
         publishPreview(false, 0, "hsd_hole_status_no_mesh");
         return;
     }
-    removePreviewActors();
-    params_.keepOutPoints = keepOutPoints(mesh);
     const char* statusKey
         = wholeInRegionMode ? "hsd_hole_status_preview_whole" : "hsd_hole_status_preview_ready";
-    const vtkSmartPointer<vtkPolyData> surface = prepareHoleMesh(mesh);
-    const HoleRegionCells cells = holeRegionCells(surface, inputs);
-    if (!inputs.empty() && cells.unionSet.empty()) {
-        render();
-        publishPreview(false, 0, "hsd_hole_status_region_empty");
+    const std::uint64_t generation = ++previewGeneration_;
+    previews_->cancel(); // a layout of earlier values: its result is dropped
+    if (!context_ || !context_->dispatcher) {
+        showPreview(layOutPreview(mesh, params_, inputs, lockSeats_, nullptr), statusKey);
         return;
     }
-    const std::vector<PatternPoint> points
-        = computeHoleLayout(surface, params_, inputs.empty() ? nullptr : &cells.unionSet, cells.perRegion);
-    previewActors_
-        = placement_.buildPreviewActors(points, params_.shapeSides, params_.maxRadiusMm, params_.maxRadiusMm);
-    if (ortivex::ISceneView* v = view())
-        for (const auto& actor : previewActors_)
-            v->addActor(actor);
-    render();
-    publishPreview(true, static_cast<int>(points.size()), statusKey);
+    auto snapshot = vtkSmartPointer<vtkPolyData>::New();
+    snapshot->DeepCopy(mesh);
+    ToolJob<PreviewLayout> job;
+    job.leaseHistory = false; // a preview changes nothing
+    job.work = [snapshot, params = params_, inputs, seats = lockSeats_](const ToolJobControl& control) {
+        return layOutPreview(snapshot, params, inputs, seats, control.cancelFlag());
+    };
+    job.stillCurrent = [this, generation, revision = SurfaceRevision::of(mesh)] {
+        return generation == previewGeneration_ && revision.isCurrent(defaultPolyData());
+    };
+    job.onResult = [this, statusKey](PreviewLayout layout) { showPreview(std::move(layout), statusKey); };
+    job.onStopped = [this, generation](ToolJobEnd end, const std::string&) {
+        if (generation != previewGeneration_)
+            return; // superseded or cleared
+        setBusySign(false);
+        if (end == ToolJobEnd::Stale) {
+            generatePreview(params_); // the surface changed meanwhile: lay it out as it is now
+            return;
+        }
+        vtkPolyData* now = defaultPolyData();
+        if (end == ToolJobEnd::LaunchFailed && now) { // no worker: lay it out here
+            showPreview(layOutPreview(now, params_, collectRegions(), lockSeats_, nullptr),
+                "hsd_hole_status_preview_ready");
+            return;
+        }
+        publishPreview(false, 0, now ? "hsd_hole_status_preview_failed" : "hsd_hole_status_no_mesh");
+        if (std::exchange(applyWaiting_, false))
+            applyHoles(); // it ends with its own answer
+    };
+    setBusySign(true);
+    previews_->start(std::move(job));
+}
+
+void HsdHoleHandler::showPreview(PreviewLayout layout, const char* statusKey)
+{
+    setBusySign(false);
+    params_.keepOutPoints = std::move(layout.keepOut);
+    removePreviewActors();
+    if (layout.regionEmpty) {
+        render();
+        publishPreview(false, 0, "hsd_hole_status_region_empty");
+    } else {
+        previewActors_ = placement_.buildPreviewActors(
+            layout.points, params_.shapeSides, params_.maxRadiusMm, params_.maxRadiusMm);
+        if (ortivex::ISceneView* v = view())
+            for (const auto& actor : previewActors_)
+                v->addActor(actor);
+        render();
+        publishPreview(true, static_cast<int>(layout.points.size()), statusKey);
+    }
+    if (std::exchange(applyWaiting_, false))
+        applyHoles();
+}
+
+void HsdHoleHandler::setBusySign(bool on)
+{
+    setBackgroundBusySign(context_ ? context_->bus : nullptr, busySign_, on, "hsd_hole_preview_busy");
 }
 
 void HsdHoleHandler::removePreviewActors()
@@ -235,9 +314,14 @@ void HsdHoleHandler::removePreviewActors()
 
 void HsdHoleHandler::clearPreview()
 {
-    // An Apply waiting at the gate is withdrawn; a running cut goes on.
+    // An Apply waiting at the gate or for the layout is withdrawn, with the
+    // layout; a running cut goes on.
     if (context_ && context_->gate)
         context_->gate->cancelPending(cuts_.get());
+    ++previewGeneration_;
+    previews_->cancel();
+    applyWaiting_ = false;
+    setBusySign(false);
     removePreviewActors();
     render();
 }
@@ -248,6 +332,10 @@ void HsdHoleHandler::applyHoles()
 {
     if (cuts_->running())
         return; // this handler's cut runs; a second Apply does nothing
+    if (previews_->running()) {
+        applyWaiting_ = true; // the cut keeps clear of the lock seats the layout finds
+        return;
+    }
     MarkerHandler* handler = markers();
     if (regionMode_ && regions_.empty() && !loopClosed_ && handler && !handler->markers.empty()) {
         publishFinished(false, "hsd_hole_status_close_region");
@@ -308,6 +396,7 @@ void HsdHoleHandler::finishHoleCut(const SurfaceRevision& source, vtkSmartPointe
 
 void HsdHoleHandler::setWorkerLauncherForTesting(WorkerLauncher launcher)
 {
+    previews_ = std::make_unique<ToolJobRunner>(holePreviewServices(context_, launcher));
     cuts_ = std::make_unique<ToolJobRunner>(hsdJobServices(context_, std::move(launcher)));
 }
 

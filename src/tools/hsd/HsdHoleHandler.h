@@ -68,9 +68,12 @@ struct HoleRegion {
 ///
 /// Generate (HsdHoleGenerateRequestedEvent) lays the holes out on a prepared
 /// copy of the "default" mesh (computeHoleLayout), over the whole shell or
-/// only inside the drawn regions, keeping clear of the lid's lock seats, and
-/// shows one outline actor per hole; HsdHolePreviewReadyEvent reports the
-/// outcome. Apply (HsdHoleApplyRequestedEvent) takes the mesh operation gate
+/// only inside the drawn regions, keeping clear of the lid's lock seats, on a
+/// worker under the busy sign, and shows one outline actor per hole;
+/// HsdHolePreviewReadyEvent reports the outcome. A newer Generate supersedes
+/// a running layout, a layout of a surface changed meanwhile is made again,
+/// and an Apply pressed while the layout runs waits for it (the cut keeps
+/// clear of the lock seats the layout found). Apply (HsdHoleApplyRequestedEvent) takes the mesh operation gate
 /// ("hsd_op_hole"; busy: HsdHoleApplyBlockedEvent and the Apply runs when the
 /// gate frees) and a history lease, then lays out and cuts a deep copy on a
 /// worker thread (a ToolJobRunner); the result replaces the surface as one
@@ -86,7 +89,7 @@ struct HoleRegion {
 /// can be dragged, and the closed loop is finished into the region list,
 /// reloaded for editing and deleted. Hints go out as OverlayHintRequestedEvent.
 ///
-/// Main thread, except the cut's worker, which only reads its own copies.
+/// Main thread, except the layout's and the cut's workers, which only read their own copies.
 /// The destructor cancels the cut without waiting for its worker (nothing it
 /// posts runs afterwards), gives back lease and gate, and drops the marker
 /// commands that point at its loop spline from the history.
@@ -153,6 +156,8 @@ public:
 
     // ---- state, for the tool system and tests --------------------------------------------------
     bool isCutting() const { return cuts_->running(); }
+    /// Whether a preview's layout is still being made.
+    bool isLayingOut() const { return previews_->running(); }
     const HoleParams& params() const { return params_; }
     const std::vector<HoleRegion>& regions() const { return regions_; }
     int editingIndex() const { return editingIndex_; }
@@ -162,16 +167,28 @@ public:
     const std::vector<vtkSmartPointer<vtkActor>>& previewActors() const { return previewActors_; }
     CropSpline* loopSpline() const { return loopSpline_.get(); }
 
-    /// Test seams: how the worker is started and what it runs.
+    /// Test seams: how the workers (the layout's and the cut's) are started and what the cut runs.
     void setWorkerLauncherForTesting(WorkerLauncher launcher);
     void setCutJobForTesting(CutJob job) { cutJob_ = std::move(job); }
 
+    /// What a preview's layout hands back.
+    struct PreviewLayout {
+        std::vector<Point> keepOut; ///< the lock seats' footprint on the surface
+        std::vector<PatternPoint> points;
+        bool regionEmpty = false; ///< regions were drawn but none resolved to cells
+    };
+
 private:
+    /// Lays the preview out on `mesh` (read only; any thread).
+    static PreviewLayout layOutPreview(vtkPolyData* mesh, HoleParams params,
+        const std::vector<HoleRegionInput>& regions, const HsdLidSeatDefinedEvent& seats,
+        const std::atomic<bool>* cancel);
+    void showPreview(PreviewLayout layout, const char* statusKey);
+    void setBusySign(bool on);
     void startHoleCut(vtkPolyData* source);
     /// Installs the cut of `source` as it was when copied, or reports why not.
     void finishHoleCut(const SurfaceRevision& source, vtkSmartPointer<vtkPolyData> result);
     void removePreviewActors();
-    std::vector<Point> keepOutPoints(vtkPolyData* mesh) const;
     bool closeRegionLoop();
     void leaveRegionMode();
 
@@ -200,6 +217,10 @@ private:
     HsdLidSeatDefinedEvent lockSeats_;
     std::vector<vtkSmartPointer<vtkActor>> previewActors_;
     std::unique_ptr<ToolJobRunner> cuts_; ///< the cut's worker, gate and lease
+    std::unique_ptr<ToolJobRunner> previews_; ///< the preview layout's worker (no gate, no lease)
+    std::uint64_t previewGeneration_ = 0; ///< moves on with every layout started and every clear
+    bool applyWaiting_ = false; ///< an Apply waits for the running layout
+    bool busySign_ = false;
     std::unique_ptr<CropSpline> loopSpline_;
     bool regionMode_ = false;
     bool loopClosed_ = false;

@@ -2,20 +2,20 @@
 
 #include "core/CommandManager.h"
 #include "core/EventBus.h"
+#include "core/ViewportEvents.h"
 #include "core/WorkspaceBootstrapEvents.h"
 #include "scene/IMeshModule.h"
 #include "scene/Mesh.h"
 #include "scene/MeshLookup.h"
 #include "scene/SceneEvents.h"
 #include "scene/ToolClickEvents.h"
+#include "tools/common/BackgroundBusySign.h"
 #include "tools/lowerextremity/ApplyLegEdgeCurlCommand.h"
 #include "tools/lowerextremity/LegEdgeCurlStatusEvents.h"
 #include "tools/lowerextremity/LegEdgeStepEvents.h"
 #include "tools/lowerextremity/geometry/LegEdgeVec.h"
 #include "viewport/ISceneView.h"
 
-#include <vtkCellArray.h>
-#include <vtkCellArrayIterator.h>
 #include <vtkDataArray.h>
 #include <vtkDoubleArray.h>
 #include <vtkFloatArray.h>
@@ -70,14 +70,26 @@ legedge::Vec3 curlVertexNormal(
     return legedge::vec::unitOr(sum, 1e-12, {0.0, 0.0, 0.0});
 }
 
+/// A copy of the scan for reading it; null without one.
+vtkSmartPointer<vtkPolyData> snapshotOf(vtkPolyData* surface)
+{
+    return surface && surface->GetPoints() ? deepCopyPolyData(surface) : nullptr;
+}
+
 } // namespace
 
 LegEdgeCurlHandler::LegEdgeCurlHandler(LegEdgeCurlContext context)
     : ctx_(std::move(context))
+    , entryJob_(ToolJobServices {ctx_.dispatcher, ctx_.commands, nullptr, ctx_.launch})
 {
 }
 
-LegEdgeCurlHandler::~LegEdgeCurlHandler() = default;
+LegEdgeCurlHandler::~LegEdgeCurlHandler()
+{
+    ++entryGeneration_; // the cancel below answers nothing
+    entryJob_.cancel();
+    setBusySign(false);
+}
 
 template <typename E> void LegEdgeCurlHandler::publish(E event)
 {
@@ -174,47 +186,80 @@ double LegEdgeCurlHandler::startTolerance() const
 
 bool LegEdgeCurlHandler::extractRim()
 {
+    return installEntry(prepareLegEdgeEntry(snapshotOf(defaultPolyData())));
+}
+
+bool LegEdgeCurlHandler::installEntry(LegEdgeEntry entry)
+{
     basePoints_.clear();
     triangles_.clear();
     rims_.clear();
     rimStates_.clear();
     closePairs_.clear();
+    rimFrames_.clear();
+    rimNearbyIds_.clear();
+    rimFields_.clear();
     restSnapshot_ = nullptr;
     appliedResult_.reset();
     applied_ = false;
     splitMode_ = false;
-    vtkPolyData* pd = defaultPolyData();
-    if (!pd || !pd->GetPoints())
+    if (!entry.usable())
         return false;
-    restSnapshot_ = vtkSmartPointer<vtkPolyData>::New();
-    restSnapshot_->DeepCopy(pd);
-
-    const vtkIdType n = pd->GetNumberOfPoints();
-    basePoints_.resize(std::size_t(n) * 3);
-    for (vtkIdType i = 0; i < n; ++i)
-        pd->GetPoints()->GetPoint(i, basePoints_.data() + 3 * i);
-    if (vtkCellArray* polys = pd->GetPolys()) {
-        auto it = vtk::TakeSmartPointer(polys->NewIterator());
-        for (it->GoToFirstCell(); !it->IsDoneWithTraversal(); it->GoToNextCell()) {
-            vtkIdType count = 0;
-            const vtkIdType* ids = nullptr;
-            it->GetCurrentCell(count, ids);
-            for (vtkIdType k = 2; k < count; ++k)
-                triangles_.insert(triangles_.end(), {int(ids[0]), int(ids[k - 1]), int(ids[k])});
-        }
-    }
-    if (basePoints_.empty() || triangles_.empty())
-        return false;
-    rims_ = legedge::extractRimLoops(view());
-    if (rims_.empty())
-        return false;
-    if (!legedge::buildVertexTriangles(view(), vertexTriangles_))
-        return false;
-    closePairs_ = legedge::findCloseVertexPairs(
-        view(), vertexTriangles_, std::max(4.0 * vertexTriangles_.meanEdgeLength, 1.0));
-    meshArea_ = legedge::surfaceArea(view());
+    restSnapshot_ = std::move(entry.rest);
+    basePoints_ = std::move(entry.points);
+    triangles_ = std::move(entry.triangles);
+    rims_ = std::move(entry.rims);
+    vertexTriangles_ = std::move(entry.adjacency);
+    vertexTriangles_.view = view(); // the same arrays, now the handler's
+    closePairs_ = std::move(entry.closePairs);
+    rimFrames_ = std::move(entry.frames);
+    rimNearbyIds_ = std::move(entry.nearbyBoundaryIds);
+    rimFields_ = std::move(entry.fields);
+    meshArea_ = entry.area;
     displayPoints_ = basePoints_;
     return true;
+}
+
+void LegEdgeCurlHandler::startEntry()
+{
+    const std::uint64_t generation = ++entryGeneration_;
+    entryJob_.cancel(); // a read of an earlier surface: its result is dropped
+    vtkPolyData* pd = defaultPolyData();
+    vtkSmartPointer<vtkPolyData> snapshot = snapshotOf(pd);
+    if (!ctx_.dispatcher || !snapshot) {
+        finishEntry(prepareLegEdgeEntry(snapshot, defaultBand_));
+        return;
+    }
+    const SurfaceRevision revision = SurfaceRevision::of(pd);
+    ToolJob<LegEdgeEntry> job;
+    job.leaseHistory = false; // reading the scan changes nothing
+    job.work = [snapshot, band = defaultBand_](const ToolJobControl& control) {
+        return prepareLegEdgeEntry(snapshot, band, control.cancelFlag());
+    };
+    job.stillCurrent = [this, generation, revision] {
+        return active_ && generation == entryGeneration_ && revision.isCurrent(defaultPolyData());
+    };
+    job.onResult = [this](LegEdgeEntry entry) { finishEntry(std::move(entry)); };
+    job.onStopped = [this, generation](ToolJobEnd end, const std::string&) {
+        if (generation != entryGeneration_)
+            return; // left, or superseded by a newer read
+        setBusySign(false);
+        if (!active_)
+            return;
+        if (end == ToolJobEnd::Stale)
+            startEntry(); // the scan changed while it was read: read it as it is now
+        else if (end == ToolJobEnd::LaunchFailed) // no worker: read it here
+            finishEntry(prepareLegEdgeEntry(snapshotOf(defaultPolyData()), defaultBand_));
+        else
+            publishStatus();
+    };
+    setBusySign(true);
+    entryJob_.start(std::move(job));
+}
+
+void LegEdgeCurlHandler::setBusySign(bool on)
+{
+    setBackgroundBusySign(ctx_.bus, busySign_, on, "leg_edge_curl_preparing");
 }
 
 // ---- rim states and bands -----------------------------------------------------
@@ -230,8 +275,21 @@ void LegEdgeCurlHandler::initRimStates()
             state.arcPositions[k] = state.arcPositions[k - 1] + rim.edgeLengths[k - 1];
         state.segments.starts.clear();
         state.segments.values = {{0.0, defaultBand_}};
-        state.frame = legedge::computeLegFrame(view(), rim.vertexIds);
+        state.frame = rimFrames_[i];
     }
+    // The nearby rims and fields read with the scan go to the first states
+    // made from it; the bands keep their fields up to date from there.
+    for (std::size_t i = 0; i < rimStates_.size() && i < rimFields_.size(); ++i) {
+        LegEdgeRimState& state = rimStates_[i];
+        if (!state.nearbyComputed && i < rimNearbyIds_.size()) {
+            state.nearbyBoundaryIds = std::move(rimNearbyIds_[i]);
+            state.nearbyComputed = true;
+        }
+        if (!state.field.valid)
+            state.field = std::move(rimFields_[i]);
+    }
+    rimNearbyIds_.clear();
+    rimFields_.clear();
 }
 
 void LegEdgeCurlHandler::restoreSavedStarts()
@@ -280,7 +338,7 @@ void LegEdgeCurlHandler::rebuildRimBand(int i)
         return;
     if (!state.nearbyComputed) {
         state.nearbyBoundaryIds = legedge::collectNearbyBoundaryVertices(
-            view(), rims_, i, rim.vertexIds, true, std::max(4.0 * vertexTriangles_.meanEdgeLength, 1.0));
+            view(), rims_, i, rim.vertexIds, true, legEdgeNearbyRadius(vertexTriangles_));
         state.nearbyComputed = true;
     }
     legedge::computeCurlBand(view(), vertexTriangles_, rim, state.nearbyBoundaryIds, state.frame,
@@ -526,7 +584,15 @@ void LegEdgeCurlHandler::activate()
 {
     active_ = true;
     resetEditState();
-    if (!extractRim()) {
+    startEntry();
+}
+
+void LegEdgeCurlHandler::finishEntry(LegEdgeEntry entry)
+{
+    setBusySign(false);
+    if (!active_)
+        return;
+    if (!installEntry(std::move(entry))) {
         publish(LegEdgeNoOpenEdgeEvent {});
         return;
     }
@@ -542,18 +608,23 @@ void LegEdgeCurlHandler::activate()
     setActive(rims_.empty() ? -1 : 0, rims_.empty() ? -1 : 0);
     refreshOverlay();
     publishStatus();
-    render();
+    // Entered with a step change, whose other handlers change the scene too:
+    // the view's next paint draws it all once.
+    publish(FrameRequestedEvent {});
 }
 
 void LegEdgeCurlHandler::deactivate()
 {
+    ++entryGeneration_; // a read still running is dropped
+    entryJob_.cancel();
+    setBusySign(false);
     if (active_ && previewPending_ && !applied_)
         revertPreview();
     vtkRenderer* renderer = ctx_.renderer ? ctx_.renderer() : nullptr;
     overlay_.detach(renderer);
     resetEditState();
     active_ = false;
-    render();
+    publish(FrameRequestedEvent {}); // left with a step change, as above
 }
 
 void LegEdgeCurlHandler::onMeshReplaced()
@@ -561,6 +632,10 @@ void LegEdgeCurlHandler::onMeshReplaced()
     vtkPolyData* pd = defaultPolyData();
     if (!active_ || !pd || !pd->GetPoints())
         return;
+    if (entryJob_.running()) {
+        startEntry(); // the scan being read was replaced: read the new one
+        return;
+    }
     if (std::size_t(pd->GetNumberOfPoints()) * 3 == displayPoints_.size()) {
         for (vtkIdType i = 0; i < pd->GetNumberOfPoints(); ++i)
             pd->GetPoints()->GetPoint(i, displayPoints_.data() + 3 * i);
@@ -804,6 +879,8 @@ void LegEdgeCurlHandler::publishStatus()
     e.peakPosition = shape_.peakPosition;
     publish(std::move(e));
 
+    if (entryJob_.running())
+        return; // the rims are not read yet: the starts of the last visit stay
     savedStartFractions_.assign(rimStates_.size(), {});
     for (std::size_t r = 0; r < rimStates_.size(); ++r) {
         const double perimeter = rims_[r].perimeter;

@@ -1,6 +1,8 @@
 #pragma once
 
 #include "core/ITool.h"
+#include "tools/common/ToolJob.h"
+#include "tools/lowerextremity/LegEdgeCurlEntry.h"
 #include "tools/lowerextremity/geometry/LegEdgeCurlDeformation.h"
 #include "tools/lowerextremity/geometry/LegEdgeCurlGeometry.h"
 #include "tools/lowerextremity/LegEdgeCurlOverlay.h"
@@ -16,6 +18,7 @@
 
 class CommandManager;
 class EventBus;
+class IMainThreadDispatcher;
 class IMeshModule;
 class vtkPolyData;
 class vtkRenderer;
@@ -34,6 +37,12 @@ struct LegEdgeCurlContext {
     std::function<vtkRenderer*()> renderer;
     /// Puts the viewport's interactor style into an interaction mode (32 on entry, 0 on leaving).
     std::function<void(int)> setInteractionMode;
+    /// Brings the scan read on entering the step back from its worker; null:
+    /// the scan is read on the calling thread as the step is entered.
+    IMainThreadDispatcher* dispatcher = nullptr;
+    /// Starts that read on a worker (see ToolJobServices::launch); empty: a
+    /// thread of its own. Tests hold the work.
+    std::function<void(std::function<void()> work)> launch = {};
 };
 
 /// Segments of one open rim and their cached band data.
@@ -54,7 +63,11 @@ struct LegEdgeRimState {
 /// written, their shading normals corrected by difference) and applied as one
 /// undoable ApplyLegEdgeCurlCommand.
 ///
-/// Everything runs on the main thread inside bus deliveries. The session's
+/// Entering the step reads the scan (rims, adjacency, close pairs) on a
+/// worker under the busy sign; the rims, bands and overlay follow when it
+/// comes back, unless the step was left or the scan changed meanwhile (then
+/// it is dropped, or read again). Everything else runs on the main thread
+/// inside bus deliveries. The session's
 /// Undo and the workspace's Escape offer their key to undoPendingCurl and
 /// stepBack first. Leaving the step reverts an unapplied curl; re-entering
 /// restores the segment starts at the same fractions of each rim.
@@ -100,6 +113,8 @@ public:
     const legedge::CurlQualityReport& report() const { return report_; }
     const LegEdgeCurlOverlay& overlay() const { return overlay_; }
     bool previewPending() const { return previewPending_; }
+    /// Whether the scan is still being read for the step just entered.
+    bool preparing() const { return entryJob_.running(); }
     bool applied() const { return applied_; }
     bool splitMode() const { return splitMode_; }
     std::pair<int, int> activeSegment() const { return {activeRim_, activeSegment_}; }
@@ -138,6 +153,13 @@ private:
     vtkPolyData* defaultPolyData() const;
     legedge::MeshView view() const;
     bool extractRim();
+    /// Takes the entry's arrays over; false (everything cleared) when it has no usable rim.
+    bool installEntry(LegEdgeEntry entry);
+    /// Reads the scan for the step: on a worker, or here without a dispatcher.
+    void startEntry();
+    /// The rims, bands, overlay and status of a freshly read scan.
+    void finishEntry(LegEdgeEntry entry);
+    void setBusySign(bool on);
     void initRimStates();
     void restoreSavedStarts();
     void resetEditState();
@@ -203,6 +225,9 @@ private:
     std::vector<LegEdgeRimState> rimStates_;
     legedge::VertexTriangles vertexTriangles_;
     std::vector<std::pair<int, int>> closePairs_;
+    std::vector<legedge::LegFrame> rimFrames_; ///< one per rim, read with the rims
+    std::vector<std::vector<int>> rimNearbyIds_; ///< read with the rims, until the first states take them
+    std::vector<legedge::CurlField> rimFields_;  ///< read with the rims, until the first states take them
     vtkSmartPointer<vtkPolyData> restSnapshot_;
     double meshArea_ = 0.0;
     int activeRim_ = -1;
@@ -234,4 +259,7 @@ private:
     std::vector<double> pickScratch_; ///< projected rim vertices (x, y, depth)
     std::vector<RimVertexRef> pickScratchRefs_; ///< rim and vertex of each projected entry
     LegEdgeCurlOverlay overlay_;
+    ToolJobRunner entryJob_;
+    std::uint64_t entryGeneration_ = 0; ///< moves on with every read started and every leave
+    bool busySign_ = false;
 };

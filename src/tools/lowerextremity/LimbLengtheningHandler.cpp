@@ -7,10 +7,10 @@
 #include "core/ViewportEvents.h"
 #include "core/WorkspaceStepEvents.h"
 #include "scene/GizmoDragEvents.h"
-#include "scene/Lang.h"
 #include "scene/Mesh.h"
 #include "scene/MeshLookup.h"
 #include "scene/SceneEvents.h"
+#include "tools/common/BackgroundBusySign.h"
 #include "tools/lowerextremity/ApplyLimbLengtheningCommand.h"
 #include "tools/lowerextremity/LimbLengtheningEvents.h"
 #include "tools/lowerextremity/geometry/LimbLengtheningGeometry.h"
@@ -201,7 +201,8 @@ void LimbLengtheningHandler::deactivate()
     clearPreview(false); // one redraw below
     setMeshActorVisible(true);
     active_ = false;
-    publish(RenderRequestedEvent {});
+    // Left on a step change: the step's one frame shows the limb again.
+    publish(FrameRequestedEvent {});
 }
 
 void LimbLengtheningHandler::setCutHeightFromBase(double heightFromBaseMm)
@@ -333,13 +334,7 @@ void LimbLengtheningHandler::stopPreviewBuild()
 
 void LimbLengtheningHandler::setBusySign(bool on)
 {
-    if (on == busySign_)
-        return;
-    busySign_ = on;
-    if (on)
-        publish(BackgroundTaskStartedEvent {Lang::tr("ll_preview_busy").toStdString()});
-    else
-        publish(BackgroundTaskFinishedEvent {});
+    setBackgroundBusySign(context_.bus, busySign_, on, "ll_preview_busy");
 }
 
 void LimbLengtheningHandler::removeActor(vtkActor* actor)

@@ -163,10 +163,12 @@ void SculptHandler::setSuspended(bool value)
         scheduleIndexRetry();
 }
 
-void SculptHandler::renderNow()
+void SculptHandler::requestFrame()
 {
-    if (vtkRenderWindow* window = renderWindowOf(context.viewport))
-        window->Render();
+    // Entered or left with a step change, whose handlers change the scene
+    // too: the view's next paint draws them all once.
+    if (context.viewport)
+        context.viewport->requestRender();
 }
 
 // ---- ITool ------------------------------------------------------------------------------------
@@ -178,7 +180,7 @@ void SculptHandler::activate()
     if (brushes.empty())
         return;
     refreshTargetMesh();
-    renderNow();
+    requestFrame();
     ensureIndex();
 }
 
@@ -191,7 +193,7 @@ void SculptHandler::deactivate()
     paintService.endStroke(brush);
     smoothingService.endStroke(brush);
     paintService.refreshDisplay(targetMesh, brushes, -1);
-    renderNow();
+    requestFrame();
 }
 
 void SculptHandler::refresh()

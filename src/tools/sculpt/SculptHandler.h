@@ -163,7 +163,8 @@ private:
     ortivex::ISceneView* sceneView() const;
     vtkRenderer* renderer() const;
     bool indexCurrentFor(Mesh* mesh, vtkIdType n);
-    void renderNow();
+    /// A frame with the viewport's next paint (nothing without a viewport).
+    void requestFrame();
 
     // Last: the runner goes first, before what its callbacks use.
     std::unique_ptr<QtMainThreadDispatcher> ownDispatcher_; ///< only without a dispatcher in the context

@@ -68,7 +68,8 @@ public:
         return rest.isNull() ? rest : shown.left(start) + rest;
     }
 
-    /// translate, also for a header stacked one word a line (stackedHeader).
+    /// translate, also for a header broken into lines (wrappedHeader): it
+    /// comes back one word a line, which its panel lays out again.
     QString translateHeader(const QString& shown) const
     {
         const QString plain = translate(shown);

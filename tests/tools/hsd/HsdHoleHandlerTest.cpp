@@ -128,6 +128,12 @@ protected:
             .watch<HistoryMutationRejectedEvent>("rejected");
     }
 
+    /// Generate, and the layout's result taken over (its worker runs inline).
+    void generate()
+    {
+        bus.publish(HsdHoleGenerateRequestedEvent {});
+        dispatcher.runAll();
+    }
     vtkPolyData* surface() { return module.getMeshHandler()->meshes.at("default")->polyData; }
     std::vector<HoleVec3> centres() { return regionMarkerCentres(module.getMarkerHandler()); }
     /// A closed loop of four points around (latDeg, azDeg), `halfDeg` wide.
@@ -165,7 +171,7 @@ protected:
 
 TEST_F(HsdHoleHandlerTest, PreviewCoversTheWholeShellOrReportsWhyNot)
 {
-    bus.publish(HsdHoleGenerateRequestedEvent {});
+    generate();
     ASSERT_TRUE(lastPreview().ok);
     EXPECT_EQ(lastPreview().statusKey, "hsd_hole_status_preview_ready");
     EXPECT_GT(lastPreview().holeCount, 10);
@@ -173,14 +179,14 @@ TEST_F(HsdHoleHandlerTest, PreviewCoversTheWholeShellOrReportsWhyNot)
     EXPECT_TRUE(view.hasProp(handler->previewActors().front()));
 
     bus.publish(HsdHoleRegionActivateRequestedEvent {});
-    bus.publish(HsdHoleGenerateRequestedEvent {});
+    generate();
     EXPECT_TRUE(lastPreview().ok);
     EXPECT_EQ(lastPreview().statusKey, "hsd_hole_status_preview_whole");
     const vtkActor* shown = handler->previewActors().front();
 
     // An open loop in the region mode refuses and keeps the preview shown.
     handler->addRegionPoint(onHoleDome(30, 0));
-    bus.publish(HsdHoleGenerateRequestedEvent {});
+    generate();
     EXPECT_FALSE(lastPreview().ok);
     EXPECT_EQ(lastPreview().statusKey, "hsd_hole_status_close_region");
     ASSERT_FALSE(handler->previewActors().empty());
@@ -188,7 +194,7 @@ TEST_F(HsdHoleHandlerTest, PreviewCoversTheWholeShellOrReportsWhyNot)
 
     // With the region mode off the open loop is ignored.
     bus.publish(HsdHoleRegionDeactivateRequestedEvent {});
-    bus.publish(HsdHoleGenerateRequestedEvent {});
+    generate();
     EXPECT_EQ(lastPreview().statusKey, "hsd_hole_status_preview_ready");
 }
 
@@ -204,7 +210,7 @@ TEST_F(HsdHoleHandlerTest, HolesStayInsideTheRegionAndOffTheLockSeats)
     seats.seats.resize(2);
     seats.seats[1].seat.frame.origin = onHoleDome(10, 180);
     bus.publish(seats);
-    bus.publish(HsdHoleGenerateRequestedEvent {});
+    generate();
     ASSERT_TRUE(lastPreview().ok);
     ASSERT_GT(lastPreview().holeCount, 0);
     EXPECT_EQ(handler->params().keepOutPoints.size(), 2u * 126u); // a 7 x 18 grid per seat
@@ -216,7 +222,7 @@ TEST_F(HsdHoleHandlerTest, HolesStayInsideTheRegionAndOffTheLockSeats)
 
 TEST_F(HsdHoleHandlerTest, RegionThatCannotBeResolvedIsReportedAndRemovesThePreview)
 {
-    bus.publish(HsdHoleGenerateRequestedEvent {});
+    generate();
     ASSERT_FALSE(handler->previewActors().empty());
     bus.publish(HsdHoleRegionActivateRequestedEvent {});
     drawClosedLoop(35, 0);
@@ -225,7 +231,7 @@ TEST_F(HsdHoleHandlerTest, RegionThatCannotBeResolvedIsReportedAndRemovesThePrev
     const double nan = std::numeric_limits<double>::quiet_NaN();
     module.getMeshHandler()->setMesh(
         "default", Mesh(testsupport::badinput::withPointAt(holeDome(), 0, nan, nan, nan)));
-    bus.publish(HsdHoleGenerateRequestedEvent {});
+    generate();
     EXPECT_FALSE(lastPreview().ok);
     EXPECT_EQ(lastPreview().statusKey, "hsd_hole_status_region_empty");
     EXPECT_TRUE(handler->previewActors().empty());
@@ -254,7 +260,7 @@ TEST_F(HsdHoleHandlerTest, BadInputChangesNeitherMeshNorRegionsNorHistory)
         c.stage();
         vtkPolyData* before = module.getMeshHandler()->meshes.count("default") ? surface() : nullptr;
         const std::size_t undo = commands.undoStack().size();
-        bus.publish(HsdHoleGenerateRequestedEvent {});
+        generate();
         EXPECT_EQ(lastPreview().statusKey, c.key) << c.name;
         bus.publish(HsdHoleApplyRequestedEvent {});
         dispatcher.runAll();
@@ -270,6 +276,49 @@ TEST_F(HsdHoleHandlerTest, BadInputChangesNeitherMeshNorRegionsNorHistory)
     }
 }
 
+TEST_F(HsdHoleHandlerTest, TheLayoutRunsOnAWorkerUnderTheBusySignAndApplyWaitsForIt)
+{
+    testsupport::HeldWorker worker;
+    handler->setWorkerLauncherForTesting(worker.launcher());
+    events.watch<BackgroundTaskStartedEvent>("busy").watch<BackgroundTaskFinishedEvent>("idle");
+    HsdLidSeatDefinedEvent seats;
+    seats.defined = true;
+    seats.seats.resize(1);
+    seats.seats[0].seat.frame.origin = onHoleDome(10, 180);
+    bus.publish(seats);
+
+    bus.publish(HsdHoleGenerateRequestedEvent {});
+    EXPECT_TRUE(handler->isLayingOut());
+    EXPECT_EQ(events.count<HsdHolePreviewReadyEvent>(), 0u) << "Generate answers before the layout";
+    EXPECT_EQ(events.count<BackgroundTaskStartedEvent>(), 1u);
+    bus.publish(HsdHoleApplyRequestedEvent {});
+    EXPECT_FALSE(handler->isCutting()) << "the cut waits for the lock seats' footprint the layout finds";
+    worker.run(); // the layout
+    dispatcher.runAll();
+    ASSERT_EQ(events.count<HsdHolePreviewReadyEvent>(), 1u);
+    EXPECT_TRUE(lastPreview().ok);
+    EXPECT_EQ(handler->previewActors().size(), static_cast<std::size_t>(lastPreview().holeCount));
+    EXPECT_EQ(events.count<BackgroundTaskFinishedEvent>(), 1u);
+    EXPECT_EQ(handler->params().keepOutPoints.size(), 126u);
+    EXPECT_TRUE(handler->isCutting()) << "the waiting Apply went on";
+    worker.run(); // the cut
+    dispatcher.runAll();
+    ASSERT_EQ(events.count<HsdHoleApplyFinishedEvent>(), 1u);
+    EXPECT_TRUE(lastFinished().ok);
+
+    // Cleared while laying out: the late layout is dropped and the sign ends.
+    events.clear();
+    bus.publish(HsdHoleGenerateRequestedEvent {});
+    bus.publish(HsdHoleClearRequestedEvent {});
+    EXPECT_FALSE(handler->isLayingOut());
+    worker.run();
+    dispatcher.runAll();
+    EXPECT_EQ(events.count<HsdHolePreviewReadyEvent>(), 0u);
+    EXPECT_TRUE(handler->previewActors().empty());
+    EXPECT_EQ(events.count<BackgroundTaskStartedEvent>(), 1u);
+    EXPECT_EQ(events.count<BackgroundTaskFinishedEvent>(), 1u);
+}
+
 // ---- cut --------------------------------------------------------------------------------------
 
 TEST_F(HsdHoleHandlerTest, CutReplacesTheSurfaceUndoablyAndClearsTheTool)
@@ -277,7 +326,7 @@ TEST_F(HsdHoleHandlerTest, CutReplacesTheSurfaceUndoablyAndClearsTheTool)
     bus.publish(HsdHoleRegionActivateRequestedEvent {});
     drawClosedLoop(35, 0);
     bus.publish(HsdHoleRegionFinishRequestedEvent {});
-    bus.publish(HsdHoleGenerateRequestedEvent {});
+    generate();
     const vtkIdType cells = surface()->GetNumberOfCells();
 
     bus.publish(HsdHoleApplyRequestedEvent {});
@@ -371,7 +420,7 @@ TEST_F(HsdHoleHandlerTest, FailedWorkersEndTheCutAndFreeTheTools)
         bus.publish(HsdHoleRegionActivateRequestedEvent {});
         drawClosedLoop(35, 0);
         bus.publish(HsdHoleRegionFinishRequestedEvent {});
-        bus.publish(HsdHoleGenerateRequestedEvent {});
+        generate();
         const std::size_t undo = commands.undoStack().size();
         c.stage(*handler);
         vtkPolyData* before = surface();
@@ -429,6 +478,7 @@ TEST_F(HsdHoleHandlerTest, HandlerDestroyedMidCutPublishesNothingAndFreesEveryth
 
 TEST_F(HsdHoleHandlerTest, ClosingTheToolMidCutFreesEverythingAtOnceAndDropsTheLateCut)
 {
+    generate();
     testsupport::HeldWorker worker;
     handler->setWorkerLauncherForTesting(worker.launcher());
     bool cancelSeen = false;
@@ -438,7 +488,6 @@ TEST_F(HsdHoleHandlerTest, ClosingTheToolMidCutFreesEverythingAtOnceAndDropsTheL
         cancelSeen = cancel && cancel->load();
         return cutFirstCellOnly(work, p, r, progress, cancel); // a cut that ignores its cancel
     });
-    bus.publish(HsdHoleGenerateRequestedEvent {});
     vtkPolyData* before = surface();
     const vtkIdType cells = before->GetNumberOfCells();
     bus.publish(HsdHoleApplyRequestedEvent {});
@@ -616,7 +665,9 @@ TEST(HsdHoleEndToEndTest, WorkspacesWithTheHoleStepCutHolesInTheBackground)
     EventRecorder events(bus);
     events.watch<HsdHolePreviewReadyEvent>("preview").watch<HsdHoleApplyFinishedEvent>("finished");
 
-    bus.publish(HsdHoleGenerateRequestedEvent {});
+    bus.publish(HsdHoleGenerateRequestedEvent {}); // laid out on a worker
+    ASSERT_TRUE(testsupport::processEventsUntil(
+        [&] { return events.count<HsdHolePreviewReadyEvent>() == 1; }, 120000));
     ASSERT_TRUE(events.all<HsdHolePreviewReadyEvent>().at(0).ok);
     bus.publish(HsdHoleApplyRequestedEvent {});
     ASSERT_TRUE(testsupport::processEventsUntil(

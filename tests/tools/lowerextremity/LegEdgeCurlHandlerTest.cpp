@@ -7,6 +7,7 @@
 #include "scene/MeshModule.h"
 #include "scene/SceneEvents.h"
 #include "scene/ToolClickEvents.h"
+#include "support/QueuedDispatcher.h"
 #include "support/SceneViewSpy.h"
 #include "tools/lowerextremity/LegEdgeCurlStatusEvents.h"
 #include "tools/lowerextremity/LegEdgeStepEvents.h"
@@ -21,6 +22,8 @@
 #include <gtest/gtest.h>
 
 #include <cmath>
+#include <functional>
+#include <utility>
 
 namespace {
 
@@ -326,3 +329,64 @@ TEST_F(LegEdgeCurlHandlerTest, ShadingNormalsTurnWithTheCurl)
 }
 
 } // namespace
+
+TEST(LegEdgeCurlHandlerEntry, TheScanIsReadOnAWorkerUnderTheBusySignAndALateReadIsDropped)
+{
+    auto bus = std::make_shared<EventBus>();
+    EventBus::SetInstance(bus);
+    MeshModule scene;
+    testsupport::SceneViewSpy view;
+    CommandManager commands;
+    testsupport::QueuedDispatcher dispatcher;
+    std::vector<std::function<void()>> held; // the workers' work, run when the test says
+    LegEdgeCurlContext context {&scene, bus.get(), &view, &commands, {}, [](int) {}};
+    context.dispatcher = &dispatcher;
+    context.launch = [&held](std::function<void()> work) { held.push_back(std::move(work)); };
+    LegEdgeCurlHandler curl {std::move(context)};
+    curl.subscribeToEvents();
+    int busy = 0, idle = 0, counted = 0;
+    bus->subscribe<BackgroundTaskStartedEvent>([&busy](auto&) { ++busy; });
+    bus->subscribe<BackgroundTaskFinishedEvent>([&idle](auto&) { ++idle; });
+    bus->subscribe<LegEdgeBoundaryCountEvent>([&counted](auto&) { ++counted; });
+    scene.getMeshHandler()->setMesh("default", Mesh(legedgetest::legTube(40.0, 200.0, 64, 40).polyData()));
+    const auto runHeld = [&held, &dispatcher] {
+        for (auto& work : std::exchange(held, {}))
+            work();
+        dispatcher.runAll();
+    };
+
+    // Entering answers at once: the rims come with the worker's result.
+    bus->publish(LegEdgeStepActiveChangedEvent {true});
+    EXPECT_TRUE(curl.preparing());
+    EXPECT_TRUE(curl.rims().empty());
+    EXPECT_EQ(busy, 1);
+    bus->publish(LegEdgeSegmentAngleChangedEvent {0, 0, 40.0}); // a request before the rims: nothing moves
+    runHeld();
+    EXPECT_FALSE(curl.preparing());
+    ASSERT_EQ(curl.rims().size(), 1u);
+    EXPECT_EQ(curl.rims()[0].vertexIds.size(), 64u);
+    EXPECT_EQ(counted, 1);
+    EXPECT_EQ(idle, 1);
+    EXPECT_FALSE(curl.previewPending());
+
+    // Left before the read came back: the late result is dropped, the sign ends once.
+    bus->publish(LegEdgeStepActiveChangedEvent {false});
+    bus->publish(LegEdgeStepActiveChangedEvent {true});
+    bus->publish(LegEdgeStepActiveChangedEvent {false});
+    EXPECT_EQ(busy, 2);
+    EXPECT_EQ(idle, 2);
+    runHeld();
+    EXPECT_TRUE(curl.rimStates().empty()) << "nothing read was taken over";
+    EXPECT_EQ(counted, 1);
+
+    // The scan replaced while it is read: the new one is read instead.
+    bus->publish(LegEdgeStepActiveChangedEvent {true});
+    scene.getMeshHandler()->setMesh("default", Mesh(legedgetest::legTube(40.0, 180.0, 48, 30).polyData()));
+    bus->publish(DefaultMeshSurfaceReplacedEvent {});
+    runHeld();
+    ASSERT_EQ(curl.rims().size(), 1u);
+    EXPECT_EQ(curl.rims()[0].vertexIds.size(), 48u);
+    EXPECT_EQ(counted, 2);
+    EXPECT_EQ(busy, idle);
+    EventBus::SetInstance(nullptr);
+}

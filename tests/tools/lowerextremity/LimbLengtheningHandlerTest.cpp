@@ -275,11 +275,16 @@ TEST_F(LimbLengtheningHandlerTest, LeavingTheStepRedrawsTheViewOnce)
     const auto removal = bus.subscribe<ActorRemoveRequestedEvent>([&removals](auto&) { ++removals; });
     std::size_t renders = 0;
     const auto render = bus.subscribe<RenderRequestedEvent>([&renders](auto&) { ++renders; });
+    std::size_t frames = 0;
+    const auto frame = bus.subscribe<FrameRequestedEvent>([&frames](auto&) { ++frames; });
     withRenderer.deactivate();
     bus.unsubscribe(removal);
     bus.unsubscribe(render);
+    bus.unsubscribe(frame);
     EXPECT_EQ(removals, 0u);
-    EXPECT_EQ(renders, 1u);
+    // Left with a step change: the step's one frame, asked for, not drawn here.
+    EXPECT_EQ(renders, 0u);
+    EXPECT_EQ(frames, 1u);
     EXPECT_EQ(renderer->GetActors()->GetNumberOfItems(), 0) << "no preview actor or arrow stays in the scene";
     EXPECT_TRUE(mesh().actor->GetVisibility());
 }

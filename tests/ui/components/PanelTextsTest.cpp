@@ -23,6 +23,12 @@
 
 namespace {
 
+/// A header broken a word a line, as a narrow column shows it.
+QString aWordALine(const QString& text)
+{
+    return text.split(QLatin1Char(' '), Qt::SkipEmptyParts).join(QLatin1Char('\n'));
+}
+
 QString en(const char* key) { return Lang::tr(QStringLiteral("en"), key); }
 QString it(const char* key) { return Lang::tr(QStringLiteral("it"), key); }
 
@@ -62,7 +68,7 @@ struct EnglishPanel {
         action = menu->addAction(en("cmp_menu_single_report"));
         menuButton->setMenu(menu);
         table = new QTableWidget(1, 1, &root);
-        table->setHorizontalHeaderLabels({stackedHeader(en("dlg_headcompare_title"))});
+        table->setHorizontalHeaderLabels({aWordALine(en("dlg_headcompare_title"))});
         header = new QLabel(Lang::toUpperForLanguage(en("tool_export"), QStringLiteral("en")), &root);
         ownKeys = recorder.keys();
     }
@@ -88,7 +94,7 @@ TEST(PanelTexts, TextsOfTheTableTakeTheNewLanguageAndOthersStay)
     EXPECT_EQ(choices.count(), 0);
     EXPECT_EQ(panel.tabs->tabText(0), it("dlg_headcompare_title"));
     EXPECT_EQ(panel.action->text(), it("cmp_menu_single_report"));
-    EXPECT_EQ(panel.table->horizontalHeaderItem(0)->text(), stackedHeader(it("dlg_headcompare_title")));
+    EXPECT_EQ(panel.table->horizontalHeaderItem(0)->text(), aWordALine(it("dlg_headcompare_title")));
     EXPECT_EQ(panel.header->text(), Lang::toUpperForLanguage(it("tool_export"), QStringLiteral("it")));
     EXPECT_EQ(panel.typed->text(), en("tool_crop")) << "typed by the user";
     EXPECT_EQ(panel.typed->placeholderText(), it("tool_export"));

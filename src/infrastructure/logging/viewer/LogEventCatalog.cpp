@@ -193,7 +193,7 @@ bool LogEventCatalog::loadFromJson(const QByteArray& json, QString* error)
         m_defaultEvent.name = QStringLiteral("_default");
         m_defaultEvent.category = QStringLiteral("system");
         m_defaultEvent.flow = QStringLiteral("step");
-        m_defaultEvent.title = {QStringLiteral("{event}"), QStringLiteral("{event}")};
+        m_defaultEvent.title = {QStringLiteral("{event}"), QStringLiteral("{event}"), QStringLiteral("{event}")};
     }
 
     for (const char* key : kStateKeyOrder) {

@@ -6,12 +6,14 @@
 #include "core/WorkspaceStepEvents.h"
 #include "scene/Lang.h"
 #include "scene/MeasurementUnits.h"
+#include "scene/SettingsStore.h"
 #include "ui/components/LengthSpinBox.h"
 #include "ui/components/PanelStyles.h"
 #include "ui/components/PanelTexts.h"
 #include "ui/components/tools/ToolPanelWidgets.h"
 
 #include <QAbstractItemView>
+#include <QFontMetrics>
 #include <QGroupBox>
 #include <QHBoxLayout>
 #include <QHeaderView>
@@ -21,6 +23,7 @@
 #include <QSignalBlocker>
 #include <QSlider>
 #include <QTableWidget>
+#include <QTimer>
 #include <QVBoxLayout>
 
 #include <algorithm>
@@ -208,6 +211,12 @@ void RingTool::setupConnections()
     connect(entryBox_, &QDoubleSpinBox::valueChanged, this,
         [this](double mm) { Q_EMIT entryTransitionDistanceChanged(static_cast<int>(std::lround(mm))); });
     connect(table_, &QTableWidget::itemSelectionChanged, this, &RingTool::onRowSelected);
+    // The columns share the panel's width: a header takes the lines its
+    // column needs, once the sections have settled. A language change
+    // translates the headers a word a line: laid out again once every panel
+    // has its new texts.
+    connect(table_->horizontalHeader(), &QHeaderView::sectionResized, this, [this] { layOutHeadersLater(); });
+    connect(SettingsStore::instance(), &SettingsStore::languageChanged, this, [this] { layOutHeadersLater(); });
     connect(table_, &QTableWidget::itemChanged, this, &RingTool::onCellEdited);
 
     auto* deleteShortcut = new QShortcut(QKeySequence::Delete, this);
@@ -223,16 +232,44 @@ void RingTool::setupConnections()
 
 void RingTool::retranslateUnitTexts()
 {
-    // Headers stacked a word per line fit the narrow columns; the whole
-    // text shows as the header's tooltip.
+    // The whole text is the header's tooltip; the header shows it broken
+    // into the lines its column needs.
     const QStringList headers {Lang::tr("ring_col_ring"), Lang::tr("ring_col_initial_perimeter"),
         Lang::tr("ring_col_constriction"), Lang::tr("ring_col_final_perimeter")};
     for (int col = 0; col < headers.size(); ++col) {
-        auto* item = new QTableWidgetItem(stackedHeader(headers.at(col)));
+        auto* item = new QTableWidgetItem(headers.at(col));
         item->setToolTip(headers.at(col));
         table_->setHorizontalHeaderItem(col, item);
     }
+    layOutHeaders();
     targetBox_->setToolTip(Lang::tr("ring_target_circumference_tooltip"));
+}
+
+void RingTool::layOutHeadersLater()
+{
+    if (headerLayoutPending_)
+        return;
+    headerLayoutPending_ = true;
+    QTimer::singleShot(0, this, [this] {
+        headerLayoutPending_ = false;
+        layOutHeaders();
+    });
+}
+
+void RingTool::layOutHeaders()
+{
+    QFont bold = table_->horizontalHeader()->font();
+    bold.setWeight(QFont::DemiBold); // the header sections' look (kTableStyle)
+    const QFontMetrics metrics(bold);
+    constexpr int kPadding = 2 * 4; // the sections' padding, both sides
+    for (int col = 0; col < table_->columnCount(); ++col) {
+        QTableWidgetItem* item = table_->horizontalHeaderItem(col);
+        if (!item)
+            continue;
+        const QString text = wrappedHeader(item->toolTip(), metrics, table_->columnWidth(col) - kPadding);
+        if (item->text() != text)
+            item->setText(text);
+    }
 }
 
 // ---- bus ---------------------------------------------------------------------

@@ -84,6 +84,10 @@ private:
     void setupConnections();
     void unsubscribeAll();
     void retranslateUnitTexts();
+    /// Breaks each header into the lines its column's width needs.
+    void layOutHeaders();
+    /// layOutHeaders once the current layout has settled (one pending call).
+    void layOutHeadersLater();
 
     void populateRingTable(const std::vector<RingUiRow>& rows);
     void setConstrictionDisplay(double percent);
@@ -116,4 +120,5 @@ private:
     double selectedInitialPerimeter = 0.0;
     double selectedConstrictionPercent = 0.0;
     double shownTarget_ = 0.0; ///< mm, the value the target box was last given
+    bool headerLayoutPending_ = false;
 };

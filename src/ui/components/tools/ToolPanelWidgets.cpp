@@ -10,6 +10,7 @@
 #include "ui/components/VectorIcons.h"
 
 #include <QColor>
+#include <QFontMetrics>
 #include <QLabel>
 #include <QListWidget>
 #include <QProgressBar>
@@ -82,9 +83,17 @@ void showErrorText(QLabel* label, const QString& text, const QString& baseStyle)
     label->show();
 }
 
-QString stackedHeader(const QString& text)
+QString wrappedHeader(const QString& text, const QFontMetrics& metrics, int width)
 {
-    return text.split(QLatin1Char(' '), Qt::SkipEmptyParts).join(QLatin1Char('\n'));
+    QStringList lines;
+    for (const QString& word : text.split(QLatin1Char(' '), Qt::SkipEmptyParts)) {
+        const QString joined = lines.isEmpty() ? QString() : lines.back() + QLatin1Char(' ') + word;
+        if (!lines.isEmpty() && metrics.horizontalAdvance(joined) <= width)
+            lines.back() = joined;
+        else
+            lines.append(word);
+    }
+    return lines.join(QLatin1Char('\n'));
 }
 
 QToolButton* makeAdvancedToggle(QWidget* section, QWidget* parent)

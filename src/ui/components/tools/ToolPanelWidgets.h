@@ -7,6 +7,7 @@
 #include <QString>
 
 class LengthSpinBox;
+class QFontMetrics;
 class QLabel;
 class QListWidget;
 class QProgressBar;
@@ -33,9 +34,11 @@ QPushButton* makeStyledButton(const char* key, const QString& styleSheet, const 
 /// A label with the translation of `key` in the light section-header look.
 QLabel* makeSectionHeader(const char* key, QWidget* parent);
 
-/// A table header text with one word per line, so that the columns of a
-/// narrow tool panel fit their headers; a single word stays as it is.
-QString stackedHeader(const QString& text);
+/// A table header text broken into as few lines as fit `width` pixels in
+/// `metrics`: words are put on a line while they fit, so that the columns of
+/// a narrow tool panel fit their headers without growing them taller than
+/// needed; a word wider than `width` has a line of its own.
+QString wrappedHeader(const QString& text, const QFontMetrics& metrics, int width);
 
 /// A collapsed section header: a flat, checkable tool button with `text` beside
 /// an arrow that points right (closed); the caller shows its section on toggle

@@ -58,14 +58,25 @@ TEST(LogEventCatalogLabels, LanguagesAndFallbacks)
 {
     const LogEventCatalog& c = shippedLogEventCatalog();
     EXPECT_EQ(c.severityLabel(2, "tr"), QStringLiteral("Uyarı"));
-    // Italian where the catalogue has it: severities, categories, the
-    // state's names and yes/no; English in place of an event's missing text.
+    // Italian: severities, categories, the state's names and yes/no, and
+    // the events' own texts.
     EXPECT_EQ(c.severityLabel(2, "it"), QStringLiteral("Avviso"));
     EXPECT_EQ(c.categoryLabel("session", "it"), QStringLiteral("Sessione"));
     EXPECT_EQ(c.stateKeyLabel("previousSessionCrashed", "it"), QStringLiteral("Arresto precedente"));
     EXPECT_EQ(c.stateValueText("uploading", QVariant(false), "it"), QStringLiteral("no"));
     EXPECT_EQ(c.stateValueText("previousSessionCrashed", QVariant(true), "it"), QStringLiteral("sì"));
-    EXPECT_EQ(c.explainOf("mesh_upload_failed", "it"), c.explainOf("mesh_upload_failed", "en"));
+    EXPECT_EQ(c.titleOf(record("tool_changed", {{"tool_type_id", "42"}}), "it"),
+        QStringLiteral("Strumento: Allungamento arto"));
+    EXPECT_EQ(c.titleOf(record("update_check", {{"result", "network"}}), "it"),
+        QStringLiteral("Controllo aggiornamenti: errore di rete"));
+    EXPECT_EQ(c.fieldLabel("log_queue_dropped", "count", "it"), QStringLiteral("Record scartati"));
+    // A catalogue without an Italian text shows the English one.
+    LogEventCatalog withoutItalian;
+    ASSERT_TRUE(withoutItalian.loadFromJson(R"({"events":{"e":{"title":{"tr":"T {n}","en":"E {n}"},
+        "explain":{"tr":"t","en":"e"},"fields":{"n":{"tr":"say","en":"count"}}}}})"));
+    EXPECT_EQ(withoutItalian.titleOf(record("e", {{"n", "3"}}), "it"), QStringLiteral("E 3"));
+    EXPECT_EQ(withoutItalian.explainOf("e", "it"), QStringLiteral("e"));
+    EXPECT_EQ(withoutItalian.fieldLabel("e", "n", "it"), QStringLiteral("count"));
     EXPECT_EQ(c.severityLabel(7, "en"), QStringLiteral("7"));
     EXPECT_EQ(c.severityColor(3), QStringLiteral("#dc2626"));
     EXPECT_EQ(c.severityColor(7), QStringLiteral("#94a3b8"));
@@ -210,8 +221,9 @@ TEST(ShippedLogEventCatalog, Content)
     EXPECT_EQ(c.definition("heartbeat").category, QStringLiteral("system"));
     EXPECT_EQ(c.definition("heartbeat").flow, QStringLiteral("step"));
 
-    // Every event, "_default" included, is explained in both languages and
-    // every field it declares carries a label of its own.
+    // Every event, "_default" included, is titled and explained in the three
+    // languages, and every field it declares and every value it names
+    // carries a label of its own in each.
     QFile file(kShippedLogEventCatalog);
     ASSERT_TRUE(file.open(QIODevice::ReadOnly));
     const QJsonObject events = QJsonDocument::fromJson(file.readAll()).object().value("events").toObject();
@@ -219,10 +231,17 @@ TEST(ShippedLogEventCatalog, Content)
     for (const QString& name : events.keys()) {
         const LogEventDefinition& def = name == "_default" ? c.defaultEvent() : c.definition(name);
         EXPECT_EQ(def.name, name);
-        EXPECT_FALSE(def.explain.en.isEmpty() || def.explain.tr.isEmpty()) << name.toStdString();
-        EXPECT_FALSE(def.title.en.isEmpty() || def.title.tr.isEmpty()) << name.toStdString();
-        for (auto f = def.fields.constBegin(); f != def.fields.constEnd(); ++f)
-            EXPECT_FALSE(f->labels.en.isEmpty() || f->labels.tr.isEmpty()) << name.toStdString();
+        const auto inEveryLanguage = [](const LogLabels& l) {
+            return !l.en.isEmpty() && !l.tr.isEmpty() && !l.it.isEmpty();
+        };
+        EXPECT_TRUE(inEveryLanguage(def.explain)) << name.toStdString();
+        EXPECT_TRUE(inEveryLanguage(def.title)) << name.toStdString();
+        for (auto f = def.fields.constBegin(); f != def.fields.constEnd(); ++f) {
+            EXPECT_TRUE(inEveryLanguage(f->labels)) << name.toStdString() << " " << f.key().toStdString();
+            for (auto v = f->enumLabels.constBegin(); v != f->enumLabels.constEnd(); ++v)
+                EXPECT_TRUE(inEveryLanguage(v.value()))
+                    << name.toStdString() << " " << f.key().toStdString() << " " << v.key().toStdString();
+        }
     }
     const LogFieldDefinition& toolId = c.definition("tool_changed").fields.value("tool_type_id");
     EXPECT_TRUE(toolId.legacy);

@@ -239,7 +239,8 @@ TEST_F(LogViewerControllerTest, DetailOfKnownUnknownAndLegacyRecords)
     QVariantMap d = viewer.selectedDetail();
     EXPECT_EQ(d.size(), 20);
     EXPECT_TRUE(d["known"].toBool());
-    EXPECT_EQ(d["explain"].toString(), viewer.catalog().explainOf("mesh_upload_failed", "en"));
+    EXPECT_EQ(d["explain"].toString(), viewer.catalog().explainOf("mesh_upload_failed", "it"));
+    EXPECT_TRUE(d["explain"].toString().startsWith(QStringLiteral("Scritto quando il caricamento")));
     const QVariantList fields = d["fields"].toList();
     ASSERT_EQ(fields.size(), 2);
     EXPECT_EQ(fields[0].toMap()["key"].toString(), QStringLiteral("error_message"));

@@ -359,9 +359,13 @@ TEST_F(RingToolTest, HeadersAreReadableAtThePanelWidth)
             const QTableWidgetItem* header = table->horizontalHeaderItem(col);
             ASSERT_NE(header, nullptr);
             EXPECT_FALSE(header->toolTip().isEmpty()) << language << " column " << col;
-            for (const QString& line : header->text().split(QLatin1Char('\n')))
+            const QStringList lines = header->text().split(QLatin1Char('\n'));
+            for (const QString& line : lines)
                 EXPECT_LE(metrics.horizontalAdvance(line) + kPadding, table->columnWidth(col))
                     << language << " column " << col << ": \"" << line.toStdString() << "\"";
+            // Only the lines the column needs: the short Turkish words share a line.
+            if (std::string(language) == "tr")
+                EXPECT_LE(lines.size(), 2) << "column " << col << ": " << header->text().toStdString();
         }
     }
 }
