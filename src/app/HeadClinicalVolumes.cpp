@@ -81,7 +81,7 @@ void HeadClinicalController::updateAllVolumes()
     setBusyText(Lang::tr("hs_busy_volumes"));
     ToolJob<SliceVolumeResult> job;
     job.leaseHistory = false;
-    job.work = [copy, heights, zRange](const ToolJobControl& control) {
+    job.work = [copy = std::move(copy), heights, zRange](const ToolJobControl& control) {
         return computeSliceVolumes(copy, heights, zRange, control.cancelFlag());
     };
     job.onResult = [this](SliceVolumeResult result) { showVolumes(result); };
@@ -125,7 +125,8 @@ void HeadClinicalController::autoPopulateSlicesIfEmpty()
     const std::uint64_t mtime = mesh->polyData->GetMTime();
     ToolJob<headanalysis::MaxCircumferenceScanResult> job;
     job.leaseHistory = false;
-    job.work = [copy](const ToolJobControl&) { return headanalysis::scanMaxCircumference(copy); };
+    job.work = [copy = std::move(copy)](
+                   const ToolJobControl&) { return headanalysis::scanMaxCircumference(copy); };
     const auto placeAround
         = [this, source, identity, mtime](const headanalysis::MaxCircumferenceScanResult& result) {
               headanalysis::storeMaxCircumferenceScan(identity, mtime, result);
@@ -168,7 +169,7 @@ void HeadClinicalController::cutAutomaticSlices(std::vector<double> heights)
     const SurfaceRevision revision = SurfaceRevision::of(mesh->polyData);
     ToolJob<AutomaticCuts> job;
     job.leaseHistory = false;
-    job.work = [copy, heights](const ToolJobControl& control) {
+    job.work = [copy = std::move(copy), heights](const ToolJobControl& control) {
         AutomaticCuts cuts;
         cuts.heights = heights;
         HeadSlicer engine;

@@ -119,7 +119,7 @@ void MeshEditingController::onApplySculptRequested()
     auto copy = vtkSmartPointer<vtkPolyData>::New();
     copy->DeepCopy(mesh->polyData);
     ToolJob<SculptJobResult> job;
-    job.work = [copy, brush, kind = handler->workspaceKind](
+    job.work = [copy = std::move(copy), brush, kind = handler->workspaceKind](
                    const ToolJobControl&) { return sculptCopy(copy, brush, kind); };
     job.onResult = [this](SculptJobResult result) {
         handleSculptResult(std::move(result), std::exchange(reapplyPending, false));

@@ -155,7 +155,7 @@ void LongitudinalAnalysisCoordinator::startVolumeJob(const QString& key, vtkPoly
 
     ToolJob<headanalysis::MeshVolumeMetrics> job;
     job.leaseHistory = false;
-    job.work = [copy](const ToolJobControl&) {
+    job.work = [copy = std::move(copy)](const ToolJobControl&) {
         return headanalysis::computeMeshVolumeMetrics(copy, kVolumeSplitFraction);
     };
     job.stillCurrent = [this, run] { return generation_ == run; };

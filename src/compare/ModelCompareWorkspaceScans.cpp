@@ -401,7 +401,7 @@ void ModelCompareWorkspace::startSliceMeasurement(int index, bool force)
     };
     ToolJob<Measured> job;
     job.leaseHistory = false;
-    job.work = [copy, levels](const ToolJobControl& control) {
+    job.work = [copy = std::move(copy), levels](const ToolJobControl& control) {
         int widest = 0;
         QList<HeadSlicerSliceRow> rows = measureSliceRows(copy, levels, control.cancelFlag(), &widest);
         return Measured {std::move(rows), widest};

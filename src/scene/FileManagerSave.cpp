@@ -58,7 +58,7 @@ void FileManager::saveVTPAsync(const std::string& filePath, vtkSmartPointer<vtkP
         return;
     }
     pendingSaves.emplace(filePath, std::vector<std::function<void()>>{});
-    startVtpWrite(filePath, copy, std::move(onDone));
+    startVtpWrite(filePath, std::move(copy), std::move(onDone));
 }
 
 void FileManager::startVtpWrite(const std::string& filePath, vtkSmartPointer<vtkPolyData> copy,
@@ -76,7 +76,8 @@ void FileManager::startVtpWrite(const std::string& filePath, vtkSmartPointer<vtk
             self->reportCacheWriteFailure(filePath, failure);
         self->finishVtpWrite(filePath, failure.isEmpty(), onDone);
     });
-    watcher->setFuture(QtConcurrent::run(QThreadPool::globalInstance(), [filePath, copy]() {
+    // The copy goes with the worker: no holder of it is left on this thread.
+    watcher->setFuture(QtConcurrent::run(QThreadPool::globalInstance(), [filePath, copy = std::move(copy)]() {
         QString reason;
         return meshio::writeMeshFile(filePath, copy, MeshFileFormat::Vtp, {}, &reason) ? QString() : reason;
     }));
@@ -96,7 +97,7 @@ void FileManager::finishVtpWrite(const std::string& filePath, bool ok, const std
         if (onDone)
             onDone();
         if (self)
-            startVtpWrite(filePath, newest, {});
+            startVtpWrite(filePath, std::move(newest), {});
         return;
     }
     std::vector<std::function<void()>> queued;

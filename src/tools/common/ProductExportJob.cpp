@@ -113,8 +113,8 @@ bool ProductExporter::start(FileManager* fileManager, ProductExportRequest reque
 
     ToolJob<ProductExportResult> job;
     job.leaseHistory = false;
-    job.work = [copy, path, format = request.format, params, options, haveFileManager, make = request.make,
-                   unmade](const ToolJobControl& control) {
+    job.work = [copy = std::move(copy), path, format = request.format, params, options, haveFileManager,
+                   make = request.make, unmade](const ToolJobControl& control) {
         if (!haveFileManager)
             return ProductExportResult {};
         const vtkSmartPointer<vtkPolyData> device = make ? make(copy) : copy;

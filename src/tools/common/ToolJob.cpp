@@ -7,6 +7,7 @@
 
 #include <condition_variable>
 #include <exception>
+#include <map>
 #include <mutex>
 #include <thread>
 
@@ -52,6 +53,38 @@ struct ToolJobControl::Channel {
     std::mutex mutex;
     IMainThreadDispatcher* dispatcher = nullptr;
     ToolJobRunner* runner = nullptr;
+    /// Jobs that ended before their worker returned (cancelled, or their
+    /// runner destroyed), by id, under the mutex: kept, never called again,
+    /// until the worker has let go of its work. The runner drops one when its
+    /// worker reports; once the runner is gone, the worker drops its own. What
+    /// is left goes with the channel, whose last holder is the main thread or
+    /// a worker that has returned.
+    std::map<std::uint64_t, std::shared_ptr<void>> ended;
+
+    void keepUntilReturned(std::uint64_t id, std::shared_ptr<void> job)
+    {
+        std::lock_guard<std::mutex> lock(mutex);
+        ended.emplace(id, std::move(job));
+    }
+    /// Drops the ended job `id`, outside the lock (its callbacks' captures may be large).
+    void dropEnded(std::uint64_t id)
+    {
+        std::shared_ptr<void> job;
+        {
+            std::lock_guard<std::mutex> lock(mutex);
+            job = takeEndedLocked(id);
+        }
+    }
+    /// Takes the ended job `id` (null when there is none), to be dropped outside the lock.
+    std::shared_ptr<void> takeEndedLocked(std::uint64_t id)
+    {
+        const auto it = ended.find(id);
+        if (it == ended.end())
+            return nullptr;
+        std::shared_ptr<void> job = std::move(it->second);
+        ended.erase(it);
+        return job;
+    }
 
     /// Posts `call` to the runner on the main thread; dropped once the runner is gone.
     void post(std::function<void(ToolJobRunner&)> call, const std::shared_ptr<Channel>& self)
@@ -82,6 +115,14 @@ bool SurfaceRevision::isCurrent(const vtkPolyData* now) const
     return now && now == surface && const_cast<vtkPolyData*>(now)->GetMTime() == stamp;
 }
 
+/// A job from its start until its worker has returned. Its callbacks often
+/// capture what the work captured too (a snapshot, a plan it fills in), so
+/// they are let go only once the worker has let go of its own: a job that
+/// ends before its worker (cancel, the runner's destruction) is kept, without
+/// being called again, until the worker reports. Dropping a reference to a
+/// VTK object on the main thread while a worker still uses it would start
+/// VTK's reference walk over an object graph the worker is changing, or
+/// leave the worker to delete it under that walk.
 struct ToolJobRunner::Running {
     std::uint64_t id = 0;
     std::shared_ptr<std::atomic<bool>> cancel;
@@ -104,18 +145,24 @@ ToolJobRunner::ToolJobRunner(ToolJobServices services)
 ToolJobRunner::~ToolJobRunner()
 {
     channel_->runner = nullptr;
+    if (services_.gate)
+        services_.gate->cancelPending(this);
+    bool held = false;
+    std::unique_ptr<Running> running;
+    if (running_) {
+        running_->cancel->store(true);
+        held = running_->gateHeld;
+        running = detach();
+    }
     {
         std::lock_guard<std::mutex> lock(channel_->mutex);
         channel_->dispatcher = nullptr;
+        if (running) { // left to its worker
+            const std::uint64_t id = running->id;
+            channel_->ended.emplace(id, std::shared_ptr<Running>(std::move(running)));
+        }
     }
-    if (services_.gate)
-        services_.gate->cancelPending(this);
-    if (running_) {
-        running_->cancel->store(true);
-        const bool held = running_->gateHeld;
-        detach();
-        releaseGate(held);
-    }
+    releaseGate(held);
 }
 
 ToolJobRunner::Start ToolJobRunner::begin(const std::string& gateOperation, std::function<void()> retry,
@@ -193,9 +240,22 @@ ToolJobRunner::Start ToolJobRunner::begin(const std::string& gateOperation, std:
         // result into the scene, and VTK's reference counting and pipeline
         // links are not safe on two threads at once.
         work = nullptr;
-        channel->post([id, result = std::move(result), failed, error](ToolJobRunner& runner) mutable {
-            runner.finish(id, std::move(result), failed, error);
-        }, channel);
+        std::shared_ptr<void> orphaned;
+        {
+            std::lock_guard<std::mutex> lock(channel->mutex);
+            if (channel->dispatcher) {
+                channel->dispatcher->post([channel, id, result = std::move(result), failed, error]() mutable {
+                    if (channel->runner) {
+                        channel->runner->finish(id, std::move(result), failed, error);
+                        return;
+                    }
+                    channel->dropEnded(id); // the runner went after the worker had posted
+                });
+            } else {
+                orphaned = channel->takeEndedLocked(id); // the runner is gone: nobody else will
+            }
+        }
+        orphaned = nullptr;
     };
     try {
         if (services_.launch)
@@ -253,8 +313,12 @@ struct GateRelease {
 
 void ToolJobRunner::finish(std::uint64_t id, std::shared_ptr<void> result, bool failed, const std::string& error)
 {
-    if (!running_ || running_->id != id)
-        return; // cancelled or replaced: the late result is dropped
+    if (!running_ || running_->id != id) {
+        // Cancelled: the late result is dropped, and the job, kept while its
+        // worker ran, goes with it.
+        channel_->dropEnded(id);
+        return;
+    }
     const std::unique_ptr<Running> ended = detach();
     const GateRelease gate {[this, held = ended->gateHeld] { releaseEndedGate(held); }};
     if (failed || !result) {
@@ -281,7 +345,8 @@ void ToolJobRunner::cancel()
     if (!running_)
         return;
     running_->cancel->store(true);
-    const std::unique_ptr<Running> ended = detach();
+    std::shared_ptr<Running> ended = detach();
+    channel_->keepUntilReturned(ended->id, ended);
     const GateRelease gate {[this, held = ended->gateHeld] { releaseEndedGate(held); }};
     if (ended->onStopped)
         ended->onStopped(ToolJobEnd::Cancelled, std::string());

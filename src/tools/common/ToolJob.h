@@ -80,6 +80,13 @@ struct ToolJobServices {
 /// what it captured by value (its own snapshot of the surface and params),
 /// never the handler, which may be gone by the time it ends. Every callback
 /// runs on the main thread.
+///
+/// A VTK object the work captures is the worker's alone while it runs: a deep
+/// copy made before the start, moved into the capture, with no other holder
+/// left on the main thread (no local that outlives the start, no member). A
+/// reference let go on the main thread meanwhile starts VTK's reference walk
+/// over an object the worker is changing. The callbacks may hold it too: the
+/// runner keeps them until the worker has returned, also after a cancel.
 template <class Result> struct ToolJob {
     /// The operation's name at the gate ("hsd_op_hole"); empty: the gate is
     /// not taken. While another tool holds the gate, the job is not started:

@@ -292,7 +292,7 @@ void HsdSliceHandler::startAsyncPrep()
     // Once the target is confirmed it is the default mesh; the head figures
     // the panel shows ("Current head") and the next target starts from stay
     // those of the head the target was made from.
-    const vtkSmartPointer<vtkPolyData> ownHead = confirmedTargetsHead();
+    vtkSmartPointer<vtkPolyData> ownHead = confirmedTargetsHead();
     const bool reuse = !ownHead && meshTime == indicesMeshTime_ && cachedIndices_.valid;
     const CranialIndices reusable = cachedIndices_;
     const double z = z_;
@@ -301,7 +301,8 @@ void HsdSliceHandler::startAsyncPrep()
 
     ToolJob<PrepResult> job;
     job.leaseHistory = false; // measuring only: the history may move on meanwhile
-    job.work = [copy, ownHead, meshTime, reuse, reusable, z, cx, cy](const ToolJobControl& control) {
+    job.work = [copy = std::move(copy), ownHead = std::move(ownHead), meshTime, reuse, reusable, z, cx, cy](
+                   const ToolJobControl& control) {
         PrepResult result;
         result.meshTime = meshTime;
         result.copy = copy;

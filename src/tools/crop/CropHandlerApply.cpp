@@ -236,7 +236,8 @@ void CropHandler::handleApply()
 
     ToolJob<Pieces> job;
     job.leaseHistory = false; // nothing is recorded until Confirm
-    job.work = [mesh, loop, circleLoop, centre, normal, kind](const ToolJobControl& control) {
+    job.work = [mesh = std::move(mesh), loop = std::move(loop), circleLoop = std::move(circleLoop), centre,
+                   normal, kind](const ToolJobControl& control) {
         // Progress of one pass: the circle pass and the loop pass share 0..100 when both run.
         auto reporter = [&control](int base, bool halve) {
             return [&control, base, halve](int p) { control.progress(halve ? p / 2 + base : p + base); };

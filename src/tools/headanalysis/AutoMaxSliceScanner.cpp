@@ -35,7 +35,8 @@ void AutoMaxSliceScanner::startScan(vtkSmartPointer<vtkPolyData> mesh)
     }
     auto copy = vtkSmartPointer<vtkPolyData>::New();
     copy->DeepCopy(mesh);
-    (void)QtConcurrent::run(QThreadPool::globalInstance(), [this, copy, taskGeneration, identity, mtime]() {
+    // The copy goes with the worker: no holder of it is left on this thread.
+    auto measure = [this, copy = std::move(copy), taskGeneration, identity, mtime]() {
         headanalysis::MaxCircumferenceScanResult scan;
         try {
             scan = headanalysis::scanMaxCircumference(copy);
@@ -54,7 +55,8 @@ void AutoMaxSliceScanner::startScan(vtkSmartPointer<vtkPolyData> mesh)
             r.perimeterMm = scan.slice.perimeterMm;
         }
         finish(taskGeneration, scan.found, r);
-    });
+    };
+    (void)QtConcurrent::run(QThreadPool::globalInstance(), std::move(measure));
 }
 
 void AutoMaxSliceScanner::finish(std::uint64_t taskGeneration, bool found, const Result& foundResult)

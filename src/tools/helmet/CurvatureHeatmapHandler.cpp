@@ -154,6 +154,7 @@ void CurvatureHeatmapHandler::startComputation()
         if (result.ok)
             finishComputation(copy, mode, result.range);
     };
+    copy = nullptr; // held by the job alone: the runner lets go of it after the worker
     computation_.start(std::move(job));
 }
 

@@ -88,8 +88,9 @@ void HelmetShellPipelineHandler::requestInnerSurface(const InnerSurfaceApplyRequ
     const bool frameOk = buildHeadFrame(frame, frameErrorKey); // needed only when the target has no zones
     const bool apply = request.apply;
     ToolJob<InnerSurfaceOutcome> job = stepJob<InnerSurfaceOutcome>("inner surface");
-    job.work = [targetCopy, scanCopy, linerMm, apply, params, frame, frameOk, frameErrorKey, targetKey,
-                   cache = zoneArrayCache_, beforeState](const ToolJobControl& control) {
+    job.work = [targetCopy = std::move(targetCopy), scanCopy = std::move(scanCopy), linerMm, apply, params,
+                   frame, frameOk, frameErrorKey, targetKey, cache = zoneArrayCache_,
+                   beforeState](const ToolJobControl& control) {
         InnerSurfaceOutcome outcome;
         outcome.targetCopy = targetCopy;
         outcome.apply = apply;

@@ -633,7 +633,8 @@ void HelmetTargetHandler::onVolumeProfileRequested(const CranialVolumeProfileReq
     const double step = event.sliceStepMm > 0.0 ? event.sliceStepMm : 4.0;
     ToolJob<HelmetTargetResult> job;
     job.leaseHistory = false;
-    job.work = [copy, step](const ToolJobControl&) { return computeVolumeProfileResult(copy, step); };
+    job.work = [copy = std::move(copy), step](
+                   const ToolJobControl&) { return computeVolumeProfileResult(copy, step); };
     job.onResult = [this, requestId, targetJobs = targetJobsStarted_](HelmetTargetResult result) {
         if (targetJobsStarted_ == targetJobs)
             publishVolumeProfileReady(requestId, result);

@@ -180,8 +180,8 @@ void HelmetShellPipelineHandler::requestZones(const HelmetZonesApplyRequestedEve
     auto targetCopy = vtkSmartPointer<vtkPolyData>::New();
     targetCopy->DeepCopy(target->polyData);
     ToolJob<ZonesOutcome> job = stepJob<ZonesOutcome>("zones");
-    job.work = [targetCopy, params, frame, targetKey, cache = zoneArrayCache_, requestId, beforeState](
-                   const ToolJobControl& control) {
+    job.work = [targetCopy = std::move(targetCopy), params, frame, targetKey, cache = zoneArrayCache_,
+                   requestId, beforeState](const ToolJobControl& control) {
         control.progress(40);
         ZonesOutcome outcome {requestId, false, std::string(), targetCopy, beforeState};
         try {

@@ -174,7 +174,7 @@ void HsdFlattenHandler::onGenerate(const HsdFlattenGenerateRequestedEvent& reque
 
     ToolJob<HsdFlattenOutcome> job;
     job.leaseHistory = false;
-    job.work = [copy, request, pipeline = pipeline_](const ToolJobControl& control) {
+    job.work = [copy = std::move(copy), request, pipeline = pipeline_](const ToolJobControl& control) {
         try {
             return pipeline(copy, request, control.cancelFlag());
         } catch (const std::bad_alloc&) {

@@ -251,7 +251,7 @@ void HsdHingeHandler::startHingeCut(vtkPolyData* source)
     job.gateOperation = kHingeOperation;
     job.retryWhenFree = [this] { applyHinge(); };
     job.onGateBusy = [this](const std::string& running) { publish(HsdHingeApplyBlockedEvent {running}); };
-    job.work = [work, line, params = params_](const ToolJobControl& control) {
+    job.work = [work = std::move(work), line, params = params_](const ToolJobControl& control) {
         return HingePatternService().cutMesh(
             line[0], line[1], work, params, [&control](int percent) { control.progress(percent); },
             control.cancelFlag());

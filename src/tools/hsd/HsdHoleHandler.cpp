@@ -358,7 +358,8 @@ void HsdHoleHandler::startHoleCut(vtkPolyData* source)
     job.retryWhenFree = [this] { applyHoles(); };
     job.onGateBusy = [this](const std::string& running) { publish(HsdHoleApplyBlockedEvent {running}); };
     job.work
-        = [cut = cutJob_, work, params = params_, inputs = collectRegions()](const ToolJobControl& control) {
+        = [cut = cutJob_, work = std::move(work), params = params_, inputs = collectRegions()](
+              const ToolJobControl& control) {
               return cut(
                   work, params, inputs, [&control](int percent) { control.progress(percent); },
                   control.cancelFlag());

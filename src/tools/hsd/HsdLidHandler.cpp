@@ -403,8 +403,8 @@ void HsdLidHandler::startCut(vtkPolyData* source)
     job.gateOperation = kOperationName;
     job.retryWhenFree = [this] { onAutoApply(); };
     job.onGateBusy = [this](const std::string& running) { publish(HsdLidSeamCutBlockedEvent {running}); };
-    job.work = [work, polylines = seamPolylines_, width = cutWidthMm_, cutter = seamCutter_](
-                   const ToolJobControl& control) {
+    job.work = [work = std::move(work), polylines = seamPolylines_, width = cutWidthMm_,
+                   cutter = seamCutter_](const ToolJobControl& control) {
         control.progress(10);
         const std::size_t count = polylines.size();
         vtkSmartPointer<vtkPolyData> current = work;

@@ -91,8 +91,9 @@ void MoldHandler::applyMold()
 
     ToolJob<vtkSmartPointer<vtkPolyData>> job;
     job.leaseHistory = false; // the result is only a preview; Confirm records it
-    job.work = [meshCopy, loopCopy, loopPoints = thinnedLoop(), seed, sideB = otherSide_, depth = depth_,
-                   band = band_, passes = passes_](const ToolJobControl& control) {
+    job.work = [meshCopy = std::move(meshCopy), loopCopy = std::move(loopCopy), loopPoints = thinnedLoop(),
+                   seed, sideB = otherSide_, depth = depth_, band = band_,
+                   passes = passes_](const ToolJobControl& control) {
         SplineLoopCutService::Partition parts
             = SplineLoopCutService::partitionBySeed(meshCopy, loopCopy, seed.data());
         const std::vector<vtkIdType>& cells = sideB ? parts.seedSide : parts.otherSide;

@@ -81,6 +81,7 @@ void HelmetSmoothTool::onRequest()
             qWarning("Helmet smoothing could not start: %s", detail.c_str());
         endRunning(false);
     };
+    copy = nullptr; // the job's alone: let go of after the worker has returned
     jobs_.start(std::move(job));
 }
 

@@ -53,7 +53,9 @@ void ScoliosisHandler::startMouldJob()
         context_->bus->publish(ScoliosisDesignBusyEvent {true});
 
     RectifyInput input;
-    input.scan = mouldInput_; // replaced, never modified, while the job runs
+    // A copy of its own: the handler replaces or drops its input at will, and
+    // a run it no longer waits for may still be reading.
+    input.scan = deepCopyPolyData(mouldInput_);
     input.landmarks = analysisLandmarks_;
     input.curves = curves_;
     input.design = design_;

@@ -93,7 +93,7 @@ void ScoliosisHandler::saveVisit(const std::string& patientKey, const std::strin
 
     ToolJob<VisitSaved> job;
     job.leaseHistory = false;
-    job.work = [patientKey, record, scan](const ToolJobControl&) mutable {
+    job.work = [patientKey, record, scan = std::move(scan)](const ToolJobControl&) mutable {
         VisitSaved saved;
         saved.ok = storeVisit(visitText(patientKey), record, scan, &saved.error);
         return saved;

@@ -403,11 +403,13 @@ void SculptHandler::ensureIndex()
     if (polyData->NeedToBuildCells())
         polyData->BuildCells();
     polyData->BuildLinks();
+    double bounds[6];
+    polyData->GetBounds(bounds); // the locators read them: computed here, not on the worker
     const vtkMTimeType pointsTime = polyData->GetPoints()->GetMTime();
     const vtkMTimeType polysTime = polyData->GetPolys() ? polyData->GetPolys()->GetMTime() : 0;
 
     ToolJob<IndexResult> job;
-    job.work = [polyData, n, pointsTime, polysTime](
+    job.work = [polyData = std::move(polyData), n, pointsTime, polysTime](
                    const ToolJobControl&) { return buildIndex(polyData, n, pointsTime, polysTime); };
     // installIndex checks the mesh state itself: a stale build is retried.
     job.onResult = [this](IndexResult result) { installIndex(std::move(result)); };

@@ -6,6 +6,7 @@
 #include "core/IMainThreadDispatcher.h"
 #include "core/QtMainThreadDispatcher.h"
 #include "scene/MeasureToolEvents.h"
+#include "scene/Mesh.h"
 #include "scene/SceneEvents.h"
 #include "scene/ToolClickEvents.h"
 #include "tools/common/ToolJobPool.h"
@@ -575,7 +576,11 @@ void SideToolPerimeterRingTool::startNextCut()
     pendingCuts.erase(first);
     ToolJob<std::shared_ptr<CutOutput>> job;
     job.leaseHistory = false; // ring commands go on while a cut runs
-    job.work = [mesh = snapshot, request](const ToolJobControl&) { return computeCut(mesh, request); };
+    // Each cut reads a copy of its own: the snapshot stays with this tool, which
+    // replaces or drops it at will, and a cancelled cut may still be reading
+    // while the next one runs.
+    job.work = [mesh = deepCopyPolyData(snapshot), request](
+                   const ToolJobControl&) { return computeCut(mesh, request); };
     job.onResult = [this, request](std::shared_ptr<CutOutput> output) {
         applyCutResult(request.ringId, request.generation, output);
         startNextCut();

@@ -129,7 +129,7 @@ void SmoothingTool::analyzeDefaultMesh()
 
     ToolJob<MeshNoiseReport> job;
     job.leaseHistory = false;
-    job.work = [copy](const ToolJobControl&) { return estimateSurfaceNoise(copy); };
+    job.work = [copy = std::move(copy)](const ToolJobControl&) { return estimateSurfaceNoise(copy); };
     job.onResult = [](MeshNoiseReport report) { publishReport(report); };
     analysisRunner_.start(std::move(job));
 }

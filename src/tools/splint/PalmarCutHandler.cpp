@@ -320,7 +320,7 @@ void PalmarCutHandler::computeFieldAsync()
 
     ToolJob<FieldOutcome> job;
     job.leaseHistory = false; // the field only colours the scan
-    job.work = [copy, known, flip](const ToolJobControl& control) {
+    job.work = [copy = std::move(copy), known, flip](const ToolJobControl& control) {
         FieldOutcome outcome;
         if (!known) {
             outcome.axis = splint::estimatePalmarAxis(copy);
@@ -455,12 +455,12 @@ void PalmarCutHandler::updateLoopKeepField()
         context_->bus->publish(PalmarCutStartedEvent {});
     ToolJob<LoopOutcome> job;
     job.leaseHistory = false; // the keep field only colours the scan
-    job.work
-        = [copy, distances = dist_, ids = std::move(ids), curve = std::move(curve)](const ToolJobControl&) {
-              LoopOutcome outcome;
-              outcome.keep = splint::computeLoopKeepField(copy, distances, ids, curve, &outcome.errorKey);
-              return outcome;
-          };
+    job.work = [copy = std::move(copy), distances = dist_, ids = std::move(ids), curve = std::move(curve)](
+                   const ToolJobControl&) {
+        LoopOutcome outcome;
+        outcome.keep = splint::computeLoopKeepField(copy, distances, ids, curve, &outcome.errorKey);
+        return outcome;
+    };
     job.onResult = [this](LoopOutcome outcome) { finishLoop(std::move(outcome.keep), outcome.errorKey); };
     job.onStopped = [this](ToolJobEnd end, const std::string&) {
         if (end == ToolJobEnd::Cancelled)
@@ -537,12 +537,15 @@ void PalmarCutHandler::applyCut(double depthMm, bool flip)
         }
     ToolJob<CutOutcome> job;
     job.leaseHistory = false; // a preview: confirming it is what enters the history
-    // The field of this mesh and direction, when the field step has it.
+    // The field of this mesh and direction, when the field step has it: a
+    // copy of its surface, as the tool keeps the field and a cancelled cut
+    // may still read its own.
     std::shared_ptr<const splint::PalmarCutField> field
         = fieldReady_ && cutField_ && cutFieldDirection_ == direction && cutField_->distances.size() == n
-        ? cutField_
+        ? std::make_shared<const splint::PalmarCutField>(splint::PalmarCutField {
+            cutField_->patch ? palmarJobCopy(cutField_->patch) : nullptr, cutField_->distances})
         : nullptr;
-    job.work = [copy, direction, level, keep = std::move(keep), offset = std::move(offset),
+    job.work = [copy = std::move(copy), direction, level, keep = std::move(keep), offset = std::move(offset),
                    field = std::move(field)](const ToolJobControl&) {
         CutOutcome outcome;
         outcome.shell = splint::computePalmarCut(copy, direction, keep, offset,

@@ -130,6 +130,7 @@ void startSplintApply(
     job.onStopped = [shared](ToolJobEnd end, const std::string&) {
         shared->finished(false, applyToolText(stoppedStatusKey(end), shared->toolTitleKey));
     };
+    snapshot = nullptr; // the job holds it now; the worker must find no other holder on this thread
     runner.start(std::move(job));
 }
 

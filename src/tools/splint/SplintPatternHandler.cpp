@@ -186,8 +186,8 @@ void SplintPatternHandler::generateWholeObjectPattern(double spacing, double bor
 
     ToolJob<std::vector<PatternPoint>> job;
     job.leaseHistory = false; // a preview: nothing enters the history
-    job.work = [generator = pointGenerator_, snapshot, spacing, borderOffset, halfWidth, halfHeight,
-                   ids = std::move(vertexIds)](const ToolJobControl& control) {
+    job.work = [generator = pointGenerator_, snapshot = std::move(snapshot), spacing, borderOffset, halfWidth,
+                   halfHeight, ids = std::move(vertexIds)](const ToolJobControl& control) {
         return generator.generate(
             snapshot, ids, [control](int percent) { control.progress(percent); }, control.cancelFlag(),
             spacing, borderOffset, halfWidth, halfHeight);
@@ -253,8 +253,8 @@ void SplintPatternHandler::applyPattern()
     const SurfaceRevision revision = SurfaceRevision::of(mesh->polyData);
 
     ToolJob<vtkSmartPointer<vtkPolyData>> job;
-    job.work = [cutter = cutter_, snapshot, points = patternPoints_, halfWidth = halfWidth_,
-                   halfHeight = halfHeight_,
+    job.work = [cutter = cutter_, snapshot = std::move(snapshot), points = patternPoints_,
+                   halfWidth = halfWidth_, halfHeight = halfHeight_,
                    shape = static_cast<PatternShape>(shapeSides_)](const ToolJobControl& control) {
         return cutter.cut(
             snapshot, points, halfWidth, halfHeight, -1.0, shape,

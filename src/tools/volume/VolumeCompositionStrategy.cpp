@@ -1,6 +1,7 @@
 #include "tools/volume/VolumeCompositionStrategy.h"
 
 #include "core/EventBus.h"
+#include "scene/Mesh.h"
 #include "tools/hsd/LidLockPlacement.h"
 #include "tools/hsd/geometry/LidSeamPins.h"
 #include "tools/volume/AnchorExtensionFusion.h"
@@ -133,7 +134,8 @@ std::pair<vtkSmartPointer<vtkPolyData>, vtkSmartPointer<vtkPolyData>> LEVolumeCo
     if (!hasCells(base))
         return {surface, nullptr};
     limb_ = base;
-    return {base, extension};
+    // The wall's worker gets a base of its own, not the one kept here.
+    return {deepCopyPolyData(base), extension};
 }
 
 namespace {
@@ -171,8 +173,10 @@ VolumeWorkerComposer LEVolumeCompositionStrategy::workerComposer()
         return {};
     auto failure = std::make_shared<Failure>();
     lastFailure_ = failure;
-    return [limb = limb_, failure](vtkSmartPointer<vtkPolyData> shell, vtkSmartPointer<vtkPolyData> extra,
-               const std::atomic<bool>* cancel) {
+    // The worker's limb is a copy of its own: the one kept here is let go of by
+    // the next split, which may come while a cancelled apply still reads.
+    return [limb = deepCopyPolyData(limb_), failure](vtkSmartPointer<vtkPolyData> shell,
+               vtkSmartPointer<vtkPolyData> extra, const std::atomic<bool>* cancel) {
         std::string key;
         vtkSmartPointer<vtkPolyData> solid
             = hasCells(extra) ? fuseWithLimb(std::move(shell), extra, limb, cancel, key) : shell;

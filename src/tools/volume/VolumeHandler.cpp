@@ -155,7 +155,6 @@ void VolumeHandler::onTeardown()
     clearLidLockMeshes();
     runner_.cancel();
     builtWalls_.clear();
-    pendingSurface_ = nullptr;
     settings_.gradientEnabled = false;
     settings_.finishChain = false;
 }
@@ -213,7 +212,6 @@ void VolumeHandler::handleApply()
     }
     auto copy = vtkSmartPointer<vtkPolyData>::New();
     copy->DeepCopy(before ? before.Get() : mesh->polyData.Get());
-    pendingSurface_ = copy;
 
     auto [base, extra] = strategy_->splitInput(copy);
     if (!hasPoints(base)) {
@@ -227,7 +225,8 @@ void VolumeHandler::handleApply()
     ToolJob<JobResult> job;
     // An undo meanwhile is allowed: it moves the mesh on and the result is dropped as stale.
     job.leaseHistory = false;
-    job.work = [base = base, extra = extra, settings, exclude = strategy_->gradientBoundaryExclusion(),
+    job.work = [base = std::move(base), extra = std::move(extra), settings,
+                   exclude = strategy_->gradientBoundaryExclusion(),
                    composer = strategy_->workerComposer()](const ToolJobControl& control) {
         // A limb's wall follows the scan's detail; the helmet liner's tapered
         // rim and lid seats are laid out on the fine densification.
@@ -241,9 +240,11 @@ void VolumeHandler::handleApply()
         Mesh* now = scene::defaultMesh(context_.meshModule);
         return revision.isCurrent(now ? now->polyData.Get() : nullptr);
     };
-    job.onResult = [this](JobResult result) { finishApply(std::move(result)); };
+    // The worker may build on the copy itself (the helmet's wall does): the
+    // handler holds it only through the job, which lets go of it once the
+    // worker has returned.
+    job.onResult = [this, copy = std::move(copy)](JobResult result) { finishApply(std::move(result), copy); };
     job.onStopped = [this](ToolJobEnd end, const std::string&) {
-        pendingSurface_ = nullptr;
         const char* key = end == ToolJobEnd::Cancelled ? "status_cancelled_fmt"
             : end == ToolJobEnd::Stale                 ? "status_stale_fmt"
                                                        : "status_failed_fmt";
@@ -252,10 +253,8 @@ void VolumeHandler::handleApply()
     runner_.start(std::move(job));
 }
 
-void VolumeHandler::finishApply(JobResult result)
+void VolumeHandler::finishApply(JobResult result, vtkSmartPointer<vtkPolyData> builtFrom)
 {
-    const vtkSmartPointer<vtkPolyData> builtFrom = std::move(pendingSurface_);
-    pendingSurface_ = nullptr;
     if (result.openEdges > 0) {
         publishFinished(false,
             Lang::tr("volume_status_open_fmt")

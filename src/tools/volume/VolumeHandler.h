@@ -104,7 +104,8 @@ public:
 private:
     struct JobResult;
     ortivex::ISceneView* view() const;
-    void finishApply(JobResult result);
+    /// `builtFrom`: the surface the wall was built on, kept for a later thickness.
+    void finishApply(JobResult result, vtkSmartPointer<vtkPolyData> builtFrom);
     void publishFinished(bool success, const std::string& message);
     void publishCompositionFailure();
     void onTeardown();
@@ -120,7 +121,6 @@ private:
         vtkSmartPointer<vtkPolyData> surface;
     };
     std::deque<BuiltWall> builtWalls_;
-    vtkSmartPointer<vtkPolyData> pendingSurface_; ///< the surface of the running apply
 
     VolumeToolContext context_;
     std::unique_ptr<IVolumeCompositionStrategy> strategy_;

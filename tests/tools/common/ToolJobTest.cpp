@@ -236,6 +236,55 @@ TEST(ToolJob, TheWorkerLetsGoOfTheJobsSnapshotBeforeTheResultIsPosted)
     EXPECT_EQ(heard.result, 7);
 }
 
+TEST(ToolJob, AJobEndedBeforeItsWorkerKeepsWhatItsCallbacksHoldUntilTheWorkerReturns)
+{
+    // The callbacks share the worker's snapshot. Let go on the main thread
+    // while the worker still runs, the drop would start VTK's reference walk
+    // over an object the worker is changing (or let the worker delete it under
+    // that walk): the main thread must hold on until the worker has returned.
+    for (const bool destroyRunner : {false, true}) {
+        SCOPED_TRACE(destroyRunner ? "runner destroyed" : "cancelled");
+        Fixture f;
+        Heard heard;
+        auto runner = std::make_unique<ToolJobRunner>(f.services());
+        auto snapshot = vtkSmartPointer<vtkPolyData>::New();
+        const vtkWeakPointer<vtkPolyData> seen = snapshot.Get();
+        ToolJob<int> job = f.job(heard, [snapshot](const ToolJobControl&) { return 1; });
+        job.onResult = [snapshot, &heard](int r) { heard.result = r; };
+        job.onStopped = [snapshot, &heard](ToolJobEnd end, const std::string&) { heard.end = end; };
+        job.stillCurrent = [snapshot] { return true; };
+        ASSERT_EQ(runner->start(std::move(job)), ToolJobRunner::Start::Started);
+        snapshot = nullptr;
+        const int held = seen->GetReferenceCount();
+        ASSERT_EQ(held, 4);
+        if (destroyRunner)
+            runner.reset();
+        else
+            runner->cancel();
+        EXPECT_EQ(heard.end, destroyRunner ? std::nullopt : std::optional<ToolJobEnd>(ToolJobEnd::Cancelled));
+        ASSERT_TRUE(seen);
+        EXPECT_EQ(seen->GetReferenceCount(), held) << "a reference was let go while the worker ran";
+        f.dispatcher.runAll();
+        EXPECT_EQ(seen->GetReferenceCount(), held);
+
+        ASSERT_EQ(f.worker.bodies.size(), 1u);
+        std::function<void()> body = std::move(f.worker.bodies.front());
+        f.worker.bodies.clear();
+        body(); // the work returns; its own capture goes first
+        if (destroyRunner) {
+            EXPECT_FALSE(seen) << "with the runner gone, the worker lets go of the rest";
+            EXPECT_EQ(f.dispatcher.size(), 0u);
+        } else {
+            ASSERT_TRUE(seen);
+            EXPECT_EQ(seen->GetReferenceCount(), 3) << "the callbacks are the main thread's to let go";
+            f.dispatcher.runAll();
+            EXPECT_FALSE(seen);
+        }
+        EXPECT_EQ(heard.answers(), destroyRunner ? 0 : 1);
+        EXPECT_TRUE(f.allFree());
+    }
+}
+
 TEST(ToolJob, RefusedStartsSayWhyAndHoldNothing)
 {
     {

@@ -681,6 +681,33 @@ TEST_F(HsdLidHandlerTest, CutThatIsNotInstalledKeepsPreviewAndLocks)
     }
 }
 
+TEST_F(HsdLidHandlerTest, TheCutsCopyIsHeldByItsWorkerAloneWhileItIsCut)
+{
+    // A holder left on the main thread would let go of the copy there while
+    // the worker cuts it, and VTK's reference walk would run over a mesh the
+    // worker is changing. The worker runs inside the start here, so every
+    // holder the handler keeps is still alive while the cutter looks.
+    previewShown();
+    handler->setWorkerLauncherForTesting([](std::function<void()> job) {
+        job();
+        std::promise<void> done;
+        done.set_value();
+        return done.get_future();
+    });
+    std::vector<int> holders;
+    handler->setSeamCutterForTesting(
+        [&holders](vtkPolyData* mesh, const std::vector<std::array<double, 3>>& line,
+            const std::atomic<bool>*, double width) {
+            holders.push_back(mesh->GetReferenceCount());
+            return cutSeamPolyline(mesh, line, {}, nullptr, width);
+        });
+    applyCut();
+    ASSERT_FALSE(holders.empty());
+    // The job's copy and the cut's current surface: both the worker's own.
+    EXPECT_EQ(holders.front(), 2);
+    EXPECT_TRUE(lastFinished().ok);
+}
+
 TEST_F(HsdLidHandlerTest, ApplyWaitsForTheGateAndIsRefusedWhileTheHistoryIsHeld)
 {
     previewShown();
