@@ -1,7 +1,7 @@
 #pragma once
 
 #include "support/MeshFactory.h"
-#include "support/RealScanTraits.h"
+#include "support/ScannedLimb.h"
 
 #include <vtkPolyData.h>
 #include <vtkSmartPointer.h>
@@ -37,23 +37,19 @@ inline vtkPolyData* noisyEllipsoidHead(int triangles)
     return mesh;
 }
 
-/// A transtibial residual limb as a scanner hands it over
-/// (testsupport::realscan::residualLimb: a closed hemispherical end, an open
-/// rim cut obliquely) with about `triangles` triangles, 0.2 mm noise per
-/// axis, the scanner's default pose and a stray vertex. Rings of 512 points
-/// for up to 300k triangles, else 1024; built once per size and kept for the
-/// whole run; benchmarks only read it.
+/// A transtibial residual limb as a scanner hands it over, with about
+/// `triangles` triangles of a real limb's even size
+/// (testsupport::realscan::scannedResidualLimb: a closed hemispherical end,
+/// an open rim cut obliquely, 0.15 mm noise along the limb's normals that
+/// leaves the surface without crossings, the scanner's default pose and a
+/// stray vertex). Built once per size and kept for the whole run; benchmarks
+/// only read it.
 inline vtkPolyData* scanLikeLimb(int triangles)
 {
     static std::map<int, vtkSmartPointer<vtkPolyData>> built;
     auto& mesh = built[triangles];
-    if (!mesh) {
-        // A fan, then 24 + rings bands of two triangles per segment.
-        const int segments = triangles <= 300000 ? 512 : 1024;
-        const int rings = std::max(1, (triangles / segments - 1) / 2 - 24);
-        mesh = testsupport::realscan::residualLimb(segments, rings);
-        testsupport::realscan::makeScanLike(mesh, 0.2, {}, true);
-    }
+    if (!mesh)
+        mesh = testsupport::realscan::scannedResidualLimb(triangles);
     return mesh;
 }
 

@@ -1,5 +1,7 @@
 #include "BenchmarkInputs.h"
 #include "CgalReference.h"
+#include "scene/MeetingTriangles.h"
+#include "scene/ProductMeshCheck.h"
 #include "support/MeshFactory.h"
 #include "support/MeshMeasures.h"
 #include "tools/hsd/geometry/FieldRefinement.h"
@@ -11,6 +13,7 @@
 
 #include <benchmark/benchmark.h>
 
+#include <vtkCellArray.h>
 #include <vtkLinearExtrusionFilter.h>
 #include <vtkPolyData.h>
 #include <vtkPolyDataNormals.h>
@@ -110,26 +113,53 @@ void BM_VolumeBuildAndCloseRim(benchmark::State& state)
 }
 BENCHMARK(BM_VolumeBuildAndCloseRim)->Unit(benchmark::kMillisecond)->UseRealTime();
 
-// The volume step's socket wall on a scan-like residual limb (noise, an
-// oblique rim, the scanner's pose, a stray vertex): the 3 mm wall with the
-// inner face on the scan, the rim strip of 32 rows, no finish chain.
+/// Pairs of the scan's triangles that cross each other (meetingTrianglePairs).
+std::size_t scanCrossingPairs(vtkPolyData* scan)
+{
+    std::vector<std::array<double, 3>> points(static_cast<std::size_t>(scan->GetNumberOfPoints()));
+    for (vtkIdType i = 0; i < scan->GetNumberOfPoints(); ++i)
+        scan->GetPoint(i, points[static_cast<std::size_t>(i)].data());
+    std::vector<mesh::CornerIds> triangles;
+    vtkIdType count = 0;
+    const vtkIdType* ids = nullptr;
+    scan->GetPolys()->InitTraversal();
+    while (scan->GetPolys()->GetNextCell(count, ids))
+        if (count == 3)
+            triangles.push_back({ids[0], ids[1], ids[2]});
+    return mesh::meetingTrianglePairs(points, triangles).size();
+}
+
+// The volume step's socket wall on a scan-like residual limb (noise along
+// its normals, an oblique rim, the scanner's pose, a stray vertex, a real
+// limb's triangle sizes at 245k and 981k triangles): the 3 mm wall with the
+// inner face on the scan, the rim strip of 32 rows, no finish chain. The
+// scan crosses itself nowhere (scan_crossing_pairs), and neither may the
+// shell, as the socket's export refuses crossing faces (shell_crossing_pairs,
+// by the product check, outside the timing).
 void BM_SocketWall(benchmark::State& state)
 {
     const vtkSmartPointer<vtkPolyData> limb = benchinputs::scanLikeLimb(static_cast<int>(state.range(0)));
     const VolumeShellSettings settings;
-    vtkIdType cells = 0;
+    vtkSmartPointer<vtkPolyData> shell;
     for (auto _ : state) {
-        const auto shell = buildVolumeShell(limb, settings, {}, nullptr);
+        shell = nullptr;
+        shell = buildVolumeShell(limb, settings, {}, nullptr);
         if (!shell)
             state.SkipWithError("no shell");
-        cells = shell ? shell->GetNumberOfCells() : 0;
     }
     state.counters["input_triangles"] = static_cast<double>(limb->GetNumberOfPolys());
-    state.counters["shell_triangles"] = static_cast<double>(cells);
+    state.counters["shell_triangles"] = shell ? static_cast<double>(shell->GetNumberOfCells()) : 0.0;
+    state.counters["scan_crossing_pairs"] = static_cast<double>(scanCrossingPairs(limb));
+    if (shell) {
+        const mesh::ProductMeshCheckResult check
+            = mesh::checkProductMesh(shell, {.expectedParts = 1, .refuseCrossingFaces = true});
+        state.counters["shell_crossing_pairs"] = static_cast<double>(check.crossingPairs);
+        state.counters["shell_passed"] = check.passed ? 1.0 : 0.0;
+    }
 }
 BENCHMARK(BM_SocketWall)
-    ->Arg(270000)
-    ->Arg(1000000)
+    ->Arg(245000)
+    ->Arg(981000)
     ->ArgName("triangles")
     ->Unit(benchmark::kMillisecond)
     ->UseRealTime();
@@ -163,8 +193,8 @@ void BM_SocketWallReference_VtkExtrusion(benchmark::State& state)
     state.counters["shell_cells"] = static_cast<double>(cells);
 }
 BENCHMARK(BM_SocketWallReference_VtkExtrusion)
-    ->Arg(270000)
-    ->Arg(1000000)
+    ->Arg(245000)
+    ->Arg(981000)
     ->ArgName("triangles")
     ->Unit(benchmark::kMillisecond)
     ->UseRealTime();

@@ -4,6 +4,7 @@
 // before the job) over the resident size it started from. Run one case per
 // process (--benchmark_filter) for figures that earlier cases' freed heap
 // does not hide.
+#include "PeakMemory.h"
 #include "support/MeshFactory.h"
 #include "tools/lowerextremity/geometry/AnchorExtensionGeometry.h"
 #include "tools/volume/AnchorExtensionPart.h"
@@ -13,37 +14,16 @@
 
 #include <benchmark/benchmark.h>
 
-#include <malloc.h>
-
 #include <vtkAppendPolyData.h>
 #include <vtkCubeSource.h>
 #include <vtkPolyData.h>
 
-#include <fstream>
-#include <string>
 #include <utility>
 
 namespace {
 
-/// VmRSS or VmHWM of this process in MiB; 0 when /proc cannot be read.
-double statusMiB(const char* field)
-{
-    std::ifstream status("/proc/self/status");
-    std::string line;
-    const std::string key = std::string(field) + ":";
-    while (std::getline(status, line))
-        if (line.rfind(key, 0) == 0)
-            return std::stod(line.substr(key.size())) / 1024.0; // kB
-    return 0.0;
-}
-
-/// Hands freed heap back and starts a new resident peak at the current size.
-double resetPeakMiB()
-{
-    malloc_trim(0);
-    std::ofstream("/proc/self/clear_refs") << "5";
-    return statusMiB("VmRSS");
-}
+using benchmemory::resetPeakMiB;
+using benchmemory::statusMiB;
 
 /// The volume job on `scan`, split and composed by `strategy` when given (as the tool runs it).
 void runShellJob(benchmark::State& state, vtkPolyData* scan, IVolumeCompositionStrategy* strategy = nullptr)

@@ -1,3 +1,5 @@
+#include "BenchmarkInputs.h"
+#include "PeakMemory.h"
 #include "core/CommandManager.h"
 #include "core/EventBus.h"
 #include "core/WorkspaceBootstrapEvents.h"
@@ -20,10 +22,13 @@
 
 #include <benchmark/benchmark.h>
 
+#include <vtkCellArray.h>
+#include <vtkPoints.h>
 #include <vtkPolyData.h>
 #include <vtkSphereSource.h>
 #include <vtkStaticCellLocator.h>
 
+#include <algorithm>
 #include <atomic>
 #include <chrono>
 #include <cmath>
@@ -300,5 +305,97 @@ void BM_UnionIntoLargeWall(benchmark::State& state)
     state.counters["result_triangles"] = static_cast<double>(cells);
 }
 BENCHMARK(BM_UnionIntoLargeWall)->Arg(0)->Arg(1)->Unit(benchmark::kMillisecond)->UseRealTime()->Iterations(1);
+
+/// The scan-like limb of the socket wall benchmark at 245k triangles, as a
+/// hostile scan hands it over: `repeated` with every face listed twice, else
+/// scaled about its centre to 1 mm long (a scan in metres read as millimetres
+/// the other way round, its edges a few thousandths of a millimetre).
+vtkSmartPointer<vtkPolyData> hostileLimb(bool repeated)
+{
+    vtkPolyData* limb = benchinputs::scanLikeLimb(245000);
+    auto out = vtkSmartPointer<vtkPolyData>::New();
+    out->DeepCopy(limb);
+    if (repeated) {
+        auto polys = vtkSmartPointer<vtkCellArray>::New();
+        for (int copy = 0; copy < 2; ++copy) {
+            vtkIdType n = 0;
+            const vtkIdType* ids = nullptr;
+            for (vtkIdType c = 0; c < limb->GetNumberOfPolys(); ++c) {
+                limb->GetPolys()->GetCellAtId(c, n, ids);
+                polys->InsertNextCell(n, ids);
+            }
+        }
+        out->SetPolys(polys);
+        return out;
+    }
+    double b[6];
+    limb->GetBounds(b);
+    // The stray vertex stays out of the extent: the surface's own length is 1 mm.
+    double lo[3] = {b[1], b[3], b[5]}, hi[3] = {b[0], b[2], b[4]};
+    for (vtkIdType i = 0; i + 1 < limb->GetNumberOfPoints(); ++i) {
+        const double* p = limb->GetPoint(i);
+        for (int a = 0; a < 3; ++a) {
+            lo[a] = std::min(lo[a], p[a]);
+            hi[a] = std::max(hi[a], p[a]);
+        }
+    }
+    const double extent = std::max({hi[0] - lo[0], hi[1] - lo[1], hi[2] - lo[2]});
+    auto points = vtkSmartPointer<vtkPoints>::New();
+    points->SetDataTypeToDouble();
+    points->SetNumberOfPoints(limb->GetNumberOfPoints());
+    for (vtkIdType i = 0; i < limb->GetNumberOfPoints(); ++i) {
+        const double* p = limb->GetPoint(i);
+        double q[3];
+        for (int a = 0; a < 3; ++a)
+            q[a] = 0.5 * (lo[a] + hi[a]) + (p[a] - 0.5 * (lo[a] + hi[a])) / extent;
+        points->SetPoint(i, q);
+    }
+    out->SetPoints(points);
+    return out;
+}
+
+// The volume job on bad input, as the volume tool runs it (default settings,
+// 0.6 mm densification): the 245k-triangle scan-like limb with every face
+// repeated (range(0) = 0) and scaled to 1 mm (range(0) = 1). Both must end
+// within bounded memory and time, with a shell or a reason.
+// peak_growth_MiB is the growth of the resident peak over the job (run one
+// case per process, --benchmark_filter, for a figure earlier cases' freed
+// heap does not hide); shell_built is 1 when a shell came back, refused 1
+// when the job gave a reason instead and open_edges counts the edges of a
+// wall that could not be closed.
+void BM_VolumeJobOnBadInput(benchmark::State& state)
+{
+    const bool repeated = state.range(0) == 0;
+    static const vtkSmartPointer<vtkPolyData> twice = hostileLimb(true);
+    static const vtkSmartPointer<vtkPolyData> tiny = hostileLimb(false);
+    const vtkSmartPointer<vtkPolyData> limb = repeated ? twice : tiny;
+    const VolumeShellSettings settings;
+    double growth = 0.0;
+    vtkIdType cells = 0;
+    bool refused = false;
+    long long openEdges = 0;
+    for (auto _ : state) {
+        const double start = benchmemory::resetPeakMiB();
+        const VolumeJobOutcome outcome
+            = runVolumeJob(limb, nullptr, settings, VolumeHandler::kMaxEdgeLengthMm, {}, {}, nullptr);
+        growth = benchmemory::statusMiB("VmHWM") - start;
+        cells = outcome.shell ? outcome.shell->GetNumberOfCells() : 0;
+        refused = !outcome.shell && !outcome.failure.empty();
+        openEdges = outcome.openEdges;
+    }
+    state.counters["input_triangles"] = static_cast<double>(limb->GetNumberOfPolys());
+    state.counters["shell_triangles"] = static_cast<double>(cells);
+    state.counters["shell_built"] = cells > 0 ? 1.0 : 0.0;
+    state.counters["refused"] = refused ? 1.0 : 0.0;
+    state.counters["open_edges"] = static_cast<double>(openEdges);
+    state.counters["peak_growth_MiB"] = growth;
+}
+BENCHMARK(BM_VolumeJobOnBadInput)
+    ->Arg(0)
+    ->Arg(1)
+    ->ArgName("scaled_to_1mm")
+    ->Unit(benchmark::kMillisecond)
+    ->UseRealTime()
+    ->Iterations(1);
 
 } // namespace

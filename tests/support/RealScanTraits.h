@@ -81,6 +81,25 @@ inline void makeScanLike(vtkPolyData* mesh, double sigmaMm, const ScannerPose& p
     mesh->SetPoints(points);
 }
 
+/// The triangles of a closed-ended tube of points numbered from its pole
+/// (point 0), then `rings` rings of `segments` points each: a fan round the
+/// pole, then two triangles per segment between each ring and the next,
+/// facing outward when the rings run counter-clockwise about the axis.
+inline void appendRingTriangles(int segments, int rings, vtkCellArray* polys)
+{
+    for (int s = 0; s < segments; ++s) {
+        const vtkIdType fan[3] = {0, 1 + (s + 1) % segments, 1 + s};
+        polys->InsertNextCell(3, fan);
+    }
+    for (int r = 1; r < rings; ++r)
+        for (int s = 0; s < segments; ++s) {
+            const vtkIdType a = 1 + (r - 1) * segments + s, b = 1 + (r - 1) * segments + (s + 1) % segments;
+            const vtkIdType t1[3] = {a, b, b + segments}, t2[3] = {a, b + segments, a + segments};
+            polys->InsertNextCell(3, t1);
+            polys->InsertNextCell(3, t2);
+        }
+}
+
 /// A transtibial residual limb as a scanner gives it, before the pose: a
 /// closed hemispherical distal end of radius 50 mm (z from -50 to 0), then a
 /// cylinder of radius 50 up to the open rim cut obliquely at
@@ -105,17 +124,7 @@ inline vtkSmartPointer<vtkPolyData> residualLimb(int segments = 160, int rings =
             }
             points->InsertNextPoint(radius * std::cos(t), radius * std::sin(t), z);
         }
-    for (int s = 0; s < segments; ++s) {
-        const vtkIdType fan[3] = {0, 1 + (s + 1) % segments, 1 + s};
-        polys->InsertNextCell(3, fan);
-    }
-    for (int r = 1; r < kEndRings + rings; ++r)
-        for (int s = 0; s < segments; ++s) {
-            const vtkIdType a = 1 + (r - 1) * segments + s, b = 1 + (r - 1) * segments + (s + 1) % segments;
-            const vtkIdType t1[3] = {a, b, b + segments}, t2[3] = {a, b + segments, a + segments};
-            polys->InsertNextCell(3, t1);
-            polys->InsertNextCell(3, t2);
-        }
+    appendRingTriangles(segments, kEndRings + rings, polys);
     auto mesh = vtkSmartPointer<vtkPolyData>::New();
     mesh->SetPoints(points);
     mesh->SetPolys(polys);

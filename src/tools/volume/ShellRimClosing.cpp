@@ -479,6 +479,31 @@ bool relaxCrossingsBesideRims(ShellPoints& at, const RimPointData& rim,
     return moved;
 }
 
+/// Per triangle of `triangles`, whether the relaxation can move any of its
+/// corners: every corner but an inner-face point at its place on the
+/// designed surface (in the shell's single precision), which the relaxation
+/// only gives its smoothing back to. Two triangles neither of which it can
+/// move cross where the designed surface crosses itself (a scan folded
+/// through itself by its noise); no pass removes that crossing.
+std::vector<char> movableTriangles(
+    const std::vector<mesh::CornerIds>& triangles, const ShellPoints& at, const RimPointData& rim)
+{
+    std::vector<char> movable(triangles.size());
+    const auto pinned = [&](std::size_t p) {
+        if (rim.kind[p] != PointKind::Inner)
+            return false;
+        for (std::size_t a = 0; a < 3; ++a)
+            if (static_cast<float>(at[p][a]) != static_cast<float>(rim.designed[p][a]))
+                return false;
+        return true;
+    };
+    parallelFor(triangles.size(), [&](std::size_t t) {
+        movable[t] = !std::all_of(triangles[t].begin(), triangles[t].end(),
+            [&](std::int64_t id) { return pinned(static_cast<std::size_t>(id)); });
+    });
+    return movable;
+}
+
 /// Rim mode, last: the crossings left anywhere on the shell once the rims
 /// are relaxed. Inside a crease tighter than the wall that wider normals do
 /// not open (between a hand's fingers, a foot's toes and the cap over them)
@@ -512,9 +537,14 @@ bool relaxCrossingsLeft(ShellPoints& at, RimPointData& rim, vtkCellArray* polys,
     // one that did not give way is taken in a wider band the next pass.
     for (int pass = 0; pass < kLeftRelaxPasses && !geom::cancelled(cancel); ++pass) {
         if (!whole) {
+            // The pairs of two triangles it cannot move are neither searched
+            // nor relaxed: on a clean scan half the shell is the inner face
+            // on the scan, which only the outer face, the strips and the
+            // band beside the rims can cross.
             parallelFor(at.size(), [&](std::size_t i) { points[i] = at[i]; });
+            const std::vector<char> movable = movableTriangles(triangles, at, rim);
             whole = std::make_unique<mesh::MovingTrianglePairs>(points, triangles);
-            pairs = whole->pairs(points, {});
+            pairs = whole->pairs(points, movable);
         } else {
             pointMoved.assign(at.size(), 0);
             parallelFor(at.size(), [&](std::size_t i) {

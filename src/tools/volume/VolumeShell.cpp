@@ -15,8 +15,11 @@
 #include <vtkCellArray.h>
 #include <vtkCellArrayIterator.h>
 #include <vtkCellData.h>
+#include <vtkPointData.h>
 #include <vtkNew.h>
 #include <vtkPolyData.h>
+
+#include <tbb/parallel_sort.h>
 
 #include <algorithm>
 #include <array>
@@ -144,6 +147,72 @@ VolumeJobOutcome shellOf(vtkSmartPointer<vtkPolyData> surface, const VolumeShell
     return out;
 }
 
+/// `mesh` without its repeated triangles (on the same three corners as an
+/// earlier one, in any order), their cell data with them; `mesh` itself when
+/// it repeats none or holds other cells than polygons. A repeated face is
+/// never a design (the loader and the product check refuse them), and each
+/// would double the rims: every edge of a face and its copy is open twice
+/// over, so the wall grew strips along all of them (a limb of 245k faces
+/// listed twice ran out of memory). `dropped` counts them.
+vtkSmartPointer<vtkPolyData> withoutRepeatedTriangles(vtkPolyData* mesh, long long& dropped)
+{
+    dropped = 0;
+    vtkCellArray* polys = mesh->GetPolys();
+    if (!polys || polys->GetNumberOfCells() < 2 || mesh->GetNumberOfVerts() > 0 || mesh->GetNumberOfLines() > 0
+        || mesh->GetNumberOfStrips() > 0)
+        return mesh;
+    const vtkIdType cells = polys->GetNumberOfCells();
+    // Each triangle by its sorted corners, then its place: the first of a repeated set stays.
+    struct Key {
+        std::array<vtkIdType, 3> corners;
+        vtkIdType cell;
+        bool operator<(const Key& o) const { return corners != o.corners ? corners < o.corners : cell < o.cell; }
+    };
+    std::vector<Key> keys;
+    keys.reserve(static_cast<std::size_t>(cells));
+    {
+        vtkIdType n = 0;
+        const vtkIdType* ids = nullptr;
+        auto it = vtk::TakeSmartPointer(polys->NewIterator());
+        for (it->GoToFirstCell(); !it->IsDoneWithTraversal(); it->GoToNextCell()) {
+            it->GetCurrentCell(n, ids);
+            if (n == 3) {
+                std::array<vtkIdType, 3> c {ids[0], ids[1], ids[2]};
+                std::sort(c.begin(), c.end());
+                keys.push_back({c, it->GetCurrentCellId()});
+            }
+        }
+    }
+    tbb::parallel_sort(keys.begin(), keys.end());
+    std::vector<char> repeated(static_cast<std::size_t>(cells), 0);
+    for (std::size_t k = 1; k < keys.size(); ++k)
+        if (keys[k].corners == keys[k - 1].corners) {
+            repeated[static_cast<std::size_t>(keys[k].cell)] = 1;
+            ++dropped;
+        }
+    if (dropped == 0)
+        return mesh;
+    auto kept = vtkSmartPointer<vtkCellArray>::New();
+    kept->AllocateEstimate(cells - dropped, 3);
+    auto out = vtkSmartPointer<vtkPolyData>::New();
+    out->SetPoints(mesh->GetPoints());
+    out->GetPointData()->PassData(mesh->GetPointData());
+    vtkCellData* from = mesh->GetCellData();
+    vtkCellData* to = out->GetCellData();
+    to->CopyAllocate(from, cells - dropped);
+    vtkIdType n = 0;
+    const vtkIdType* ids = nullptr;
+    auto it = vtk::TakeSmartPointer(polys->NewIterator());
+    for (it->GoToFirstCell(); !it->IsDoneWithTraversal(); it->GoToNextCell()) {
+        if (repeated[static_cast<std::size_t>(it->GetCurrentCellId())])
+            continue;
+        it->GetCurrentCell(n, ids);
+        to->CopyData(from, it->GetCurrentCellId(), kept->InsertNextCell(n, ids));
+    }
+    out->SetPolys(kept);
+    return out;
+}
+
 /// The base the job thickens: refused (null, with `outcome.failure`) when a
 /// point is not finite or the scan is out of scale; without its far points
 /// (noted in `outcome`) otherwise.
@@ -164,7 +233,11 @@ vtkSmartPointer<vtkPolyData> nearBase(vtkPolyData* base, VolumeJobOutcome& outco
         outcome.notice = "Taramadan çok uzak " + std::to_string(near.farPointCount)
             + " nokta ve onlara bağlı üçgenler yok sayıldı";
     }
-    return near.mesh;
+    vtkSmartPointer<vtkPolyData> once = withoutRepeatedTriangles(near.mesh, outcome.droppedRepeatedFaces);
+    if (outcome.droppedRepeatedFaces > 0)
+        outcome.notice += (outcome.notice.empty() ? "" : "; ") + std::string("Taramada tekrarlanan ")
+            + std::to_string(outcome.droppedRepeatedFaces) + " üçgen yok sayıldı";
+    return once;
 }
 
 /// runVolumeJob's arguments, for its checked body.

@@ -56,10 +56,13 @@ struct VolumeJobOutcome {
     /// were refused or the wall could not be built; empty otherwise (and for
     /// open edges and a cancel, which have their own fields).
     std::string failure;
-    /// For the user beside a shell that was built: far scan points that were
-    /// left out (`droppedFarPoints`); empty otherwise.
+    /// For the user beside a shell that was built: far scan points and
+    /// repeated faces that were left out; empty otherwise.
     std::string notice;
     long long droppedFarPoints = 0;
+    /// Triangles of the base on the same three corners as an earlier one,
+    /// left out (named in `notice`).
+    long long droppedRepeatedFaces = 0;
 };
 
 /// The longest edge the volume tool densifies its surface to before the

@@ -13,6 +13,7 @@
 
 #include <gtest/gtest.h>
 
+#include <vtkCellArray.h>
 #include <vtkPoints.h>
 
 #include <algorithm>
@@ -104,6 +105,41 @@ TEST(VolumeBadInputTest, JobBuildsWithoutAStrayVertexAndRefusesTheRestWithALine)
 
         EXPECT_TRUE(MeshSnapshot::of(c.mesh) == before);
     }
+}
+
+// A base whose faces are all listed twice (and one three times, its corners
+// turned) is thickened as the base listed once, and the job says how many
+// it left out: with the copies every edge counted as a rim and the wall's
+// strips ran out of memory on a limb.
+TEST(VolumeBadInputTest, RepeatedFacesAreLeftOutAndTheShellIsTheOneOfTheFacesListedOnce)
+{
+    const auto limb = smallLimb();
+    auto repeated = vtkSmartPointer<vtkPolyData>::New();
+    repeated->DeepCopy(limb);
+    auto polys = vtkSmartPointer<vtkCellArray>::New();
+    vtkIdType n = 0;
+    const vtkIdType* ids = nullptr;
+    for (int copy = 0; copy < 2; ++copy)
+        for (vtkIdType c = 0; c < limb->GetNumberOfPolys(); ++c) {
+            limb->GetPolys()->GetCellAtId(c, n, ids);
+            polys->InsertNextCell(n, ids);
+        }
+    limb->GetPolys()->GetCellAtId(7, n, ids);
+    const vtkIdType turned[3] = {ids[1], ids[2], ids[0]};
+    polys->InsertNextCell(3, turned);
+    repeated->SetPolys(polys);
+    const MeshSnapshot before = MeshSnapshot::of(repeated);
+
+    const VolumeJobOutcome once = job(limb);
+    const VolumeJobOutcome twice = job(repeated);
+    ASSERT_TRUE(once.shell);
+    ASSERT_TRUE(twice.shell) << twice.failure;
+    EXPECT_EQ(twice.droppedRepeatedFaces, limb->GetNumberOfPolys() + 1);
+    EXPECT_NE(twice.notice.find("tekrarlanan"), std::string::npos) << twice.notice;
+    EXPECT_EQ(twice.shell->GetNumberOfCells(), once.shell->GetNumberOfCells());
+    EXPECT_EQ(countOpenShellEdges(twice.shell), 0);
+    EXPECT_EQ(once.droppedRepeatedFaces, 0);
+    EXPECT_TRUE(MeshSnapshot::of(repeated) == before);
 }
 
 TEST(VolumeBadInputTest, SettingsThatAreNotNumbersAreRefusedWithALine)

@@ -4,6 +4,7 @@
 #include "scene/ProductMeshCheck.h"
 #include "support/HelmetShellFixtures.h"
 #include "support/MeshFactory.h"
+#include "support/ScannedLimb.h"
 
 #include <gtest/gtest.h>
 
@@ -106,4 +107,31 @@ TEST(VolumeShellTest, AwayFromTheRimsTheWallHasItsThicknessAndTheInnerFaceStaysO
         const mesh::ProductMeshCheckResult check = mesh::checkProductMesh(shell, {.expectedParts = 1});
         EXPECT_TRUE(check.passed) << check.messageKey << ": " << check.detail;
     }
+}
+
+// The socket's wall on a limb as a scanner hands it over at a real limb's
+// detail (245k triangles of about 0.9 mm, noise along its normals, the
+// oblique rim, the scanner's pose, a stray vertex): a scan that crosses
+// itself nowhere gives a shell that crosses itself nowhere, as the socket's
+// export demands, with the inner face on the scan and the set wall.
+TEST(VolumeShellTest, OnAScannedLimbTheSocketWallCrossesItselfNowhereAndKeepsItsThickness)
+{
+    const auto scan = testsupport::realscan::scannedResidualLimb(245000);
+    const VolumeShellSettings settings; // 3 mm, 32 rim rows, as the socket's Volume step
+    const auto shell = buildVolumeShell(scan, settings, {}, nullptr);
+    ASSERT_NE(shell, nullptr);
+    ASSERT_GT(shell->GetNumberOfCells(), 0);
+    const mesh::ProductMeshCheckResult check
+        = mesh::checkProductMesh(shell, {.expectedParts = 1, .refuseCrossingFaces = true});
+    EXPECT_TRUE(check.passed) << check.messageKey << ": " << check.detail;
+    EXPECT_EQ(check.crossingPairs, 0);
+    const auto f = testsupport::shellWallFigures(shell, scan, settings.wallThickness, 4.0 * settings.wallThickness);
+    std::printf("scanned limb: inner face within %.4f mm of the scan; wall median %.4f, p05 %.4f, min %.4f mm\n",
+        f.innerMost, f.wallMedian, f.wallP05, f.wallMin);
+    // The inner face is the scan and the wall the set one away from the
+    // rims: 0.01 mm holds the faces' single precision and the offset's
+    // tolerance with room, and catches a wall placed along noisy normals.
+    EXPECT_LE(f.innerMost, 0.01) << "the inner face left the scan";
+    EXPECT_NEAR(f.wallMedian, settings.wallThickness, 0.01);
+    EXPECT_NEAR(f.wallP05, settings.wallThickness, 0.01);
 }
