@@ -249,7 +249,8 @@ void HsdHoleHandler::generatePreview(const HoleParams& params)
     snapshot->DeepCopy(mesh);
     ToolJob<PreviewLayout> job;
     job.leaseHistory = false; // a preview changes nothing
-    job.work = [snapshot, params = params_, inputs, seats = lockSeats_](const ToolJobControl& control) {
+    job.work = [snapshot = std::move(snapshot), params = params_, inputs, seats = lockSeats_](
+                   const ToolJobControl& control) {
         return layOutPreview(snapshot, params, inputs, seats, control.cancelFlag());
     };
     job.stillCurrent = [this, generation, revision = SurfaceRevision::of(mesh)] {

@@ -29,6 +29,7 @@
 #include <algorithm>
 #include <chrono>
 #include <cmath>
+#include <utility>
 
 namespace {
 
@@ -233,7 +234,7 @@ void LegEdgeCurlHandler::startEntry()
     const SurfaceRevision revision = SurfaceRevision::of(pd);
     ToolJob<LegEdgeEntry> job;
     job.leaseHistory = false; // reading the scan changes nothing
-    job.work = [snapshot, band = defaultBand_](const ToolJobControl& control) {
+    job.work = [snapshot = std::move(snapshot), band = defaultBand_](const ToolJobControl& control) {
         return prepareLegEdgeEntry(snapshot, band, control.cancelFlag());
     };
     job.stillCurrent = [this, generation, revision] {
