@@ -42,6 +42,10 @@ vtkSmartPointer<vtkPolyData> stretchedHead(int triangles)
     return head;
 }
 
+/// How long a press may take to end: a bound on waiting, not a speed goal.
+/// A 210k-triangle head takes seconds, and far longer on a loaded machine.
+constexpr int kRemeshWaitMs = 180000;
+
 class UniformRemeshToolTest : public testing::Test {
 protected:
     UniformRemeshToolTest()
@@ -56,7 +60,7 @@ protected:
         testsupport::processEventsUntil([&] {
             auto busy = s.recorder.all<UniformRemeshBusyEvent>();
             return busy.size() >= 2 && !busy.back().busy;
-        });
+        }, kRemeshWaitMs);
         const auto busy = s.recorder.all<UniformRemeshBusyEvent>();
         EXPECT_EQ(busy.size(), 2u);
         EXPECT_TRUE(busy.front().busy);
