@@ -244,7 +244,9 @@ vtkSmartPointer<vtkPolyData> exportFromPage(
     const QString path = QDir::temp().filePath(fileName);
     QFile::remove(path);
     program.dialogs().fileAnswers.push_back(path);
-    if (!flow.click(page->exportButton) || !program.waitUntil([&] { return QFile::exists(path); }, 60000)) {
+    // The bound only ends a run that hangs: building and judging a shell of
+    // millions of triangles takes minutes on a loaded machine.
+    if (!flow.click(page->exportButton) || !program.waitUntil([&] { return QFile::exists(path); }, 300000)) {
         // A refused device says why in a warning: the rule and its figure.
         for (const auto& asked : program.dialogs().asked)
             if (asked.kind == QLatin1String("message"))
