@@ -418,8 +418,10 @@ struct FaultCount {
 /// crossings it judges are those of the file.
 Vec inSinglePrecision(const Vec& p)
 {
-    return {static_cast<double>(static_cast<float>(p[0])), static_cast<double>(static_cast<float>(p[1])),
-        static_cast<double>(static_cast<float>(p[2]))};
+    // Through a float in memory: written as the casts alone, the optimiser
+    // was seen to keep the doubles unrounded.
+    volatile float f[3] = {static_cast<float>(p[0]), static_cast<float>(p[1]), static_cast<float>(p[2])};
+    return {static_cast<double>(f[0]), static_cast<double>(f[1]), static_cast<double>(f[2])};
 }
 
 /// Rim mode, after the smoothing: where triangles of the strips and of the
