@@ -228,14 +228,9 @@ std::unique_ptr<IExportStrategy> createExportStrategy(const QString& workspaceNa
 
 std::optional<mesh::ProductMeshCheckParams> deviceExportCheck(const QString& workspaceName)
 {
-    // The AFO's wall can still cross itself in a few places beside its
-    // cut-outs and toe cap, depending on where the picks land: its crossing
-    // faces are counted, not refused.
-    for (const char* device : {"Lower Extremity", "Upper Extremity", "Splint"})
+    for (const char* device : {"Lower Extremity", "Upper Extremity", "Splint", "AFO"})
         if (workspaceName == QLatin1String(device))
             return mesh::ProductMeshCheckParams {.expectedParts = 1, .refuseCrossingFaces = true};
-    if (workspaceName == QLatin1String("AFO"))
-        return mesh::ProductMeshCheckParams {.expectedParts = 1};
     return std::nullopt;
 }
 

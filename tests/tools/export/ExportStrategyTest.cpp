@@ -72,7 +72,7 @@ TEST(ExportStrategyTest, DeviceExportsRefuseCrossingFacesWhereTheirShellsHaveNon
         bool refusesCrossings;
     };
     const Case cases[] = {{"Lower Extremity", true, true}, {"Upper Extremity", true, true}, {"Splint", true, true},
-        {"AFO", true, false}, {"Insoles", false, false}, {"Head Socket Design", false, false}, {"", false, false}};
+        {"AFO", true, true}, {"Insoles", false, false}, {"Head Socket Design", false, false}, {"", false, false}};
     for (const Case& c : cases) {
         const auto check = deviceExportCheck(QString::fromUtf8(c.workspace));
         ASSERT_EQ(check.has_value(), c.checked) << c.workspace;
