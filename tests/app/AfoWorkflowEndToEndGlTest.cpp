@@ -665,7 +665,8 @@ TEST(LimbWorkflowEndToEndAfo, FootThroughPlantarAlignmentToeCapVolumeAndExport)
         = testsupport::exportFromPage(program, flow, QStringLiteral("limb-e2e-afo.stl"));
     ASSERT_NE(exported, nullptr) << "the export wrote no file";
     const mesh::ProductMeshCheckResult product
-        = testsupport::exportedProductCheck(exported, {.expectedParts = 1}, "the AFO shell");
+        = testsupport::exportedProductCheck(
+            exported, {.expectedParts = 1, .refuseCrossingFaces = true}, "the AFO shell");
     EXPECT_TRUE(product.passed) << product.messageKey << ": " << product.detail;
     EXPECT_NEAR(medianWallAt(exported, surface, 200.0), wallMm, 0.05) << "the exported wall";
 

@@ -167,6 +167,9 @@ TEST(ScoliosisStandingBodyEndToEnd, ArmsDownBodyInMetresIsCroppedToTheTrunkAndBr
     brace->GetBounds(b);
     std::printf("[export] %lld triangles, %.1f x %.1f x %.1f mm\n", static_cast<long long>(topology.triangles),
         b[1] - b[0], b[3] - b[2], b[5] - b[4]);
+    const mesh::ProductMeshCheckResult product = testsupport::exportedProductCheck(
+        brace, {.expectedParts = 1, .minPartAreaFraction = 0.1}, "the brace");
+    EXPECT_TRUE(product.passed) << product.messageKey << ": " << product.detail;
     // The trunk only: narrower than the gap between the arms, the trunk's
     // own 2 x 155 mm and a wall on either side well within it.
     EXPECT_LT(b[1] - b[0], 2.0 * armInside);

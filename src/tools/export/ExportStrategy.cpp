@@ -228,16 +228,9 @@ std::unique_ptr<IExportStrategy> createExportStrategy(const QString& workspaceNa
 
 std::optional<mesh::ProductMeshCheckParams> deviceExportCheck(const QString& workspaceName)
 {
-    // The AFO's wall still crosses itself beside its cut-outs, and the
-    // splint's outer face can keep a triangle folded over in a tight crease
-    // between fingers (flat in the file's single precision): their crossing
-    // faces are counted, not refused.
-    for (const char* device : {"Lower Extremity", "Upper Extremity"})
+    for (const char* device : {"Lower Extremity", "Upper Extremity", "Splint", "AFO"})
         if (workspaceName == QLatin1String(device))
             return mesh::ProductMeshCheckParams {.expectedParts = 1, .refuseCrossingFaces = true};
-    for (const char* device : {"AFO", "Splint"})
-        if (workspaceName == QLatin1String(device))
-            return mesh::ProductMeshCheckParams {.expectedParts = 1};
     return std::nullopt;
 }
 

@@ -206,8 +206,11 @@ ShellResult runStages(vtkPolyData* input, const ShellParams& params, const Shell
     if (!stageDone(result, progress, 65, "scs_shell_stage_offset", cancel))
         return result;
 
-    auto shell = VolumeBuilder::closeRim(
-        wall.inner, wall.outer, std::max(params.rimRows, 2), 0, std::max(params.rimRounding, 0.0), cancel);
+    volume::pipeline::ShellFaultsLeft left;
+    auto shell = VolumeBuilder::closeRim(wall.inner, wall.outer, std::max(params.rimRows, 2), 0,
+        std::max(params.rimRounding, 0.0), cancel, 0.0, &left);
+    result.faultPairsLeft = left.pairs;
+    result.faultPlace = left.place;
     wall = {};
     if (geom::cancelled(cancel)) {
         result.error = kShellCancelled;

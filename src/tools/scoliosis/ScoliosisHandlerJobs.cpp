@@ -276,6 +276,10 @@ void ScoliosisHandler::finishShellJob(ShellResult result, const BraceDesign& bui
     shellCellCount_ = shellMesh_ ? shellMesh_->GetNumberOfCells() : 0;
     shellDesign_ = builtDesign;
     shellWatertight_ = result.watertight;
+    if (result.faultPairsLeft > 0)
+        qWarning("Brace shell: %lld face pairs still cross or are turned over, the first at %.1f, %.1f, %.1f mm",
+            static_cast<long long>(result.faultPairsLeft), result.faultPlace[0], result.faultPlace[1],
+            result.faultPlace[2]);
     if (Mesh* mesh = scene::defaultMesh(context_ ? context_->meshModule : nullptr))
         mesh->volumeApplied = true;
     publishMeshInfo();

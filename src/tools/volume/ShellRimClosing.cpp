@@ -59,8 +59,9 @@ constexpr double kSmoothBandWalls = 2.0;
 
 /// Rim mode, per point of the compacted shell: its smoothing weight (the rim
 /// band weight of its face point, 1 on the strips' own rows), which part of
-/// the shell it belongs to and, for an inner-face point, its place on the
-/// designed surface before the loop smoothing (0 elsewhere).
+/// the shell it belongs to and, for a face point, the place on the designed
+/// surface before the loop smoothing of its inner-face point (itself, or
+/// the one an outer-face point was offset from; 0 on the strips).
 struct RimPointData {
     geom::UnfilledVector<double> weight;
     geom::UnfilledVector<PointKind> kind;
@@ -87,9 +88,10 @@ RimPointData rimPointData(const geom::UnfilledVector<vtkIdType>& from, const std
             out.weight[j] = i < 2 * n ? band[i < n ? i : i - n] : 1.0;
             out.ring[j] = i < 2 * n ? rings[i < n ? i : i - n] : 0;
             out.kind[j] = i < n ? PointKind::Inner : i < 2 * n ? PointKind::Outer : PointKind::Strip;
-            out.designed[j] = i < n ? Vec {static_cast<double>(xyz[3 * i]),
-                                  static_cast<double>(xyz[3 * i + 1]), static_cast<double>(xyz[3 * i + 2])}
-                                    : Vec {0.0, 0.0, 0.0};
+            const std::size_t face = i < n ? i : i - n;
+            out.designed[j] = i < 2 * n ? Vec {static_cast<double>(xyz[3 * face]),
+                                      static_cast<double>(xyz[3 * face + 1]), static_cast<double>(xyz[3 * face + 2])}
+                                        : Vec {0.0, 0.0, 0.0};
         });
     });
     return out;
@@ -210,6 +212,10 @@ constexpr int kRelaxPatience = 4;
 /// Rim mode: at most this many passes of relaxing the crossings left
 /// anywhere once the rims are relaxed (relaxCrossingsLeft).
 constexpr int kLeftRelaxPasses = 8;
+
+/// Rim mode: at most this many passes of relaxing the outer-face triangles
+/// left turned over once the crossings are relaxed.
+constexpr int kTurnedRelaxPasses = 3;
 
 /// Rim mode: each round moves a point of a crossing triangle this fraction
 /// of the way (to its neighbours' mean, or back to its place before the
@@ -333,6 +339,90 @@ std::vector<char> trianglesNear(const std::vector<mesh::CornerIds>& band,
     return keep;
 }
 
+using TrianglePairs = std::vector<std::pair<std::uint32_t, std::uint32_t>>;
+
+/// An outer-face triangle turned further than this (cosine, 120 degrees)
+/// from the designed triangle it was offset from is turned over. Over a
+/// sharp convex bend of the designed surface (a sole's edge) a sound offset
+/// triangle can stand square to its base and a little past it.
+constexpr double kTurnedOverCos = -0.5;
+
+/// The outer-face triangles of `triangles` turned over at `at`: their normal
+/// against (or without) that of the designed triangle they were offset from,
+/// their corners' inner points on the designed surface, each as the pair
+/// (t, t), among the triangles `asked` marks (every one when it is empty);
+/// sorted. Such a triangle is a fault however little it stands off the
+/// faces beside it: folded flat over its neighbour a hundred-millionth of a
+/// millimetre off its plane, it crosses nothing, yet a rounding of its
+/// corners makes it cross.
+TrianglePairs turnedOverTriangles(const std::vector<mesh::CornerIds>& triangles, const RimPointData& rim,
+    std::span<const Vec> at, const std::vector<char>& asked)
+{
+    const auto normalOf = [&](const mesh::CornerIds& t, const auto& place) {
+        const Vec& a = place[static_cast<std::size_t>(t[0])];
+        return cross(
+            sub(place[static_cast<std::size_t>(t[1])], a), sub(place[static_cast<std::size_t>(t[2])], a));
+    };
+    tbb::enumerable_thread_specific<TrianglePairs> found;
+    parallelFor(triangles.size(), [&](std::size_t i) {
+        if (!asked.empty() && (i >= asked.size() || !asked[i]))
+            return;
+        const mesh::CornerIds& t = triangles[i];
+        if (std::any_of(t.begin(), t.end(),
+                [&](std::int64_t id) { return rim.kind[static_cast<std::size_t>(id)] != PointKind::Outer; }))
+            return;
+        const Vec base = normalOf(t, rim.designed);
+        const Vec now = normalOf(t, at);
+        if (length(base) > 0.0 && dot(now, base) <= kTurnedOverCos * length(now) * length(base))
+            found.local().emplace_back(static_cast<std::uint32_t>(i), static_cast<std::uint32_t>(i));
+    });
+    TrianglePairs turned;
+    for (const TrianglePairs& part : found)
+        turned.insert(turned.end(), part.begin(), part.end());
+    std::sort(turned.begin(), turned.end());
+    return turned;
+}
+
+/// The faults of a relaxation: `crossing` (pairs that meet, in any order)
+/// and `turned` (turnedOverTriangles), each once, sorted.
+TrianglePairs faultPairs(TrianglePairs crossing, const TrianglePairs& turned)
+{
+    crossing.insert(crossing.end(), turned.begin(), turned.end());
+    std::sort(crossing.begin(), crossing.end());
+    crossing.erase(std::unique(crossing.begin(), crossing.end()), crossing.end());
+    return crossing;
+}
+
+/// How many faults a relaxation round left: crossing pairs first, then
+/// turned-over triangles. A round is better than another by fewer
+/// crossings, and by fewer turned triangles only at as many crossings: a
+/// turned triangle that crosses nothing is never traded for a crossing.
+struct FaultCount {
+    std::size_t crossing = std::numeric_limits<std::size_t>::max();
+    std::size_t turned = std::numeric_limits<std::size_t>::max();
+
+    static FaultCount of(const TrianglePairs& faults)
+    {
+        const auto turned = static_cast<std::size_t>(
+            std::count_if(faults.begin(), faults.end(), [](const auto& p) { return p.first == p.second; }));
+        return {faults.size() - turned, turned};
+    }
+    bool operator<(const FaultCount& o) const
+    {
+        return crossing != o.crossing ? crossing < o.crossing : turned < o.turned;
+    }
+};
+
+/// `p` as the shell's file holds it: each coordinate rounded to single
+/// precision. The relaxation moves points to such places only, so the
+/// crossings it judges are those of the file.
+Vec inSinglePrecision(const Vec& p)
+{
+    // Through a float in memory: the value is the one the file's float holds.
+    volatile float f[3] = {static_cast<float>(p[0]), static_cast<float>(p[1]), static_cast<float>(p[2])};
+    return {static_cast<double>(f[0]), static_cast<double>(f[1]), static_cast<double>(f[2])};
+}
+
 /// Rim mode, after the smoothing: where triangles of the strips and of the
 /// band beside the rims run through each other, their corners are relaxed a
 /// little each round, until none does, kRelaxRounds have run or
@@ -350,7 +440,10 @@ std::vector<char> trianglesNear(const std::vector<mesh::CornerIds>& band,
 /// there is one, is the search over `band`, made at other places of the
 /// points (it is taken to `at` first); without it one is made here.
 /// `firstPairs`, when given, are the pairs of `band` at `at` as they are,
-/// already found: the first round takes them instead of searching.
+/// already found: the first round takes them instead of searching. With
+/// `withTurned` the outer-face triangles turned over (turnedOverTriangles,
+/// as pairs (t, t)) are faults too, and the rounds are told apart by
+/// FaultCount. Points move to single-precision places only.
 /// The first round searches the whole band, the later ones only the triangles near the first round's
 /// crossings, and there only against the triangles whose corners moved.
 /// Where the smoothing pressed a point of a low triangle past its
@@ -360,7 +453,7 @@ std::vector<char> trianglesNear(const std::vector<mesh::CornerIds>& band,
 bool relaxCrossingsBesideRims(ShellPoints& at, const RimPointData& rim,
     const std::vector<mesh::CornerIds>& band, BandNeighbours around,
     std::unique_ptr<mesh::MovingTrianglePairs> search, const std::atomic<bool>* cancel, bool wholeBand = false,
-    std::vector<std::pair<std::uint32_t, std::uint32_t>>* firstPairs = nullptr)
+    std::vector<std::pair<std::uint32_t, std::uint32_t>>* firstPairs = nullptr, bool withTurned = false)
 {
     const std::size_t n = at.size();
     if (rim.weight.size() != n)
@@ -385,17 +478,22 @@ bool relaxCrossingsBesideRims(ShellPoints& at, const RimPointData& rim,
     // since then, with its place in that round.
     std::vector<std::pair<std::size_t, Vec>> sinceBest;
     std::vector<char> movedSinceBest(n, 0);
-    std::size_t fewest = std::numeric_limits<std::size_t>::max();
+    FaultCount fewest;
     int roundsSinceFewest = 0;
     for (int round = 0; round < kRelaxRounds && !geom::cancelled(cancel); ++round) {
         // A round that does not find fewer than the fewest is the last one
         // once patience runs out: it only needs to know there are that many.
-        const bool lastUnlessFewer = roundsSinceFewest + 1 >= kRelaxPatience;
+        const bool lastUnlessFewer = roundsSinceFewest + 1 >= kRelaxPatience
+            && fewest.crossing < std::numeric_limits<std::size_t>::max();
+        // Crossing pairs and, when asked for, turned-over triangles are faults alike.
         const auto pairs = round == 0 && firstPairs
             ? std::move(*firstPairs)
-            : search->pairs(at, asked, lastUnlessFewer ? fewest : std::numeric_limits<std::size_t>::max());
-        if (pairs.size() < fewest) {
-            fewest = pairs.size();
+            : faultPairs(search->pairs(at, asked,
+                             lastUnlessFewer ? fewest.crossing + 1 : std::numeric_limits<std::size_t>::max()),
+                withTurned ? turnedOverTriangles(band, rim, at, asked) : TrianglePairs {});
+        const FaultCount count = FaultCount::of(pairs);
+        if (count < fewest) {
+            fewest = count;
             for (const auto& [p, place] : sinceBest)
                 movedSinceBest[p] = 0;
             sinceBest.clear();
@@ -462,7 +560,7 @@ bool relaxCrossingsBesideRims(ShellPoints& at, const RimPointData& rim,
                 movedSinceBest[p] = 1;
                 sinceBest.emplace_back(p, at[p]);
             }
-            at[p] = next[m];
+            at[p] = inSinglePrecision(next[m]);
         }
         moved = true;
         // Only a triangle with a corner that moved can have come to cross.
@@ -479,31 +577,6 @@ bool relaxCrossingsBesideRims(ShellPoints& at, const RimPointData& rim,
     return moved;
 }
 
-/// Per triangle of `triangles`, whether the relaxation can move any of its
-/// corners: every corner but an inner-face point at its place on the
-/// designed surface (in the shell's single precision), which the relaxation
-/// only gives its smoothing back to. Two triangles neither of which it can
-/// move cross where the designed surface crosses itself (a scan folded
-/// through itself by its noise); no pass removes that crossing.
-std::vector<char> movableTriangles(
-    const std::vector<mesh::CornerIds>& triangles, const ShellPoints& at, const RimPointData& rim)
-{
-    std::vector<char> movable(triangles.size());
-    const auto pinned = [&](std::size_t p) {
-        if (rim.kind[p] != PointKind::Inner)
-            return false;
-        for (std::size_t a = 0; a < 3; ++a)
-            if (static_cast<float>(at[p][a]) != static_cast<float>(rim.designed[p][a]))
-                return false;
-        return true;
-    };
-    parallelFor(triangles.size(), [&](std::size_t t) {
-        movable[t] = !std::all_of(triangles[t].begin(), triangles[t].end(),
-            [&](std::int64_t id) { return pinned(static_cast<std::size_t>(id)); });
-    });
-    return movable;
-}
-
 /// Rim mode, last: the crossings left anywhere on the shell once the rims
 /// are relaxed. Inside a crease tighter than the wall that wider normals do
 /// not open (between a hand's fingers, a foot's toes and the cap over them)
@@ -513,68 +586,50 @@ std::vector<char> movableTriangles(
 /// only; from the second pass on every point of those triangles moves, not
 /// only the crossing triangles' corners (a fold several triangles wide
 /// gives way only so). The inner face does not move where it lies on the designed surface
-/// (away from the rims: the scan itself). Every point may move, so `rim`'s
-/// weights are set to 1. Whether a point moved.
-bool relaxCrossingsLeft(ShellPoints& at, RimPointData& rim, vtkCellArray* polys, const std::atomic<bool>* cancel)
+/// (away from the rims: the scan itself). Then the outer-face triangles
+/// left turned over are relaxed the same way, a pass kept only where it
+/// leaves fewer faults. Every point may move, so `rim`'s weights are set to
+/// 1. `left`, when given, gets the crossing pairs and turned-over triangles
+/// left at the points as they are left (single precision, as the file holds
+/// them), and where the first one is.
+void relaxCrossingsLeft(ShellPoints& at, RimPointData& rim, vtkCellArray* polys, const std::atomic<bool>* cancel,
+    ShellFaultsLeft* left)
 {
     if (rim.weight.size() != at.size() || geom::cancelled(cancel))
-        return false;
+        return;
     parallelFor(rim.weight.size(), [&](std::size_t i) { rim.weight[i] = 1.0; });
     const std::vector<mesh::CornerIds> triangles = bandTriangles(bandPolygons(polys, rim.weight));
     std::vector<std::array<double, 3>> points(at.size());
     // One search over the whole shell for every pass: a pass searches again
     // only the triangles with a corner the last one moved, and keeps the
     // pairs of the others (their corners are where they were).
-    std::unique_ptr<mesh::MovingTrianglePairs> whole;
-    std::vector<std::pair<std::uint32_t, std::uint32_t>> pairs;
+    parallelFor(at.size(), [&](std::size_t i) { points[i] = at[i]; });
+    const auto whole = std::make_unique<mesh::MovingTrianglePairs>(points, triangles);
+    TrianglePairs pairs = whole->pairs(points, {});
     std::vector<char> pointMoved, asked;
-    bool moved = false;
-    std::size_t before = std::numeric_limits<std::size_t>::max();
-    double reachEdges = 2.0;
-    int stalled = 0;
-    // Each pass relaxes around the crossings the last one left: a fold wider
-    // than the triangles beside its crossings gives way a band at a time, and
-    // one that did not give way is taken in a wider band the next pass.
-    for (int pass = 0; pass < kLeftRelaxPasses && !geom::cancelled(cancel); ++pass) {
-        if (!whole) {
-            // The pairs of two triangles it cannot move are neither searched
-            // nor relaxed: on a clean scan half the shell is the inner face
-            // on the scan, which only the outer face, the strips and the
-            // band beside the rims can cross.
-            parallelFor(at.size(), [&](std::size_t i) { points[i] = at[i]; });
-            const std::vector<char> movable = movableTriangles(triangles, at, rim);
-            whole = std::make_unique<mesh::MovingTrianglePairs>(points, triangles);
-            pairs = whole->pairs(points, movable);
-        } else {
-            pointMoved.assign(at.size(), 0);
-            parallelFor(at.size(), [&](std::size_t i) {
-                if (points[i] != at[i]) {
-                    pointMoved[i] = 1;
-                    points[i] = at[i];
-                }
-            });
-            asked.assign(triangles.size(), 0);
-            std::atomic<bool> any {false};
-            parallelFor(triangles.size(), [&](std::size_t t) {
-                asked[t] = std::any_of(triangles[t].begin(), triangles[t].end(),
-                    [&](std::int64_t id) { return pointMoved[static_cast<std::size_t>(id)] != 0; });
-                if (asked[t])
-                    any.store(true, std::memory_order_relaxed);
-            });
-            if (any.load())
-                pairs = whole->pairsAfterMoves(points, std::move(pairs), asked);
-        }
-        if (pairs.empty())
-            break;
-        if (pairs.size() >= before) {
-            if (++stalled >= 2)
-                break;
-            reachEdges *= 2.0;
-        } else {
-            stalled = 0;
-        }
-        before = std::min(before, pairs.size());
-        const std::vector<char> near = trianglesNear(triangles, pairs, at, reachEdges);
+    const auto searchAgain = [&] {
+        pointMoved.assign(at.size(), 0);
+        parallelFor(at.size(), [&](std::size_t i) {
+            if (points[i] != at[i]) {
+                pointMoved[i] = 1;
+                points[i] = at[i];
+            }
+        });
+        asked.assign(triangles.size(), 0);
+        std::atomic<bool> any {false};
+        parallelFor(triangles.size(), [&](std::size_t t) {
+            asked[t] = std::any_of(triangles[t].begin(), triangles[t].end(),
+                [&](std::int64_t id) { return pointMoved[static_cast<std::size_t>(id)] != 0; });
+            if (asked[t])
+                any.store(true, std::memory_order_relaxed);
+        });
+        if (any.load())
+            pairs = whole->pairsAfterMoves(points, std::move(pairs), asked);
+    };
+    // One pass: the faults' triangles and those within `reachEdges` of them
+    // relaxed as the rims' are.
+    const auto relaxAround = [&](const TrianglePairs& faults, double reachEdges, bool wholeBand, bool withTurned) {
+        const std::vector<char> near = trianglesNear(triangles, faults, at, reachEdges);
         // The band's pairs are the shell's between triangles of the band,
         // in the band's numbering (its triangles keep their order).
         std::vector<mesh::CornerIds> band;
@@ -584,13 +639,58 @@ bool relaxCrossingsLeft(ShellPoints& at, RimPointData& rim, vtkCellArray* polys,
                 inBand[t] = static_cast<std::uint32_t>(band.size());
                 band.push_back(triangles[t]);
             }
-        std::vector<std::pair<std::uint32_t, std::uint32_t>> bandPairs;
-        for (const auto& [a, b] : pairs)
+        TrianglePairs bandPairs;
+        for (const auto& [a, b] : faults)
             if (near[a] && near[b])
                 bandPairs.emplace_back(inBand[a], inBand[b]);
-        moved = relaxCrossingsBesideRims(at, rim, band, {}, nullptr, cancel, pass > 0, &bandPairs) || moved;
+        relaxCrossingsBesideRims(at, rim, band, {}, nullptr, cancel, wholeBand, &bandPairs, withTurned);
+    };
+    // The crossings first. Each pass relaxes around those the last one
+    // left: a fold wider than the triangles beside its crossings gives way a
+    // band at a time, and one that did not give way is taken in a wider band
+    // the next pass.
+    std::size_t before = std::numeric_limits<std::size_t>::max();
+    double reachEdges = 2.0;
+    int stalled = 0;
+    for (int pass = 0; pass < kLeftRelaxPasses && !pairs.empty() && !geom::cancelled(cancel); ++pass) {
+        if (pairs.size() >= before) {
+            if (++stalled >= 2)
+                break;
+            reachEdges *= 2.0;
+        } else {
+            stalled = 0;
+        }
+        before = std::min(before, pairs.size());
+        relaxAround(pairs, reachEdges, pass > 0, false);
+        searchAgain();
     }
-    return moved;
+    // Then the triangles turned over: a pass is kept only where it leaves
+    // fewer faults (FaultCount), so no crossing is traded for them.
+    TrianglePairs faults = faultPairs(pairs, turnedOverTriangles(triangles, rim, at, {}));
+    FaultCount count = FaultCount::of(faults);
+    for (int pass = 0; pass < kTurnedRelaxPasses && count.turned > 0 && !geom::cancelled(cancel); ++pass) {
+        const ShellPoints kept = at;
+        relaxAround(faults, 2.0, false, true);
+        searchAgain();
+        TrianglePairs after = faultPairs(pairs, turnedOverTriangles(triangles, rim, at, {}));
+        const FaultCount afterCount = FaultCount::of(after);
+        if (!(afterCount < count)) {
+            at = kept;
+            searchAgain();
+            break;
+        }
+        faults = std::move(after);
+        count = afterCount;
+    }
+    if (left != nullptr && !geom::cancelled(cancel)) {
+        left->pairs = static_cast<std::int64_t>(faults.size());
+        if (!faults.empty()) {
+            const mesh::CornerIds& t = triangles[faults.front().first];
+            left->place = scale(add(add(at[static_cast<std::size_t>(t[0])], at[static_cast<std::size_t>(t[1])]),
+                                    at[static_cast<std::size_t>(t[2])]),
+                1.0 / 3.0);
+        }
+    }
 }
 
 /// Side walls for the boundary edges no rim strip bridges, in the shell's
@@ -1169,7 +1269,7 @@ vtkSmartPointer<vtkPolyData> assemble(vtkPolyData* innerFace, vtkPolyData* outer
     const std::vector<Vec>& inner, const std::vector<Vec>& outer, const RimStrips& strips,
     const std::vector<geom::DirectedEdge>& edges, const std::set<std::pair<vtkIdType, vtkIdType>>& bridged,
     bool taper, const std::vector<double>& rimBand, const std::vector<unsigned char>& rimRings,
-    const std::atomic<bool>* cancel)
+    const std::atomic<bool>* cancel, ShellFaultsLeft* left)
 {
     const auto n = static_cast<vtkIdType>(inner.size());
     // The assembled shell's points: the inner face, the outer face, then the strips' rows.
@@ -1344,28 +1444,22 @@ vtkSmartPointer<vtkPolyData> assemble(vtkPolyData* innerFace, vtkPolyData* outer
     std::vector<Vec>().swap(smoothing.points);
     std::vector<std::size_t>().swap(smoothing.patch);
     geom::UnfilledVector<double>().swap(shortest);
-    // The blend keeps the filter's point type: floats, as the shell's own.
-    // The shell's points are written once, after the relaxation: doubles
-    // where it moved any (or the filter did not keep floats), else floats.
-    const bool single = smoothing.single;
-    if (single)
-        parallelFor(at.size(), [&](std::size_t i) {
-            for (double& x : at[i])
-                x = static_cast<double>(static_cast<float>(x));
-        });
-    bool moved = relaxCrossingsBesideRims(at, rim, bandTris, std::move(around), std::move(search), cancel);
+    // The shell's points are floats, as its file's: the relaxation starts
+    // from them rounded so, moves them to such places only and judges the
+    // crossings there, so that what it leaves is what the file holds. They
+    // are written once, after it.
+    parallelFor(at.size(), [&](std::size_t i) { at[i] = inSinglePrecision(at[i]); });
+    relaxCrossingsBesideRims(at, rim, bandTris, std::move(around), std::move(search), cancel);
     std::vector<mesh::CornerIds>().swap(bandTris);
-    moved = relaxCrossingsLeft(at, rim, result->GetPolys(), cancel) || moved;
-    if (moved || !single)
-        writePoints(result, at);
-    else
-        writeSinglePoints(result, at);
+    relaxCrossingsLeft(at, rim, result->GetPolys(), cancel, left);
+    writeSinglePoints(result, at);
     return result;
 }
 
 /// closeRim after its entry checks.
 vtkSmartPointer<vtkPolyData> closeRimChecked(vtkPolyData* inner, vtkPolyData* outer, int rimResolution,
-    double minTaperWallMm, int taperEdges, double rimBulge, const std::atomic<bool>* cancel)
+    double minTaperWallMm, int taperEdges, double rimBulge, const std::atomic<bool>* cancel,
+    ShellFaultsLeft* left)
 {
     // The faces are only read: their positions are copied out, changed there
     // and written into the new shell.
@@ -1421,7 +1515,7 @@ vtkSmartPointer<vtkPolyData> closeRimChecked(vtkPolyData* inner, vtkPolyData* ou
     if (geom::cancelled(cancel))
         return vtkSmartPointer<vtkPolyData>::New();
     return assemble(
-        inner, outer, innerPts, outerPts, strips, edges, bridged, taperEdges != 0, rimBand, rimRings, cancel);
+        inner, outer, innerPts, outerPts, strips, edges, bridged, taperEdges != 0, rimBand, rimRings, cancel, left);
 }
 
 } // namespace
@@ -1441,8 +1535,10 @@ vtkSmartPointer<vtkPolyData> VolumeBuilder::dropDegeneratePolygons(vtkPolyData* 
 
 vtkSmartPointer<vtkPolyData> VolumeBuilder::closeRim(vtkPolyData* inner, vtkPolyData* outer,
     int rimResolution, int taperEdges, double rimBulge, const std::atomic<bool>* cancel,
-    double minTaperWallMm)
+    double minTaperWallMm, ShellFaultsLeft* left)
 {
+    if (left != nullptr)
+        *left = {};
     // Mismatched or empty faces cannot be paired point by point.
     if (inner == nullptr || outer == nullptr || inner->GetNumberOfPoints() == 0
         || inner->GetNumberOfPoints() != outer->GetNumberOfPoints() || !geom::pointsUsable(inner)
@@ -1451,7 +1547,7 @@ vtkSmartPointer<vtkPolyData> VolumeBuilder::closeRim(vtkPolyData* inner, vtkPoly
     try {
         return closeRimChecked(inner, outer, rimResolution,
             std::isfinite(minTaperWallMm) ? std::max(minTaperWallMm, 0.0) : 0.0, taperEdges, rimBulge,
-            cancel);
+            cancel, left);
     } catch (const std::exception&) { // std::bad_alloc among others: no shell
         return vtkSmartPointer<vtkPolyData>::New();
     }

@@ -4,7 +4,9 @@
 
 #include <vtkSmartPointer.h>
 
+#include <array>
 #include <atomic>
+#include <cstdint>
 #include <functional>
 #include <string>
 #include <vector>
@@ -47,6 +49,15 @@ struct VolumeBuildResult {
 /// surface into two point-corresponding faces, `closeRim` joins them into one
 /// closed shell. Stateless; every function may run on any thread, and inputs
 /// are only read.
+/// What the closing of a shell's rims could not clear: pairs of its
+/// triangles that still cross, or lie folded onto each other across an
+/// edge, at its points as written, and the centre of a triangle of the
+/// first pair (mm, the shell's frame).
+struct ShellFaultsLeft {
+    std::int64_t pairs = 0;
+    std::array<double, 3> place {0.0, 0.0, 0.0};
+};
+
 class VolumeBuilder {
 public:
     /// Cleans the surface (coincident points merged at 1e-6 of the diagonal,
@@ -121,9 +132,14 @@ public:
     /// set, or when memory runs out. Never throws. Inputs are not modified.
     /// `minTaperWallMm` (taper mode only; negative or not a number: 0): the
     /// taper never leaves the wall thinner than this.
+    /// Rim mode: the relaxation moves points to single-precision places
+    /// only and judges them there, as the shell's file holds them; a pair of
+    /// triangles on one edge folded onto each other (within 30 degrees) is a
+    /// fault it relaxes as a crossing one. `left`, when given, gets what it
+    /// could not clear (ShellFaultsLeft; nothing in taper mode).
     static vtkSmartPointer<vtkPolyData> closeRim(vtkPolyData* inner, vtkPolyData* outer, int rimResolution,
         int taperEdges, double rimBulge, const std::atomic<bool>* cancel = nullptr,
-        double minTaperWallMm = 0.0);
+        double minTaperWallMm = 0.0, ShellFaultsLeft* left = nullptr);
 
     /// The same points with only the polygons of at least 3 ids whose first
     /// three points span more than 1e-8 mm^2; no verts, lines, strips or

@@ -83,7 +83,7 @@ struct VolumeHandler::JobResult {
     bool composed = false; ///< the worker composer already made the final surface
     long long openEdges = 0; ///< the shell was built but left open at this many edges
     std::string failure; ///< why there is no shell, when the job refused its input or could not build it
-    std::string notice;  ///< what the job left out of a shell it built (far scan points)
+    std::string notice;  ///< what the job left out of a shell it built (far scan points) or left crossing
 };
 
 VolumeHandler::VolumeHandler(const VolumeToolContext& context)
@@ -295,7 +295,7 @@ void VolumeHandler::finishApply(JobResult result, vtkSmartPointer<vtkPolyData> b
         if (builtWalls_.size() > kKeptWalls)
             builtWalls_.pop_front();
     }
-    if (!result.notice.empty()) // far scan points the shell was built without
+    if (!result.notice.empty()) // far scan points the shell was built without, faces left crossing
         qWarning("Volume: %s", result.notice.c_str());
     const double built = settings_.gradientEnabled ? std::max(settings_.gradientMin, settings_.gradientMax)
                                                    : settings_.wallThickness;

@@ -24,6 +24,7 @@
 #include <algorithm>
 #include <array>
 #include <cmath>
+#include <cstdio>
 #include <cstdint>
 #include <exception>
 #include <new>
@@ -134,8 +135,10 @@ VolumeJobOutcome shellOf(vtkSmartPointer<vtkPolyData> surface, const VolumeShell
         return out;
     }
     splitFaceSlivers(wall, cancel);
+    volume::pipeline::ShellFaultsLeft left;
     vtkSmartPointer<vtkPolyData> shell = VolumeBuilder::closeRim(wall.inner, wall.outer,
-        settings.rimResolution, settings.taperEdges, settings.rimBulge, cancel, settings.taperMinWallMm);
+        settings.rimResolution, settings.taperEdges, settings.rimBulge, cancel, settings.taperMinWallMm, &left);
+    out.faultsLeft = left;
     wall = {}; // the shell holds its own copy of both faces
     if (shell && settings.finishChain && !geom::cancelled(cancel))
         shell = finishShell(shell, cancel);
@@ -285,6 +288,14 @@ VolumeJobOutcome runVolumeJobChecked(const VolumeJobInputs& in)
     // Handed over: the densified surface is released as soon as the wall is built.
     VolumeJobOutcome built = shellOf(std::move(surface), settings, exclude, cancel);
     outcome.shell = built.shell;
+    outcome.faultsLeft = built.faultsLeft;
+    if (built.shell && built.faultsLeft.pairs > 0) {
+        const auto& at = built.faultsLeft.place;
+        char place[96];
+        std::snprintf(place, sizeof place, "%.1f; %.1f; %.1f mm", at[0], at[1], at[2]);
+        outcome.notice += (outcome.notice.empty() ? "" : "; ") + std::to_string(built.faultsLeft.pairs)
+            + " yüz çifti birbirini kesiyor ya da üst üste katlanmış, giderilemedi (ilki " + place + ")";
+    }
     outcome.cancelled = built.cancelled;
     outcome.failure = built.failure;
     if (outcome.cancelled || !outcome.shell)

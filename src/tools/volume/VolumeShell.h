@@ -1,5 +1,7 @@
 #pragma once
 
+#include "tools/volume/VolumeBuilder.h"
+
 #include <vtkSmartPointer.h>
 
 #include <atomic>
@@ -57,12 +59,16 @@ struct VolumeJobOutcome {
     /// open edges and a cancel, which have their own fields).
     std::string failure;
     /// For the user beside a shell that was built: far scan points and
-    /// repeated faces that were left out; empty otherwise.
+    /// repeated faces that were left out, and faces left crossing
+    /// (`faultsLeft`); empty otherwise.
     std::string notice;
     long long droppedFarPoints = 0;
     /// Triangles of the base on the same three corners as an earlier one,
     /// left out (named in `notice`).
     long long droppedRepeatedFaces = 0;
+    /// Pairs of the shell's faces the rim closing left crossing or folded
+    /// onto each other, and where (also told in `notice`).
+    volume::pipeline::ShellFaultsLeft faultsLeft;
 };
 
 /// The longest edge the volume tool densifies its surface to before the

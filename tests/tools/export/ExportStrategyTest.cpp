@@ -71,8 +71,8 @@ TEST(ExportStrategyTest, DeviceExportsRefuseCrossingFacesWhereTheirShellsHaveNon
         bool checked;
         bool refusesCrossings;
     };
-    const Case cases[] = {{"Lower Extremity", true, true}, {"Upper Extremity", true, true}, {"Splint", true, false},
-        {"AFO", true, false}, {"Insoles", false, false}, {"Head Socket Design", false, false}, {"", false, false}};
+    const Case cases[] = {{"Lower Extremity", true, true}, {"Upper Extremity", true, true}, {"Splint", true, true},
+        {"AFO", true, true}, {"Insoles", false, false}, {"Head Socket Design", false, false}, {"", false, false}};
     for (const Case& c : cases) {
         const auto check = deviceExportCheck(QString::fromUtf8(c.workspace));
         ASSERT_EQ(check.has_value(), c.checked) << c.workspace;

@@ -1,3 +1,4 @@
+#include "scene/MeshLoadService.h"
 #include "scene/ProductMeshCheck.h"
 #include "support/MeshFactory.h"
 #include "support/UniformNoise.h"
@@ -11,6 +12,7 @@
 
 #include <vtkCellArray.h>
 #include <vtkMassProperties.h>
+#include <vtkMath.h>
 #include <vtkPointData.h>
 #include <vtkPoints.h>
 #include <vtkPolyData.h>
@@ -338,4 +340,44 @@ TEST(ShellRimClosingTest, BandWeightsAreThoseOfADijkstraSearch)
         EXPECT_GT(std::count_if(weight.begin(), weight.end(), [](double w) { return w > 0.0; }),
             band > 1.0 ? 1000 : 0);
     }
+}
+
+// What the relaxation cannot clear is told with its place, as the shell's
+// file will hold it: here a scan whose surface is folded over itself, in its
+// plane, around one point pushed past its neighbour (the inner face lies on
+// the scan and gives nothing back). The shell keeps single-precision points,
+// the ones the relaxation judged.
+TEST(ShellRimClosingTest, CrossingsTheRelaxationCannotClearAreToldWithTheirPlace)
+{
+    constexpr int kSide = 30;
+    constexpr double kStep = 2.0;
+    const auto surface = MeshFactory::flatGrid(kSide, kSide, kStep);
+    const double middle[3] = {kSide * kStep / 2.0, kSide * kStep / 2.0, 0.0};
+    vtkIdType centre = 0;
+    for (vtkIdType i = 1; i < surface->GetNumberOfPoints(); ++i)
+        if (vtkMath::Distance2BetweenPoints(surface->GetPoint(i), middle)
+            < vtkMath::Distance2BetweenPoints(surface->GetPoint(centre), middle))
+            centre = i;
+    double fold[3];
+    surface->GetPoint(centre, fold);
+    fold[0] += 1.3 * kStep; // past the next point along x
+    surface->GetPoints()->SetPoint(centre, fold);
+    const auto faces = wall(surface);
+    ASSERT_NE(faces.outer, nullptr);
+
+    volume::pipeline::ShellFaultsLeft left;
+    left.pairs = -1;
+    const auto shell = VolumeBuilder::closeRim(faces.inner, faces.outer, 8, 0, 0.55, nullptr, 0.0, &left);
+    ASSERT_GT(shell->GetNumberOfCells(), 0);
+    EXPECT_EQ(shell->GetPoints()->GetDataType(), VTK_FLOAT);
+    const auto crossing = mesh::MeshLoadService {}.detectSelfIntersections(shell, {}).intersectingPairs;
+    EXPECT_GT(crossing, 0) << "the folded scan no longer crosses itself";
+    EXPECT_GE(left.pairs, crossing) << "a crossing of the written shell went untold";
+    const double off = std::sqrt(vtkMath::Distance2BetweenPoints(left.place.data(), fold));
+    EXPECT_LT(off, 2.0 * kStep) << "the place told is not at the fold";
+
+    // A clean wall tells nothing.
+    const auto clean = wall(MeshFactory::flatGrid(kSide, kSide, kStep));
+    VolumeBuilder::closeRim(clean.inner, clean.outer, 8, 0, 0.55, nullptr, 0.0, &left);
+    EXPECT_EQ(left.pairs, 0);
 }

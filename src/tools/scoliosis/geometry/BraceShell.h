@@ -38,6 +38,10 @@ struct ShellResult {
     std::int64_t shellTriangles = 0; ///< cells of the shell
     int boundaryLoops = 0; ///< separate open rims of the cleaned input surface
     bool watertight = false; ///< the shell has no boundary edges
+    /// Pairs of the shell's faces its rim closing left crossing or turned
+    /// over, and the centre of a face of the first (mm); 0 for a clean shell.
+    std::int64_t faultPairsLeft = 0;
+    std::array<double, 3> faultPlace {0.0, 0.0, 0.0};
     std::string error; ///< translation key, empty on success; "iptal" when cancelled
 };
 
