@@ -31,7 +31,8 @@ std::string headStl(int triangles)
     return path;
 }
 
-// The program's binary STL reader. Argument: triangles.
+// The program's binary STL reader. Argument: triangles, from the small scans
+// whose fixed per-call costs show to the largest.
 void BM_ReadBinaryStl(benchmark::State& state)
 {
     const std::string path = headStl(static_cast<int>(state.range(0)));
@@ -39,7 +40,13 @@ void BM_ReadBinaryStl(benchmark::State& state)
         benchmark::DoNotOptimize(meshio::readBinaryStl(path).Get());
     state.SetItemsProcessed(state.iterations() * state.range(0));
 }
-BENCHMARK(BM_ReadBinaryStl)->Arg(1000000)->Unit(benchmark::kMillisecond);
+BENCHMARK(BM_ReadBinaryStl)
+    ->Arg(100000)
+    ->Arg(300000)
+    ->Arg(1000000)
+    ->Arg(3000000)
+    ->Unit(benchmark::kMillisecond)
+    ->UseRealTime();
 
 // Reference: vtkSTLReader in its default settings on the same file.
 void BM_ReadBinaryStlReference_VtkSTLReader(benchmark::State& state)
@@ -53,6 +60,12 @@ void BM_ReadBinaryStlReference_VtkSTLReader(benchmark::State& state)
     }
     state.SetItemsProcessed(state.iterations() * state.range(0));
 }
-BENCHMARK(BM_ReadBinaryStlReference_VtkSTLReader)->Arg(1000000)->Unit(benchmark::kMillisecond);
+BENCHMARK(BM_ReadBinaryStlReference_VtkSTLReader)
+    ->Arg(100000)
+    ->Arg(300000)
+    ->Arg(1000000)
+    ->Arg(3000000)
+    ->Unit(benchmark::kMillisecond)
+    ->UseRealTime();
 
 } // namespace
