@@ -1,7 +1,5 @@
 #include "scene/BinaryStlReader.h"
 
-#include "scene/LargeVector.h"
-
 #include <tbb/blocked_range.h>
 #include <tbb/parallel_for.h>
 
@@ -116,7 +114,7 @@ std::size_t shardOf(std::uint64_t hash) { return static_cast<std::size_t>(hash >
 /// most its own index). Corners are spread over shards by hash; each shard
 /// has its own open-addressing table and visits its corners in file order, so
 /// shards run in parallel.
-geom::LargeBuffer<std::uint32_t> firstEqualCorner(const Corners& corners, std::size_t n)
+std::vector<std::uint32_t> firstEqualCorner(const Corners& corners, std::size_t n)
 {
     constexpr std::size_t shards = std::size_t(1) << kShardBits;
     const std::size_t blocks = (n + kBlock - 1) / kBlock;
@@ -142,7 +140,7 @@ geom::LargeBuffer<std::uint32_t> firstEqualCorner(const Corners& corners, std::s
         float p[3];
         std::uint32_t corner;
     };
-    geom::LargeBuffer<ShardCorner> order(n); // mapped in huge pages: a handful of faults, not thousands
+    const auto order = std::make_unique_for_overwrite<ShardCorner[]>(n);
     tbb::parallel_for(std::size_t(0), blocks, [&](std::size_t b) {
         for (std::size_t i = b * kBlock; i < std::min(n, (b + 1) * kBlock); ++i) {
             ShardCorner c;
@@ -151,7 +149,7 @@ geom::LargeBuffer<std::uint32_t> firstEqualCorner(const Corners& corners, std::s
             order[cursor[b * shards + shardOf(positionHash(c.p))]++] = c;
         }
     });
-    geom::LargeBuffer<std::uint32_t> first(n); // every entry written below
+    std::vector<std::uint32_t> first(n);
     tbb::parallel_for(std::size_t(0), shards, [&](std::size_t s) {
         const std::size_t count = shardStart[s + 1] - shardStart[s];
         std::size_t capacity = 16;
@@ -189,7 +187,7 @@ bool allFinite(const Corners& corners, std::size_t n)
 }
 
 /// Triangles of the facets whose corners stay distinct, in facet order.
-vtkSmartPointer<vtkCellArray> facetTriangles(const geom::LargeBuffer<std::uint32_t>& pointOf, std::size_t facets)
+vtkSmartPointer<vtkCellArray> facetTriangles(const std::vector<std::uint32_t>& pointOf, std::size_t facets)
 {
     const std::size_t blocks = (facets + kBlock - 1) / kBlock;
     auto kept = [&](std::size_t f) {
@@ -247,7 +245,7 @@ vtkSmartPointer<vtkPolyData> parseBinaryStl(const unsigned char* data, std::size
 
     // Point ids in order of first use, as the merging reader numbers them;
     // the list of first corners turns into that numbering in place.
-    geom::LargeBuffer<std::uint32_t> pointOf = firstEqualCorner(corners, n);
+    std::vector<std::uint32_t> pointOf = firstEqualCorner(corners, n);
     std::uint32_t pointCount = 0;
     std::vector<std::uint32_t> firstCornerOf;
     firstCornerOf.reserve(n / 5);
