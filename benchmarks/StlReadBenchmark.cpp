@@ -31,6 +31,12 @@ std::string headStl(int triangles)
     return path;
 }
 
+/// From the small scans whose fixed per-call costs show to the largest.
+void scanSizes(benchmark::internal::Benchmark* b)
+{
+    b->Arg(100000)->Arg(300000)->Arg(1000000)->Arg(3000000)->Unit(benchmark::kMillisecond)->UseRealTime();
+}
+
 // The program's binary STL reader. Argument: triangles.
 void BM_ReadBinaryStl(benchmark::State& state)
 {
@@ -39,7 +45,7 @@ void BM_ReadBinaryStl(benchmark::State& state)
         benchmark::DoNotOptimize(meshio::readBinaryStl(path).Get());
     state.SetItemsProcessed(state.iterations() * state.range(0));
 }
-BENCHMARK(BM_ReadBinaryStl)->Arg(1000000)->Unit(benchmark::kMillisecond);
+BENCHMARK(BM_ReadBinaryStl)->Apply(scanSizes);
 
 // Reference: vtkSTLReader in its default settings on the same file.
 void BM_ReadBinaryStlReference_VtkSTLReader(benchmark::State& state)
@@ -53,6 +59,6 @@ void BM_ReadBinaryStlReference_VtkSTLReader(benchmark::State& state)
     }
     state.SetItemsProcessed(state.iterations() * state.range(0));
 }
-BENCHMARK(BM_ReadBinaryStlReference_VtkSTLReader)->Arg(1000000)->Unit(benchmark::kMillisecond);
+BENCHMARK(BM_ReadBinaryStlReference_VtkSTLReader)->Apply(scanSizes);
 
 } // namespace

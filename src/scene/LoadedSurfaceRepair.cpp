@@ -334,7 +334,7 @@ bool collapseSlivers(const PointTable& points, Faces& faces, MeshLoadAdjustments
 class ConcurrentPieces {
 public:
     explicit ConcurrentPieces(std::size_t count)
-        : parent_(std::make_unique_for_overwrite<std::size_t[]>(count))
+        : parent_(count)
     {
         tbb::parallel_for(tbb::blocked_range<std::size_t>(0, count, 1 << 14),
             [&](const tbb::blocked_range<std::size_t>& r) {
@@ -376,7 +376,7 @@ public:
 private:
     std::atomic_ref<std::size_t> parent(std::size_t i) { return std::atomic_ref(parent_[i]); }
 
-    std::unique_ptr<std::size_t[]> parent_;
+    geom::LargeBuffer<std::size_t> parent_;
 };
 
 /// How firmly an open piece's capped volume must lean to one side, as
@@ -513,7 +513,7 @@ template <class HalfEdge> void linkFaces(const Faces& faces, std::size_t pointCo
             at += std::exchange(cursor[b * bands + band], at);
     }
     bandStart[bands] = at;
-    const auto filed = std::make_unique_for_overwrite<Filed[]>(3 * count);
+    geom::LargeBuffer<Filed> filed(3 * count); // huge pages: fresh on every load, faulted in a few steps
     tbb::parallel_for(std::size_t(0), blocks, [&](std::size_t b) {
         std::size_t* row = cursor.data() + b * bands;
         eachHalfEdge(b, [&](std::size_t t, int k, vtkIdType lower, vtkIdType upper, bool forward) {
@@ -553,8 +553,8 @@ template <class HalfEdge> void linkFaces(const Faces& faces, std::size_t pointCo
         std::vector<HalfEdge> sorted;
         std::array<std::size_t, bandSize + 1> end {};
         for (std::size_t band = r.begin(); band != r.end(); ++band) {
-            const Filed* first = filed.get() + bandStart[band];
-            const Filed* last = filed.get() + bandStart[band + 1];
+            const Filed* first = filed.data() + bandStart[band];
+            const Filed* last = filed.data() + bandStart[band + 1];
             end.fill(0);
             for (const Filed* f = first; f != last; ++f)
                 ++end[(std::size_t(f->lower) & (bandSize - 1)) + 1];
@@ -616,7 +616,7 @@ std::vector<char> orientShells(
     // Each piece's root is its lowest face, so walking the faces in order
     // meets it first: the roots are numbered there, and every face's entry
     // becomes its piece's number.
-    const auto pieceOf = std::make_unique_for_overwrite<std::size_t[]>(count);
+    geom::LargeBuffer<std::size_t> pieceOf(count);
     tbb::parallel_for(range(count, 1 << 14), [&](const tbb::blocked_range<std::size_t>& r) {
         for (std::size_t t = r.begin(); t != r.end(); ++t)
             pieceOf[t] = pieces.root(t);
@@ -658,8 +658,8 @@ std::vector<char> orientShells(
                 x /= double(p.borderEdges);
     }
 
-    const auto term = std::make_unique_for_overwrite<double[]>(count);
-    const auto area = std::make_unique_for_overwrite<double[]>(count);
+    geom::LargeBuffer<double> term(count);
+    geom::LargeBuffer<double> area(count);
     tbb::parallel_for(range(count, 1 << 14), [&](const tbb::blocked_range<std::size_t>& r) {
         for (std::size_t t = r.begin(); t != r.end(); ++t) {
             const Piece& owner = piece[pieceOf[t]];

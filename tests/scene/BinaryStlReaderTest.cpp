@@ -136,4 +136,50 @@ TEST(BinaryStlReaderTest, LeavesUnusualFilesToVtk)
     EXPECT_EQ(meshio::readBinaryStl(dir.toStdString() + "/missing.stl"), nullptr);
 }
 
+// Opening an STL as the program does (read, then the load-time checks and
+// repair) gives what VTK's reader followed by the same checks and repair
+// gives, point for point and triangle for triangle, for binary and text files
+// with repeated corners, collapsing facets, a sliver and a repeated facet;
+// a coordinate that is not a number is refused either way.
+TEST(BinaryStlReaderTest, OpensAsTheLibraryReaderThenRepair)
+{
+    const QString dir = scratchDir();
+    auto head = facetsOf(testsupport::MeshFactory::ellipsoidHead({.targetTriangles = 5000, .noiseMm = 0.5}));
+    auto degenerate = triangleRow(12);
+    degenerate.push_back(degenerate[4]); // the same facet twice
+    degenerate.push_back({0.f, 0.f, 0.f, 2.f, 0.f, 0.f, 1.f, 0.f, 0.f}); // a sliver: three corners on a line
+    degenerate.push_back({5.f, 5.f, 5.f, 5.f, 5.f, 5.f, 6.f, 5.f, 5.f}); // collapses when merged
+    auto withNan = triangleRow(8);
+    withNan[2][7] = std::numeric_limits<float>::quiet_NaN();
+    const std::string text = "solid t\n"
+                             "facet normal 0 0 1\nouter loop\nvertex 0 0 0\nvertex 1 0 0\nvertex 0 1 0\nendloop\nendfacet\n"
+                             "facet normal 0 0 1\nouter loop\nvertex 1 0 0\nvertex 1 1 0\nvertex 0 1 0\nendloop\nendfacet\n"
+                             "facet normal 0 0 1\nouter loop\nvertex 1 0 0\nvertex 1 0 0\nvertex 0 1 0\nendloop\nendfacet\n"
+                             "endsolid t\n";
+    const struct {
+        const char* name;
+        QByteArray bytes;
+        std::string failure;
+    } cases[] = {
+        {"head.stl", binaryStl(head), {}},
+        {"degenerate.stl", binaryStl(degenerate), {}},
+        {"text.stl", QByteArray::fromStdString(text), {}},
+        {"nan.stl", binaryStl(withNan), "sys_mesh_load_failed_nonfinite"},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.name);
+        const std::string path = writeFile(dir + "/open_" + c.name, c.bytes);
+        meshio::MeshReadResult opened = meshio::readMeshFile(path, MeshFileFormat::Stl);
+        ASSERT_NE(opened.polyData, nullptr);
+        EXPECT_EQ(meshio::prepareLoadedMesh(opened.polyData, opened.adjustments), c.failure);
+
+        auto reference = vtkSmartPointer<vtkPolyData>::New();
+        reference->DeepCopy(readWithVtk(path));
+        meshio::MeshLoadAdjustments ignored;
+        ASSERT_EQ(meshio::prepareLoadedMesh(reference, ignored), c.failure);
+        if (c.failure.empty())
+            expectSameMesh(opened.polyData, reference);
+    }
+}
+
 } // namespace
