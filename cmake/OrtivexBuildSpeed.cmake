@@ -10,7 +10,10 @@ add_compile_definitions(QT_NO_EMIT)
 
 option(ORTIVEX_PCH "Precompile the heavy third-party headers (standard library, Qt, VTK)" ON)
 option(ORTIVEX_UNITY_BUILD "Compile the sources of a folder in batches (unity build)" ON)
-set(ORTIVEX_UNITY_BATCH_SIZE 8 CACHE STRING "Most source files compiled together in one unity batch")
+# Each unit loads the precompiled header (about 0.6 s) and compiles again the
+# inline and template code its files share; batches of 16 files instead of 8
+# leave about 70 fewer units in a whole build.
+set(ORTIVEX_UNITY_BATCH_SIZE 16 CACHE STRING "Most source files compiled together in one unity batch")
 option(ORTIVEX_LLD "Link with lld when the compiler can use it" ON)
 
 # ---- linker ----
@@ -165,6 +168,17 @@ set(ORTIVEX_UNITY_EXCLUDED
     src/viewport/CustomInteractorStyleToolFamilies.cpp
     src/viewport/VtkWidgetToolDock.cpp
     src/workspaces/ScoliosisWorkspace.cpp
+    src/tools/alignment/HeadAlignmentHandlerRings.cpp
+    src/tools/helmet/HelmetShellBuildJob.cpp
+    src/tools/helmet/geometry/LinerOffset.cpp
+    src/viewport/StrapSlotGizmoSet.cpp
+    benchmarks/HeadSlicerPlacementBenchmark.cpp
+    benchmarks/TorsoModelBenchmark.cpp
+    tests/reports/longitudinal/LongitudinalSectionsTest.cpp
+    tests/tools/helmet/geometry/LinerOffsetTest.cpp
+    tests/tools/helmet/geometry/SolidHelmetBuilderTest.cpp
+    tests/tutorial/TutorialProgressTest.cpp
+    tests/viewport/StrapSlotGizmoSetTest.cpp
     tests/scene/RingTest.cpp
     tests/tools/alignment/PlaceHeadMarkerCommandTest.cpp
     tests/tools/cranial/CranialSymmetryHandlerTest.cpp
@@ -182,6 +196,9 @@ set(ORTIVEX_UNITY_EXCLUDED
     tests/ui/components/tools/ImportToolTest.cpp
     tests/ui/components/tools/SculptToolTest.cpp
     tests/workspaces/WorkspaceTemplateTest.cpp
+    # Includes GLEW first, which must come before any OpenGL header a file
+    # before it in a batch includes (through Qt's OpenGL classes):
+    src/viewport/VtkFramebufferBlit.cpp
     # A name made ambiguous by a using-directive (see ORTIVEX_PCH_EXCLUDED):
     tests/infrastructure/diagnostics/VtkErrorFunnelTest.cpp
     # `slots` or `emit` as a plain name, in the file or a header it includes, which
