@@ -262,13 +262,24 @@ void RingTool::layOutHeaders()
     bold.setWeight(QFont::DemiBold); // the header sections' look (kTableStyle)
     const QFontMetrics metrics(bold);
     constexpr int kPadding = 2 * 4; // the sections' padding, both sides
+    QHeaderView* header = table_->horizontalHeader();
     for (int col = 0; col < table_->columnCount(); ++col) {
         QTableWidgetItem* item = table_->horizontalHeaderItem(col);
         if (!item)
             continue;
-        const QString text = wrappedHeader(item->toolTip(), metrics, table_->columnWidth(col) - kPadding);
-        if (item->text() != text)
-            item->setText(text);
+        // The section's own measure has the last word: where the style's
+        // margins take more than the padding, the lines are made narrower
+        // until the text fits (or stands a word a line).
+        int width = table_->columnWidth(col) - kPadding;
+        for (int tries = 0; tries < 8; ++tries) {
+            const QString text = wrappedHeader(item->toolTip(), metrics, width);
+            if (item->text() != text)
+                item->setText(text);
+            const int over = header->sectionSizeHint(col) - header->sectionSize(col);
+            if (over <= 0 || !text.contains(QLatin1Char(' ')))
+                break;
+            width -= over;
+        }
     }
 }
 
