@@ -42,7 +42,7 @@ void expectNoUncoveredStall(const BusyStallWatch& watch, const std::set<std::str
     for (const BusyStallWatch::Stall& s : watch.uncoveredWorkStalls())
         if (asserted.count(s.step))
             ADD_FAILURE() << "the window froze " << s.wallMs << " ms (" << s.cpuMs
-                          << " ms of main-thread work, " << s.uncoveredMs
+                          << " ms of main-thread work, " << s.uncoveredCpuMs
                           << " ms of it without the busy overlay) during \"" << s.step << "\"";
 }
 
@@ -87,7 +87,7 @@ TEST(BusySignEndToEnd, OpeningAndClosingEveryWorkspaceShowsTheBusyOverlay)
     for (const auto& [step, s] : longestOpening)
         EXPECT_FALSE(watch.isUncoveredWork(s))
             << "building the workspace froze the window without the card during \"" << step << "\" ("
-            << s.wallMs << " ms, " << s.uncoveredMs << " ms of it without the card)";
+            << s.wallMs << " ms, " << s.uncoveredCpuMs << " ms of main-thread work without the card)";
 }
 
 TEST(BusySignEndToEnd, AMillionTriangleHeadLoadsAndIsSlicedUnderTheBusyOverlay)

@@ -17,6 +17,7 @@
 #include <chrono>
 #include <cstdio>
 #include <ctime>
+#include <pthread.h>
 #include <map>
 
 namespace testsupport {
@@ -30,11 +31,16 @@ std::int64_t wallNs()
         .count();
 }
 
-std::int64_t threadCpuNs()
+std::int64_t cpuNs(clockid_t clock)
 {
     timespec t {};
-    clock_gettime(CLOCK_THREAD_CPUTIME_ID, &t);
+    clock_gettime(clock, &t);
     return static_cast<std::int64_t>(t.tv_sec) * 1000000000 + t.tv_nsec;
+}
+
+std::int64_t threadCpuNs()
+{
+    return cpuNs(CLOCK_THREAD_CPUTIME_ID);
 }
 
 constexpr int kBeatMs = 5;
@@ -48,6 +54,8 @@ BusyStallWatch::BusyStallWatch(double thresholdMs)
     QCoreApplication::instance()->installEventFilter(this);
     lastBeatNs_ = wallNs();
     lastCpuNs_ = threadCpuNs();
+    if (pthread_getcpuclockid(pthread_self(), &mainCpuClock_) != 0)
+        mainCpuClock_ = CLOCK_THREAD_CPUTIME_ID; // never: the helper then counts its own, about nothing
     timer_.setInterval(kBeatMs);
     timer_.setTimerType(Qt::PreciseTimer);
     connect(&timer_, &QTimer::timeout, this, [this] { beat(); });
@@ -112,9 +120,12 @@ void BusyStallWatch::beat()
     const std::int64_t previous = lastBeatNs_.load();
     const double gapMs = (now - previous) / 1e6;
     if (!paused_ && gapMs > thresholdMs_) {
-        const double uncoveredMs = uncoveredBeatNs_.load() == previous ? uncoveredNs_.load() / 1e6 : 0.0;
+        const bool thisPause = uncoveredBeatNs_.load() == previous;
+        const double uncoveredMs = thisPause ? uncoveredNs_.load() / 1e6 : 0.0;
+        const double uncoveredCpuMs = thisPause ? uncoveredCpuNs_.load() / 1e6 : 0.0;
         std::lock_guard lock(mutex_);
-        stalls_.push_back({step_, gapMs, (cpu - lastCpuNs_) / 1e6, uncoveredMs, frameNs_ / 1e6});
+        stalls_.push_back(
+            {step_, gapMs, (cpu - lastCpuNs_) / 1e6, uncoveredMs, frameNs_ / 1e6, uncoveredCpuMs});
     }
     frameNs_ = 0;
     lastBeatNs_ = now;
@@ -124,20 +135,26 @@ void BusyStallWatch::beat()
 void BusyStallWatch::watch()
 {
     std::int64_t lastSample = wallNs();
+    std::int64_t lastMainCpu = cpuNs(mainCpuClock_);
     while (!stop_) {
         std::this_thread::sleep_for(std::chrono::milliseconds(kBeatMs));
         const std::int64_t now = wallNs();
+        const std::int64_t mainCpu = cpuNs(mainCpuClock_);
         const std::int64_t since = now - lastSample;
+        const std::int64_t cpuSince = mainCpu - lastMainCpu;
         lastSample = now;
+        lastMainCpu = mainCpu;
         const std::int64_t beat = lastBeatNs_.load();
         // Two missed beats: the event loop is held, not just late.
         if (paused_ || now - beat <= 2 * kBeatNs || busyShown_ || inFrame_)
             continue;
         if (uncoveredBeatNs_.load() != beat) {
             uncoveredNs_ = 0;
+            uncoveredCpuNs_ = 0;
             uncoveredBeatNs_ = beat;
         }
         uncoveredNs_ += std::min(since, now - beat);
+        uncoveredCpuNs_ += cpuSince;
     }
 }
 
@@ -181,7 +198,7 @@ std::vector<BusyStallWatch::Stall> BusyStallWatch::uncoveredWorkStalls() const
 
 bool BusyStallWatch::isUncoveredWork(const Stall& s) const
 {
-    return s.cpuMs > thresholdMs_ && s.uncoveredMs > thresholdMs_ && s.uncoveredMs > 0.5 * s.cpuMs;
+    return s.cpuMs > thresholdMs_ && s.uncoveredCpuMs > thresholdMs_;
 }
 
 void BusyStallWatch::report() const
@@ -189,8 +206,8 @@ void BusyStallWatch::report() const
     std::map<std::string, double> longest;
     for (const Stall& s : stalls()) {
         std::printf("[stall] %-24s %6.0f ms wall, %6.0f ms main-thread CPU, %6.0f ms in frames, %6.0f ms "
-                    "without a busy sign\n",
-            s.step.c_str(), s.wallMs, s.cpuMs, s.frameMs, s.uncoveredMs);
+                    "without a busy sign (%.0f ms of CPU)\n",
+            s.step.c_str(), s.wallMs, s.cpuMs, s.frameMs, s.uncoveredMs, s.uncoveredCpuMs);
         longest[s.step] = std::max(longest[s.step], s.wallMs);
     }
     for (const auto& [name, ms] : longest)

@@ -4,6 +4,7 @@
 #include <QTimer>
 
 #include <atomic>
+#include <ctime>
 #include <cstdint>
 #include <mutex>
 #include <set>
@@ -33,12 +34,13 @@ namespace testsupport {
 /// right before heavy work), so the helper thread sees the sign at once.
 ///
 /// Robust under load: a pause is a fault (uncoveredWorkStalls) only when the
-/// main thread's own CPU time in it and its uncovered time both pass the
-/// threshold, and the uncovered time is over half of that CPU time (a pause
-/// with no sign at all always is; the moments after a card hides, which a
-/// loaded machine stretches, are not the work the card covered); a machine that deschedules the program, the X server and the
-/// frames of the render windows given to watchFrames do not count (the
-/// software renderer of a test machine takes a quarter of a second for a
+/// main thread's own CPU time in it, and its CPU time while uncovered (read
+/// by the helper thread from the main thread's CPU clock), both pass the
+/// threshold: a loaded machine stretches the wall time of the moments after a
+/// card hides, not the work in them; a machine that deschedules the program,
+/// the X server and the frames of the render windows given to watchFrames do
+/// not count (the software renderer of a test machine takes a quarter of a
+/// second for a
 /// frame of a million triangles that a clinic's GPU draws in milliseconds).
 ///
 /// Pauses of the test's own code are not the program's: wrap them in
@@ -51,6 +53,10 @@ public:
         double cpuMs = 0.0; ///< the main thread's CPU time in it
         double uncoveredMs = 0.0; ///< outside frames and without a busy sign
         double frameMs = 0.0; ///< spent rendering frames of the watched windows
+        /// the main thread's CPU time in the uncovered part: the work the
+        /// user waited for without a sign, which a loaded machine does not
+        /// stretch as it stretches the uncovered wall time
+        double uncoveredCpuMs = 0.0;
     };
 
     explicit BusyStallWatch(double thresholdMs = 100.0);
@@ -66,9 +72,9 @@ public:
 
     /// Every pause over the threshold so far.
     std::vector<Stall> stalls() const;
-    /// Pauses with more than the threshold of the main thread's own CPU time
-    /// and more than the threshold uncovered: what the user sees as a window
-    /// frozen without a sign.
+    /// Pauses with more than the threshold of the main thread's own CPU time,
+    /// more than the threshold of it uncovered: what the user sees as a
+    /// window frozen without a sign.
     std::vector<Stall> uncoveredWorkStalls() const;
     /// The rule of uncoveredWorkStalls for one pause.
     bool isUncoveredWork(const Stall& stall) const;
@@ -98,6 +104,8 @@ private:
     /// The beat the helper found uncovered and for how long, in ns.
     std::atomic<std::int64_t> uncoveredBeatNs_ {0};
     std::atomic<std::int64_t> uncoveredNs_ {0};
+    std::atomic<std::int64_t> uncoveredCpuNs_ {0};
+    clockid_t mainCpuClock_ {}; ///< the main thread's CPU clock, read by the helper thread
     std::int64_t lastCpuNs_ = 0;
     std::int64_t frameStartNs_ = 0;
     std::int64_t frameNs_ = 0; ///< frame time since the last beat
