@@ -133,24 +133,26 @@ double usedExtent(vtkPolyData* surface)
     return std::max({hi[0] - lo[0], hi[1] - lo[1], hi[2] - lo[2]});
 }
 
-/// Why a wall cannot be built on `surface` at `settings` because it is
-/// thicker than the whole surface is long; empty otherwise. A surface that
-/// small beside its wall is a scan whose units were misread (a limb in
-/// metres or centimetres taken as millimetres): no device comes of it, and
-/// every search for the wall's distance there spans the whole scan (a
-/// 245k-triangle limb scaled to 1 mm took half a minute to end open).
+/// Why a wall cannot be built on `surface` at `settings` because the
+/// surface is shorter than twice the wall is thick; empty otherwise. A
+/// surface that small beside its wall is a scan whose units were misread (a
+/// limb in metres or centimetres taken as millimetres): no device comes of
+/// it, and every search for the wall's distance there spans the whole scan
+/// (a 245k-triangle limb scaled to 1 mm took half a minute to end open, and
+/// one of 4 mm fifteen seconds to a lump).
 std::string wallThickerThanSurface(vtkPolyData* surface, const VolumeShellSettings& settings)
 {
     const double wall = settings.gradientEnabled ? std::max(settings.gradientMin, settings.gradientMax)
                                                  : settings.wallThickness;
     const double extent = usedExtent(surface);
-    if (!(wall > extent))
+    if (!(2.0 * wall > extent))
         return {};
     char text[320];
     std::snprintf(text, sizeof text,
-        "Duvar (%.2f mm) yüzeyin tamamından kalın: yüzey en uzun yerinde %.3g mm. Taramanın birimi büyük "
-        "olasılıkla yanlış (metre ya da santimetre milimetre sanılmış) — kabuk oluşturulmadı",
-        wall, extent);
+        "Yüzey en uzun yerinde %.3g mm, %.2f mm duvarın iki katından kısa: duvar taramaya göre fazla kalın. "
+        "Taramanın birimi büyük olasılıkla yanlış (metre ya da santimetre milimetre sanılmış) — kabuk "
+        "oluşturulmadı",
+        extent, wall);
     return text;
 }
 

@@ -142,13 +142,12 @@ TEST(VolumeBadInputTest, RepeatedFacesAreLeftOutAndTheShellIsTheOneOfTheFacesLis
     EXPECT_TRUE(MeshSnapshot::of(repeated) == before);
 }
 
-// A wall thicker than the whole surface is long is a scan whose units were
+// A surface shorter than twice its wall is thick is a scan whose units were
 // misread (a limb in metres taken as millimetres): the job refuses it before
 // any wall work with a reason that names both lengths and the likely cause,
 // instead of ending open after half a minute. With the gradient on, its
-// thickest wall is the one judged. A wall just thinner than the surface is
-// built.
-TEST(VolumeBadInputTest, AWallThickerThanTheWholeScanIsRefusedWithTheUnitsAsTheReason)
+// thickest wall is the one judged. A surface a little longer is built.
+TEST(VolumeBadInputTest, AWallTooThickForTheWholeScanIsRefusedWithTheUnitsAsTheReason)
 {
     const auto limb = smallLimb();
     double b[6];
@@ -162,9 +161,9 @@ TEST(VolumeBadInputTest, AWallThickerThanTheWholeScanIsRefusedWithTheUnitsAsTheR
     };
     const Case cases[] = {
         {"limb of 1 mm, 3 mm wall", 1.0, {}, true},
-        {"limb of 2.9 mm, 3 mm wall", 2.9, {}, true},
-        {"limb of 200 mm, gradient to 250 mm", 200.0, {.gradientEnabled = true, .gradientMax = 250.0}, true},
-        {"limb of 4 mm, 3 mm wall", 4.0, {}, false},
+        {"limb of 5.9 mm, 3 mm wall", 5.9, {}, true},
+        {"limb of 200 mm, gradient to 110 mm", 200.0, {.gradientEnabled = true, .gradientMax = 110.0}, true},
+        {"limb of 7 mm, 3 mm wall", 7.0, {}, false},
     };
     for (const Case& c : cases) {
         SCOPED_TRACE(c.name);
@@ -176,7 +175,7 @@ TEST(VolumeBadInputTest, AWallThickerThanTheWholeScanIsRefusedWithTheUnitsAsTheR
             EXPECT_FALSE(out.shell);
             EXPECT_EQ(out.openEdges, 0);
             EXPECT_NE(out.failure.find("birimi"), std::string::npos) << out.failure;
-            EXPECT_NE(out.failure.find("kalın"), std::string::npos) << out.failure;
+            EXPECT_NE(out.failure.find("duvar"), std::string::npos) << out.failure;
             EXPECT_FALSE(buildVolumeShell(surface, c.settings, {}, nullptr)) << "the shell alone refuses it too";
         } else {
             EXPECT_TRUE(out.failure.empty()) << out.failure;
