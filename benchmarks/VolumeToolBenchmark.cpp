@@ -357,7 +357,9 @@ vtkSmartPointer<vtkPolyData> hostileLimb(bool repeated)
 // The volume job on bad input, as the volume tool runs it (default settings,
 // 0.6 mm densification): the 245k-triangle scan-like limb with every face
 // repeated (range(0) = 0) and scaled to 1 mm (range(0) = 1). Both must end
-// within bounded memory and time, with a shell or a reason.
+// within bounded memory and time, with a shell or a reason: the first is
+// built without its copies, the second refused before any wall work (its
+// 1 mm scan is shorter than twice its 3 mm wall is thick).
 // peak_growth_MiB is the growth of the resident peak over the job (run one
 // case per process, --benchmark_filter, for a figure earlier cases' freed
 // heap does not hide); shell_built is 1 when a shell came back, refused 1

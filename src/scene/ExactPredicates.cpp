@@ -274,6 +274,21 @@ bool segmentMeetsTriangle(const double* a, const double* b, const double* const 
     return segmentMeetsTriangle(a, b, orient3d(t[0], t[1], t[2], a), orient3d(t[0], t[1], t[2], b), t);
 }
 
+bool cornerNeighboursMeet(const double* const a[3], int k, const double* const b[3], int l)
+{
+    const double* a1 = a[(k + 1) % 3];
+    const double* a2 = a[(k + 2) % 3];
+    const double* b1 = b[(l + 1) % 3];
+    const double* b2 = b[(l + 2) % 3];
+    const int sa1 = orient3d(b[0], b[1], b[2], a1), sa2 = orient3d(b[0], b[1], b[2], a2);
+    if (sa1 == sa2 && sa1 != 0)
+        return false;
+    const int sb1 = orient3d(a[0], a[1], a[2], b1), sb2 = orient3d(a[0], a[1], a[2], b2);
+    if (sb1 == sb2 && sb1 != 0)
+        return false;
+    return segmentMeetsTriangle(a1, a2, sa1, sa2, b) || segmentMeetsTriangle(b1, b2, sb1, sb2, a);
+}
+
 bool coplanarOnSameSide(const double* u, const double* w, const double* p, const double* q)
 {
     if (orient3d(u, w, p, q) != 0)

@@ -31,6 +31,13 @@ bool trianglesIntersect(const double* const p[3], const double* const q[3]);
 /// True when the closed segment ab meets the closed, non-degenerate triangle t.
 bool segmentMeetsTriangle(const double* a, const double* b, const double* const t[3]);
 
+/// True when the closed, non-degenerate triangles a and b, which share
+/// exactly one corner (a[k] = b[l]), meet beyond it: where the edge of
+/// either opposite that corner meets the other triangle. An edge whose ends
+/// lie strictly on one side of the other's plane shows them apart at once:
+/// its triangle then touches that plane at the shared corner alone.
+bool cornerNeighboursMeet(const double* const a[3], int k, const double* const b[3], int l);
+
 /// True when p and q lie in one plane with the segment uw and on the same
 /// side of its line, so that the triangles (u, w, p) and (w, u, q), which
 /// share the edge uw, overlap beyond it. The triangle (u, w, p) must be

@@ -258,11 +258,8 @@ bool neighboursOrTrianglesMeet(
             }
     if (shared == 0)
         return geom::exact::trianglesIntersect(a, b);
-    if (shared == 1) {
-        const int k = sharedOwn[0], l = sharedOther[0];
-        return geom::exact::segmentMeetsTriangle(a[(k + 1) % 3], a[(k + 2) % 3], b)
-            || geom::exact::segmentMeetsTriangle(b[(l + 1) % 3], b[(l + 2) % 3], a);
-    }
+    if (shared == 1)
+        return geom::exact::cornerNeighboursMeet(a, sharedOwn[0], b, sharedOther[0]);
     if (shared == 2) {
         const int p = 3 - sharedOwn[0] - sharedOwn[1], q = 3 - sharedOther[0] - sharedOther[1];
         return geom::exact::coplanarOnSameSide(a[sharedOwn[0]], a[sharedOwn[1]], a[p], b[q]);

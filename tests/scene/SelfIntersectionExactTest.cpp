@@ -171,6 +171,48 @@ TEST(ExactTriangleTest, TouchingCoplanarAndPiercingCasesAreDecidedExactly)
     EXPECT_FALSE(geom::exact::collinear(p0, p1, p3));
 }
 
+// Two triangles sharing one corner meet beyond it exactly where the edge of
+// either opposite that corner meets the other: the quick verdict from the
+// sides of those edges' ends must agree with the two edge tests on every
+// pair of a small integer grid, where coplanar, touching and straddling
+// pairs abound, with the shared corner at each place of either triangle.
+TEST(ExactTriangleTest, CornerNeighboursMeetAsTheirOppositeEdgesDo)
+{
+    using P = std::array<double, 3>;
+    std::uint64_t state = 12345;
+    const auto next = [&state] {
+        state = state * 6364136223846793005ULL + 1442695040888963407ULL;
+        return static_cast<double>(static_cast<int>((state >> 33) % 5) - 2);
+    };
+    int meet = 0, apart = 0;
+    for (int trial = 0; trial < 40000; ++trial) {
+        const P c {0.0, 0.0, 0.0};
+        const P a1 {next(), next(), next()}, a2 {next(), next(), next()};
+        const P b1 {next(), next(), next()}, b2 {next(), next(), next()};
+        const int k = trial % 3, l = (trial / 3) % 3;
+        P a[3], b[3];
+        a[k] = c;
+        a[(k + 1) % 3] = a1;
+        a[(k + 2) % 3] = a2;
+        b[l] = c;
+        b[(l + 1) % 3] = b1;
+        b[(l + 2) % 3] = b2;
+        if (geom::exact::collinear(a[0].data(), a[1].data(), a[2].data())
+            || geom::exact::collinear(b[0].data(), b[1].data(), b[2].data()) || a1 == b1 || a1 == b2 || a2 == b1
+            || a2 == b2)
+            continue;
+        const double* pa[3] = {a[0].data(), a[1].data(), a[2].data()};
+        const double* pb[3] = {b[0].data(), b[1].data(), b[2].data()};
+        const bool byEdges = geom::exact::segmentMeetsTriangle(a1.data(), a2.data(), pb)
+            || geom::exact::segmentMeetsTriangle(b1.data(), b2.data(), pa);
+        ASSERT_EQ(geom::exact::cornerNeighboursMeet(pa, k, pb, l), byEdges) << "trial " << trial;
+        ASSERT_EQ(geom::exact::cornerNeighboursMeet(pb, l, pa, k), byEdges) << "trial " << trial;
+        (byEdges ? meet : apart) += 1;
+    }
+    EXPECT_GT(meet, 1000);
+    EXPECT_GT(apart, 1000);
+}
+
 TEST(SelfIntersectionExactTest, FoldedFlapCountsMatchABruteForceExactReference)
 {
     // Fine grid: general position; coarse grid (1/8 mm): many exact touches and

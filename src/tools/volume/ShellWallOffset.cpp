@@ -48,6 +48,14 @@ constexpr double kWallToleranceMm = 1e-4;
 /// crossed before the wall's distance and the outer face folded.
 constexpr double kFineRadiusMm = kLowPassRadiusMm;
 
+/// On a face far smaller than any limb (a scan whose units were misread,
+/// a few millimetres long) no scanner's noise is millimetres wide: there the
+/// radius in space is at most this share of the face's longest side, so
+/// that no average spans the whole face (a 245k-triangle limb 4 mm long
+/// spent 16 s averaging every fine point over all the others). Faces of
+/// 100 mm and longer keep kFineRadiusMm.
+constexpr double kFineRadiusShareOfFace = 0.02;
+
 /// Where the outer face folds, the normals are averaged again over this
 /// many walls, half as much more each round, for at most kFoldRounds rounds
 /// (the last over 7.6 walls).
@@ -155,7 +163,8 @@ PointRings pointRings(const PointCells& links, const std::vector<Vec>& at)
 /// thousandths of a millimetre apart but with different rings keep normals
 /// a few thousandths of a radian apart, which the wall's lever (3 mm) turns
 /// into a fold of the outer face. Those points take the passes' normals
-/// averaged over kFineRadiusMm instead. False when cancelled.
+/// averaged over kFineRadiusMm instead (less on a face under 100 mm long,
+/// kFineRadiusShareOfFace). False when cancelled.
 bool fineNormalsOverARadius(const std::vector<Vec>& at, const geom::UnfilledVector<double>& edge,
     double fineEdge, std::vector<Vec>& normal, const std::atomic<bool>* cancel)
 {
@@ -163,7 +172,15 @@ bool fineNormalsOverARadius(const std::vector<Vec>& at, const geom::UnfilledVect
         = indicesWhere(at.size(), [&](std::size_t i) { return edge[i] > 0.0 && edge[i] < fineEdge; });
     if (fine.empty() || geom::cancelled(cancel))
         return !geom::cancelled(cancel);
-    const std::vector<Vec> averaged = geom::normalsOverARadius(at, fine, kFineRadiusMm, 0.0, normal, cancel);
+    Vec lo = at[fine.front()], hi = lo;
+    for (const Vec& p : at)
+        for (std::size_t k = 0; k < 3; ++k) {
+            lo[k] = std::min(lo[k], p[k]);
+            hi[k] = std::max(hi[k], p[k]);
+        }
+    const double longest = std::max({hi[0] - lo[0], hi[1] - lo[1], hi[2] - lo[2]});
+    const double radius = std::min(kFineRadiusMm, kFineRadiusShareOfFace * longest);
+    const std::vector<Vec> averaged = geom::normalsOverARadius(at, fine, radius, 0.0, normal, cancel);
     if (geom::cancelled(cancel))
         return false;
     parallelFor(fine.size(), [&](std::size_t k) { normal[fine[k]] = averaged[k]; });

@@ -105,6 +105,57 @@ std::string unusableSetting(const VolumeShellSettings& settings, double maxEdgeL
     return {};
 }
 
+/// The longest side of the box around the points `surface`'s cells use
+/// (0 without cells).
+double usedExtent(vtkPolyData* surface)
+{
+    std::vector<char> used(static_cast<std::size_t>(surface->GetNumberOfPoints()), 0);
+    for (vtkCellArray* cells : {surface->GetVerts(), surface->GetLines(), surface->GetPolys(), surface->GetStrips()}) {
+        if (!cells)
+            continue;
+        const vtkIdType entries = cells->GetNumberOfConnectivityIds();
+        for (vtkIdType k = 0; k < entries; ++k)
+            used[static_cast<std::size_t>(cells->GetConnectivityArray()->GetComponent(k, 0))] = 1;
+    }
+    double lo[3] = {0.0, 0.0, 0.0}, hi[3] = {0.0, 0.0, 0.0};
+    bool any = false;
+    double p[3];
+    for (vtkIdType i = 0; i < surface->GetNumberOfPoints(); ++i) {
+        if (!used[static_cast<std::size_t>(i)])
+            continue;
+        surface->GetPoint(i, p);
+        for (int a = 0; a < 3; ++a) {
+            lo[a] = any ? std::min(lo[a], p[a]) : p[a];
+            hi[a] = any ? std::max(hi[a], p[a]) : p[a];
+        }
+        any = true;
+    }
+    return std::max({hi[0] - lo[0], hi[1] - lo[1], hi[2] - lo[2]});
+}
+
+/// Why a wall cannot be built on `surface` at `settings` because the
+/// surface is shorter than twice the wall is thick; empty otherwise. A
+/// surface that small beside its wall is a scan whose units were misread (a
+/// limb in metres or centimetres taken as millimetres): no device comes of
+/// it, and every search for the wall's distance there spans the whole scan
+/// (a 245k-triangle limb scaled to 1 mm took half a minute to end open, and
+/// one of 4 mm fifteen seconds to a lump).
+std::string wallThickerThanSurface(vtkPolyData* surface, const VolumeShellSettings& settings)
+{
+    const double wall = settings.gradientEnabled ? std::max(settings.gradientMin, settings.gradientMax)
+                                                 : settings.wallThickness;
+    const double extent = usedExtent(surface);
+    if (!(2.0 * wall > extent))
+        return {};
+    char text[320];
+    std::snprintf(text, sizeof text,
+        "Yüzey en uzun yerinde %.3g mm, %.2f mm duvarın iki katından kısa: duvar taramaya göre fazla kalın. "
+        "Taramanın birimi büyük olasılıkla yanlış (metre ya da santimetre milimetre sanılmış) — kabuk "
+        "oluşturulmadı",
+        extent, wall);
+    return text;
+}
+
 /// buildVolumeShell's work, with the reason when there is no shell.
 VolumeJobOutcome shellOf(vtkSmartPointer<vtkPolyData> surface, const VolumeShellSettings& settings,
     const std::function<bool(const double*)>& exclude, const std::atomic<bool>* cancel)
@@ -268,6 +319,9 @@ VolumeJobOutcome runVolumeJobChecked(const VolumeJobInputs& in)
     vtkSmartPointer<vtkPolyData> surface = nearBase(base, outcome);
     if (!surface)
         return outcome;
+    outcome.failure = wallThickerThanSurface(surface, settings);
+    if (!outcome.failure.empty())
+        return outcome;
     if (geom::cancelled(cancel)) {
         outcome.cancelled = true;
         return outcome;
@@ -327,6 +381,8 @@ vtkSmartPointer<vtkPolyData> buildVolumeShell(vtkSmartPointer<vtkPolyData> surfa
         || geom::cancelled(cancel))
         return nullptr;
     try {
+        if (!wallThickerThanSurface(surface, settings).empty())
+            return nullptr;
         return shellOf(surface, settings, exclude, cancel).shell;
     } catch (const std::exception&) { // std::bad_alloc among others: no shell
         return nullptr;

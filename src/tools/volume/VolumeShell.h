@@ -92,7 +92,10 @@ double wallDetailEdgeLengthMm(vtkPolyData* base, double finestMm);
 /// Refused with `failure`: a null or cell-less base, a base with a point that
 /// is not a number or infinite or out of scale (geom::withoutFarPoints), a
 /// setting or edge length that is not a number or infinite (or beyond
-/// geom::kMaxExtentMm), and a wall that cannot be built. Far points (a stray
+/// geom::kMaxExtentMm), a wall (the thickest of the gradient's with it on)
+/// more than half as thick as the surface's cells reach along their box's
+/// longest side (a scan whose units were misread: the reason says so), and
+/// a wall that cannot be built. Far points (a stray
 /// scanner vertex joined to the scan by a sliver) are dropped with the cells
 /// that use them before the densification, so that the shell is not built
 /// around a sliver a metre long; `notice` says how many.

@@ -135,7 +135,8 @@ TEST(PerforatedShellTest, RimPointsMergedByTheStripAreJoinedInBothFaces)
 // A wall far thinner than its rim's rows can hold (1e-5 mm over 64 rows on a
 // 0.06 mm patch: the strip's triangles have no area) cannot be closed: the
 // job refuses the shell and says how many edges stay open instead of handing
-// an open wall on.
+// an open wall on. A wall the rows can hold, on a patch longer than twice
+// the wall is thick, is closed.
 TEST(PerforatedShellTest, AShellThatCannotBeClosedIsRefused)
 {
     VolumeShellSettings settings;
@@ -146,7 +147,7 @@ TEST(PerforatedShellTest, AShellThatCannotBeClosedIsRefused)
     EXPECT_EQ(outcome.shell, nullptr);
     EXPECT_GT(outcome.openEdges, 0);
 
-    settings.wallThickness = 3.0;
+    settings.wallThickness = 0.2;
     const auto closed
         = runVolumeJob(MeshFactory::flatGrid(6, 6, 0.1), nullptr, settings, 0.6, {}, {}, nullptr);
     ASSERT_NE(closed.shell, nullptr);

@@ -142,6 +142,50 @@ TEST(VolumeBadInputTest, RepeatedFacesAreLeftOutAndTheShellIsTheOneOfTheFacesLis
     EXPECT_TRUE(MeshSnapshot::of(repeated) == before);
 }
 
+// A surface shorter than twice its wall is thick is a scan whose units were
+// misread (a limb in metres taken as millimetres): the job refuses it before
+// any wall work with a reason that names both lengths and the likely cause,
+// instead of ending open after half a minute. With the gradient on, its
+// thickest wall is the one judged. A surface a little longer is built.
+TEST(VolumeBadInputTest, AWallTooThickForTheWholeScanIsRefusedWithTheUnitsAsTheReason)
+{
+    const auto limb = smallLimb();
+    double b[6];
+    limb->GetBounds(b);
+    const double extent = std::max({b[1] - b[0], b[3] - b[2], b[5] - b[4]});
+    struct Case {
+        const char* name;
+        double lengthMm; ///< the surface's longest side
+        VolumeShellSettings settings;
+        bool refused;
+    };
+    const Case cases[] = {
+        {"limb of 1 mm, 3 mm wall", 1.0, {}, true},
+        {"limb of 5.9 mm, 3 mm wall", 5.9, {}, true},
+        {"limb of 200 mm, gradient to 110 mm", 200.0, {.gradientEnabled = true, .gradientMax = 110.0}, true},
+        {"limb of 7 mm, 3 mm wall", 7.0, {}, false},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        const auto surface = scaled(limb, c.lengthMm / extent);
+        const MeshSnapshot before = MeshSnapshot::of(surface);
+        const VolumeJobOutcome out = job(surface, c.settings);
+        EXPECT_FALSE(out.cancelled);
+        if (c.refused) {
+            EXPECT_FALSE(out.shell);
+            EXPECT_EQ(out.openEdges, 0);
+            EXPECT_NE(out.failure.find("birimi"), std::string::npos) << out.failure;
+            EXPECT_NE(out.failure.find("duvar"), std::string::npos) << out.failure;
+            EXPECT_FALSE(buildVolumeShell(surface, c.settings, {}, nullptr)) << "the shell alone refuses it too";
+        } else {
+            EXPECT_TRUE(out.failure.empty()) << out.failure;
+            ASSERT_TRUE(out.shell);
+            EXPECT_EQ(countOpenShellEdges(out.shell), 0);
+        }
+        EXPECT_TRUE(MeshSnapshot::of(surface) == before);
+    }
+}
+
 TEST(VolumeBadInputTest, SettingsThatAreNotNumbersAreRefusedWithALine)
 {
     const auto limb = smallLimb();
