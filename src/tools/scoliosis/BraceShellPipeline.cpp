@@ -1,6 +1,7 @@
 #include "tools/scoliosis/BraceShellPipeline.h"
 
 #include "scene/GeometryInputChecks.h"
+#include "scene/ProductMeshCheck.h"
 #include "tools/density/MeshDensityService.h"
 #include "tools/geom/BoundaryLoops.h"
 #include "tools/geom/FilterCancel.h"
@@ -18,6 +19,7 @@
 #include <algorithm>
 #include <array>
 #include <cmath>
+#include <cstdint>
 #include <utility>
 #include <vector>
 
@@ -129,9 +131,8 @@ vtkSmartPointer<vtkPolyData> rimsSmoothed(vtkSmartPointer<vtkPolyData> mesh)
     return out;
 }
 
-/// Triangles of the surface with coincident points merged, edges shorter
-/// than kShortestEdgeMm collapsed and the rims smoothed (rimsSmoothed), as a
-/// fresh copy without attribute data.
+/// Triangles of the surface with coincident points merged and edges shorter
+/// than kShortestEdgeMm collapsed, as a fresh copy without attribute data.
 vtkSmartPointer<vtkPolyData> cleanedSurface(vtkPolyData* surface)
 {
     auto triangles = vtkSmartPointer<vtkTriangleFilter>::New();
@@ -147,7 +148,7 @@ vtkSmartPointer<vtkPolyData> cleanedSurface(vtkPolyData* surface)
     clean->ConvertPolysToLinesOff();
     clean->ConvertStripsToPolysOff();
     clean->Update();
-    return rimsSmoothed(geom::collapseShortEdges(clean->GetOutput(), kShortestEdgeMm).mesh);
+    return geom::collapseShortEdges(clean->GetOutput(), kShortestEdgeMm).mesh;
 }
 
 MeshDensityService densitySettings(std::int64_t budget, const std::atomic<bool>* cancel)
@@ -268,28 +269,20 @@ bool offsetWall(vtkPolyData* surface, const ShellParams& params, const std::atom
     return true;
 }
 
-ShellResult runStages(vtkPolyData* input, const ShellParams& params, const ShellProgress& progress,
-    const std::atomic<bool>* cancel)
+/// Pairs of the shell's faces that cross each other, as the product check
+/// counts them; 0 for no shell.
+std::int64_t crossingPairs(vtkPolyData* shell)
 {
-    ShellResult result;
-    if (input == nullptr || input->GetNumberOfCells() == 0) {
-        result.error = "scs_shell_err_empty";
-        return result;
-    }
-    if (!geom::pointsUsable(input)) {
-        result.error = kScanNotUsable;
-        return result;
-    }
-    vtkSmartPointer<vtkPolyData> surface = cleanedSurface(input);
-    result.inputTriangles = surface->GetNumberOfCells();
-    if (result.inputTriangles == 0) {
-        result.error = "scs_shell_err_no_triangles";
-        return result;
-    }
-    result.boundaryLoops = countBoundaryLoops(surface);
-    if (!stageDone(result, progress, 10, "scs_shell_stage_cleanup", cancel))
-        return result;
+    if (shell == nullptr || shell->GetNumberOfCells() == 0)
+        return 0;
+    return mesh::checkProductMesh(shell, {.expectedParts = 0, .refuseCrossingFaces = true}).crossingPairs;
+}
 
+/// The densification, both faces of the wall and the closed shell of the
+/// cleaned `surface`, with the counts so far in `result`.
+ShellResult wallStages(vtkSmartPointer<vtkPolyData> surface, const ShellParams& params, const ShellProgress& progress,
+    const std::atomic<bool>* cancel, ShellResult result)
+{
     surface = densified(surface, params, result.boundaryLoops, cancel);
     if (!surface) {
         result.error = kShellCancelled;
@@ -326,8 +319,53 @@ ShellResult runStages(vtkPolyData* input, const ShellParams& params, const Shell
     result.shellTriangles = shell->GetNumberOfCells();
     result.watertight = countBoundaryEdges(shell) == 0;
     result.shell = std::move(shell);
-    reportShellProgress(progress, 100, "scs_shell_stage_validate");
     return result;
+}
+
+ShellResult runStages(vtkPolyData* input, const ShellParams& params, const ShellProgress& progress,
+    const std::atomic<bool>* cancel)
+{
+    ShellResult result;
+    if (input == nullptr || input->GetNumberOfCells() == 0) {
+        result.error = "scs_shell_err_empty";
+        return result;
+    }
+    if (!geom::pointsUsable(input)) {
+        result.error = kScanNotUsable;
+        return result;
+    }
+    vtkSmartPointer<vtkPolyData> surface = cleanedSurface(input);
+    result.inputTriangles = surface->GetNumberOfCells();
+    if (result.inputTriangles == 0) {
+        result.error = "scs_shell_err_no_triangles";
+        return result;
+    }
+    result.boundaryLoops = countBoundaryLoops(surface);
+    if (!stageDone(result, progress, 10, "scs_shell_stage_cleanup", cancel))
+        return result;
+
+    ShellResult built = wallStages(surface, params, progress, cancel, result);
+    // The closing searched the whole shell: without a fault it left, nothing crosses.
+    const std::int64_t crossing = built.faultPairsLeft > 0 ? crossingPairs(built.shell) : 0;
+    if (crossing > 0 && !geom::cancelled(cancel)) {
+        // The faces the closing could not clear lie beside a rim, where a
+        // cut through a noisy scan left it ragged: the same wall once more
+        // on the surface with its rims smoothed, kept where fewer cross.
+        vtkSmartPointer<vtkPolyData> smoothed = rimsSmoothed(surface);
+        if (smoothed && smoothed != surface) {
+            surface = nullptr;
+            ShellResult again = wallStages(smoothed, params, {}, cancel, result);
+            if (geom::cancelled(cancel)) {
+                result.error = kShellCancelled;
+                return result;
+            }
+            if (again.shell && crossingPairs(again.shell) < crossing)
+                built = std::move(again);
+        }
+    }
+    if (built.shell)
+        reportShellProgress(progress, 100, "scs_shell_stage_validate");
+    return built;
 }
 
 } // namespace
