@@ -107,6 +107,7 @@ TEST(ScoliosisStandingBodyEndToEnd, ArmsDownBodyInMetresIsCroppedToTheTrunkAndBr
     body.torso.rotationDeg0 = 0.0;
     body.torso.pose = {{1.0, 0.4, 0.0}, 12.0, {400.0, -250.0, 900.0}}; // leaning in the scanner, far off
     body.noiseSigmaMm = 0.5; // at 1.5 mm the shell's rim repair outlasts the wait on a loaded machine
+    body.noiseAlongNormals = true; // a scanner's surface, which never crosses itself
     body.inMetres = true;
     TorsoFlow work(program, flow, body.torso);
     CroppedBody cropped;
@@ -168,7 +169,7 @@ TEST(ScoliosisStandingBodyEndToEnd, ArmsDownBodyInMetresIsCroppedToTheTrunkAndBr
     std::printf("[export] %lld triangles, %.1f x %.1f x %.1f mm\n", static_cast<long long>(topology.triangles),
         b[1] - b[0], b[3] - b[2], b[5] - b[4]);
     const mesh::ProductMeshCheckResult product = testsupport::exportedProductCheck(
-        brace, {.expectedParts = 1, .minPartAreaFraction = 0.1}, "the brace");
+        brace, {.expectedParts = 1, .minPartAreaFraction = 0.1, .refuseCrossingFaces = true}, "the brace");
     EXPECT_TRUE(product.passed) << product.messageKey << ": " << product.detail;
     // The trunk only: narrower than the gap between the arms, the trunk's
     // own 2 x 155 mm and a wall on either side well within it.

@@ -448,7 +448,7 @@ TEST(ScoliosisWorkflowEndToEnd, PosedTorsoFromScanToBraceAndMouldExports)
     EXPECT_EQ(topology.nonManifoldEdges, 0);
     EXPECT_EQ(topology.parts, 1) << "the brace is not one body";
     const mesh::ProductMeshCheckResult product = testsupport::exportedProductCheck(
-        brace, {.expectedParts = 1, .minPartAreaFraction = 0.1}, "the brace");
+        brace, {.expectedParts = 1, .minPartAreaFraction = 0.1, .refuseCrossingFaces = true}, "the brace");
     EXPECT_TRUE(product.passed) << product.messageKey << ": " << product.detail;
     // Genus from the Euler characteristic of the closed surface: V - E + F = 2 - 2g,
     // each edge shared by two triangles.

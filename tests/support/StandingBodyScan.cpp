@@ -4,9 +4,15 @@
 #include "support/SyntheticTorso.h"
 
 #include <vtkCellArray.h>
+#include <vtkDataArray.h>
+#include <vtkPointData.h>
 #include <vtkPoints.h>
+#include <vtkPolyDataNormals.h>
 
+#include <algorithm>
 #include <cmath>
+#include <limits>
+#include <random>
 #include <numbers>
 #include <vector>
 
@@ -58,6 +64,41 @@ void appendArm(vtkPoints* points, vtkCellArray* polys, const StandingBodyScan& b
     }
 }
 
+/// Moves each point of `body` (its coordinates in `xyz`) along its normal by
+/// a deviate of `sigmaMm`, at most 0.45 of its shortest edge.
+void addNoiseAlongNormals(vtkPolyData* body, std::vector<double>& xyz, double sigmaMm, unsigned seed)
+{
+    auto normals = vtkSmartPointer<vtkPolyDataNormals>::New();
+    normals->SetInputData(body);
+    normals->SplittingOff();
+    normals->ConsistencyOff();
+    normals->ComputePointNormalsOn();
+    normals->ComputeCellNormalsOff();
+    normals->Update();
+    vtkDataArray* n = normals->GetOutput()->GetPointData()->GetNormals();
+    std::vector<double> shortest(xyz.size() / 3, std::numeric_limits<double>::max());
+    vtkIdType count = 0;
+    const vtkIdType* ids = nullptr;
+    vtkCellArray* polys = body->GetPolys();
+    for (polys->InitTraversal(); polys->GetNextCell(count, ids);)
+        for (vtkIdType k = 0; k < count; ++k) {
+            const auto a = static_cast<std::size_t>(ids[k]), b = static_cast<std::size_t>(ids[(k + 1) % count]);
+            const double d = std::hypot(xyz[3 * a] - xyz[3 * b], xyz[3 * a + 1] - xyz[3 * b + 1],
+                xyz[3 * a + 2] - xyz[3 * b + 2]);
+            shortest[a] = std::min(shortest[a], d);
+            shortest[b] = std::min(shortest[b], d);
+        }
+    std::mt19937 generator(seed);
+    std::normal_distribution<double> deviate(0.0, sigmaMm);
+    for (std::size_t i = 0; i < shortest.size(); ++i) {
+        const double bound = shortest[i] < std::numeric_limits<double>::max() ? 0.45 * shortest[i] : 0.0;
+        const double along = std::clamp(deviate(generator), -bound, bound);
+        const double* normal = n->GetTuple3(static_cast<vtkIdType>(i));
+        for (int k = 0; k < 3; ++k)
+            xyz[3 * i + static_cast<std::size_t>(k)] += along * normal[k];
+    }
+}
+
 } // namespace
 
 vtkSmartPointer<vtkPolyData> StandingBodyScan::aligned() const
@@ -86,7 +127,10 @@ vtkSmartPointer<vtkPolyData> StandingBodyScan::scan() const
     std::vector<double> xyz(static_cast<std::size_t>(3 * body->GetNumberOfPoints()));
     for (vtkIdType i = 0; i < body->GetNumberOfPoints(); ++i)
         body->GetPoint(i, &xyz[static_cast<std::size_t>(3 * i)]);
-    realscan::addNoise(xyz, noiseSigmaMm, noiseSeed);
+    if (noiseAlongNormals && noiseSigmaMm > 0.0)
+        addNoiseAlongNormals(body, xyz, noiseSigmaMm, noiseSeed);
+    else
+        realscan::addNoise(xyz, noiseSigmaMm, noiseSeed);
     realscan::applyPose(xyz, torso.pose);
     if (strayVertex) {
         const Vec3 stray = torso.toScan({0.0, -600.0, 900.0});

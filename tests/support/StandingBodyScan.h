@@ -28,6 +28,12 @@ struct StandingBodyScan {
     double armBottomZ = -150.0;
     double armTopZ = 400.0;
     double noiseSigmaMm = 1.5; ///< normal deviate per coordinate
+    /// The noise moves each point along the body's own normal instead, a
+    /// deviate of noiseSigmaMm clamped to 0.45 of the point's shortest edge:
+    /// the surface stays a height field over the body and never crosses
+    /// itself, as a scanner's reconstructed surface does not. Noise per
+    /// coordinate of a quarter edge turns triangles over within the surface.
+    bool noiseAlongNormals = false;
     unsigned noiseSeed = 7;
     bool strayVertex = true; ///< a lone vertex 600 mm behind the top of the scan
     bool inMetres = false; ///< every coordinate divided by 1000, as a body scanner writes it

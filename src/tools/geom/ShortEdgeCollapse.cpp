@@ -74,6 +74,63 @@ double collapseEdgeLength(vtkPoints* points, vtkIdType a, vtkIdType b)
     return std::sqrt((p[0] - q[0]) * (p[0] - q[0]) + (p[1] - q[1]) * (p[1] - q[1]) + (p[2] - q[2]) * (p[2] - q[2]));
 }
 
+/// Twice the area vector of triangle `t` with point `moved` at `at` instead
+/// (any other point where it is).
+std::array<double, 3> collapseAreaVector(
+    vtkPoints* points, const CollapseTriangle& t, vtkIdType moved, const double* at)
+{
+    double p[3][3];
+    for (int k = 0; k < 3; ++k) {
+        if (t[k] == moved)
+            std::copy(at, at + 3, p[k]);
+        else
+            points->GetPoint(t[k], p[k]);
+    }
+    const double u[3] = {p[1][0] - p[0][0], p[1][1] - p[0][1], p[1][2] - p[0][2]};
+    const double v[3] = {p[2][0] - p[0][0], p[2][1] - p[0][1], p[2][2] - p[0][2]};
+    return {u[1] * v[2] - u[2] * v[1], u[2] * v[0] - u[0] * v[2], u[0] * v[1] - u[1] * v[0]};
+}
+
+double collapseDot(const std::array<double, 3>& a, const std::array<double, 3>& b)
+{
+    return a[0] * b[0] + a[1] * b[1] + a[2] * b[2];
+}
+
+/// Whether joining `from` into `to`'s corner at `at` turns one of the
+/// triangles that keep a corner at either over: its side against the one it
+/// had, or against the side of the surface around the edge (the sum of the
+/// triangles around both ends as they are), which also judges a triangle that
+/// had no area. A fold the cut's slivers would otherwise leave turns an ear of
+/// a rim back over its neighbour, and a wall built on it crosses itself there.
+bool collapseTurnsOver(vtkPoints* points, const CollapsePointTriangles& around,
+    const std::vector<CollapseTriangle>& all, vtkIdType a, vtkIdType b, const double* at)
+{
+    std::array<double, 3> side {0.0, 0.0, 0.0};
+    for (const vtkIdType end : {a, b})
+        for (std::size_t k = around.first[static_cast<std::size_t>(end)];
+             k < around.first[static_cast<std::size_t>(end) + 1]; ++k) {
+            const CollapseTriangle& t = all[around.triangles[k]];
+            if (end == b && std::find(t.begin(), t.end(), a) != t.end())
+                continue; // counted from a
+            const auto n = collapseAreaVector(points, t, -1, at);
+            for (int i = 0; i < 3; ++i)
+                side[static_cast<std::size_t>(i)] += n[static_cast<std::size_t>(i)];
+        }
+    for (const vtkIdType end : {a, b})
+        for (std::size_t k = around.first[static_cast<std::size_t>(end)];
+             k < around.first[static_cast<std::size_t>(end) + 1]; ++k) {
+            CollapseTriangle t = all[around.triangles[k]];
+            if (std::find(t.begin(), t.end(), a) != t.end() && std::find(t.begin(), t.end(), b) != t.end())
+                continue; // goes with the edge
+            const auto before = collapseAreaVector(points, t, -1, at);
+            // Both ends become one corner at `at`.
+            const auto after = collapseAreaVector(points, t, end, at);
+            if (collapseDot(after, before) < 0.0 || collapseDot(after, side) < 0.0)
+                return true;
+        }
+    return false;
+}
+
 } // namespace
 
 ShortEdgeCollapseResult collapseShortEdges(vtkPolyData* mesh, double tolerance)
@@ -169,11 +226,13 @@ ShortEdgeCollapseResult collapseShortEdges(vtkPolyData* mesh, double tolerance)
                 continue;
             }
             // b joins a; a takes b's position when only b is on the rim.
-            if (rimB && !rimA) {
-                double p[3];
-                points->GetPoint(c.b, p);
-                points->SetPoint(c.a, p);
+            double joined[3];
+            points->GetPoint(rimB && !rimA ? c.b : c.a, joined);
+            if (collapseTurnsOver(points, around, all, c.a, c.b, joined)) {
+                ++kept;
+                continue;
             }
+            points->SetPoint(c.a, joined);
             const auto bt = static_cast<std::size_t>(c.b);
             for (std::size_t k = around.first[bt]; k < around.first[bt + 1]; ++k) {
                 const std::size_t t = around.triangles[k];

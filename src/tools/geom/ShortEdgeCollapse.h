@@ -27,7 +27,11 @@ struct ShortEdgeCollapseResult {
 /// - their common neighbours are exactly the far corners of the edge's one
 ///   or two triangles (the link condition: no fold, no repeated triangle);
 /// - an edge inside the surface does not join two rim points (that would
-///   pinch the rim), and no edge of three or more triangles is touched.
+///   pinch the rim), and no edge of three or more triangles is touched;
+/// - no triangle that keeps a corner at either end turns over: against its
+///   own side before, or against the side of the triangles around the edge
+///   (a sliver's point moved onto the rim turned an ear of it back over its
+///   neighbour, and a wall built there crossed itself).
 /// The survivor keeps its position, a rim point's where the other is inside
 /// (so the rim does not move). Shortest edges first, at most 8 rounds of
 /// independent collapses. Pure; reads the input only; any thread. O(triangles

@@ -27,6 +27,12 @@ namespace scoliosis {
 ///   distance from the centre of the x-y bounds, at most ~20,000 points per
 ///   face) it is rebuilt once with its directions turned outwards.
 /// - Rim: both faces joined by a strip of max(rimRows, 2) rows.
+/// - When faces of that shell still cross (beside a rim a cut through a
+///   noisy scan left ragged), densification, offset and rim are made once
+///   more on the cleaned surface with its rim points moved half-way towards
+///   their rim neighbours three times (none where a triangle beside it would
+///   turn by more than 60 degrees), and that shell is kept where fewer of its
+///   faces cross; the progress is not told again.
 ///
 /// Failure: `error` holds a key (scs_shell_err_empty, _no_triangles,
 /// _offset, _offset_dir, _rim, or scs_scan_not_usable for non-finite or

@@ -18,11 +18,12 @@ namespace {
 
 constexpr int kExportShellPage = 7;
 
-/// The brace leaves as one closed shell; embossed text is a second, small
-/// closed body on its wall, which the check counts apart from the parts.
+/// The brace leaves as one closed shell whose faces cross nowhere; embossed
+/// text is a second, small closed body on its wall, which the check counts
+/// apart from the parts (it may sink into the wall).
 mesh::ProductMeshCheckParams braceProductCheck()
 {
-    return {.expectedParts = 1, .minPartAreaFraction = 0.1};
+    return {.expectedParts = 1, .minPartAreaFraction = 0.1, .refuseCrossingFaces = true};
 }
 
 QString planLength(double mm)

@@ -131,6 +131,32 @@ TEST(ShortEdgeCollapseTest, SliversGoAndTheSurfaceStaysManifold)
     }
 }
 
+TEST(ShortEdgeCollapseTest, AJoinThatWouldTurnATriangleOverIsLeftUndone)
+{
+    // A fan round an inner point b, 0.04 mm from a rim point a, with a
+    // sliver (b, q3, q4) whose far side passes between them: b joined into a
+    // turns it over, as a cut's slivers did beside a slot's end.
+    Mesh mesh;
+    mesh.points = {{0.04, 0.0, 0.0}, {0.0, 0.0, 0.0}, {1.0, 1.0, 0.0}, {-1.0, 1.0, 0.0}, {-1.0, -1.0, 0.0},
+        {0.02, -1.0, 0.0}, {0.02, -0.06, 0.0}};
+    mesh.triangles = {{1, 0, 2}, {1, 2, 3}, {1, 3, 4}, {1, 4, 5}, {1, 5, 6}, {1, 6, 0}};
+    const geom::ShortEdgeCollapseResult r = geom::collapseShortEdges(mesh.polyData(), 0.05);
+    ASSERT_TRUE(r.mesh);
+    EXPECT_EQ(r.collapsedEdges, 0);
+    EXPECT_EQ(r.keptShortEdges, 1);
+    ASSERT_EQ(r.mesh->GetNumberOfPolys(), 6);
+    const vtkIdType* ids = nullptr;
+    vtkIdType n = 0;
+    auto polys = r.mesh->GetPolys();
+    for (polys->InitTraversal(); polys->GetNextCell(n, ids);) {
+        double a[3], b[3], c[3];
+        r.mesh->GetPoint(ids[0], a);
+        r.mesh->GetPoint(ids[1], b);
+        r.mesh->GetPoint(ids[2], c);
+        EXPECT_GT((b[0] - a[0]) * (c[1] - a[1]) - (b[1] - a[1]) * (c[0] - a[0]), 0.0) << "a triangle turned over";
+    }
+}
+
 TEST(ShortEdgeCollapseTest, MergingByDistanceWouldStackThreeTrianglesOnAnEdge)
 {
     // What the collapse keeps apart, merged by distance: the upright sheet's
