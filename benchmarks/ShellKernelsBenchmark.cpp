@@ -4,7 +4,7 @@
 #include "scene/ProductMeshCheck.h"
 #include "support/MeshFactory.h"
 #include "support/MeshMeasures.h"
-#include "tools/hsd/geometry/FieldRefinement.h"
+#include "tools/geom/FieldRefinement.h"
 #include "tools/hsd/geometry/PatternCuttingService.h"
 #include "tools/hsd/geometry/PatternField.h"
 #include "tools/volume/BooleanMeshOps.h"

@@ -169,6 +169,7 @@ int main(int argc, char** argv)
         {"Head Socket Design", "", false},
         {"Lower Extremity", "", true},
         {"Upper Extremity", "", true},
+        {"AFO", "", true},
     };
     for (const Workspace& ws : workspaces) {
         if (!only.empty() && std::string(ws.name).find(only) == std::string::npos)

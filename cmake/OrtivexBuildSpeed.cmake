@@ -156,6 +156,8 @@ set(ORTIVEX_UNITY_EXCLUDED
     # Includes scene/Lang.h: its namespace Lang would hide cranialreport::Lang in the files after it.
     tests/reports/cranial/ScanReportExportTest.cpp
     tests/tools/remesh/RemeshBadInputTest.cpp
+    # Its test helper struct Mesh has the name of the scene's mesh class.
+    tests/tools/geom/ShortEdgeCollapseTest.cpp
     # Its test helper struct MapperState has the name of the pipeline meshes' own.
     tests/tools/helmet/CurvatureHeatmapHandlerTest.cpp
     src/reports/longitudinal/MetricSeries.cpp

@@ -25,6 +25,8 @@
 #include "scene/Lang.h"
 #include "tools/geom/BoundaryLoops.h"
 #include "tools/geom/StrapSlotGeometry.h"
+#include "tools/volume/ShellWallMeasures.h"
+#include "tools/volume/VolumeShell.h"
 #include "ui/components/LengthSpinBox.h"
 #include "ui/components/tools/AfoAlignTool.h"
 #include "ui/components/tools/HsdHoleTool.h"
@@ -556,11 +558,13 @@ void perforateFromPage(ProgramHarness& program, ProgramFlow& flow)
 
 /// The wall of a shell thickened from `surface` at height `zMm`: the median
 /// distance from `surface` of the shell's points within 0.5 mm of that
-/// height that lie farther from it than half the farthest (the outer face;
-/// the median, since the rims of holes crossing the height add points in
-/// between). NaN without such points.
-double medianWallAt(vtkPolyData* shell, vtkPolyData* surface, double zMm)
+/// height, farther than `rimBandMm` from every open edge of `surface` (the
+/// walls closing its rims, slots and holes lie in between the faces and
+/// their refined points would outnumber the outer face's), that lie farther
+/// from it than half the farthest (the outer face). NaN without such points.
+double medianWallAt(vtkPolyData* shell, vtkPolyData* surface, double zMm, double rimBandMm)
 {
+    const testsupport::RimBand rims(surface, rimBandMm);
     auto locator = vtkSmartPointer<vtkStaticCellLocator>::New();
     locator->SetDataSet(surface);
     locator->BuildLocator();
@@ -568,7 +572,7 @@ double medianWallAt(vtkPolyData* shell, vtkPolyData* surface, double zMm)
     for (vtkIdType i = 0; i < shell->GetNumberOfPoints(); ++i) {
         double p[3], closest[3], d2 = 0.0;
         shell->GetPoint(i, p);
-        if (std::abs(p[2] - zMm) > 0.5)
+        if (std::abs(p[2] - zMm) > 0.5 || rims.near(p))
             continue;
         vtkIdType cell = -1;
         int sub = 0;
@@ -653,9 +657,11 @@ TEST(LimbWorkflowEndToEndAfo, FootThroughPlantarAlignmentToeCapVolumeAndExport)
     flow.step("volume");
     auto surface = vtkSmartPointer<vtkPolyData>::New();
     surface->DeepCopy(flow.mesh());
+    std::printf("surface before the wall: %lld triangles, detail %.3f mm by area\n",
+        static_cast<long long>(surface->GetNumberOfPolys()), wallDetailEdgeLengthMm(surface, 0.0));
     const double wallMm = testsupport::applyVolumeFromPage(program, flow);
     ASSERT_FALSE(std::isnan(wallMm)) << "Apply Volume gave no closed shell";
-    const double shellWall = medianWallAt(flow.mesh(), surface, 200.0);
+    const double shellWall = medianWallAt(flow.mesh(), surface, 200.0, 1.5 * wallMm);
     std::printf("wall at z 200 mm: %.3f mm (set %.2f mm)\n", shellWall, wallMm);
     // 0.05 mm: the chords of the densified faces.
     EXPECT_NEAR(shellWall, wallMm, 0.05) << "the shell's wall";
@@ -668,7 +674,7 @@ TEST(LimbWorkflowEndToEndAfo, FootThroughPlantarAlignmentToeCapVolumeAndExport)
         = testsupport::exportedProductCheck(
             exported, {.expectedParts = 1, .refuseCrossingFaces = true}, "the AFO shell");
     EXPECT_TRUE(product.passed) << product.messageKey << ": " << product.detail;
-    EXPECT_NEAR(medianWallAt(exported, surface, 200.0), wallMm, 0.05) << "the exported wall";
+    EXPECT_NEAR(medianWallAt(exported, surface, 200.0, 1.5 * wallMm), wallMm, 0.05) << "the exported wall";
 
     flow.reportStalls();
 }

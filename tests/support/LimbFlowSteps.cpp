@@ -113,7 +113,7 @@ double wallOver(vtkPolyData* shell, vtkPolyData* surface, double zMm)
     for (vtkIdType i = 0; i < shell->GetNumberOfPoints(); ++i) {
         double p[3];
         shell->GetPoint(i, p);
-        if (std::abs(p[2] - zMm) > 4.0)
+        if (std::abs(p[2] - zMm) > 6.0)
             continue;
         double closest[3];
         vtkIdType cell = -1;
@@ -139,7 +139,7 @@ double wallOver(vtkPolyData* shell, vtkPolyData* surface, double zMm)
     int outer = 0;
     for (std::size_t k = 0; k < slab.size(); ++k) {
         const double* p = shell->GetPoint(slab[k]);
-        if (distances[k] <= half || std::abs(p[2] - zMm) > 0.5 || innerPoints->GetNumberOfPoints() == 0)
+        if (distances[k] <= half || std::abs(p[2] - zMm) > 2.0 || innerPoints->GetNumberOfPoints() == 0)
             continue;
         const double* q = inner->GetPoint(nearest->FindClosestPoint(p));
         sum += std::sqrt(vtkMath::Distance2BetweenPoints(p, q));

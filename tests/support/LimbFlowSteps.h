@@ -29,8 +29,9 @@ std::array<double, 3> frontPointAt(vtkPolyData* mesh, double heightMm, std::arra
 /// The wall of `shell`, thickened from `surface`, at height `zMm`: the
 /// shell's points near `surface` (within half the largest distance) form its
 /// inner face, the others its outer face; the mean distance from the outer
-/// points within 0.5 mm of that height to the nearest inner point (at 0.6 mm
-/// edges within 0.05 mm of the wall). NaN when the slab holds no point.
+/// points within 2 mm of that height (a wall of the scan's own detail has
+/// few points in a thinner slab) to the nearest inner point within 6 mm of
+/// it. NaN when the slab holds no point.
 double wallOver(vtkPolyData* shell, vtkPolyData* surface, double zMm);
 
 /// The start of every limb run: workspace `name` (its `variant`, e.g. "cnc") opened from the welcome

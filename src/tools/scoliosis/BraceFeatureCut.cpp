@@ -2,7 +2,7 @@
 
 #include "tools/scoliosis/geometry/BraceShell.h"
 #include "tools/scoliosis/geometry/TorsoBody.h"
-#include "tools/hsd/geometry/FieldRefinement.h"
+#include "tools/geom/FieldRefinement.h"
 
 #include <vtkCellArray.h>
 #include <vtkCleanPolyData.h>

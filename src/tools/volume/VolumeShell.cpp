@@ -30,6 +30,7 @@
 #include <new>
 #include <string>
 #include <unordered_map>
+#include <utility>
 #include <vector>
 
 namespace {
@@ -391,9 +392,47 @@ vtkSmartPointer<vtkPolyData> buildVolumeShell(vtkSmartPointer<vtkPolyData> surfa
 
 double wallDetailEdgeLengthMm(vtkPolyData* base, double finestMm)
 {
-    if (!base || base->GetNumberOfCells() == 0)
+    if (!base || base->GetNumberOfCells() == 0 || !base->GetPoints() || !base->GetPolys())
         return finestMm;
-    return std::max(finestMm, geom::referenceEdgeLength(base));
+    // Per triangle its mean side and its area; the length is the one below
+    // which half of the surface's area lies.
+    std::vector<std::pair<double, double>> sides; // mean side, area
+    sides.reserve(static_cast<std::size_t>(base->GetNumberOfPolys()));
+    vtkPoints* points = base->GetPoints();
+    const vtkIdType n = points->GetNumberOfPoints();
+    double total = 0.0;
+    auto it = vtk::TakeSmartPointer(base->GetPolys()->NewIterator());
+    vtkIdType count = 0;
+    const vtkIdType* ids = nullptr;
+    for (it->GoToFirstCell(); !it->IsDoneWithTraversal(); it->GoToNextCell()) {
+        it->GetCurrentCell(count, ids);
+        if (count != 3 || std::any_of(ids, ids + 3, [n](vtkIdType id) { return id < 0 || id >= n; }))
+            continue;
+        Vec p[3];
+        for (int c = 0; c < 3; ++c)
+            points->GetPoint(ids[c], p[c].data());
+        const Vec ab {p[1][0] - p[0][0], p[1][1] - p[0][1], p[1][2] - p[0][2]};
+        const Vec ac {p[2][0] - p[0][0], p[2][1] - p[0][1], p[2][2] - p[0][2]};
+        const Vec bc {p[2][0] - p[1][0], p[2][1] - p[1][1], p[2][2] - p[1][2]};
+        const Vec cross {ab[1] * ac[2] - ab[2] * ac[1], ab[2] * ac[0] - ab[0] * ac[2], ab[0] * ac[1] - ab[1] * ac[0]};
+        const auto length = [](const Vec& v) { return std::sqrt(v[0] * v[0] + v[1] * v[1] + v[2] * v[2]); };
+        const double area = 0.5 * length(cross);
+        const double side = (length(ab) + length(ac) + length(bc)) / 3.0;
+        if (!std::isfinite(area) || !std::isfinite(side) || !(area > 0.0))
+            continue;
+        sides.emplace_back(side, area);
+        total += area;
+    }
+    if (sides.empty() || !(total > 0.0))
+        return std::max(finestMm, geom::referenceEdgeLength(base));
+    tbb::parallel_sort(sides.begin(), sides.end());
+    double below = 0.0;
+    for (const auto& [side, area] : sides) {
+        below += area;
+        if (below >= 0.5 * total)
+            return std::max(finestMm, side);
+    }
+    return std::max(finestMm, sides.back().first);
 }
 
 long long countOpenShellEdges(vtkPolyData* shell)

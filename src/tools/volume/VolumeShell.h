@@ -72,13 +72,16 @@ struct VolumeJobOutcome {
 };
 
 /// The longest edge the volume tool densifies its surface to before the
-/// wall: the surface's own median edge (geom::referenceEdgeLength), never
-/// below `finestMm`. Triangles longer than the scan's detail (a fan closing
-/// a sole, the rows of a strip) are split to it and the wall keeps the
-/// scan's detail and no more: a fixed fine length made a leg's wall of 6M
-/// triangles from a 31k scan, with faces of the outer wall folded through
-/// each other where the fan's needles were cut small. Any thread; `base`
-/// is only read; `finestMm` for a null base.
+/// wall: the surface's own median edge by area (the mean side of its
+/// triangles, below which half of its area lies), never below `finestMm`.
+/// Triangles longer than the scan's detail (a fan closing a sole, the rows
+/// of a strip) are split to it and the wall keeps the scan's detail and no
+/// more: a fixed fine length made a leg's wall of 6M triangles from a 31k
+/// scan, with faces of the outer wall folded through each other where the
+/// fan's needles were cut small. By area, the fine rims of holes and slots
+/// cut into the surface (many small triangles over little of it) do not set
+/// the length for the whole surface. Any thread; `base` is only read;
+/// `finestMm` for a null base.
 double wallDetailEdgeLengthMm(vtkPolyData* base, double finestMm);
 
 /// The volume tool's worker: checks its input, densifies `base` to edges of

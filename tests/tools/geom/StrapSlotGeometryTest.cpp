@@ -2,19 +2,25 @@
 
 #include "support/MeshFactory.h"
 #include "support/TestUtils.h"
+#include "support/UniformNoise.h"
 #include "tools/MeshToolTestScene.h"
 #include "tools/geom/BoundaryLoops.h"
 #include "tools/geom/vtkStadiumPrism.h"
 
 #include <vtkCellArray.h>
+#include <vtkCellArrayIterator.h>
+#include <vtkMath.h>
 #include <vtkNew.h>
 #include <vtkPolyData.h>
 #include <vtkPolyDataConnectivityFilter.h>
 
 #include <gtest/gtest.h>
 
+#include <array>
 #include <cmath>
+#include <cstring>
 #include <thread>
+#include <vector>
 
 namespace {
 
@@ -132,16 +138,28 @@ TEST(CutStrapSlots, DefaultSlotCutsAStadiumHoleThroughARefinedPlate)
     ASSERT_TRUE(cut);
     EXPECT_EQ(pointsOf(shell), before); // input untouched
     EXPECT_EQ(reports, (std::vector<int> {5, 30, 45, 75, 88, 95}));
-    // Mean edge 3, target 1: two passes of four times the triangles each.
-    EXPECT_GT(cut->GetNumberOfCells(), 12 * shell->GetNumberOfCells());
+    // Mean edge 3, target 1: the triangles along the outline are refined
+    // (two passes), the plate's other triangles stay as they are.
+    EXPECT_LT(cut->GetNumberOfCells(), shell->GetNumberOfCells() + shell->GetNumberOfCells() / 4);
 
     const auto loops = geom::extractBoundaryLoops(cut, false);
     ASSERT_EQ(loops.size(), 2u); // the plate's rim and the slot
     const double perimeter = 2.0 * 21.0 + 3.14159265358979 * 4.0;
-    double shortest = 1e9;
-    for (const auto& loop : loops)
-        shortest = std::min(shortest, geom::loopLength(cut, loop.ids, true));
-    EXPECT_NEAR(shortest, perimeter, 1.5); // the polygonal outline runs just outside the stadium
+    std::size_t slotLoop = 0;
+    for (std::size_t k = 0; k < loops.size(); ++k)
+        if (geom::loopLength(cut, loops[k].ids, true) < geom::loopLength(cut, loops[slotLoop].ids, true))
+            slotLoop = k;
+    EXPECT_NEAR(geom::loopLength(cut, loops[slotLoop].ids, true), perimeter, 1.5)
+        << "the polygonal outline runs just outside the stadium";
+    const auto& ids = loops[slotLoop].ids;
+    double longest = 0.0;
+    for (std::size_t k = 0; k < ids.size(); ++k) {
+        double a[3], b[3];
+        cut->GetPoint(ids[k], a);
+        cut->GetPoint(ids[(k + 1) % ids.size()], b);
+        longest = std::max(longest, std::sqrt(vtkMath::Distance2BetweenPoints(a, b)));
+    }
+    EXPECT_LT(longest, 1.5) << "the outline is not refined towards a quarter of the slot's width";
 
     vtkNew<vtkStadiumPrism> prism;
     prism->SetCenter(1.0, 2.0, 0.0);
@@ -240,4 +258,91 @@ TEST(StrapSlotCut, AScanThatCarriesLinesIsStillCutAndNeverEmptied)
     huge.lengthMm = huge.widthMm = 1000.0;
     huge.extrusionMm = 100.0;
     EXPECT_EQ(splint::cutStrapSlots(plate(), {huge}, {}, nullptr), nullptr);
+}
+
+namespace {
+
+/// The corners of every triangle of `mesh` lying wholly farther than `marginMm`
+/// outside `prism`, in the order of the triangles.
+std::vector<std::array<double, 9>> trianglesAwayFrom(vtkPolyData* mesh, vtkStadiumPrism* prism, double marginMm)
+{
+    std::vector<std::array<double, 9>> away;
+    auto it = vtk::TakeSmartPointer(mesh->GetPolys()->NewIterator());
+    vtkIdType n = 0;
+    const vtkIdType* ids = nullptr;
+    for (it->GoToFirstCell(); !it->IsDoneWithTraversal(); it->GoToNextCell()) {
+        it->GetCurrentCell(n, ids);
+        std::array<double, 9> corners {};
+        bool far = true;
+        for (int c = 0; c < 3; ++c) {
+            mesh->GetPoint(ids[c], corners.data() + 3 * c);
+            far = far && prism->EvaluateFunction(corners.data() + 3 * c) > marginMm;
+        }
+        if (far)
+            away.push_back(corners);
+    }
+    return away;
+}
+
+} // namespace
+
+TEST(StrapSlotCut, TheSurfaceAwayFromTheSlotIsLeftAsItWasToTheBit)
+{
+    // A noisy plate with a notch far from the slot: its two sides lie 4 µm
+    // apart and share no edge, as a scan's trimmed rim may. The cut merged
+    // close points over the whole surface and zipped the notch shut.
+    auto mesh = testsupport::withUniformNoise(plate(), 0.2);
+    const vtkIdType gridPoints = mesh->GetNumberOfPoints();
+    std::vector<vtkIdType> twin(static_cast<std::size_t>(gridPoints), -1);
+    auto polys = vtkSmartPointer<vtkCellArray>::New();
+    auto it = vtk::TakeSmartPointer(mesh->GetPolys()->NewIterator());
+    vtkIdType n = 0;
+    const vtkIdType* ids = nullptr;
+    for (it->GoToFirstCell(); !it->IsDoneWithTraversal(); it->GoToNextCell()) {
+        it->GetCurrentCell(n, ids);
+        double centroid[3] = {0.0, 0.0, 0.0};
+        for (int c = 0; c < 3; ++c) {
+            double p[3];
+            mesh->GetPoint(ids[c], p);
+            for (int k = 0; k < 3; ++k)
+                centroid[k] += p[k] / 3.0;
+        }
+        vtkIdType t[3] = {ids[0], ids[1], ids[2]};
+        // Left of the grid line x = -30 below y = -3, the corners on that line are twins.
+        if (centroid[0] < -30.0 && centroid[1] < 0.0)
+            for (vtkIdType& id : t) {
+                double p[3];
+                mesh->GetPoint(id, p);
+                if (std::abs(p[0] + 30.0) > 0.5 || p[1] > -1.5)
+                    continue;
+                vtkIdType& copy = twin[static_cast<std::size_t>(id)];
+                if (copy < 0)
+                    copy = mesh->GetPoints()->InsertNextPoint(p[0] - 0.004, p[1], p[2]);
+                id = copy;
+            }
+        polys->InsertNextCell(3, t);
+    }
+    mesh->SetPolys(polys);
+    ASSERT_GT(mesh->GetNumberOfPoints(), gridPoints + 15);
+
+    const StrapSlot slot = slotAt({1.0, 2.0, 0.0});
+    vtkNew<vtkStadiumPrism> prism;
+    prism->SetCenter(1.0, 2.0, 0.0);
+    // The refinement along the outline splits the triangles across it and
+    // their neighbours: two of the plate's triangles (3 mm legs) on either side.
+    constexpr double kNeighbourhoodMm = 10.0;
+    const auto before = trianglesAwayFrom(mesh, prism, kNeighbourhoodMm);
+    const vtkIdType openBefore = boundaryEdgeCount(mesh);
+
+    const vtkSmartPointer<vtkPolyData> cut = splint::cutStrapSlots(mesh, {slot});
+    ASSERT_NE(cut, nullptr);
+    EXPECT_EQ(cut->GetPoints()->GetDataType(), mesh->GetPoints()->GetDataType());
+    const auto after = trianglesAwayFrom(cut, prism, kNeighbourhoodMm);
+    ASSERT_EQ(after.size(), before.size()) << "triangles away from the slot were changed";
+    for (std::size_t k = 0; k < before.size(); ++k)
+        ASSERT_EQ(std::memcmp(after[k].data(), before[k].data(), sizeof(before[k])), 0)
+            << "triangle " << k << " away from the slot moved";
+    // The notch is still open on both sides; the slot adds its own rim.
+    EXPECT_EQ(geom::extractBoundaryLoops(cut, false).size(), 2u);
+    EXPECT_GT(boundaryEdgeCount(cut), openBefore);
 }

@@ -8,6 +8,8 @@
 
 #include <gtest/gtest.h>
 
+#include <vtkAppendPolyData.h>
+#include <vtkNew.h>
 #include <vtkPolyData.h>
 
 #include <algorithm>
@@ -134,4 +136,36 @@ TEST(VolumeShellTest, OnAScannedLimbTheSocketWallCrossesItselfNowhereAndKeepsIts
     EXPECT_LE(f.innerMost, 0.01) << "the inner face left the scan";
     EXPECT_NEAR(f.wallMedian, settings.wallThickness, 0.01);
     EXPECT_NEAR(f.wallP05, settings.wallThickness, 0.01);
+}
+
+// The length the surface is densified to before its wall: the scan's own
+// detail by area. A hole cut refines its rims into many small triangles over
+// little of the surface; counted one by one they outnumbered the scan's and
+// the whole wall was densified to the finest length.
+TEST(VolumeShellTest, TheWallsDetailIsTheScansByAreaNotTheFineRimsOfItsCuts)
+{
+    // 3 mm grid: right triangles of sides 3, 3 and 4.24 mm.
+    const auto coarse = testsupport::MeshFactory::flatGrid(40, 40, 3.0);
+    const double meanSide = (6.0 + 3.0 * std::sqrt(2.0)) / 3.0;
+    const auto fine = testsupport::MeshFactory::flatGrid(60, 60, 0.3); // 7,200 triangles over 324 mm²
+    vtkNew<vtkAppendPolyData> both;
+    both->AddInputData(coarse);
+    both->AddInputData(fine);
+    both->Update();
+    ASSERT_GT(fine->GetNumberOfPolys(), coarse->GetNumberOfPolys());
+
+    struct Case {
+        const char* name;
+        vtkPolyData* surface;
+        double finest;
+        double expected;
+    };
+    const Case cases[] = {
+        {"the scan alone", coarse, 0.6, meanSide},
+        {"with a finely cut patch", both->GetOutput(), 0.6, meanSide},
+        {"the fine patch alone, held at the finest", fine, 0.6, 0.6},
+        {"no surface", nullptr, 0.6, 0.6},
+    };
+    for (const Case& c : cases)
+        EXPECT_NEAR(wallDetailEdgeLengthMm(c.surface, c.finest), c.expected, 1e-6) << c.name;
 }

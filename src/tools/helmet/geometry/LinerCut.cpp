@@ -1,7 +1,7 @@
 #include "tools/helmet/geometry/LinerCut.h"
 
 #include "tools/helmet/geometry/AssemblyTopology.h"
-#include "tools/hsd/geometry/FieldRefinement.h"
+#include "tools/geom/FieldRefinement.h"
 
 #include <vtkCleanPolyData.h>
 #include <vtkClipPolyData.h>

@@ -1,20 +1,19 @@
 #include "tools/hsd/geometry/PatternCuttingService.h"
 #include "scene/GeometryInputChecks.h"
 
+#include "tools/geom/FieldRefinement.h"
 #include "tools/geom/FilterCancel.h"
-#include "tools/hsd/geometry/FieldRefinement.h"
+#include "tools/geom/OutlineEdgeMerge.h"
+#include "tools/geom/ThreadPartition.h"
 #include "tools/hsd/geometry/PatternField.h"
-#include "tools/hsd/geometry/ThreadPartition.h"
 
 #include <vtkCellArray.h>
 #include <vtkCellArrayIterator.h>
 #include <vtkClipPolyData.h>
 #include <vtkDoubleArray.h>
-#include <vtkIdList.h>
 #include <vtkPointData.h>
 #include <vtkPoints.h>
 #include <vtkPolyData.h>
-#include <vtkStaticPointLocator.h>
 #include <vtkTriangle.h>
 #include <vtkTriangleFilter.h>
 
@@ -23,9 +22,8 @@
 #include <cstdint>
 #include <exception>
 #include <numbers>
-#include <numeric>
 #include <thread>
-#include <unordered_set>
+#include <span>
 #include <vector>
 
 namespace {
@@ -215,123 +213,16 @@ void keepValuesOffTheClipLevel(vtkPolyData* mesh, double level, double gap)
         v[i] = keptOffTheClipLevel(v[i], level, gap);
 }
 
-std::uint64_t edgeKey(vtkIdType a, vtkIdType b)
-{
-    return (static_cast<std::uint64_t>(std::max(a, b)) << 32) | static_cast<std::uint64_t>(std::min(a, b));
-}
-
-/// The edges of `mesh`'s polygons whose both ends have an index in `nearIndex`
-/// (-1: not near), keyed by those indices.
-std::unordered_set<std::uint64_t> edgesBetween(vtkPolyData* mesh, const std::vector<vtkIdType>& nearIndex)
-{
-    std::unordered_set<std::uint64_t> edges;
-    auto it = vtk::TakeSmartPointer(mesh->GetPolys()->NewIterator());
-    vtkIdType size = 0;
-    const vtkIdType* corners = nullptr;
-    for (it->GoToFirstCell(); !it->IsDoneWithTraversal(); it->GoToNextCell()) {
-        it->GetCurrentCell(size, corners);
-        for (vtkIdType c = 0; c < size; ++c) {
-            const vtkIdType a = nearIndex[static_cast<std::size_t>(corners[c])];
-            const vtkIdType b = nearIndex[static_cast<std::size_t>(corners[(c + 1) % size])];
-            if (a >= 0 && b >= 0)
-                edges.insert(edgeKey(a, b));
-        }
-    }
-    return edges;
-}
-
-/// Per point of `mesh`, the point it is merged into (itself when kept): the
-/// points near an outline (field value at most 4 x `tolerance`, the field
-/// being a signed distance) are visited in id order, and each takes the
-/// unvisited near points within `tolerance` that it shares an edge with.
-std::vector<vtkIdType> shortEdgeTargets(vtkPolyData* mesh, double tolerance)
-{
-    const vtkIdType n = mesh->GetNumberOfPoints();
-    std::vector<vtkIdType> into(static_cast<std::size_t>(n));
-    std::iota(into.begin(), into.end(), vtkIdType {0});
-    vtkDataArray* field = mesh->GetPointData()->GetArray(kFieldArrayName);
-    if (tolerance <= 0.0 || field == nullptr || field->GetNumberOfTuples() != n)
-        return into;
-    auto nearPoints = vtkSmartPointer<vtkPoints>::New();
-    nearPoints->SetDataTypeToDouble();
-    std::vector<vtkIdType> nearIds;
-    std::vector<vtkIdType> nearIndex(static_cast<std::size_t>(n), -1);
-    for (vtkIdType i = 0; i < n; ++i)
-        if (field->GetTuple1(i) <= 4.0 * tolerance) {
-            nearIndex[static_cast<std::size_t>(i)] = static_cast<vtkIdType>(nearIds.size());
-            nearIds.push_back(i);
-            nearPoints->InsertNextPoint(mesh->GetPoint(i));
-        }
-    if (nearIds.empty())
-        return into;
-    const std::unordered_set<std::uint64_t> edges = edgesBetween(mesh, nearIndex);
-    auto cloud = vtkSmartPointer<vtkPolyData>::New();
-    cloud->SetPoints(nearPoints);
-    auto locator = vtkSmartPointer<vtkStaticPointLocator>::New();
-    locator->SetDataSet(cloud);
-    locator->BuildLocator();
-    auto found = vtkSmartPointer<vtkIdList>::New();
-    std::vector<char> taken(nearIds.size(), 0);
-    for (std::size_t k = 0; k < nearIds.size(); ++k) {
-        if (taken[k])
-            continue;
-        taken[k] = 1;
-        locator->FindPointsWithinRadius(tolerance, nearPoints->GetPoint(static_cast<vtkIdType>(k)), found);
-        for (vtkIdType f = 0; f < found->GetNumberOfIds(); ++f) {
-            const auto other = static_cast<std::size_t>(found->GetId(f));
-            if (!taken[other] && edges.count(edgeKey(static_cast<vtkIdType>(k), found->GetId(f))) != 0) {
-                taken[other] = 1;
-                into[static_cast<std::size_t>(nearIds[other])] = nearIds[k];
-            }
-        }
-    }
-    return into;
-}
-
 /// The clipped surface with the short edges the clip left (shorter than
-/// `tolerance`) near the openings' outlines collapsed onto their lower-id end
-/// (shortEdgeTargets) and the triangles that collapsed dropped; unused points
-/// go. Two close points that share no edge (the corners of a sliver across a
-/// trimmed rim, either side of a narrow notch or of a hole's rim), and every
-/// point away from the outlines, are kept apart: merging them gives edges of
-/// three or more triangles and repeated faces.
+/// `tolerance`) near the openings' outlines collapsed
+/// (geom::mergeShortEdgesAlongOutline on the field the clip carried along).
 vtkSmartPointer<vtkPolyData> mergeAlongOutlines(vtkPolyData* clipped, double tolerance)
 {
-    vtkPoints* points = clipped->GetPoints();
-    auto result = vtkSmartPointer<vtkPolyData>::New();
-    result->SetPoints(vtkSmartPointer<vtkPoints>::New());
-    result->SetPolys(vtkSmartPointer<vtkCellArray>::New());
-    if (points == nullptr || clipped->GetPolys() == nullptr)
-        return result;
-    const std::vector<vtkIdType> into = shortEdgeTargets(clipped, tolerance);
-    std::vector<vtkIdType> newId(into.size(), -1);
-    auto kept = vtkSmartPointer<vtkPoints>::New();
-    kept->SetDataType(points->GetDataType());
-    auto polys = vtkSmartPointer<vtkCellArray>::New();
-    polys->AllocateEstimate(clipped->GetPolys()->GetNumberOfCells(), 3);
-    auto it = vtk::TakeSmartPointer(clipped->GetPolys()->NewIterator());
-    vtkIdType count = 0;
-    const vtkIdType* ids = nullptr;
-    for (it->GoToFirstCell(); !it->IsDoneWithTraversal(); it->GoToNextCell()) {
-        it->GetCurrentCell(count, ids);
-        if (count != 3)
-            continue;
-        vtkIdType t[3];
-        for (int c = 0; c < 3; ++c)
-            t[c] = into[static_cast<std::size_t>(ids[c])];
-        if (t[0] == t[1] || t[1] == t[2] || t[0] == t[2])
-            continue;
-        for (vtkIdType& id : t) {
-            vtkIdType& mapped = newId[static_cast<std::size_t>(id)];
-            if (mapped < 0)
-                mapped = kept->InsertNextPoint(points->GetPoint(id));
-            id = mapped;
-        }
-        polys->InsertNextCell(3, t);
-    }
-    result->SetPoints(kept);
-    result->SetPolys(polys);
-    return result;
+    auto* values = vtkDoubleArray::SafeDownCast(clipped->GetPointData()->GetArray(kFieldArrayName));
+    const std::span<const double> field = values != nullptr
+        ? std::span<const double>(values->GetPointer(0), static_cast<std::size_t>(values->GetNumberOfTuples()))
+        : std::span<const double>();
+    return geom::mergeShortEdgesAlongOutline(clipped, field, tolerance);
 }
 
 } // namespace

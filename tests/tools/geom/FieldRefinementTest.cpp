@@ -1,4 +1,4 @@
-#include "tools/hsd/geometry/FieldRefinement.h"
+#include "tools/geom/FieldRefinement.h"
 #include "support/MeshFactory.h"
 #include "support/MeshMeasures.h"
 #include "tools/geom/BoundaryLoops.h"

@@ -1,7 +1,7 @@
-#include "tools/hsd/geometry/FieldRefinement.h"
+#include "tools/geom/FieldRefinement.h"
 
 #include "scene/GeometryInputChecks.h"
-#include "tools/hsd/geometry/ThreadPartition.h"
+#include "tools/geom/ThreadPartition.h"
 
 #include <vtkCellArray.h>
 #include <vtkCellArrayIterator.h>
