@@ -72,7 +72,7 @@ constexpr int kViewportPreparationDelayMs = 400;
 // A closed workspace frees its scans, shells and undo snapshots (often
 // gigabytes), but glibc keeps freed heap pages for reuse: the clinic would see
 // the program hold them on the welcome page. Trimming hands them back (one
-// walk over the heap, on the welcome page, where nothing waits for it).
+// walk over the heap, under the card of the closing).
 void returnFreedHeapToTheSystem()
 {
 #ifdef __GLIBC__
@@ -384,13 +384,9 @@ void ApplicationManager::leaveWorkspaceForWelcome()
     // next workspace is prepared.
     if (closing)
         QTimer::singleShot(0, shell, [this, shell, closing] {
-            const bool close = workspaceBootstrap && closing;
-            if (close)
-                workspaceBootstrap->closeWorkspace(closing);
-            shell->hideBusySign();
-            // Once its page is deleted too (posted deletes come before timers).
-            if (close)
-                QTimer::singleShot(0, shell, [] { returnFreedHeapToTheSystem(); });
+            if (workspaceBootstrap && closing)
+                workspaceBootstrap->closeWorkspace(closing, [] { returnFreedHeapToTheSystem(); });
+            shell->hideBusySign(); // the bootstrap holds the card on until the page is deleted
         });
     scheduleViewportPreparation();
 }

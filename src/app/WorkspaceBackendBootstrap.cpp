@@ -169,23 +169,34 @@ void WorkspaceBackendBootstrap::releaseProcessWideScanState()
     headanalysis::clearMaxCircumferenceCaches();
 }
 
-void WorkspaceBackendBootstrap::closeWorkspace(WorkspaceTemplate* workspace)
+void WorkspaceBackendBootstrap::closeWorkspace(WorkspaceTemplate* workspace, std::function<void()> afterFreed)
 {
     if (!workspace || (workspace != runtime_->workspace && workspace != pendingWorkspace_))
         return;
-    AppShellWindow* shell = deps_.shellWindow;
+    QPointer<AppShellWindow> shell(deps_.shellWindow);
     if (workspace == pendingWorkspace_) {
         ++generation_; // its phases, still queued, do nothing
         pendingWorkspace_ = nullptr;
         holdBuildBusySign(false); // no reveal follows
     }
-    if (workspace == runtime_->workspace) {
-        // The teardown and the page's deletion hold the main thread; the card
-        // goes with the page.
-        if (shell) {
-            shell->showBusySign();
-            QObject::connect(workspace, &QObject::destroyed, shell, [shell] { shell->hideBusySign(); });
-        }
+    const bool wasOpen = workspace == runtime_->workspace;
+    // The teardown and the page's deletion hold the main thread: the card is
+    // up through both.
+    const bool holdsSign = wasOpen && shell;
+    if (holdsSign)
+        shell->showBusySign();
+    // A widget tells it is destroyed before its children are deleted (the
+    // view, the chrome, the panels: most of the page's cost): what follows
+    // waits for the next turn of the event loop, when all of them are gone.
+    QObject::connect(workspace, &QObject::destroyed, this, [this, shell, holdsSign, after = std::move(afterFreed)] {
+        QTimer::singleShot(0, this, [shell, holdsSign, after] {
+            if (after)
+                after();
+            if (holdsSign && shell)
+                shell->hideBusySign();
+        });
+    });
+    if (wasOpen) {
         tearDownPrevious();
         runtime_->workspace = nullptr;
     }

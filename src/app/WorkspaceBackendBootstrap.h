@@ -4,6 +4,7 @@
 #include <QPointer>
 #include <QString>
 
+#include <functional>
 #include <memory>
 
 #include "workspaces/WorkspaceKind.h"
@@ -84,7 +85,9 @@ public:
     /// the workspace's page, which is deleted later. Phases still queued for
     /// it do nothing. Nothing for another or a null workspace. Call it outside
     /// the workspace's own signals (queued): their senders go with it.
-    void closeWorkspace(WorkspaceTemplate* workspace);
+    /// The busy card shows from the call until the page and every widget in
+    /// it are deleted; `afterFreed` (optional) runs then, still under it.
+    void closeWorkspace(WorkspaceTemplate* workspace, std::function<void()> afterFreed = {});
     /// Each does nothing unless `generation` is the current one.
     void phaseViewport(int generation);
     void phaseToolsAndWire(int generation);

@@ -140,7 +140,7 @@ void VtkOpenGLWidget::setRenderWindow(vtkGenericOpenGLRenderWindow* window)
     detachWindowObservers();
     m_window = next;
     m_window->SetReadyForRendering(false);
-    m_frameReady = false;
+    forgetShownFrame();
     attachWindowObservers();
     m_interactor->SetRenderWindow(m_window);
     const double dpr = devicePixelRatioF();
@@ -198,6 +198,7 @@ void VtkOpenGLWidget::releaseGraphics()
     QOpenGLWidget::doneCurrent();
     m_window->SetReadyForRendering(false);
     m_initialized = false;
+    forgetShownFrame();
 }
 
 vtkGenericOpenGLRenderWindow* VtkOpenGLWidget::renderWindow() const { return m_window; }
@@ -208,8 +209,14 @@ void VtkOpenGLWidget::requestRender()
 {
     // A frame rendered outside paintGL before this request shows the scene as
     // it was then: the next paint renders the scene as it is now instead.
-    m_frameReady = false;
+    forgetShownFrame();
     update();
+}
+
+void VtkOpenGLWidget::forgetShownFrame()
+{
+    m_frameReady = false;
+    m_frameShown = false;
 }
 
 void VtkOpenGLWidget::prepareOffscreen(const QSize& size)
@@ -224,7 +231,7 @@ void VtkOpenGLWidget::prepareOffscreen(const QSize& size)
     // Shown later, the widget starts as a new one would: no renders before its first
     // ordinary paint, and no stale frame.
     m_firstPaintDone = false;
-    m_frameReady = false;
+    forgetShownFrame();
     m_window->SetReadyForRendering(false);
 }
 
@@ -286,7 +293,7 @@ bool VtkOpenGLWidget::prepareOffscreenStep(const QSize& size)
     // Between the parts, and when shown later, the widget is as a new one: no
     // renders before its first ordinary paint, and no stale frame.
     m_firstPaintDone = false;
-    m_frameReady = false;
+    forgetShownFrame();
     m_window->SetReadyForRendering(false);
     return more;
 }
@@ -322,6 +329,7 @@ void VtkOpenGLWidget::initializeGL()
 {
     if (m_initialized)
         m_window->Finalize(); // the widget was re-parented and got a new context
+    forgetShownFrame(); // the window's framebuffers are made anew in this context
     m_windowSetupPending = m_deferWindowSetup;
     if (!m_windowSetupPending)
         initializeWindow();
@@ -333,6 +341,7 @@ void VtkOpenGLWidget::initializeGL()
             m_window->SetReadyForRendering(false);
             m_initialized = false;
         }
+        forgetShownFrame();
     });
 }
 
@@ -343,7 +352,7 @@ void VtkOpenGLWidget::resizeGL(int w, int h)
     const int ph = static_cast<int>(h * dpr + 0.5);
     m_window->SetSize(pw, ph);
     m_interactor->SetSize(pw, ph);
-    m_frameReady = false; // a frame of the old size must not be shown stretched
+    forgetShownFrame(); // a frame of the old size must not be shown stretched
     m_interactor->InvokeEvent(vtkCommand::ConfigureEvent);
 }
 
@@ -357,7 +366,7 @@ void VtkOpenGLWidget::resizeEvent(QResizeEvent* e)
 void VtkOpenGLWidget::showEvent(QShowEvent* e)
 {
     QOpenGLWidget::showEvent(e);
-    m_frameReady = false;
+    forgetShownFrame();
     update();
 }
 
@@ -376,20 +385,36 @@ void VtkOpenGLWidget::paintGL()
     const double dpr = devicePixelRatioF();
     const int targetW = static_cast<int>(width() * dpr + 0.5);
     const int targetH = static_cast<int>(height() * dpr + 0.5);
-    if (m_frameReady) {
-        // Shown as rendered: Qt changed GL state since, so VTK's cache is refreshed first.
+    // A frame rendered since the last paint is shown as rendered; so is the
+    // last frame again on a repaint that asked for none (a grab renders).
+    if (m_frameReady || (m_frameShown && m_inPaintEvent)) {
         m_frameReady = false;
-        vtkOpenGLState* state = m_window->GetState();
-        state->Reset();
-        state->Push();
-        blitVtkFramebuffer(m_window, defaultFramebufferObject(), targetW, targetH);
-        state->Pop();
+        m_frameShown = true;
+        showLastFrame(targetW, targetH);
         return;
     }
     m_inPaint = true;
     m_window->Render();
     m_inPaint = false;
     blitVtkFramebuffer(m_window, defaultFramebufferObject(), targetW, targetH);
+    m_frameShown = true;
+}
+
+void VtkOpenGLWidget::showLastFrame(int targetW, int targetH)
+{
+    // Qt changed GL state since the frame was rendered: VTK's cache is refreshed first.
+    vtkOpenGLState* state = m_window->GetState();
+    state->Reset();
+    state->Push();
+    blitVtkFramebuffer(m_window, defaultFramebufferObject(), targetW, targetH);
+    state->Pop();
+}
+
+void VtkOpenGLWidget::paintEvent(QPaintEvent* e)
+{
+    m_inPaintEvent = true;
+    QOpenGLWidget::paintEvent(e);
+    m_inPaintEvent = false;
 }
 
 bool VtkOpenGLWidget::event(QEvent* e)

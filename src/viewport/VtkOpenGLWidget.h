@@ -15,10 +15,13 @@ class vtkRenderWindowInteractor;
 /// key, enter/leave and resize input is forwarded to the render window's
 /// interactor in VTK's convention (device pixels, origin at the bottom left).
 ///
-/// Rendering: requestRender() (or QWidget::update()) renders in the next
-/// paint. The render window may also be rendered directly (`Render()`, the
-/// interactor's renders, frame pacing): such a frame is shown by the next
-/// paint without rendering it again. Until the widget's first ordinary paint,
+/// Rendering: requestRender() renders in the next paint. The render window
+/// may also be rendered directly (`Render()`, the interactor's renders, frame
+/// pacing): such a frame is shown by the next paint without rendering it
+/// again. A repaint that asked for no frame (QWidget::update(), a widget over
+/// the view that moved or hid) shows the last frame again without rendering;
+/// a new size, a new context, the widget shown again and grabFramebuffer()
+/// render. Until the widget's first ordinary paint,
 /// direct renders are skipped (the paints Qt makes inside a resize included):
 /// a widget being built and laid out renders nothing that would never be
 /// seen, and its first paint renders the scene as it is then.
@@ -71,6 +74,7 @@ protected:
     void initializeGL() override;
     void resizeGL(int w, int h) override;
     void paintGL() override;
+    void paintEvent(QPaintEvent* e) override;
     void resizeEvent(QResizeEvent* e) override;
     /// A view shown again (a step that hid it was left) draws the scene at
     /// once; a frame rendered while it was hidden is not shown.
@@ -95,6 +99,10 @@ private:
     void detachWindowObservers();
     void initializeWindow();
     void noteFrameRendered();
+    /// Shows the render window's last frame in the widget's framebuffer.
+    void showLastFrame(int targetW, int targetH);
+    /// The next paint renders: what the widget showed is no longer the scene.
+    void forgetShownFrame();
     bool handleTouch(QEvent* e);
     void handleGesture(QEvent* e);
     void makeVtkCurrent(void* callData);
@@ -118,6 +126,10 @@ private:
     bool m_deferWindowSetup = false; ///< initializeGL leaves VTK's set-up to a later part
     bool m_windowSetupPending = false; ///< the context exists, VTK's set-up in it not yet
     bool m_frameReady = false; ///< a frame rendered outside paintGL waits to be shown
+    /// The render window's last frame is the scene as the widget shows it,
+    /// at the widget's size: a repaint without a request shows it again.
+    bool m_frameShown = false;
+    bool m_inPaintEvent = false; ///< paintGL runs for a repaint (not for a grab)
     bool m_touchProcessing = false;
     std::optional<Qt::CursorShape> m_defaultCursor;
 };

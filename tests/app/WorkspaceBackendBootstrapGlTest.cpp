@@ -258,7 +258,19 @@ TEST_F(BootstrapFixture, ClosingTheWorkspaceReleasesItsObjectsAndItsPage)
     EXPECT_EQ(runtime.workspace, workspace.data());
     EXPECT_EQ(recorder.count<WorkspaceTeardownEvent>(), 1u);
 
-    bootstrap->closeWorkspace(workspace);
+    // The page tells it is destroyed before its widgets go: the card stays
+    // through their deletion, and what runs once the page is freed runs under it.
+    const QList<QWidget*> pageWidgets = workspace->findChildren<QWidget*>();
+    ASSERT_FALSE(pageWidgets.isEmpty());
+    bool cardWhileAWidgetWent = false;
+    QObject::connect(pageWidgets.back(), &QObject::destroyed, shell.get(),
+        [&] { cardWhileAWidgetWent = shell->busySignShown(); });
+    int freedHooks = 0;
+    bool cardInTheHook = false;
+    bootstrap->closeWorkspace(workspace, [&] {
+        ++freedHooks;
+        cardInTheHook = shell->busySignShown();
+    });
     ASSERT_NE(shell->busySign(), nullptr);
     EXPECT_TRUE(shell->busySign()->isCardShown())
         << "the teardown and the page's deletion hold the main thread";
@@ -274,7 +286,13 @@ TEST_F(BootstrapFixture, ClosingTheWorkspaceReleasesItsObjectsAndItsPage)
     EXPECT_EQ(shell->currentWorkspaceWidget(), nullptr);
     QCoreApplication::sendPostedEvents(nullptr, QEvent::DeferredDelete);
     EXPECT_TRUE(workspace.isNull());
-    EXPECT_TRUE(testsupport::processEventsUntil([&] { return !shell->busySign()->isVisible(); }, 2000));
+    EXPECT_TRUE(cardWhileAWidgetWent) << "the card went before the page's widgets";
+    EXPECT_TRUE(testsupport::processEventsUntil([&] { return freedHooks > 0; }, 2000));
+    EXPECT_TRUE(cardInTheHook);
+    EXPECT_FALSE(shell->busySignShown());
+    EXPECT_FALSE(shell->busySign()->isVisible());
+    testsupport::processEventsUntil([] { return false; }, 50);
+    EXPECT_EQ(freedHooks, 1);
     delete other.data();
 }
 

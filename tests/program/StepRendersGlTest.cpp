@@ -131,10 +131,21 @@ TEST(StepRenders, TheLimbStepsAfterTheLengtheningDrawTheViewOnce)
     ASSERT_TRUE(waitForRest(program, counter)) << "the lengthening step kept drawing";
     WorkspaceTemplate* workspace = program.workspace();
     ASSERT_NE(workspace, nullptr);
-    for (const char* key : {"sculpt", "ring", "crop", "leg_edge_curl", "splint_grow"}) {
+    // Crop again after the grow: the grow's panel leaves the dock and Crop's
+    // comes in, repaints of the view that ask for no frame.
+    for (const char* key : {"sculpt", "ring", "crop", "leg_edge_curl", "splint_grow", "crop"}) {
         const bool readsTheScan = std::string(key) == "leg_edge_curl";
         expectOneFrameEntering(program, workspace, counter, QString::fromLatin1(key),
             readsTheScan ? std::pair {1, 2} : std::pair {1, 1});
+        ASSERT_TRUE(waitForRest(program, counter)) << key;
+    }
+    // The same in the dark theme, whose panels and cards are styled anew.
+    workspace->workspaceModel()->setDarkMode(true);
+    ASSERT_TRUE(view->darkMode());
+    ASSERT_TRUE(waitForRest(program, counter)) << "the theme change kept drawing";
+    for (const char* key : {"splint_grow", "crop"}) {
+        SCOPED_TRACE("dark theme");
+        expectOneFrameEntering(program, workspace, counter, QString::fromLatin1(key));
         ASSERT_TRUE(waitForRest(program, counter)) << key;
     }
 }

@@ -7,6 +7,7 @@
 
 #include <QImage>
 #include <QOpenGLContext>
+#include <QOpenGLFunctions>
 
 #include <vtkActor.h>
 #include <vtkCallbackCommand.h>
@@ -17,6 +18,10 @@
 #include <vtkPolyDataMapper.h>
 #include <vtkProperty.h>
 #include <vtkRenderer.h>
+
+#include <functional>
+#include <string>
+#include <vector>
 
 namespace {
 
@@ -35,17 +40,9 @@ void countRenders(VtkOpenGLWidget& widget, int& renders)
     widget.renderWindow()->AddObserver(vtkCommand::EndEvent, counter);
 }
 
-} // namespace
-
-// A red sphere in front of a blue background: the grabbed picture must show the
-// sphere where it projects (the centre) and the background in the corners.
-TEST(VtkOpenGLWidget, ShowsAMeshInTheGrabbedPicture)
+/// A red sphere of radius 50 mm, lit so that it shows in plain red.
+vtkSmartPointer<vtkActor> redSphere()
 {
-    VtkOpenGLWidget widget;
-    widget.resize(400, 300);
-
-    auto renderer = vtkSmartPointer<vtkRenderer>::New();
-    renderer->SetBackground(0.0, 0.0, 1.0);
     auto mapper = vtkSmartPointer<vtkPolyDataMapper>::New();
     testsupport::MeshFactory::EllipsoidParams p;
     p.radiusX = p.radiusY = p.radiusZ = 50.0;
@@ -57,7 +54,43 @@ TEST(VtkOpenGLWidget, ShowsAMeshInTheGrabbedPicture)
     actor->GetProperty()->SetAmbient(1.0);
     actor->GetProperty()->SetDiffuse(0.0);
     actor->GetProperty()->SetSpecular(0.0);
-    renderer->AddActor(actor);
+    return actor;
+}
+
+/// Reads the centre pixel of its own framebuffer after every paint: what the
+/// screen gets, whether the paint rendered or showed the last frame again.
+class PaintProbeWidget : public VtkOpenGLWidget {
+public:
+    QRgb centre = 0;
+    int paints = 0;
+
+protected:
+    void paintGL() override
+    {
+        VtkOpenGLWidget::paintGL();
+        QOpenGLFunctions* gl = context()->functions();
+        gl->glBindFramebuffer(GL_FRAMEBUFFER, defaultFramebufferObject());
+        unsigned char rgba[4] = {0, 0, 0, 0};
+        const double dpr = devicePixelRatioF();
+        gl->glReadPixels(static_cast<int>(width() * dpr / 2), static_cast<int>(height() * dpr / 2), 1, 1,
+            GL_RGBA, GL_UNSIGNED_BYTE, rgba);
+        centre = qRgb(rgba[0], rgba[1], rgba[2]);
+        ++paints;
+    }
+};
+
+} // namespace
+
+// A red sphere in front of a blue background: the grabbed picture must show the
+// sphere where it projects (the centre) and the background in the corners.
+TEST(VtkOpenGLWidget, ShowsAMeshInTheGrabbedPicture)
+{
+    VtkOpenGLWidget widget;
+    widget.resize(400, 300);
+
+    auto renderer = vtkSmartPointer<vtkRenderer>::New();
+    renderer->SetBackground(0.0, 0.0, 1.0);
+    renderer->AddActor(redSphere());
     widget.renderWindow()->AddRenderer(renderer);
     renderer->ResetCamera();
 
@@ -201,4 +234,65 @@ TEST(VtkOpenGLWidget, ShownAgainDrawsAtOnce)
     const int hidden = renders;
     widget.show();
     EXPECT_TRUE(testsupport::processEventsUntil([&] { return renders > hidden; }));
+}
+
+// A repaint that asked for no frame (the widget's own update, a widget over
+// the view that moved or hid) shows the last frame again, the picture intact,
+// without rendering the scene; a request, a new size and a new show render.
+TEST(VtkOpenGLWidget, ARepaintWithoutARequestShowsTheLastFrame)
+{
+    PaintProbeWidget widget;
+    auto renderer = vtkSmartPointer<vtkRenderer>::New();
+    renderer->SetBackground(0.0, 0.0, 1.0);
+    renderer->AddActor(redSphere());
+    widget.renderWindow()->AddRenderer(renderer);
+    renderer->ResetCamera();
+    int renders = 0;
+    countRenders(widget, renders);
+    widget.resize(320, 240);
+    widget.show();
+    ASSERT_TRUE(testsupport::processEventsUntil([&] { return renders > 0 && widget.paints > 0; }));
+    testsupport::processEventsUntil([] { return false; }, 100);
+
+    // Paints until `paints` grew, then one more turn.
+    const auto paintAgain = [&widget](const std::function<void()>& cause) {
+        const int before = widget.paints;
+        cause();
+        const bool painted = testsupport::processEventsUntil([&] { return widget.paints > before; });
+        testsupport::processEventsUntil([] { return false; }, 50);
+        return painted;
+    };
+    struct Case {
+        std::string what;
+        std::function<void()> cause;
+        bool renders;
+    };
+    const std::vector<Case> cases {
+        {"update", [&] { widget.update(); }, false},
+        {"repaint", [&] { widget.repaint(); }, false},
+        {"a render outside a paint, then an update", [&] {
+             widget.renderWindow()->Render();
+             widget.update();
+         }, true}, // that render is the frame shown; the paint renders none
+        {"update after it", [&] { widget.update(); }, false},
+        {"requestRender", [&] { widget.requestRender(); }, true},
+        {"resize", [&] { widget.resize(340, 250); }, true},
+        {"update at the new size", [&] { widget.update(); }, false},
+        {"hide and show", [&] {
+             widget.hide();
+             widget.show();
+         }, true},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.what);
+        const int before = renders;
+        ASSERT_TRUE(paintAgain(c.cause)) << "no paint";
+        EXPECT_EQ(renders - before, c.renders ? 1 : 0);
+        EXPECT_TRUE(sameColour(widget.centre, qRgb(255, 0, 0))) << std::hex << widget.centre;
+    }
+    // A grab renders the scene as it is.
+    const int before = renders;
+    const QImage picture = widget.grabFramebuffer();
+    EXPECT_EQ(renders, before + 1);
+    EXPECT_TRUE(sameColour(picture.pixel(picture.width() / 2, picture.height() / 2), qRgb(255, 0, 0)));
 }
