@@ -104,10 +104,23 @@ set(ORTIVEX_PCH_EXCLUDED
     tests/infrastructure/diagnostics/VtkErrorFunnelTest.cpp
     ${ORTIVEX_SLOTS_AS_NAME})
 
+# GCC's garbage collector marks everything reachable at each collection, the
+# loaded precompiled header (about 270 MB) included, and by default collects
+# once a unit has allocated 256 MB: a unit of the build spent 6 to 11 % of its
+# compile time there. With the first collection at 2 GB most units never
+# collect; a unit then takes up to about 0.3 GB more memory at its peak (2 GB
+# at most here). The CGAL units (no precompiled header, and the largest in
+# memory) keep the default.
+set(ORTIVEX_PCH_GC_OPTIONS "")
+if(CMAKE_CXX_COMPILER_ID STREQUAL "GNU")
+    set(ORTIVEX_PCH_GC_OPTIONS --param=ggc-min-heapsize=1048576)
+endif()
+
 function(ortivex_precompile_headers target kind area)
     if(NOT ORTIVEX_PCH)
         return()
     endif()
+    target_compile_options(${target} PRIVATE ${ORTIVEX_PCH_GC_OPTIONS})
     foreach(relative IN LISTS ORTIVEX_PCH_EXCLUDED)
         set_source_files_properties("${PROJECT_SOURCE_DIR}/${relative}" PROPERTIES SKIP_PRECOMPILE_HEADERS ON)
     endforeach()
