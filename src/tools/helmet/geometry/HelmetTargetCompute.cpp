@@ -155,13 +155,15 @@ SpectrumOptions spectrumOptions(bool coarse, const SpectrumSectionChoice& choice
     return o;
 }
 
-/// Growth shell on the whole head (prepared once for all runs); true when it
-/// produced the target.
-bool tryGrowthShell(
-    const GrowthShellHead& head, const GrowthShellOptions& options, HelmetTargetResult& result)
+/// Growth shell on the whole head (prepared once for all runs), only shaped:
+/// a steered run is measured, and only the kept one is finished
+/// (finishGrowthShell); true when it produced the target, which `shell`
+/// then holds too.
+bool tryGrowthShell(const GrowthShellHead& head, const GrowthShellOptions& options, HelmetTargetResult& result,
+    GrowthShellResult& shell)
 {
     try {
-        GrowthShellResult shell = computeGrowthShell(head, options);
+        shell = computeGrowthShellShape(head, options);
         copyProfile(shell.profile, result);
         if (!shell.ok || !hasPoints(shell.mesh))
             return false;
@@ -178,7 +180,7 @@ bool tryGrowthShell(
         result.maxLiftMm = shell.maxLiftMm;
         result.shellOffsetMm = shell.shellOffsetMm;
         result.alpha = shell.alpha;
-        result.reliefPerPoint = std::move(shell.reliefPerPoint);
+        result.reliefPerPoint = shell.reliefPerPoint;
         result.reliefPeakMm = shell.reliefPeakMm;
         result.headUnchanged = shell.headUnchanged;
         return true;
@@ -548,14 +550,16 @@ bool steeredGrowthShell(HeadWork& headWork, bool coarse, double targetCvaiPct, d
     const int runs = cvai.active || ci.active ? kSteeringRuns : 1;
     double bestError = std::numeric_limits<double>::infinity();
     bool found = false;
+    GrowthShellResult keptShell;
+    GrowthShellOptions keptOptions;
     for (int run = 0; run < runs; ++run) {
         HelmetTargetResult attempt = result; // the crop's mesh and warnings carried along
         attempt.mesh = nullptr;
         const double cvaiInput = cvai.active ? steering.cvaiInput() : targetCvaiPct;
-        const bool built = tryGrowthShell(prepared,
-            growthShellOptions(coarse, cvaiInput, shellHeadCvai, ci.active ? steering.ciInput() : targetCiPct,
-                shellOffsetMm, earLevelZ, bumps),
-            attempt);
+        GrowthShellOptions options = growthShellOptions(coarse, cvaiInput, shellHeadCvai,
+            ci.active ? steering.ciInput() : targetCiPct, shellOffsetMm, earLevelZ, bumps);
+        GrowthShellResult shell;
+        const bool built = tryGrowthShell(prepared, options, attempt, shell);
         if (!built) {
             if (!found)
                 result = std::move(attempt); // the profile of the failed shell, as without steering
@@ -572,6 +576,8 @@ bool steeredGrowthShell(HeadWork& headWork, bool coarse, double targetCvaiPct, d
             : std::numeric_limits<double>::max();
         if (!found || error < bestError) {
             result = std::move(attempt);
+            keptShell = std::move(shell);
+            keptOptions = std::move(options);
             bestError = error;
             found = true;
             // No symmetrisation asked (the input at the head's CVAI) and still
@@ -582,6 +588,12 @@ bool steeredGrowthShell(HeadWork& headWork, bool coarse, double targetCvaiPct, d
         if (!measured.valid || bestError <= kSteeringStopPct)
             break;
         steering.learn(signedCvai, measured.cephalicIndex);
+    }
+    if (found) {
+        finishGrowthShell(prepared, keptOptions, keptShell);
+        result.mesh = keptShell.mesh;
+        result.reliefPerPoint = std::move(keptShell.reliefPerPoint);
+        result.reliefPeakMm = keptShell.reliefPeakMm;
     }
     return found;
 }
