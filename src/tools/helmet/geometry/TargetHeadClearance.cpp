@@ -234,11 +234,14 @@ TargetHeadClearanceResult liftTargetOffHead(
     for (std::size_t k = 0; k < measured.size(); ++k)
         measured[k] = k;
     bool whole = true;
+    double carried = 0.0; // the deepest of the points the whole head's last measure takes as answered
+    bool stale = false; // points moved since the distances were last refitted
     std::vector<geom::SignedSurfaceDistance::Answer> nearest;
     vtkNew<vtkIdList> ids;
     for (int round = 0; !probes.empty(); ++round) { // a round measures; result.rounds counts those that push
-        if (round > 0)
+        if (stale)
             surface.refresh();
+        stale = false;
         nearest.assign(measured.size(), {});
         tbb::parallel_for(tbb::blocked_range<std::size_t>(0, measured.size(), 1024),
             [&](const tbb::blocked_range<std::size_t>& range) {
@@ -255,7 +258,7 @@ TargetHeadClearanceResult liftTargetOffHead(
         std::vector<std::size_t> offenders;
         std::vector<double> excess;
         std::vector<vtkIdType> offenderCells;
-        double deepest = 0.0;
+        double deepest = carried;
         for (std::size_t k = 0; k < measured.size(); ++k) {
             const double d = nearest[k].distance;
             deepest = std::max(deepest, d);
@@ -272,16 +275,25 @@ TargetHeadClearanceResult liftTargetOffHead(
         if (offenders.empty() || result.rounds >= std::max(options.maxRounds, 0)) {
             if (whole)
                 break;
-            measured.clear(); // the whole head, once more
+            // The whole head, once more. Nothing moved since this round: the
+            // points it measured keep their answers, and only the others are
+            // measured again.
+            std::vector<char> answered(probes.size(), 0);
+            for (const std::size_t k : measured)
+                answered[k] = 1;
+            carried = deepest;
+            measured.clear();
             // With room for the float points' rounding of every move.
             const double reach = -margin - (farthestPush * (1.0 + 1e-6) + 1e-3);
             for (std::size_t k = 0; k < probes.size(); ++k)
-                if (!(firstDistance[k] < reach))
+                if (!answered[k] && !(firstDistance[k] < reach))
                     measured.push_back(k);
             whole = true;
             continue;
         }
         ++result.rounds;
+        carried = 0.0;
+        stale = true;
 
         // The vertices of the cell nearest each offender move out by its
         // excess. Many head points are equally near two target cells (an
