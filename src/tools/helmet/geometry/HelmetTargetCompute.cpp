@@ -892,7 +892,10 @@ HelmetTargetResult runHelmetTargetJob(HelmetTargetJobInput input, const std::fun
         // decimation cuts chords under the scan there. The helmet's inner face
         // is this target, so the head is kept inside it again.
         if (result.ok && hasPoints(result.mesh) && result.via == "GrowthShell" && !result.headUnchanged) {
-            const helmet::TargetHeadClearanceResult lifted = helmet::liftTargetOffHead(result.mesh, input.head);
+            // The growth shell's own mesh carries its outward normals; a
+            // decimated one has none.
+            const helmet::TargetHeadClearanceResult lifted = helmet::liftTargetOffHead(
+                result.mesh, input.head, {.normalsOutward = result.mesh == full});
             if (lifted.ok && hasPoints(lifted.mesh))
                 result.mesh = lifted.mesh;
         }

@@ -181,7 +181,13 @@ TargetHeadClearanceResult liftTargetOffHead(
         || target->GetNumberOfCells() == 0 || !std::isfinite(options.marginMm)
         || !std::isfinite(options.boxReachMm))
         return result;
-    vtkSmartPointer<vtkPolyData> mesh = ensureOutwardNormals(target);
+    vtkSmartPointer<vtkPolyData> mesh;
+    if (options.normalsOutward && target->GetPointData() && target->GetPointData()->GetNormals()) {
+        mesh = vtkSmartPointer<vtkPolyData>::New();
+        mesh->DeepCopy(target);
+    } else {
+        mesh = ensureOutwardNormals(target);
+    }
     vtkDataArray* normals = mesh->GetPointData() ? mesh->GetPointData()->GetNormals() : nullptr;
     if (mesh->GetNumberOfPoints() != target->GetNumberOfPoints() || !normals)
         return result;

@@ -15,6 +15,9 @@ struct TargetHeadClearanceOptions {
     double boxReachMm = 5.0;
     /// Rounds that lift at most (the head is measured whole once more after the last).
     int maxRounds = 8;
+    /// The target already carries the point normals ensureOutwardNormals
+    /// gives it (its cells wound outwards): they are taken as they are.
+    bool normalsOutward = false;
 };
 
 struct TargetHeadClearanceResult {

@@ -187,6 +187,31 @@ TEST(TargetHeadClearanceTest, TheWholeNoisyHeadEndsInsideTheTarget)
     EXPECT_LE(*std::max_element(d.begin(), d.end()), -0.95 * margin);
 }
 
+// The growth shell's target carries its outward normals: taken as they are,
+// the lift is the one that works them out again, to the bit.
+TEST(TargetHeadClearanceTest, NormalsTakenAsTheyAreLiftAsNormalsWorkedOutAgain)
+{
+    vtkSmartPointer<vtkPolyData> head = MeshFactory::ellipsoidHead({.targetTriangles = 30000, .noiseMm = 0.3});
+    const HelmetTargetResult grown = computeHelmetTarget(head, true, {}, {}, 1.0, 0.0, 0.0, 92.0, -1.0, 0.0, 0.0,
+        10.0, {}, std::numeric_limits<double>::quiet_NaN());
+    ASSERT_TRUE(grown.ok);
+    ASSERT_NE(grown.mesh->GetPointData()->GetNormals(), nullptr);
+    const TargetHeadClearanceResult taken = liftTargetOffHead(grown.mesh, head, {.normalsOutward = true});
+    const TargetHeadClearanceResult worked = liftTargetOffHead(grown.mesh, head);
+    ASSERT_TRUE(taken.ok);
+    ASSERT_TRUE(worked.ok);
+    EXPECT_GT(worked.movedPoints, 0);
+    EXPECT_EQ(largestPointMove(taken.mesh, worked.mesh), 0.0);
+    vtkDataArray* a = taken.mesh->GetPointData()->GetNormals();
+    vtkDataArray* b = worked.mesh->GetPointData()->GetNormals();
+    ASSERT_EQ(a->GetNumberOfTuples(), b->GetNumberOfTuples());
+    bool same = true;
+    for (vtkIdType i = 0; i < a->GetNumberOfTuples() && same; ++i)
+        for (int c = 0; c < 3; ++c)
+            same = same && a->GetComponent(i, c) == b->GetComponent(i, c);
+    EXPECT_TRUE(same);
+}
+
 TEST(TargetHeadClearanceTest, ATargetClearOfTheHeadStaysAndBadInputIsRefused)
 {
     auto head = clearanceSphere(50.0, 40);
