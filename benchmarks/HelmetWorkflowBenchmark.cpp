@@ -201,26 +201,43 @@ BENCHMARK(BM_HelmetWorkflowTargetToStl)->Iterations(1)->Unit(benchmark::kSecond)
 // of the target tests, 4 % CVAI and 83 % CI, with the growth allowance in mm
 // as the argument: coarse sampling, no decimation, no assessments. The
 // figures it shows are reported beside its seconds.
-void BM_HelmetTargetLivePreview(benchmark::State& state)
+HelmetTargetJobInput livePreviewJob(const SyntheticHead& head, const HeadIndices& indices, double growthMm)
+{
+    HelmetTargetJobInput input;
+    input.head = vtkSmartPointer<vtkPolyData>::New();
+    input.head->DeepCopy(head.mesh()); // the handler's copy of the scene's head
+    input.targetCiPct = 83.0;
+    input.targetCvaiPct = 4.0;
+    input.headCiPct = indices.ciPct;
+    input.headCvaiPct = indices.cvaiPct;
+    input.shellOffsetMm = growthMm;
+    input.coarseSampling = true;
+    input.live = true;
+    input.earLevelZ = 0.0;
+    return input;
+}
+
+/// One update of the preview per iteration; `dragged`: the update follows
+/// one at 1 mm less growth on the same head, as the clinician drags the
+/// allowance (what the job takes from the head alone is kept between them),
+/// else it is the first on the head (entering the step).
+void livePreviewUpdates(benchmark::State& state, bool dragged)
 {
     testsupport::SyntheticHeadParams params = SyntheticHead::plagiocephalic();
     params.targetTriangles = 300000;
     const SyntheticHead head(params);
     const HeadIndices indices = closedFormIndices(head);
+    const auto growth = static_cast<double>(state.range(0));
     HelmetTargetResult preview;
     for (auto _ : state) {
-        HelmetTargetJobInput input;
-        input.head = vtkSmartPointer<vtkPolyData>::New();
-        input.head->DeepCopy(head.mesh());
-        input.targetCiPct = 83.0;
-        input.targetCvaiPct = 4.0;
-        input.headCiPct = indices.ciPct;
-        input.headCvaiPct = indices.cvaiPct;
-        input.shellOffsetMm = static_cast<double>(state.range(0));
-        input.coarseSampling = true;
-        input.live = true;
-        input.earLevelZ = 0.0;
-        preview = runHelmetTargetJob(std::move(input), {}, 0.0);
+        state.PauseTiming();
+        clearHelmetTargetHeadWork();
+        if (dragged && !runHelmetTargetJob(livePreviewJob(head, indices, growth - 1.0), {}, 0.0).ok) {
+            state.SkipWithError("the drag's previous step made no target");
+            return;
+        }
+        state.ResumeTiming();
+        preview = runHelmetTargetJob(livePreviewJob(head, indices, growth), {}, 0.0);
         if (!preview.ok) {
             state.SkipWithError("the preview made no target");
             return;
@@ -229,9 +246,26 @@ void BM_HelmetTargetLivePreview(benchmark::State& state)
     state.counters["cvai"] = preview.targetCvaiPct;
     state.counters["ci"] = preview.targetCiPct;
 }
+
+// A step of a drag.
+void BM_HelmetTargetLivePreview(benchmark::State& state)
+{
+    livePreviewUpdates(state, true);
+}
 BENCHMARK(BM_HelmetTargetLivePreview)
     ->Arg(10)
     ->Arg(20)
+    ->Iterations(1)
+    ->Unit(benchmark::kSecond)
+    ->UseRealTime();
+
+// The first update on entering the step.
+void BM_HelmetTargetLivePreviewFirstUpdate(benchmark::State& state)
+{
+    livePreviewUpdates(state, false);
+}
+BENCHMARK(BM_HelmetTargetLivePreviewFirstUpdate)
+    ->Arg(10)
     ->Iterations(1)
     ->Unit(benchmark::kSecond)
     ->UseRealTime();

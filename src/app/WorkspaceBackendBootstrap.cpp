@@ -31,6 +31,7 @@
 #include "tools/alignment/ContrastColorHandler.h"
 #include "tools/headanalysis/MaxCircumferenceScan.h"
 #include "tools/helmet/HelmetSession.h"
+#include "tools/helmet/geometry/HelmetTargetCompute.h"
 #include "tools/import/ImportCleanupTool.h"
 #include "tools/sidetools/SideToolCleanupTool.h"
 #include "tools/import/ImportHandler.h"
@@ -167,6 +168,8 @@ void WorkspaceBackendBootstrap::releaseProcessWideScanState()
     clearHelmetBaselineHead();
     // Keyed by the closed workspace's mesh objects: never hit again.
     headanalysis::clearMaxCircumferenceCaches();
+    // The target step's work on the closed workspace's head.
+    clearHelmetTargetHeadWork();
 }
 
 void WorkspaceBackendBootstrap::closeWorkspace(WorkspaceTemplate* workspace, std::function<void()> afterFreed)

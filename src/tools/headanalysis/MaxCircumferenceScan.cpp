@@ -83,22 +83,13 @@ SliceCache& sliceCache()
     return cache;
 }
 
-/// The slice analysis on a mesh already checked and rid of far points.
-SliceMetrics analyzeCheckedSlice(vtkPolyData* mesh, double heightMm, double baseZ)
+/// The metrics of the slice whose contour at `cutZ` is given.
+SliceMetrics metricsOfSlice(SliceContour contour, double heightMm, double base, double cutZ)
 {
     SliceMetrics m;
-    if (!mesh || mesh->GetNumberOfPoints() == 0)
-        return m;
-    double b[6];
-    mesh->GetBounds(b);
-    const double base = std::isfinite(baseZ) ? baseZ
-        : mesh->GetPoints()                    ? percentileBase(mesh)
-                                               : b[4];
-    const double h = std::isfinite(heightMm) ? std::max(heightMm, 0.0) : 0.0;
     m.baseZ = base;
     m.heightMm = heightMm;
-    m.cutZ = std::max(base, std::min(b[5], base + h));
-    SliceContour contour = extractSliceContour(mesh, m.cutZ);
+    m.cutZ = cutZ;
     if (!contour.valid || contour.points.size() < 3)
         return m;
     m.perimeterMm = contour.perimeterMm;
@@ -113,6 +104,27 @@ SliceMetrics analyzeCheckedSlice(vtkPolyData* mesh, double heightMm, double base
     m.contour = std::move(contour.points);
     m.valid = m.diagonal2Mm > 1e-6 && m.diagonal1Mm > 1e-6 && m.perimeterMm > 0.0;
     return m;
+}
+
+/// Where the slice `heightMm` above `baseZ` (NaN: the 1st percentile of the
+/// points' heights) is cut: between the base and the top of the bounds.
+double cutHeight(vtkPolyData* mesh, double heightMm, double baseZ, double& base)
+{
+    double b[6];
+    mesh->GetBounds(b);
+    base = std::isfinite(baseZ) ? baseZ : mesh->GetPoints() ? percentileBase(mesh) : b[4];
+    const double h = std::isfinite(heightMm) ? std::max(heightMm, 0.0) : 0.0;
+    return std::max(base, std::min(b[5], base + h));
+}
+
+/// The slice analysis on a mesh already checked and rid of far points.
+SliceMetrics analyzeCheckedSlice(vtkPolyData* mesh, double heightMm, double baseZ)
+{
+    if (!mesh || mesh->GetNumberOfPoints() == 0)
+        return {};
+    double base = 0.0;
+    const double cutZ = cutHeight(mesh, heightMm, baseZ, base);
+    return metricsOfSlice(extractSliceContour(mesh, cutZ), heightMm, base, cutZ);
 }
 
 } // namespace
@@ -144,10 +156,19 @@ MaxCircumferenceScanResult scanMaxCircumference(vtkSmartPointer<vtkPolyData> mes
     const int start = std::max(static_cast<int>(std::ceil(0.2 * zmax)), 10);
     const int end = static_cast<int>(std::floor(0.8 * zmax));
     // Each slice reads the head alone (its bounds settled above): the slices
-    // are cut in parallel and then taken lowest first, as one by one.
+    // are cut in one pass over the triangles and then taken lowest first, as
+    // one by one.
     const int count = end >= start ? (end - start) / 2 + 1 : 0;
+    std::vector<double> cuts(static_cast<std::size_t>(count));
+    std::vector<double> bases(cuts.size());
+    for (int k = 0; k < count; ++k)
+        cuts[static_cast<std::size_t>(k)] = cutHeight(head, start + 2 * k, 0.0, bases[static_cast<std::size_t>(k)]);
+    std::vector<SliceContour> contours = extractSliceContoursExactly(head, cuts);
     std::vector<SliceMetrics> slices(static_cast<std::size_t>(count));
-    tbb::parallel_for(0, count, [&](int k) { slices[static_cast<std::size_t>(k)] = analyzeCheckedSlice(head, start + 2 * k, 0.0); });
+    tbb::parallel_for(0, count, [&](int k) {
+        const auto s = static_cast<std::size_t>(k);
+        slices[s] = metricsOfSlice(std::move(contours[s]), start + 2 * k, bases[s], cuts[s]);
+    });
     for (int k = 0; k < count; ++k) {
         SliceMetrics& slice = slices[static_cast<std::size_t>(k)];
         if (!slice.valid || slice.perimeterMm < 100.0)

@@ -11,6 +11,8 @@
 #include <vtkPlane.h>
 #include <vtkPoints.h>
 
+#include <tbb/parallel_for.h>
+
 #include <algorithm>
 #include <cmath>
 #include <cstdint>
@@ -243,6 +245,39 @@ void intersectCellsWithPlane(vtkPolyData* mesh, vtkCellArray* cells, bool strips
     }
 }
 
+/// Drops a last point that repeats the first (within 1e-4 mm).
+void dropRepeatedEnd(ContourLoop& loop)
+{
+    if (loop.size() >= 2) {
+        const double dx = loop.back().x - loop.front().x;
+        const double dy = loop.back().y - loop.front().y;
+        if (dx * dx + dy * dy <= 1e-8)
+            loop.pop_back();
+    }
+}
+
+/// The main loop of one plane's segments as extractSliceContour reads it
+/// from slicePolyDataByPlane's polylines, whose points are stored as floats.
+SliceContour contourOfSegments(std::vector<Segment> segments, double z)
+{
+    std::erase_if(segments, [](const Segment& s) { return !weldable(s.a) || !weldable(s.b); });
+    const WeldedSegments welded = weldSegments(segments);
+    std::vector<ContourLoop> loops;
+    for (const mesh::IdChain& chain : mesh::chainSegments(welded.segments, welded.pointCount())) {
+        if (chain.size() < 3)
+            continue;
+        ContourLoop loop;
+        loop.reserve(chain.size());
+        for (const vtkIdType id : chain) {
+            const P3& p = welded.points[static_cast<std::size_t>(id)];
+            loop.push_back({static_cast<double>(static_cast<float>(p[0])), static_cast<double>(static_cast<float>(p[1]))});
+        }
+        dropRepeatedEnd(loop);
+        loops.push_back(std::move(loop));
+    }
+    return pickMainContourLoop(std::move(loops), z);
+}
+
 } // namespace
 
 vtkSmartPointer<vtkPolyData> slicePolyDataByPlane(
@@ -293,12 +328,7 @@ ContourLoop loopFromPolyline(vtkPoints* points, const vtkIdType* ids, vtkIdType 
         points->GetPoint(ids[i], p);
         loop.push_back({p[0], p[1]});
     }
-    if (loop.size() >= 2) {
-        const double dx = loop.back().x - loop.front().x;
-        const double dy = loop.back().y - loop.front().y;
-        if (dx * dx + dy * dy <= 1e-8)
-            loop.pop_back();
-    }
+    dropRepeatedEnd(loop);
     return loop;
 }
 
@@ -462,6 +492,66 @@ std::vector<SliceContour> extractSliceContours(vtkPolyData* mesh, const std::vec
     }
     for (std::size_t k = 0; k < heights.size(); ++k)
         result[k] = pickMainContourLoop(std::move(candidates[k]), heights[k]);
+    return result;
+}
+
+std::vector<SliceContour> extractSliceContoursExactly(vtkPolyData* mesh, const std::vector<double>& heights)
+{
+    std::vector<SliceContour> result(heights.size());
+    for (std::size_t k = 0; k < heights.size(); ++k)
+        result[k].z = heights[k];
+    if (!mesh || mesh->GetNumberOfPoints() <= 2 || !mesh->GetPoints() || heights.empty()
+        || !geom::allPointsFinite(mesh))
+        return result;
+    const bool plain = (!mesh->GetStrips() || mesh->GetStrips()->GetNumberOfCells() == 0)
+        && std::all_of(heights.begin(), heights.end(), [](double z) { return std::isfinite(z); });
+    if (!plain) {
+        for (std::size_t k = 0; k < heights.size(); ++k)
+            result[k] = extractSliceContour(mesh, heights[k]);
+        return result;
+    }
+    // The planes in ascending order; each triangle is handed to the planes
+    // its heights span (with room for the plane's 1e-9 snap), in cell order,
+    // so every plane meets the triangles it would meet alone, in the same order.
+    std::vector<std::size_t> order(heights.size());
+    for (std::size_t k = 0; k < order.size(); ++k)
+        order[k] = k;
+    std::sort(order.begin(), order.end(), [&](std::size_t a, std::size_t b) { return heights[a] < heights[b]; });
+    std::vector<double> sorted(order.size());
+    for (std::size_t k = 0; k < order.size(); ++k)
+        sorted[k] = heights[order[k]];
+    constexpr double kRoom = 1e-6;
+    std::vector<std::vector<std::array<vtkIdType, 3>>> met(order.size());
+    polydata_cells::withPointCoordinates(mesh->GetPoints(), [&](const auto* xyz) {
+        const auto z = [&](vtkIdType id) { return static_cast<double>(xyz[3 * static_cast<std::size_t>(id) + 2]); };
+        polydata_cells::withCellArrays(mesh->GetPolys(), [&](const auto* offsets, const auto* conn, vtkIdType count) {
+            for (vtkIdType c = 0; c < count; ++c) {
+                const auto* ids = conn + offsets[c];
+                const auto n = static_cast<vtkIdType>(offsets[c + 1] - offsets[c]);
+                for (vtkIdType k = 2; k < n; ++k) {
+                    const std::array<vtkIdType, 3> tri {static_cast<vtkIdType>(ids[0]),
+                        static_cast<vtkIdType>(ids[k - 1]), static_cast<vtkIdType>(ids[k])};
+                    const double lo = std::min({z(tri[0]), z(tri[1]), z(tri[2])}) - kRoom;
+                    const double hi = std::max({z(tri[0]), z(tri[1]), z(tri[2])}) + kRoom;
+                    for (auto s = std::lower_bound(sorted.begin(), sorted.end(), lo);
+                         s != sorted.end() && *s <= hi; ++s)
+                        met[static_cast<std::size_t>(s - sorted.begin())].push_back(tri);
+                }
+            }
+        });
+    });
+    vtkPoints* points = mesh->GetPoints();
+    tbb::parallel_for(std::size_t {0}, order.size(), [&](std::size_t s) {
+        const double z = sorted[s];
+        std::vector<Segment> segments;
+        P3 tri[3];
+        for (const std::array<vtkIdType, 3>& t : met[s]) {
+            for (int c = 0; c < 3; ++c)
+                points->GetPoint(t[static_cast<std::size_t>(c)], tri[c].data());
+            intersectTriangle(tri, {0.0, 0.0, z}, {0.0, 0.0, 1.0}, segments);
+        }
+        result[order[s]] = contourOfSegments(std::move(segments), z);
+    });
     return result;
 }
 

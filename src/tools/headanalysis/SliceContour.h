@@ -69,6 +69,11 @@ ContourLoop resampleClosedContour(const ContourLoop& loop, double spacingMm);
 /// is not finite, all are when a point is not finite.
 std::vector<SliceContour> extractSliceContours(vtkPolyData* mesh, const std::vector<double>& heights);
 
+/// extractSliceContour at each height (same order), to the bit, with one pass
+/// over the triangles: each plane meets only those its heights span. A
+/// record is invalid where extractSliceContour's is, and all are for a
+/// non-finite point.
+std::vector<SliceContour> extractSliceContoursExactly(vtkPolyData* mesh, const std::vector<double>& heights);
 /// Most levels `maxPerimeterContourAcrossLevels` cuts.
 inline constexpr int kMaxContourLevels = 4096;
 

@@ -417,4 +417,58 @@ TEST(SliceContourTest, NoisyScanCutThroughVerticesAndAlongEdgesIsOneLoop)
     EXPECT_EQ(static_cast<std::size_t>(longest), through.points.size() + 1); // closed on its first point
 }
 
+// Many planes cut in one pass give, plane by plane, what each plane cut
+// alone gives, to the bit: planes through vertices and along edges (heights
+// in steps of 0.25 mm), between vertices, in any order and repeated, over a
+// head stored in floats and one of quads in doubles, and a plane that meets
+// nothing.
+TEST(SliceContourTest, PlanesCutTogetherAreThePlanesCutOneByOne)
+{
+    auto stepped = infantHead(60000, 0.3);
+    vtkPoints* points = stepped->GetPoints();
+    for (vtkIdType i = 0; i < points->GetNumberOfPoints(); ++i) {
+        double q[3];
+        points->GetPoint(i, q);
+        q[2] = std::round(q[2] * 4.0) / 4.0;
+        points->SetPoint(i, q);
+    }
+    const auto quads = MeshFactory::quadMesh(40, 40, 2.0);
+    vtkPoints* quadPoints = quads->GetPoints();
+    for (vtkIdType i = 0; i < quadPoints->GetNumberOfPoints(); ++i) {
+        double q[3];
+        quadPoints->GetPoint(i, q);
+        quadPoints->SetPoint(i, q[0], q[2], q[1]); // standing upright: its cut is a line
+    }
+    struct Case {
+        const char* name;
+        vtkSmartPointer<vtkPolyData> mesh;
+        std::vector<double> heights;
+    };
+    const std::vector<Case> cases {
+        {"stepped head", stepped, {10.0, 30.25, 10.0, -20.0, 12.1, 55.5, 0.0, 500.0}},
+        {"upright quads", quads, {4.0, 5.0, 0.0, 80.0}},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        const std::vector<SliceContour> together = extractSliceContoursExactly(c.mesh, c.heights);
+        ASSERT_EQ(together.size(), c.heights.size());
+        int valid = 0;
+        for (std::size_t k = 0; k < c.heights.size(); ++k) {
+            const SliceContour alone = extractSliceContour(c.mesh, c.heights[k]);
+            EXPECT_EQ(together[k].valid, alone.valid) << c.heights[k];
+            EXPECT_EQ(together[k].z, alone.z);
+            EXPECT_EQ(together[k].perimeterMm, alone.perimeterMm) << c.heights[k];
+            EXPECT_EQ(together[k].areaMm2, alone.areaMm2) << c.heights[k];
+            ASSERT_EQ(together[k].points.size(), alone.points.size()) << c.heights[k];
+            for (std::size_t i = 0; i < alone.points.size(); ++i) {
+                EXPECT_EQ(together[k].points[i].x, alone.points[i].x);
+                EXPECT_EQ(together[k].points[i].y, alone.points[i].y);
+            }
+            valid += alone.valid;
+        }
+        if (std::string(c.name) == "stepped head")
+            EXPECT_EQ(valid, static_cast<int>(c.heights.size()) - 1); // all but the plane above the head
+    }
+}
+
 } // namespace

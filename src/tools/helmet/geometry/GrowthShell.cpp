@@ -374,7 +374,58 @@ GrowthShellResult computeGrowthShell(vtkPolyData* head, const GrowthShellOptions
     return computeGrowthShell(GrowthShellHead(head, options), options);
 }
 
+namespace {
+
+/// The target's radial field before the allowance, with the reference slice.
+RadialField grownField(const RadialField& field, std::size_t b, double alpha, const GrowthShellOptions& options)
+{
+    RadialField target = field;
+    symmetrise(field, target, alpha, options.maxGrowthMm);
+    if (options.targetCiPct > 0.0)
+        correctIndex(field, target, b, options.targetCiPct, options.maxGrowthMm);
+    return target;
+}
+
+/// Bottom and height of the blend below the full effect.
+std::pair<double, double> blendOf(const RadialField& field, const GrowthShellOptions& options)
+{
+    const double z0 = field.zStart, z1 = field.zEnd;
+    const double range = std::max(z1 - z0, 1e-9);
+    const double top = std::isfinite(options.blendStartZ) ? std::max(options.blendStartZ, z0) : z0;
+    double h = options.blendHeightMm > 0.0 ? options.blendHeightMm
+                                           : helmet::boundTo(options.blendHeightFraction, 0.0, 0.5) * range;
+    h = h < 1e-9 ? 1e-9 : std::min(h, range);
+    return {std::max(top - h, z0), h};
+}
+
+} // namespace
+
 GrowthShellResult computeGrowthShell(const GrowthShellHead& prepared, const GrowthShellOptions& options)
+{
+    GrowthShellResult result = computeGrowthShellShape(prepared, options);
+    finishGrowthShell(prepared, options, result);
+    return result;
+}
+
+void finishGrowthShell(const GrowthShellHead& prepared, const GrowthShellOptions& options, GrowthShellResult& result)
+{
+    if (!result.ok || !result.mesh || result.headUnchanged || !result.reliefPerPoint.empty())
+        return;
+    const GrowthShellHead::Parts& parts = prepared.parts();
+    const RadialField& field = parts.field;
+    RadialField beforeAllowance = grownField(field, referenceSlice(field), result.alpha, options);
+    if (options.smoothTarget)
+        smoothTargetHarmonics(beforeAllowance, options.smoothHarmonics, options.smoothSigmaSlices,
+            options.smoothStartZ, options.smoothBlendMm);
+    const auto [zb, h] = blendOf(field, options);
+    transferRadialDisplacement(parts.base(), field, beforeAllowance, zb, h, &result.reliefPerPoint);
+    collectReliefPeak(parts.base(), options.blendStartZ, result);
+    vtkSmartPointer<vtkPolyData> oriented = ensureOutwardNormals(result.mesh);
+    if (oriented && oriented->GetNumberOfPoints() > 0)
+        result.mesh = oriented;
+}
+
+GrowthShellResult computeGrowthShellShape(const GrowthShellHead& prepared, const GrowthShellOptions& options)
 {
     GrowthShellResult result;
     result.shellOffsetMm = options.shellOffsetMm;
@@ -399,10 +450,7 @@ GrowthShellResult computeGrowthShell(const GrowthShellHead& prepared, const Grow
     result.headCiPct = helmet::spectrum::profileExtentRatio(row(field, b), n).first;
     result.alpha = symmetrisationStrength(options, result.headCvaiPct);
 
-    RadialField target = field;
-    symmetrise(field, target, result.alpha, options.maxGrowthMm);
-    if (options.targetCiPct > 0.0)
-        correctIndex(field, target, b, options.targetCiPct, options.maxGrowthMm);
+    RadialField target = grownField(field, b, result.alpha, options);
     if (!bumps.flattened && !anyRayGrows(field, target)) {
         result.mesh = vtkSmartPointer<vtkPolyData>::New();
         result.mesh->DeepCopy(head);
@@ -418,19 +466,13 @@ GrowthShellResult computeGrowthShell(const GrowthShellHead& prepared, const Grow
     if (options.smoothTarget)
         smoothTargetHarmonics(target, options.smoothHarmonics, options.smoothSigmaSlices, options.smoothStartZ,
             options.smoothBlendMm);
-    const RadialField beforeAllowance = target;
     result.maxLiftMm = addGrowthAllowance(
         field, target, options.allowanceStartMm, options.allowanceFullMm, options.shellOffsetMm);
     result.targetCvaiPct = helmet::spectrum::profileCvai(row(target, b), n).first;
     result.targetCiPct = helmet::spectrum::profileExtentRatio(row(target, b), n).first;
 
-    const double z0 = field.zStart, z1 = field.zEnd;
-    const double range = std::max(z1 - z0, 1e-9);
-    const double top = std::isfinite(options.blendStartZ) ? std::max(options.blendStartZ, z0) : z0;
-    double h = options.blendHeightMm > 0.0 ? options.blendHeightMm
-                                           : helmet::boundTo(options.blendHeightFraction, 0.0, 0.5) * range;
-    h = h < 1e-9 ? 1e-9 : std::min(h, range);
-    const double zb = std::max(top - h, z0);
+    const double z1 = field.zEnd;
+    const auto [zb, h] = blendOf(field, options);
 
     result.mesh = transferRadialDisplacement(base, field, target, zb, h, nullptr);
     if (!result.mesh || result.mesh->GetNumberOfPoints() == 0) {
@@ -438,9 +480,6 @@ GrowthShellResult computeGrowthShell(const GrowthShellHead& prepared, const Grow
         result.warnings.emplace_back("Kabuk mesh transfer basarisiz.");
         return result;
     }
-    transferRadialDisplacement(base, field, beforeAllowance, zb, h, &result.reliefPerPoint);
-    collectReliefPeak(base, options.blendStartZ, result);
-
     if (options.smoothTarget && options.capSmoothIterations > 0)
         smoothShellCap(result.mesh, options.capSmoothIterations, z1,
             std::max(field.robustZLow + field.robustZRange - z1, 1e-6) / 2.0, options.capSmoothPassBand);
@@ -450,10 +489,6 @@ GrowthShellResult computeGrowthShell(const GrowthShellHead& prepared, const Grow
     guardAgainstPenetration(parts.guarded(), parts.guardNormals, result.mesh, zb, h);
     if (bumps.softened)
         guardAgainstPenetration(head, parts.headNormals, result.mesh, zb, h);
-
-    vtkSmartPointer<vtkPolyData> oriented = ensureOutwardNormals(result.mesh);
-    if (oriented && oriented->GetNumberOfPoints() > 0)
-        result.mesh = oriented;
     result.confidence = shellConfidence(result.alpha, field.qSec, result.profile.valid);
     result.ok = true;
     return result;

@@ -92,6 +92,18 @@ private:
 /// was prepared with only in the CVAI and CI inputs and the allowance.
 GrowthShellResult computeGrowthShell(const GrowthShellHead& head, const GrowthShellOptions& options);
 
+/// computeGrowthShell without what only the kept run of a steered shell
+/// needs: the mesh carries no normals (its cells those of the head) and
+/// `reliefPerPoint` stays empty unless the target is the head. Followed by
+/// finishGrowthShell with the same head and options it gives what
+/// computeGrowthShell gives, to the bit.
+GrowthShellResult computeGrowthShellShape(const GrowthShellHead& head, const GrowthShellOptions& options);
+
+/// Adds the relief and the outward normals to a shell computeGrowthShellShape
+/// made with `head` and `options`; nothing for a shell that is not ok, is the
+/// head or is already finished.
+void finishGrowthShell(const GrowthShellHead& head, const GrowthShellOptions& options, GrowthShellResult& shell);
+
 /// The growth allowance (mm) the growth shell adds to a ray its rule grows by
 /// `growthMm`: none below `startMm`, the full `offsetMm` (negative: 0) from
 /// `fullMm`, the cubic smoothstep between. Pure.

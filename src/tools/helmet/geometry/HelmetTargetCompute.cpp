@@ -12,6 +12,9 @@
 #include "tools/helmet/geometry/SymmetryPlane.h"
 #include "tools/helmet/geometry/TargetHeadClearance.h"
 
+#include <vtkCellArray.h>
+#include <vtkDataArray.h>
+#include <vtkPoints.h>
 #include <vtkPolyData.h>
 
 #include <tbb/parallel_invoke.h>
@@ -19,7 +22,10 @@
 #include <algorithm>
 #include <cmath>
 #include <exception>
+#include <cstring>
 #include <limits>
+#include <memory>
+#include <mutex>
 
 namespace {
 
@@ -149,13 +155,15 @@ SpectrumOptions spectrumOptions(bool coarse, const SpectrumSectionChoice& choice
     return o;
 }
 
-/// Growth shell on the whole head (prepared once for all runs); true when it
-/// produced the target.
-bool tryGrowthShell(
-    const GrowthShellHead& head, const GrowthShellOptions& options, HelmetTargetResult& result)
+/// Growth shell on the whole head (prepared once for all runs), only shaped:
+/// a steered run is measured, and only the kept one is finished
+/// (finishGrowthShell); true when it produced the target, which `shell`
+/// then holds too.
+bool tryGrowthShell(const GrowthShellHead& head, const GrowthShellOptions& options, HelmetTargetResult& result,
+    GrowthShellResult& shell)
 {
     try {
-        GrowthShellResult shell = computeGrowthShell(head, options);
+        shell = computeGrowthShellShape(head, options);
         copyProfile(shell.profile, result);
         if (!shell.ok || !hasPoints(shell.mesh))
             return false;
@@ -172,7 +180,7 @@ bool tryGrowthShell(
         result.maxLiftMm = shell.maxLiftMm;
         result.shellOffsetMm = shell.shellOffsetMm;
         result.alpha = shell.alpha;
-        result.reliefPerPoint = std::move(shell.reliefPerPoint);
+        result.reliefPerPoint = shell.reliefPerPoint;
         result.reliefPeakMm = shell.reliefPeakMm;
         result.headUnchanged = shell.headUnchanged;
         return true;
@@ -181,11 +189,11 @@ bool tryGrowthShell(
     }
 }
 
-/// The head's and the built target's CI and CVAI as the cross-section panel
-/// measures them; a figure that cannot be measured keeps the strategy's own.
-void takePanelIndices(vtkPolyData* head, HelmetTargetResult& result)
+/// The head's (`before`, measured on the head as given) and the built
+/// target's CI and CVAI as the cross-section panel measures them; a figure
+/// that cannot be measured keeps the strategy's own.
+void takePanelIndices(const CranialIndices& before, HelmetTargetResult& result)
 {
-    const CranialIndices before = computeCranialIndices(head);
     const CranialIndices after = result.headUnchanged ? before : computeCranialIndices(result.mesh);
     if (before.valid) {
         result.headCiPct = before.cephalicIndex;
@@ -350,6 +358,123 @@ private:
     double bestMissBy_[2] = {0.0, 0.0};
 };
 
+/// Whether two meshes hold the same points and cells, stored alike (a deep
+/// copy of a scan compares equal; the same shape stored otherwise does not).
+bool sameStoredGeometry(vtkPolyData* a, vtkPolyData* b)
+{
+    const auto sameArray = [](vtkDataArray* x, vtkDataArray* y) {
+        if (!x || !y)
+            return x == y;
+        if (x->GetDataType() != y->GetDataType() || x->GetNumberOfComponents() != y->GetNumberOfComponents()
+            || x->GetNumberOfTuples() != y->GetNumberOfTuples())
+            return false;
+        const auto bytes = static_cast<std::size_t>(x->GetNumberOfValues()) * static_cast<std::size_t>(x->GetDataTypeSize());
+        return bytes == 0 || std::memcmp(x->GetVoidPointer(0), y->GetVoidPointer(0), bytes) == 0;
+    };
+    if (!a || !b || !a->GetPoints() || !b->GetPoints() || !sameArray(a->GetPoints()->GetData(), b->GetPoints()->GetData()))
+        return false;
+    for (const auto cells : {&vtkPolyData::GetVerts, &vtkPolyData::GetLines, &vtkPolyData::GetPolys, &vtkPolyData::GetStrips}) {
+        vtkCellArray* x = (a->*cells)();
+        vtkCellArray* y = (b->*cells)();
+        if (!x || !y) {
+            if ((x && x->GetNumberOfCells() > 0) || (y && y->GetNumberOfCells() > 0))
+                return false;
+            continue;
+        }
+        if (!sameArray(x->GetOffsetsArray(), y->GetOffsetsArray())
+            || !sameArray(x->GetConnectivityArray(), y->GetConnectivityArray()))
+            return false;
+    }
+    return true;
+}
+
+/// What a target job takes from the head alone, kept from one job to the
+/// next: the live preview runs a job for every step of a drag on the same
+/// head, and only the asked figures change. Everything in it is made from
+/// the head (and the crop from its landmarks), read only once made.
+struct HeadWork {
+    vtkSmartPointer<vtkPolyData> key; ///< a copy of the job's head as given
+    bool coarse = false;
+    std::vector<std::vector<vtkIdType>> askedBumps;
+
+    bool usableDone = false;
+    vtkSmartPointer<vtkPolyData> usable; ///< usableHead; null when the head cannot be used
+    std::vector<std::string> usableWarnings;
+    std::vector<std::vector<vtkIdType>> bumps; ///< askedBumps on the usable head
+
+    bool measuredDone = false;
+    CranialIndices measured; ///< of the usable head
+    std::shared_ptr<const GrowthShellHead> shellHead;
+
+    bool cropDone = false;
+    CalvariaLandmarks cropLandmarks;
+    HelmetTargetResult crop; ///< its warnings and calvaria
+    bool cropIsHead = false; ///< no calvaria: the fallbacks work on the head
+
+    bool panelDone = false;
+    CranialIndices panel; ///< of the head as given
+
+    bool inUse = false;
+};
+
+bool sameLandmarks(const CalvariaLandmarks& a, const CalvariaLandmarks& b)
+{
+    return a.hasEars == b.hasEars && a.leftEar == b.leftEar && a.rightEar == b.rightEar && a.hasFront == b.hasFront
+        && a.front == b.front;
+}
+
+/// The last head's work (one head at a time: a drag's jobs follow each
+/// other). A job leases it while it runs; a second job meanwhile works alone.
+struct HeadWorkCache {
+    std::mutex mutex;
+    std::shared_ptr<HeadWork> last;
+};
+
+HeadWorkCache& headWorkCache()
+{
+    static HeadWorkCache cache;
+    return cache;
+}
+
+class HeadWorkLease {
+public:
+    HeadWorkLease(vtkPolyData* head, bool coarse, const std::vector<std::vector<vtkIdType>>& bumps)
+    {
+        HeadWorkCache& cache = headWorkCache();
+        {
+            std::lock_guard lock(cache.mutex);
+            if (cache.last && !cache.last->inUse && cache.last->coarse == coarse && cache.last->askedBumps == bumps
+                && sameStoredGeometry(cache.last->key, head)) {
+                work_ = cache.last;
+                work_->inUse = true;
+                return;
+            }
+        }
+        work_ = std::make_shared<HeadWork>();
+        work_->inUse = true;
+        work_->coarse = coarse;
+        work_->askedBumps = bumps;
+        if (head) {
+            work_->key = vtkSmartPointer<vtkPolyData>::New();
+            work_->key->DeepCopy(head);
+        }
+    }
+    ~HeadWorkLease()
+    {
+        HeadWorkCache& cache = headWorkCache();
+        std::lock_guard lock(cache.mutex);
+        work_->inUse = false;
+        if (work_->key && (!cache.last || !cache.last->inUse))
+            cache.last = work_;
+    }
+    HeadWorkLease(const HeadWorkLease&) = delete;
+    HeadWorkLease& operator=(const HeadWorkLease&) = delete;
+    HeadWork& work() { return *work_; }
+
+private:
+    std::shared_ptr<HeadWork> work_;
+};
+
 /// Whether the same diagonal is the longer one of both sections.
 bool sameLongerDiagonal(const CranialIndices& a, const CranialIndices& b)
 {
@@ -363,11 +488,16 @@ bool sameLongerDiagonal(const CranialIndices& a, const CranialIndices& b)
 /// correction on its radial field, growth allowance) sets where a run lands,
 /// and both are measured on a different section by a different measure, so
 /// the first run alone misses by several points.
-bool steeredGrowthShell(vtkPolyData* head, bool coarse, double targetCvaiPct, double headCvaiPct,
-    double targetCiPct, double shellOffsetMm, double earLevelZ,
-    const std::vector<std::vector<vtkIdType>>& bumps, HelmetTargetResult& result)
+bool steeredGrowthShell(HeadWork& headWork, bool coarse, double targetCvaiPct, double headCvaiPct,
+    double targetCiPct, double shellOffsetMm, double earLevelZ, HelmetTargetResult& result)
 {
-    const CranialIndices measuredHead = computeCranialIndices(head);
+    vtkPolyData* head = headWork.usable;
+    const std::vector<std::vector<vtkIdType>>& bumps = headWork.bumps;
+    if (!headWork.measuredDone) {
+        headWork.measured = computeCranialIndices(head);
+        headWork.measuredDone = true;
+    }
+    const CranialIndices& measuredHead = headWork.measured;
     const double longer = std::max(measuredHead.diagonal1Mm, measuredHead.diagonal2Mm);
     const double shorter = std::min(measuredHead.diagonal1Mm, measuredHead.diagonal2Mm);
     const double span = 0.5 * (longer + shorter);
@@ -405,10 +535,13 @@ bool steeredGrowthShell(vtkPolyData* head, bool coarse, double targetCvaiPct, do
         AllowanceRamp {
             shellSettings.allowanceStartMm, shellSettings.allowanceFullMm, shellSettings.shellOffsetMm});
     // Every run grows the same head with the same sampling and bump regions:
-    // its radial field and normals are made once.
-    const GrowthShellHead prepared(head,
-        growthShellOptions(
-            coarse, targetCvaiPct, shellHeadCvai, targetCiPct, shellOffsetMm, earLevelZ, bumps));
+    // its radial field and normals are made once (and kept for the next job
+    // on the same head: they depend on nothing else).
+    if (!headWork.shellHead)
+        headWork.shellHead = std::make_shared<const GrowthShellHead>(head,
+            growthShellOptions(
+                coarse, targetCvaiPct, shellHeadCvai, targetCiPct, shellOffsetMm, earLevelZ, bumps));
+    const GrowthShellHead& prepared = *headWork.shellHead;
     // Asking for no lift builds the head: the first step starts from it.
     steering.learn(measuredHead.cvaiPercent, measuredHead.cephalicIndex);
 
@@ -417,14 +550,16 @@ bool steeredGrowthShell(vtkPolyData* head, bool coarse, double targetCvaiPct, do
     const int runs = cvai.active || ci.active ? kSteeringRuns : 1;
     double bestError = std::numeric_limits<double>::infinity();
     bool found = false;
+    GrowthShellResult keptShell;
+    GrowthShellOptions keptOptions;
     for (int run = 0; run < runs; ++run) {
         HelmetTargetResult attempt = result; // the crop's mesh and warnings carried along
         attempt.mesh = nullptr;
         const double cvaiInput = cvai.active ? steering.cvaiInput() : targetCvaiPct;
-        const bool built = tryGrowthShell(prepared,
-            growthShellOptions(coarse, cvaiInput, shellHeadCvai, ci.active ? steering.ciInput() : targetCiPct,
-                shellOffsetMm, earLevelZ, bumps),
-            attempt);
+        GrowthShellOptions options = growthShellOptions(coarse, cvaiInput, shellHeadCvai,
+            ci.active ? steering.ciInput() : targetCiPct, shellOffsetMm, earLevelZ, bumps);
+        GrowthShellResult shell;
+        const bool built = tryGrowthShell(prepared, options, attempt, shell);
         if (!built) {
             if (!found)
                 result = std::move(attempt); // the profile of the failed shell, as without steering
@@ -441,6 +576,8 @@ bool steeredGrowthShell(vtkPolyData* head, bool coarse, double targetCvaiPct, do
             : std::numeric_limits<double>::max();
         if (!found || error < bestError) {
             result = std::move(attempt);
+            keptShell = std::move(shell);
+            keptOptions = std::move(options);
             bestError = error;
             found = true;
             // No symmetrisation asked (the input at the head's CVAI) and still
@@ -451,6 +588,12 @@ bool steeredGrowthShell(vtkPolyData* head, bool coarse, double targetCvaiPct, do
         if (!measured.valid || bestError <= kSteeringStopPct)
             break;
         steering.learn(signedCvai, measured.cephalicIndex);
+    }
+    if (found) {
+        finishGrowthShell(prepared, keptOptions, keptShell);
+        result.mesh = keptShell.mesh;
+        result.reliefPerPoint = std::move(keptShell.reliefPerPoint);
+        result.reliefPeakMm = keptShell.reliefPeakMm;
     }
     return found;
 }
@@ -563,10 +706,13 @@ SpectrumSectionChoice spectrumSectionChoice(double sym, double ratio, double loc
     return c;
 }
 
-HelmetTargetResult computeHelmetTarget(vtkSmartPointer<vtkPolyData> head, bool coarseSampling,
-    std::vector<std::vector<vtkIdType>> bumpVertexSets, const std::function<void(int)>& progress, double sym,
-    double ratio, double local, double targetCiPct, double targetCvaiPct, double headCiPct, double headCvaiPct,
-    double shellOffsetMm, const CalvariaLandmarks& landmarks, double earLevelZ)
+namespace {
+
+/// computeHelmetTarget on the work kept for its head.
+HelmetTargetResult computeTargetWith(HeadWork& headWork, vtkSmartPointer<vtkPolyData> head, bool coarseSampling,
+    const std::function<void(int)>& progress, double sym, double ratio, double local, double targetCiPct,
+    double targetCvaiPct, double headCiPct, double headCvaiPct, double shellOffsetMm,
+    const CalvariaLandmarks& landmarks, double earLevelZ)
 {
     HelmetTargetResult result;
     if (!hasPoints(head)) {
@@ -581,21 +727,37 @@ HelmetTargetResult computeHelmetTarget(vtkSmartPointer<vtkPolyData> head, bool c
             return result;
         }
     }
-    head = usableHead(head, bumpVertexSets, result);
+    if (!headWork.usableDone) {
+        HelmetTargetResult checked;
+        headWork.bumps = headWork.askedBumps;
+        headWork.usable = usableHead(head, headWork.bumps, checked);
+        headWork.usableWarnings = std::move(checked.warnings);
+        headWork.usableDone = true;
+    }
+    result.warnings = headWork.usableWarnings;
+    head = headWork.usable;
     if (!head)
         return result;
     // The calvaria crop (shown beside the target, and the surface of the
     // fallbacks) and the growth shell share nothing but the head: the crop
     // runs on its own copy while the shell is steered.
-    auto cropHead = vtkSmartPointer<vtkPolyData>::New();
-    cropHead->DeepCopy(head);
-    HelmetTargetResult cropped;
-    vtkSmartPointer<vtkPolyData> work;
+    if (headWork.cropDone && !sameLandmarks(headWork.cropLandmarks, landmarks))
+        headWork.cropDone = false;
     HelmetTargetResult shell = result;
     bool grown = false;
     tbb::parallel_invoke(
         [&] {
-            work = cropForTarget(cropHead, landmarks, cropped);
+            if (!headWork.cropDone) {
+                auto cropHead = vtkSmartPointer<vtkPolyData>::New();
+                cropHead->DeepCopy(head);
+                HelmetTargetResult cropped;
+                const vtkSmartPointer<vtkPolyData> work = cropForTarget(cropHead, landmarks, cropped);
+                headWork.crop.warnings = std::move(cropped.warnings);
+                headWork.crop.calvariaMesh = cropped.calvariaMesh;
+                headWork.cropIsHead = work == cropHead;
+                headWork.cropLandmarks = landmarks;
+                headWork.cropDone = true;
+            }
             report(progress, 40);
         },
         [&] {
@@ -609,18 +771,22 @@ HelmetTargetResult computeHelmetTarget(vtkSmartPointer<vtkPolyData> head, bool c
                         headCiPct = a.ciPct;
                 }
             }
-            grown = steeredGrowthShell(head, coarseSampling, targetCvaiPct, headCvaiPct, targetCiPct,
-                shellOffsetMm, earLevelZ, bumpVertexSets, shell);
+            grown = steeredGrowthShell(
+                headWork, coarseSampling, targetCvaiPct, headCvaiPct, targetCiPct, shellOffsetMm, earLevelZ, shell);
         });
     // The head's warnings, then the crop's, as the crop made them first.
     shell.warnings.insert(shell.warnings.begin() + static_cast<std::ptrdiff_t>(result.warnings.size()),
-        cropped.warnings.begin(), cropped.warnings.end());
-    shell.calvariaMesh = cropped.calvariaMesh;
+        headWork.crop.warnings.begin(), headWork.crop.warnings.end());
+    // The kept calvaria stays the kept one: the job hands out its own copy.
+    if (headWork.crop.calvariaMesh) {
+        shell.calvariaMesh = vtkSmartPointer<vtkPolyData>::New();
+        shell.calvariaMesh->DeepCopy(headWork.crop.calvariaMesh);
+    }
     result = std::move(shell);
     if (grown)
         return result;
-    if (work == cropHead)
-        work = head; // no calvaria: the fallbacks take the head itself, as before
+    // No calvaria: the fallbacks take the head itself, as before.
+    vtkPolyData* work = headWork.cropIsHead ? head.Get() : headWork.crop.calvariaMesh.Get();
 
     try {
         const SpectrumSectionChoice choice =
@@ -648,6 +814,25 @@ HelmetTargetResult computeHelmetTarget(vtkSmartPointer<vtkPolyData> head, bool c
         result.ok = false;
     }
     return result;
+}
+
+} // namespace
+
+HelmetTargetResult computeHelmetTarget(vtkSmartPointer<vtkPolyData> head, bool coarseSampling,
+    std::vector<std::vector<vtkIdType>> bumpVertexSets, const std::function<void(int)>& progress, double sym,
+    double ratio, double local, double targetCiPct, double targetCvaiPct, double headCiPct, double headCvaiPct,
+    double shellOffsetMm, const CalvariaLandmarks& landmarks, double earLevelZ)
+{
+    HeadWorkLease lease(head, coarseSampling, bumpVertexSets);
+    return computeTargetWith(lease.work(), head, coarseSampling, progress, sym, ratio, local, targetCiPct,
+        targetCvaiPct, headCiPct, headCvaiPct, shellOffsetMm, landmarks, earLevelZ);
+}
+
+void clearHelmetTargetHeadWork()
+{
+    HeadWorkCache& cache = headWorkCache();
+    std::lock_guard lock(cache.mutex);
+    cache.last.reset();
 }
 
 HelmetTargetResult computeVolumeProfileResult(vtkSmartPointer<vtkPolyData> head, double sliceStepMm)
@@ -678,9 +863,11 @@ HelmetTargetResult runHelmetTargetJob(HelmetTargetJobInput input, const std::fun
 {
     HelmetTargetResult result;
     try {
-        result = computeHelmetTarget(input.head, input.coarseSampling, std::move(input.bumpVertexSets), progress,
-            input.sym, input.ratio, input.local, input.targetCiPct, input.targetCvaiPct, input.headCiPct,
-            input.headCvaiPct, input.shellOffsetMm, input.landmarks, input.earLevelZ);
+        HeadWorkLease lease(input.head, input.coarseSampling, input.bumpVertexSets);
+        HeadWork& headWork = lease.work();
+        result = computeTargetWith(headWork, input.head, input.coarseSampling, progress, input.sym, input.ratio,
+            input.local, input.targetCiPct, input.targetCvaiPct, input.headCiPct, input.headCvaiPct,
+            input.shellOffsetMm, input.landmarks, input.earLevelZ);
         vtkSmartPointer<vtkPolyData> full = result.mesh;
 
         // A target that is the head stays the head: neither decimated nor lifted.
@@ -705,7 +892,10 @@ HelmetTargetResult runHelmetTargetJob(HelmetTargetJobInput input, const std::fun
         // decimation cuts chords under the scan there. The helmet's inner face
         // is this target, so the head is kept inside it again.
         if (result.ok && hasPoints(result.mesh) && result.via == "GrowthShell" && !result.headUnchanged) {
-            const helmet::TargetHeadClearanceResult lifted = helmet::liftTargetOffHead(result.mesh, input.head);
+            // The growth shell's own mesh carries its outward normals; a
+            // decimated one has none.
+            const helmet::TargetHeadClearanceResult lifted = helmet::liftTargetOffHead(
+                result.mesh, input.head, {.normalsOutward = result.mesh == full});
             if (lifted.ok && hasPoints(lifted.mesh))
                 result.mesh = lifted.mesh;
         }
@@ -718,8 +908,13 @@ HelmetTargetResult runHelmetTargetJob(HelmetTargetJobInput input, const std::fun
             result.reliefMaxMm = relief.maxMm;
         }
 
-        if (result.ok && hasPoints(result.mesh))
-            takePanelIndices(input.head, result);
+        if (result.ok && hasPoints(result.mesh)) {
+            if (!headWork.panelDone) {
+                headWork.panel = computeCranialIndices(input.head);
+                headWork.panelDone = true;
+            }
+            takePanelIndices(headWork.panel, result);
+        }
 
         if (!input.live && result.ok && result.mesh) {
             const double noBase = std::numeric_limits<double>::quiet_NaN();

@@ -117,10 +117,19 @@ double requestedTargetCi(double targetCiPct, double headCiPct, double fallback);
 /// for an empty head, a non-finite point, a head out of scale or a parameter
 /// that is not finite (`earLevelZ` excepted: NaN means unknown).
 /// Reads `head` only; touches no scene object. Never throws.
+/// What depends on the head alone (the usable head, its measured figures, the
+/// growth shell's preparation, the crop for the same landmarks) is kept for
+/// the next call on a head with the same points and cells stored alike, the
+/// same sampling and bump regions: the live preview calls it for every step
+/// of a drag. One head is kept; a call while another runs works alone.
 HelmetTargetResult computeHelmetTarget(vtkSmartPointer<vtkPolyData> head, bool coarseSampling,
     std::vector<std::vector<vtkIdType>> bumpVertexSets, const std::function<void(int)>& progress, double sym,
     double ratio, double local, double targetCiPct, double targetCvaiPct, double headCiPct, double headCvaiPct,
     double shellOffsetMm, const CalvariaLandmarks& landmarks, double earLevelZ);
+
+/// Lets go of the head work computeHelmetTarget keeps (a closed workspace's
+/// head is not seen again). Any thread.
+void clearHelmetTargetHeadWork();
 
 /// The left/right volume profile of `head` (slice step clamped to 2.5..6 mm,
 /// 64 rays, height fractions 0.1..0.9, asymmetry threshold 1.5 %); only `ok`

@@ -15,6 +15,9 @@ struct TargetHeadClearanceOptions {
     double boxReachMm = 5.0;
     /// Rounds that lift at most (the head is measured whole once more after the last).
     int maxRounds = 8;
+    /// The target already carries the point normals ensureOutwardNormals
+    /// gives it (its cells wound outwards): they are taken as they are.
+    bool normalsOutward = false;
 };
 
 struct TargetHeadClearanceResult {
@@ -41,7 +44,11 @@ constexpr double kLiftSlackMm = 1e-4;
 /// point of `head` lies outside `target` or closer than the margin to it (a
 /// decimated or re-meshed target cuts chords under the scan where it touches
 /// the head), the vertices of the nearest target cell move outwards along
-/// their normals by the excess (and kLiftSlackMm beyond the margin)
+/// their normals by the excess (and kLiftSlackMm beyond the margin; where the
+/// cells around a vertex face nearly opposite ways, as in the pleats of a
+/// scan noisier than its point spacing, the vertices there and two rings
+/// around them move together, along their cells' mean normal, by what the
+/// nearest cell needs to move out by the excess)
 /// until every head point keeps the margin, or the rounds run out; the
 /// figures after the lift are those of the whole head, measured last. Head points beyond the target's box (see `boxReachMm`) are left out.
 /// Neither input is modified. Not `ok` when either mesh is null or has

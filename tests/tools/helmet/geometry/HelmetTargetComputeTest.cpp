@@ -418,3 +418,67 @@ TEST(HelmetTargetComputeTest, ThePreviewShowsWhatTheBuildGives)
         EXPECT_NEAR(preview.targetCiPct, build.targetCiPct, kTargetIndexTolerancePct);
     }
 }
+
+// The live preview keeps what it takes from the head alone from one step of
+// a drag to the next. Each step must give what a job on a fresh start gives,
+// to the bit: another ask on the same head, the same head with one point
+// moved (a new head, not the kept one), other ear landmarks (another crop).
+TEST(HelmetTargetComputeTest, EachStepOfADragGivesWhatAFreshJobGives)
+{
+    auto moved = vtkSmartPointer<vtkPolyData>::New();
+    moved->DeepCopy(plagiocephalicHead());
+    double p[3];
+    moved->GetPoint(100, p);
+    moved->GetPoints()->SetPoint(100, p[0] + 1.0, p[1], p[2]);
+    struct Step {
+        const char* name;
+        vtkSmartPointer<vtkPolyData> head;
+        double growthMm;
+        bool ears;
+    };
+    const std::vector<Step> drag {{"first step", plagiocephalicHead(), 10.0, false},
+        {"more growth", plagiocephalicHead(), 14.0, false}, {"a point moved", moved, 14.0, false},
+        {"ear landmarks", moved, 14.0, true}};
+    const auto job = [](const Step& step) {
+        HelmetTargetJobInput input = plagiocephalicJob(4.0, 83.0, step.growthMm);
+        input.head = vtkSmartPointer<vtkPolyData>::New();
+        input.head->DeepCopy(step.head); // the handler copies the scene's head for every job
+        input.coarseSampling = true;
+        input.live = true;
+        if (step.ears) {
+            double b[6];
+            step.head->GetBounds(b);
+            input.landmarks.hasEars = true;
+            input.landmarks.leftEar = {b[0], 0.5 * (b[2] + b[3]), 0.0};
+            input.landmarks.rightEar = {b[1], 0.5 * (b[2] + b[3]), 0.0};
+        }
+        return runHelmetTargetJob(std::move(input), {}, 0.0);
+    };
+    clearHelmetTargetHeadWork();
+    std::vector<HelmetTargetResult> dragged;
+    for (const Step& step : drag)
+        dragged.push_back(job(step));
+    for (std::size_t k = 0; k < drag.size(); ++k) {
+        SCOPED_TRACE(drag[k].name);
+        clearHelmetTargetHeadWork();
+        const HelmetTargetResult fresh = job(drag[k]);
+        const HelmetTargetResult& step = dragged[k];
+        ASSERT_TRUE(fresh.ok);
+        ASSERT_TRUE(step.ok);
+        EXPECT_EQ(step.targetCvaiPct, fresh.targetCvaiPct);
+        EXPECT_EQ(step.targetCiPct, fresh.targetCiPct);
+        EXPECT_EQ(step.headCvaiPct, fresh.headCvaiPct);
+        EXPECT_EQ(step.headCiPct, fresh.headCiPct);
+        EXPECT_EQ(step.warnings, fresh.warnings);
+        ASSERT_EQ(step.mesh->GetNumberOfPoints(), fresh.mesh->GetNumberOfPoints());
+        bool same = true;
+        for (vtkIdType i = 0; i < fresh.mesh->GetNumberOfPoints() && same; ++i)
+            for (int a = 0; a < 3; ++a)
+                same = same && step.mesh->GetPoint(i)[a] == fresh.mesh->GetPoint(i)[a];
+        EXPECT_TRUE(same);
+        ASSERT_EQ(static_cast<bool>(step.calvariaMesh), static_cast<bool>(fresh.calvariaMesh));
+        if (fresh.calvariaMesh)
+            EXPECT_EQ(step.calvariaMesh->GetNumberOfPoints(), fresh.calvariaMesh->GetNumberOfPoints());
+    }
+    EXPECT_NE(dragged[0].targetCiPct, dragged[1].targetCiPct); // the asks differ
+}

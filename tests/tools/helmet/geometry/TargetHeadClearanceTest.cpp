@@ -165,16 +165,51 @@ TEST(TargetHeadClearanceTest, HeadPointsOnTheTargetAreClearedInOneRound)
 
 // The figure after the lift is that of the whole head: a push tilts the faces
 // around the pushed vertices, and on a noisy head some tilt inwards over head
-// points that were inside before.
-TEST(TargetHeadClearanceTest, TheDepthAfterTheLiftIsMeasuredOnTheWholeHead)
+// points that were inside before. Around the noisy head's closed bottom pole
+// the noise is larger than the spacing of its rings' points: the faces there
+// stand in pleats facing nearly opposite ways, and pushes along each vertex's
+// normal fought between neighbours and grew (0.22 mm outside after 8 rounds).
+TEST(TargetHeadClearanceTest, TheWholeNoisyHeadEndsInsideTheTarget)
 {
     vtkSmartPointer<vtkPolyData> head = MeshFactory::ellipsoidHead({.targetTriangles = 60000, .noiseMm = 0.3});
     const HelmetTargetResult grown = computeHelmetTarget(head, true, {}, {}, 1.0, 0.0, 0.0, 92.0, -1.0, 0.0, 0.0,
         10.0, {}, std::numeric_limits<double>::quiet_NaN());
     ASSERT_TRUE(grown.ok);
-    const TargetHeadClearanceResult r = liftTargetOffHead(grown.mesh, head, {.marginMm = 0.02});
+    const double margin = 0.02;
+    const TargetHeadClearanceResult r = liftTargetOffHead(grown.mesh, head, {.marginMm = margin});
     ASSERT_TRUE(r.ok);
+    EXPECT_GT(r.deepestBeforeMm, 0.0);
     EXPECT_NEAR(r.deepestAfterMm, deepestOutsideTarget(head, r.mesh), 1e-6);
+    EXPECT_EQ(r.deepestAfterMm, 0.0);
+    // Inside by the margin, but for what the last of the 8 rounds left of
+    // the slowest point's approach (it halves each round).
+    const auto d = validation::signedPointSurfaceDistances(head, r.mesh);
+    EXPECT_LE(*std::max_element(d.begin(), d.end()), -0.95 * margin);
+}
+
+// The growth shell's target carries its outward normals: taken as they are,
+// the lift is the one that works them out again, to the bit.
+TEST(TargetHeadClearanceTest, NormalsTakenAsTheyAreLiftAsNormalsWorkedOutAgain)
+{
+    vtkSmartPointer<vtkPolyData> head = MeshFactory::ellipsoidHead({.targetTriangles = 30000, .noiseMm = 0.3});
+    const HelmetTargetResult grown = computeHelmetTarget(head, true, {}, {}, 1.0, 0.0, 0.0, 92.0, -1.0, 0.0, 0.0,
+        10.0, {}, std::numeric_limits<double>::quiet_NaN());
+    ASSERT_TRUE(grown.ok);
+    ASSERT_NE(grown.mesh->GetPointData()->GetNormals(), nullptr);
+    const TargetHeadClearanceResult taken = liftTargetOffHead(grown.mesh, head, {.normalsOutward = true});
+    const TargetHeadClearanceResult worked = liftTargetOffHead(grown.mesh, head);
+    ASSERT_TRUE(taken.ok);
+    ASSERT_TRUE(worked.ok);
+    EXPECT_GT(worked.movedPoints, 0);
+    EXPECT_EQ(largestPointMove(taken.mesh, worked.mesh), 0.0);
+    vtkDataArray* a = taken.mesh->GetPointData()->GetNormals();
+    vtkDataArray* b = worked.mesh->GetPointData()->GetNormals();
+    ASSERT_EQ(a->GetNumberOfTuples(), b->GetNumberOfTuples());
+    bool same = true;
+    for (vtkIdType i = 0; i < a->GetNumberOfTuples() && same; ++i)
+        for (int c = 0; c < 3; ++c)
+            same = same && a->GetComponent(i, c) == b->GetComponent(i, c);
+    EXPECT_TRUE(same);
 }
 
 TEST(TargetHeadClearanceTest, ATargetClearOfTheHeadStaysAndBadInputIsRefused)
