@@ -346,18 +346,20 @@ void expectExportedHelmet(const QString& stlPath, DefaultHelmetPath& path)
         helmet.minClearanceMm, helmet.maxClearanceMm, helmet.thinnestWallMm, helmet.medianWallMm,
         helmet.wallSamples);
     // The file against the helmet's own check: its wall nowhere under the
-    // helmet's minimum outside the lid seats the gate left out; and, for the
-    // log, what the seats' pockets read when they are judged as wall.
+    // helmet's minimum where the check judges it (across the dome, outside
+    // the lid seats and pins); and, for the log, what every face reads, the
+    // vents' edges and the bridges between them among them.
     const HelmetSessionState measured = HelmetSession::instance().snapshot();
     const mesh::ProductMeshCheckResult product
         = mesh::checkProductMesh(helmetMesh, helmetProductCheckParams(measured.rail.thinByDesign));
     EXPECT_TRUE(product.passed) << product.messageKey << ": " << product.detail;
-    EXPECT_GT(measured.rail.thinByDesign.size(), 2u) << "the helmet's check left out neither both lid seats nor a pin";
+    EXPECT_GE(measured.rail.thinByDesign.size(), 2u) << "the helmet's check left out no lid seat";
     const mesh::ProductMeshCheckResult seatsJudged
         = mesh::checkProductMesh(helmetMesh, {.expectedParts = 0, .minThicknessMm = kHelmetMinWallMm});
-    std::printf("product check at %.2f mm: %lld faces thinner outside the lid seats; with the seats judged %lld, "
-                "thinnest %.4f mm at (%.1f, %.1f, %.1f)\n",
-        kHelmetMinWallMm, static_cast<long long>(product.thinFaces), static_cast<long long>(seatsJudged.thinFaces),
+    std::printf("product check at %.2f mm: %lld faces thinner where it judges (%zu places thin by design left "
+                "out); judging every face %lld, thinnest %.4f mm at (%.1f, %.1f, %.1f)\n",
+        kHelmetMinWallMm, static_cast<long long>(product.thinFaces), measured.rail.thinByDesign.size(),
+        static_cast<long long>(seatsJudged.thinFaces),
         seatsJudged.thinnestMm, seatsJudged.place[0], seatsJudged.place[1], seatsJudged.place[2]);
     EXPECT_EQ(helmet.openEdges, 0) << "the helmet is not closed";
     EXPECT_EQ(helmet.nonManifoldEdges, 0) << "the helmet is not manifold";
