@@ -12,6 +12,9 @@
 #include "scene/TriangleBoxTree.h"
 
 #include <vtkCellArray.h>
+#include <vtkDoubleArray.h>
+#include <vtkFieldData.h>
+#include <vtkNew.h>
 #include <vtkPoints.h>
 #include <vtkPolyData.h>
 
@@ -36,6 +39,14 @@ namespace {
 using Corner = std::uint32_t;
 using Triangle = std::array<Corner, 3>;
 using P3 = std::array<double, 3>;
+
+/// The field-data array of stateThinByDesign: one box per tuple (centre,
+/// three axes, the U and V half extents, the W range).
+constexpr const char* kThinByDesignArray = "DeviceThinByDesign";
+constexpr int kThinByDesignValues = 16;
+/// The least |cos| between a face's normal and the direction from the centre
+/// of the bounds for judgeFacesAcrossTheDomeOnly (about 53 degrees).
+constexpr double kAcrossTheDomeCos = 0.6;
 
 /// Height below this fraction of the longest edge: no area (float32 files
 /// keep about 1e-7 of a coordinate; a real sliver is far above this).
@@ -434,7 +445,107 @@ ProductMeshCheckResult finish(ProductMeshCheckResult r, const ProductMeshCheckPa
     return r;
 }
 
+/// The faces the thickness rule does not judge (1): those whose centre lies
+/// in one of the params' boxes, and with judgeFacesAcrossTheDomeOnly those
+/// looking sideways from the centre of the bounds.
+std::vector<char> unjudgedFaces(
+    const std::vector<Triangle>& triangles, const Welded& w, const ProductMeshCheckParams& params)
+{
+    std::vector<char> out(triangles.size(), 0);
+    const std::vector<ThinByDesignBox>& boxes = params.thinByDesign;
+    if (boxes.empty() && !params.judgeFacesAcrossTheDomeOnly)
+        return out;
+    P3 lo {std::numeric_limits<double>::max(), std::numeric_limits<double>::max(), std::numeric_limits<double>::max()};
+    P3 hi {-lo[0], -lo[1], -lo[2]};
+    for (const P3& p : w.positions)
+        for (std::size_t k = 0; k < 3; ++k) {
+            lo[k] = std::min(lo[k], p[k]);
+            hi[k] = std::max(hi[k], p[k]);
+        }
+    const P3 middle {0.5 * (lo[0] + hi[0]), 0.5 * (lo[1] + hi[1]), 0.5 * (lo[2] + hi[2])};
+    for (std::size_t i = 0; i < triangles.size(); ++i) {
+        const P3 c = centreOf(triangles[i], w);
+        if (std::any_of(boxes.begin(), boxes.end(), [&c](const ThinByDesignBox& b) { return b.contains(c.data()); })) {
+            out[i] = 1;
+            continue;
+        }
+        if (!params.judgeFacesAcrossTheDomeOnly)
+            continue;
+        const P3& a = w.positions[triangles[i][0]];
+        const P3& b = w.positions[triangles[i][1]];
+        const P3& e = w.positions[triangles[i][2]];
+        const P3 u {b[0] - a[0], b[1] - a[1], b[2] - a[2]};
+        const P3 v {e[0] - a[0], e[1] - a[1], e[2] - a[2]};
+        const P3 n {u[1] * v[2] - u[2] * v[1], u[2] * v[0] - u[0] * v[2], u[0] * v[1] - u[1] * v[0]};
+        const P3 d {c[0] - middle[0], c[1] - middle[1], c[2] - middle[2]};
+        const double nLen = std::sqrt(n[0] * n[0] + n[1] * n[1] + n[2] * n[2]);
+        const double dLen = std::sqrt(d[0] * d[0] + d[1] * d[1] + d[2] * d[2]);
+        const double along = std::abs(n[0] * d[0] + n[1] * d[1] + n[2] * d[2]);
+        out[i] = dLen < 1e-9 || !(along >= kAcrossTheDomeCos * nLen * dLen);
+    }
+    return out;
+}
+
 } // namespace
+
+void stateThinByDesign(vtkPolyData* product, const std::vector<ThinByDesignBox>& boxes)
+{
+    if (!product)
+        return;
+    vtkFieldData* fields = product->GetFieldData();
+    if (boxes.empty()) {
+        fields->RemoveArray(kThinByDesignArray);
+        return;
+    }
+    vtkNew<vtkDoubleArray> stated;
+    stated->SetName(kThinByDesignArray);
+    stated->SetNumberOfComponents(kThinByDesignValues);
+    for (const ThinByDesignBox& b : boxes) {
+        const double values[kThinByDesignValues] = {b.center[0], b.center[1], b.center[2], b.axisU[0], b.axisU[1],
+            b.axisU[2], b.axisV[0], b.axisV[1], b.axisV[2], b.axisW[0], b.axisW[1], b.axisW[2], b.halfExtentU,
+            b.halfExtentV, b.minW, b.maxW};
+        stated->InsertNextTuple(values);
+    }
+    fields->AddArray(stated);
+}
+
+std::vector<ThinByDesignBox> statedThinByDesign(vtkPolyData* product)
+{
+    std::vector<ThinByDesignBox> boxes;
+    vtkFieldData* fields = product ? product->GetFieldData() : nullptr;
+    vtkDataArray* stated = fields ? fields->GetArray(kThinByDesignArray) : nullptr;
+    if (!stated || stated->GetNumberOfComponents() != kThinByDesignValues)
+        return boxes;
+    for (vtkIdType i = 0; i < stated->GetNumberOfTuples(); ++i) {
+        double v[kThinByDesignValues];
+        stated->GetTuple(i, v);
+        if (!std::all_of(std::begin(v), std::end(v), [](double x) { return std::isfinite(x); }))
+            continue;
+        ThinByDesignBox b;
+        b.center = {v[0], v[1], v[2]};
+        b.axisU = {v[3], v[4], v[5]};
+        b.axisV = {v[6], v[7], v[8]};
+        b.axisW = {v[9], v[10], v[11]};
+        b.halfExtentU = v[12];
+        b.halfExtentV = v[13];
+        b.minW = v[14];
+        b.maxW = v[15];
+        boxes.push_back(b);
+    }
+    return boxes;
+}
+
+bool ThinByDesignBox::contains(const double p[3]) const
+{
+    double u = 0.0, v = 0.0, w = 0.0;
+    for (std::size_t k = 0; k < 3; ++k) {
+        const double d = p[k] - center[k];
+        u += d * axisU[k];
+        v += d * axisV[k];
+        w += d * axisW[k];
+    }
+    return std::abs(u) <= halfExtentU && std::abs(v) <= halfExtentV && minW <= w && w <= maxW;
+}
 
 std::string productRuleKey(ProductRule rule)
 {
@@ -540,7 +651,8 @@ ProductMeshCheckResult checkProductMesh(vtkPolyData* input, const ProductMeshChe
             r.crossingPairs = countCrossings(triangles, flat, shells, welded, places);
         const double minimum = geom::clampFinite(params.minThicknessMm, 0.0, 1e6, 0.0);
         if (minimum > 0.0) {
-            const ThinWallReading wall = findThinWall(welded.positions, triangles, flat, minimum);
+            const std::vector<char> unjudged = unjudgedFaces(triangles, welded, params);
+            const ThinWallReading wall = findThinWall(welded.positions, triangles, flat, unjudged, minimum);
             r.thinFaces = wall.thinFaces;
             r.thinnestMm = wall.thinnestMm;
             if (wall.placed)

@@ -3,6 +3,7 @@
 #include <array>
 #include <cstdint>
 #include <string>
+#include <vector>
 
 class vtkPolyData;
 
@@ -31,6 +32,23 @@ enum class ProductRule {
     PartCount, ///< another number of parts than the workflow makes
 };
 
+/// A box around a feature whose wall is thin by design (a lid lock's seat,
+/// its pocket and pins): mm, the mesh's frame; `axisU`, `axisV`, `axisW` are
+/// unit and at right angles. Holds the points within the half extents across
+/// U and V of `center` and from `minW` to `maxW` along W.
+struct ThinByDesignBox {
+    std::array<double, 3> center {0.0, 0.0, 0.0};
+    std::array<double, 3> axisU {1.0, 0.0, 0.0};
+    std::array<double, 3> axisV {0.0, 1.0, 0.0};
+    std::array<double, 3> axisW {0.0, 0.0, 1.0};
+    double halfExtentU = 0.0;
+    double halfExtentV = 0.0;
+    double minW = 0.0;
+    double maxW = 0.0;
+
+    bool contains(const double p[3]) const;
+};
+
 struct ProductMeshCheckParams {
     /// Parts (connected shells) the workflow makes; 0 accepts any number.
     int expectedParts = 1;
@@ -47,6 +65,17 @@ struct ProductMeshCheckParams {
     /// that a scan's noise is not read as a thin wall. 0 (the default) or
     /// less: not checked.
     double minThicknessMm = 0.0;
+    /// Where the device is thin by design: a face whose centre lies in one
+    /// of these boxes is not judged by the thickness rule (it still bounds
+    /// the wall of the faces around it, which are).
+    std::vector<ThinByDesignBox> thinByDesign;
+    /// Whether only faces that look roughly towards or away from the centre
+    /// of the mesh's bounds (|d·n| of at least 0.6 |d|, d from the centre to
+    /// the face's centre) are judged by the thickness rule: the wall of a
+    /// dome-like shell (a helmet), whose rims, seam, vents and the bridges
+    /// between its vents look sideways and are its edges, not its wall. They
+    /// still bound the wall of the faces judged.
+    bool judgeFacesAcrossTheDomeOnly = false;
     /// Whether faces crossing each other fail the check. They are counted
     /// (`crossingPairs`, and named in `detail`) either way; a device whose
     /// build still leaves crossing faces beside its rims and cut-outs is
@@ -106,11 +135,22 @@ struct ProductMeshCheckResult {
 /// broken ("product_check_fail_<rule>"), the figures say by how much.
 ProductMeshCheckResult checkProductMesh(vtkPolyData* input, const ProductMeshCheckParams& params = {});
 
-/// Whether the mesh is a clean closed solid: every rule but the part count
-/// holds (a helmet's pieces are counted apart from this).
+/// Records with `product` (its field data) the places where its builder made
+/// it thin by design (register pins, lock parts), replacing an earlier
+/// record; an empty list removes it.
+void stateThinByDesign(vtkPolyData* product, const std::vector<ThinByDesignBox>& boxes);
+
+/// The places recorded with `product` by stateThinByDesign; empty when none
+/// (or for null).
+std::vector<ThinByDesignBox> statedThinByDesign(vtkPolyData* product);
+
+/// Whether the mesh is a clean closed solid: every rule but the wall and the
+/// part count holds (a helmet's pieces and its wall are judged apart from
+/// this, a thin wall is no open shell).
 inline bool isProductSolid(const ProductMeshCheckResult& check)
 {
-    return check.failedRule == ProductRule::None || check.failedRule == ProductRule::PartCount;
+    return check.failedRule == ProductRule::None || check.failedRule == ProductRule::PartCount
+        || check.failedRule == ProductRule::TooThin;
 }
 
 /// The figure that broke the failed rule (open edges for Open, parts for

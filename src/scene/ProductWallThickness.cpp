@@ -330,7 +330,7 @@ double weightedMedian(std::vector<std::pair<double, double>>& near, double total
 } // namespace
 
 ThinWallReading findThinWall(const std::vector<P3>& positions, const std::vector<Triangle>& triangles,
-    const std::vector<char>& flat, double minimumMm)
+    const std::vector<char>& flat, const std::vector<char>& unjudged, double minimumMm)
 {
     ThinWallReading out;
     const WallReader reader(positions, triangles, flat, minimumMm);
@@ -341,7 +341,7 @@ ThinWallReading findThinWall(const std::vector<P3>& positions, const std::vector
         tbb::blocked_range<std::size_t>(0, n, 1024), [&](const tbb::blocked_range<std::size_t>& r) {
             std::vector<std::uint32_t> found;
             for (std::size_t i = r.begin(); i != r.end(); ++i)
-                if (reader.included(i))
+                if (reader.included(i) && !unjudged[i])
                     depth[i] = reader.ownNormalDepth(i, found);
         });
     std::vector<std::uint32_t> candidates;

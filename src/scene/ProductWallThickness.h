@@ -16,7 +16,9 @@ struct ThinWallReading {
 };
 
 /// Thin places of the closed, outward-oriented surface given by `triangles`
-/// (corner indices into `positions`, mm), faces with `flat` set left out.
+/// (corner indices into `positions`, mm), faces with `flat` set left out;
+/// faces with `unjudged` set (thin by design) bound the wall as any other
+/// but are never read thin themselves.
 /// Three steps, the last two only where the first found something:
 /// 1. From each face's centre a segment of length `minimumMm` runs inward
 ///    along its own normal; a face it leaves the solid through that shares
@@ -43,6 +45,6 @@ struct ThinWallReading {
 /// search per candidate.
 ThinWallReading findThinWall(const std::vector<std::array<double, 3>>& positions,
     const std::vector<std::array<std::uint32_t, 3>>& triangles, const std::vector<char>& flat,
-    double minimumMm);
+    const std::vector<char>& unjudged, double minimumMm);
 
 } // namespace mesh

@@ -345,14 +345,22 @@ void expectExportedHelmet(const QString& stlPath, DefaultHelmetPath& path)
         helmet.triangles, helmet.openEdges, helmet.nonManifoldEdges, helmet.parts, helmet.handles,
         helmet.minClearanceMm, helmet.maxClearanceMm, helmet.thinnestWallMm, helmet.medianWallMm,
         helmet.wallSamples);
-    // The product check's wall measure on the file at the gate's 3 mm
-    // minimum, for the log: the helmet's check states no minimum (the gate
-    // measures the wall, leaving the lid seats out).
-    const mesh::ProductMeshCheckResult atTheGatesMinimum
-        = mesh::checkProductMesh(helmetMesh, {.expectedParts = 0, .minThicknessMm = 3.0});
-    std::printf("product check at a 3.00 mm minimum: %lld faces thinner, thinnest %.4f mm at (%.1f, %.1f, %.1f)\n",
-        static_cast<long long>(atTheGatesMinimum.thinFaces), atTheGatesMinimum.thinnestMm,
-        atTheGatesMinimum.place[0], atTheGatesMinimum.place[1], atTheGatesMinimum.place[2]);
+    // The file against the helmet's own check: its wall nowhere under the
+    // helmet's minimum where the check judges it (across the dome, outside
+    // the lid seats and pins); and, for the log, what every face reads, the
+    // vents' edges and the bridges between them among them.
+    const HelmetSessionState measured = HelmetSession::instance().snapshot();
+    const mesh::ProductMeshCheckResult product
+        = mesh::checkProductMesh(helmetMesh, helmetProductCheckParams(measured.rail.thinByDesign));
+    EXPECT_TRUE(product.passed) << product.messageKey << ": " << product.detail;
+    EXPECT_GE(measured.rail.thinByDesign.size(), 2u) << "the helmet's check left out no lid seat";
+    const mesh::ProductMeshCheckResult seatsJudged
+        = mesh::checkProductMesh(helmetMesh, {.expectedParts = 0, .minThicknessMm = kHelmetMinWallMm});
+    std::printf("product check at %.2f mm: %lld faces thinner where it judges (%zu places thin by design left "
+                "out); judging every face %lld, thinnest %.4f mm at (%.1f, %.1f, %.1f)\n",
+        kHelmetMinWallMm, static_cast<long long>(product.thinFaces), measured.rail.thinByDesign.size(),
+        static_cast<long long>(seatsJudged.thinFaces),
+        seatsJudged.thinnestMm, seatsJudged.place[0], seatsJudged.place[1], seatsJudged.place[2]);
     EXPECT_EQ(helmet.openEdges, 0) << "the helmet is not closed";
     EXPECT_EQ(helmet.nonManifoldEdges, 0) << "the helmet is not manifold";
     EXPECT_EQ(helmet.parts, 2) << "the helmet is not its body and its lid";

@@ -443,7 +443,8 @@ TEST(CranialWorkflowEndToEndHelmet, AlignedHeadThroughTheShellToTheGateAndTheRep
     EXPECT_EQ(helmet.nonManifoldEdges, 0) << "the helmet is not manifold";
     // The file is what the gate and the report say it is.
     const mesh::ProductMeshCheckResult product
-        = testsupport::exportedProductCheck(reader->GetOutput(), helmetProductCheckParams(), "the helmet");
+        = testsupport::exportedProductCheck(reader->GetOutput(),
+              helmetProductCheckParams(HelmetSession::instance().snapshot().rail.thinByDesign), "the helmet");
     EXPECT_TRUE(product.passed) << product.messageKey << ": " << product.detail;
     // The lid locks and seam pins grow out of the two pieces: none lies beside them unfused.
     EXPECT_EQ(product.smallParts, 0) << "a lock part was not fused: " << product.detail;

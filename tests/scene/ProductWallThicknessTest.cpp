@@ -95,15 +95,20 @@ vtkSmartPointer<vtkPolyData> ringWall(const std::vector<std::pair<double, double
 
 /// A hollow box, 40 mm outside with a 4 mm wall on 2 mm faces, whose top
 /// wall is thinned to `thinMm` over the 12 mm square in its middle (the
-/// cavity raised there, its sides sloping over one face).
-vtkSmartPointer<vtkPolyData> hollowBoxThinnedOverAPatch(double thinMm)
+/// cavity raised there, its sides sloping over one face), and its bottom
+/// wall likewise to `bottomThinMm` when that is above 0.
+vtkSmartPointer<vtkPolyData> hollowBoxThinnedOverAPatch(double thinMm, double bottomThinMm = 0.0)
 {
     vtkSmartPointer<vtkPolyData> inner = MeshFactory::cube(32.0, 16);
     for (vtkIdType i = 0; i < inner->GetNumberOfPoints(); ++i) {
         double p[3];
         inner->GetPoint(i, p);
-        if (p[2] > 15.9 && std::abs(p[0]) < 6.1 && std::abs(p[1]) < 6.1)
+        if (std::abs(p[0]) >= 6.1 || std::abs(p[1]) >= 6.1)
+            continue;
+        if (p[2] > 15.9)
             inner->GetPoints()->SetPoint(i, p[0], p[1], 20.0 - thinMm);
+        else if (p[2] < -15.9 && bottomThinMm > 0.0)
+            inner->GetPoints()->SetPoint(i, p[0], p[1], -20.0 + bottomThinMm);
     }
     return testsupport::joined(MeshFactory::cube(40.0, 20), testsupport::turnedInward(inner));
 }
@@ -133,12 +138,15 @@ struct WallCase {
     double thinnestFrom = 0.0; ///< with `thin`, the thinnest wall read lies in [from, to] (mm)
     double thinnestTo = 0.0;
     std::array<double, 6> placeBox {}; ///< with `thin`, the place lies in this box (x, y, z ranges, mm)
+    std::vector<mesh::ThinByDesignBox> thinByDesign {};
+    bool acrossTheDomeOnly = false;
 };
 
 void expectJudged(const WallCase& c)
 {
     const mesh::ProductMeshCheckResult r
-        = mesh::checkProductMesh(c.mesh(), {.expectedParts = 0, .minThicknessMm = c.minimumMm});
+        = mesh::checkProductMesh(c.mesh(), {.expectedParts = 0, .minThicknessMm = c.minimumMm,
+            .thinByDesign = c.thinByDesign, .judgeFacesAcrossTheDomeOnly = c.acrossTheDomeOnly});
     if (!c.thin) {
         EXPECT_EQ(r.failedRule, ProductRule::None) << c.name << ": " << r.detail;
         EXPECT_EQ(r.thinFaces, 0) << c.name;
@@ -218,6 +226,53 @@ TEST(ProductWallThicknessTest, AWallThinnerThanTheMinimumOverAnAreaIsRefusedWher
                 return ringWall({{30.0, 40.0}, {26.0, 40.0}});
             },
             3.0, false},
+    };
+    for (const WallCase& c : cases)
+        expectJudged(c);
+}
+
+// A device states where it is thin by design (a lid lock's seat): the wall
+// there is not judged, while the box leaves every other wall to the minimum,
+// also one whose far side is the seat's. A dome-like shell is judged across
+// its dome only: what looks sideways (a vent's edge, the bridge between two
+// vents, here a 0.5 mm fin round a ring) is an edge, not its wall, while a
+// thin wall across the dome is still refused.
+TEST(ProductWallThicknessTest, AWallThinByDesignIsLeftOutAndAThinWallElsewhereIsStillRefused)
+{
+    const auto finnedRing = [] {
+        return ringWall({{30.0, 19.75}, {40.0, 19.75}, {40.0, 20.25}, {30.0, 20.25}, {30.0, 40.0}, {26.0, 40.0}});
+    };
+    const auto lippedRing = [] { return ringWall({{30.0, 40.0}, {29.5, 40.0}, {29.5, 38.0}, {26.0, 38.0}}); };
+    // A seat over the top's thin square, 16 x 16 mm and 8 mm deep across the wall.
+    mesh::ThinByDesignBox seat;
+    seat.center = {0.0, 0.0, 19.0};
+    seat.halfExtentU = 8.0;
+    seat.halfExtentV = 8.0;
+    seat.minW = -4.0;
+    seat.maxW = 4.0;
+    mesh::ThinByDesignBox seatTurned = seat; // the same, its axes turned about x
+    seatTurned.axisV = {0.0, 0.0, 1.0};
+    seatTurned.axisW = {0.0, -1.0, 0.0};
+    seatTurned.halfExtentV = 4.0;
+    seatTurned.minW = -8.0;
+    seatTurned.maxW = 8.0;
+    mesh::ThinByDesignBox elsewhere = seat;
+    elsewhere.center = {0.0, 0.0, -19.0};
+    const std::vector<WallCase> cases = {
+        {"a 1 mm seat, no seat stated", [] { return hollowBoxThinnedOverAPatch(1.0); }, 2.9, true, 1.0 - 1e-9,
+            1.0 + 1e-9, {-8.0, 8.0, -8.0, 8.0, 18.0, 20.0}},
+        {"the seat stated", [] { return hollowBoxThinnedOverAPatch(1.0); }, 2.9, false, 0.0, 0.0, {}, {seat}},
+        {"the seat stated along other axes", [] { return hollowBoxThinnedOverAPatch(1.0); }, 2.9, false, 0.0, 0.0,
+            {}, {seatTurned}},
+        {"the seat stated, a 1.5 mm wall under it", [] { return hollowBoxThinnedOverAPatch(1.0, 1.5); }, 2.9, true,
+            1.5 - 1e-9, 1.5 + 1e-9, {-8.0, 8.0, -8.0, 8.0, -20.0, -18.0}, {seat}},
+        {"a seat stated where the wall is whole", [] { return hollowBoxThinnedOverAPatch(1.0); }, 2.9, true,
+            1.0 - 1e-9, 1.0 + 1e-9, {-8.0, 8.0, -8.0, 8.0, 18.0, 20.0}, {elsewhere}},
+        {"a 4 mm ring with a 0.5 mm fin looking sideways", finnedRing, 2.9, true, 0.45, 0.55,
+            {-40.0, 40.0, -40.0, 40.0, 19.0, 21.0}},
+        {"the same, judged across the dome only", finnedRing, 2.9, false, 0.0, 0.0, {}, {}, true},
+        {"a 4 mm ring with a 0.5 mm lip across the dome, judged so", lippedRing, 2.9, true, 0.45, 0.55,
+            {-30.0, 30.0, -30.0, 30.0, 38.0, 40.0}, {}, true},
     };
     for (const WallCase& c : cases)
         expectJudged(c);

@@ -187,7 +187,7 @@ void exportHelmetShell(
     if (path.empty())
         return;
     const QPointer<WorkspaceTemplate> guard(workspace);
-    exporter.start(context->fileManager, {path, shell, exportFormatOfPath(path), helmetProductCheckParams()},
+    exporter.start(context->fileManager, {path, shell, exportFormatOfPath(path), helmetProductCheckParams(state.rail.thinByDesign)},
         [bus, guard, blockedTitle, path](const ProductExportResult& written) {
             if (written.cancelled)
                 return;

@@ -260,7 +260,9 @@ void writeValidateFile(const ValidateWiring& w, const std::string& path,
             written.check});
     };
     ProductExportRequest request {path, std::move(polyData), exportFormatOfPath(path),
-        gated ? helmetProductCheckParams() : mesh::ProductMeshCheckParams {}, !gated};
+        gated ? helmetProductCheckParams(HelmetSession::instance().snapshot().rail.thinByDesign)
+              : mesh::ProductMeshCheckParams {},
+        !gated};
     if (exporter) {
         exporter->start(w.context->fileManager, std::move(request), answer);
         return;

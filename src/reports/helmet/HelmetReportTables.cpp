@@ -293,7 +293,7 @@ void appendValidationTable(QString& out, const ClinicalReportInput& input, const
     const QString integrity = !measured ? noValue()
         : notSolid
         ? t("hcr_integrity_failed")
-              .arg(mesh::productCheckText(product, helmetProductCheckParams(), cranialreport::langCode(lang)))
+              .arg(mesh::productCheckText(product, helmetProductCheckParams(d.rail.thinByDesign), cranialreport::langCode(lang)))
         : shell.watertight ? t("hcr_integrity_closed")
                            : t("hcr_integrity_open").arg(d.rail.openEdgeLoops);
     row("hcr_v_integrity", integrity, t("hcr_crit_integrity"),

@@ -93,6 +93,17 @@ std::vector<std::string> helmetExportBlockers(const HelmetSessionState& s)
                           .arg(helmetPlaceName(s.shell.minWallAt), lengthValue(s.shell.minWallAt[2], 0),
                               lengthValue(kHelmetGateMinWallMm, 1));
             append(items, thin);
+        } else if (s.railMeasured && productWallTooThin(s.rail)) {
+            // The gate's samples passed, the product check's reading of every
+            // face outside the lid seats did not: named where it found it.
+            const mesh::ProductMeshCheckResult& product = s.rail.product;
+            QString thin = Lang::tr("hel_blk_shell_thin").arg(lengthValue(product.thinnestMm, 1));
+            if (product.hasPlace)
+                thin += QStringLiteral(" ")
+                    + Lang::tr("hel_blk_shell_thin_where")
+                          .arg(helmetPlaceName(product.place), lengthValue(product.place[2], 0),
+                              lengthValue(kHelmetGateMinWallMm, 1));
+            append(items, thin);
         }
 
         if (!s.shell.donningAssessed)

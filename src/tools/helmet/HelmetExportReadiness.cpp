@@ -60,14 +60,14 @@ bool finishingGatesPass(const HelmetSessionState& s)
 bool isReadyRailPath(const HelmetSessionState& s)
 {
     return targetPasses(s) && isSet(s.targetCommitted) && isSet(s.railMeasured) && shellPasses(s.shell)
-        && s.rail.partsCount == kHelmetFinishedParts && finishingGatesPass(s);
+        && !productWallTooThin(s.rail) && s.rail.partsCount == kHelmetFinishedParts && finishingGatesPass(s);
 }
 
 bool isReadyZonesPath(const HelmetSessionState& s)
 {
     return targetPasses(s) && isSet(s.zonesApplied) && isSet(s.linerApplied) && isSet(s.shellInnerApplied)
-        && shellPasses(s.shell) && (!isSet(s.railMeasured) || s.rail.partsCount == kHelmetFinishedParts)
-        && finishingGatesPass(s);
+        && shellPasses(s.shell) && !productWallTooThin(s.rail)
+        && (!isSet(s.railMeasured) || s.rail.partsCount == kHelmetFinishedParts) && finishingGatesPass(s);
 }
 
 } // namespace helmet::report

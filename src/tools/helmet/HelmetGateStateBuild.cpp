@@ -4,6 +4,7 @@
 #include "tools/helmet/HelmetExportBlockers.h"
 #include "tools/helmet/HelmetExportReadiness.h"
 
+#include <algorithm>
 #include <memory>
 
 HelmetGateState helmetGateState(const HelmetSessionState& state)
@@ -13,12 +14,14 @@ HelmetGateState helmetGateState(const HelmetSessionState& state)
     g.shellBuilt = shell.ok;
     g.shellClosed = shell.watertight;
     g.noCompression = shell.noCompression;
-    g.wallOk = shell.minWallOk;
-    g.thinnestWallMm = shell.minWallMm;
+    // The product check's reading outside the lid seats is a wall gate too.
+    const bool productThin = productWallTooThin(state.rail);
+    g.wallOk = shell.minWallOk && !productThin;
+    g.thinnestWallMm = productThin ? std::min(shell.minWallMm, state.rail.product.thinnestMm) : shell.minWallMm;
     g.openEdgeLoops = state.rail.openEdgeLoops;
     const mesh::ProductMeshCheckResult& product = state.rail.product;
     if (!product.detail.empty() && !mesh::isProductSolid(product))
-        g.productFailure = mesh::productCheckText(product, helmetProductCheckParams());
+        g.productFailure = mesh::productCheckText(product, helmetProductCheckParams(state.rail.thinByDesign));
     g.partsCount = state.rail.partsCount;
     g.lockPartsCount = state.rail.smallPartsCount;
     g.excludedLockSeats = state.rail.lockCount;

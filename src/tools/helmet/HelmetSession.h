@@ -17,10 +17,20 @@
 inline constexpr int kHelmetFinishedParts = 2;
 inline constexpr double kHelmetPartAreaFraction = 0.1;
 
-/// The product check of a finished helmet file.
-inline mesh::ProductMeshCheckParams helmetProductCheckParams()
+/// The thinnest wall a finished helmet may have (mm): the rim's 3 mm less
+/// the wall measure's tolerance.
+inline constexpr double kHelmetMinWallMm = 2.9;
+
+/// The product check of a finished helmet file: its wall not under the
+/// helmet's minimum outside the places it is thin by design, where the wall
+/// is a lock's or a pin's own (HelmetRailFigures::thinByDesign: the lid seats
+/// the gate's measurement leaves out and the register pins), judged as the
+/// gate's measure samples it: on the faces looking across the dome, not on
+/// the rims, seam and vents' edges, nor on the bridges between vents.
+inline mesh::ProductMeshCheckParams helmetProductCheckParams(const std::vector<mesh::ThinByDesignBox>& thinByDesign)
 {
-    return {.expectedParts = kHelmetFinishedParts, .minPartAreaFraction = kHelmetPartAreaFraction};
+    return {.expectedParts = kHelmetFinishedParts, .minPartAreaFraction = kHelmetPartAreaFraction,
+        .minThicknessMm = kHelmetMinWallMm, .thinByDesign = thinByDesign, .judgeFacesAcrossTheDomeOnly = true};
 }
 
 /// A fit whose smallest clearance lies below this band (mm) is not clean.
@@ -75,6 +85,10 @@ struct HelmetRailFigures {
     /// The product check of the measured shell; after an export, of the file
     /// written. partsCount, smallPartsCount and triangleCount are its figures.
     mesh::ProductMeshCheckResult product;
+    /// Where the measured shell is thin by design, which its product check
+    /// left out of the wall (the lid seats, the register pins); the export's
+    /// check leaves the same out.
+    std::vector<mesh::ThinByDesignBox> thinByDesign;
     double extentX = 0.0;
     double extentY = 0.0;
     double extentZ = 0.0;
@@ -85,6 +99,14 @@ struct HelmetRailFigures {
 /// triangles into `rail`, and the check itself into `rail.product`.
 void recordProductCheck(
     const mesh::ProductMeshCheckResult& check, HelmetShellCheck& shell, HelmetRailFigures& rail);
+
+/// Whether the product check of the measured (or exported) shell found its
+/// wall under the helmet's minimum outside the lid seats: a gate of its own
+/// beside the gate's wall measure (HelmetShellCheck::minWallOk).
+inline bool productWallTooThin(const HelmetRailFigures& rail)
+{
+    return rail.product.failedRule == mesh::ProductRule::TooThin;
+}
 
 /// The manual pre-export checklist; `fit` is derived from the fit result.
 struct HelmetExportChecklist {

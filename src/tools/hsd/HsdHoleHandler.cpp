@@ -123,6 +123,7 @@ void HsdHoleHandler::activate()
 {
     active_ = true;
     removePreviewActors();
+    keepOutFor_.reset();
     subscribeToEvents();
 }
 
@@ -150,7 +151,10 @@ void HsdHoleHandler::subscribeToEvents()
     if (subscribed_ || !context_ || !context_->bus)
         return;
     subscribed_ = true;
-    listen<HsdLidSeatDefinedEvent>([this](HsdLidSeatDefinedEvent& e) { lockSeats_ = e; });
+    listen<HsdLidSeatDefinedEvent>([this](HsdLidSeatDefinedEvent& e) {
+        lockSeats_ = e;
+        keepOutFor_.reset(); // the footprint is laid out again for the new seats
+    });
     listen<HsdHoleGenerateRequestedEvent>([this](HsdHoleGenerateRequestedEvent& e) {
         HoleParams p;
         p.minRadiusMm = e.minRadiusMm;
@@ -271,9 +275,11 @@ void HsdHoleHandler::generatePreview(const HoleParams& params)
                 "hsd_hole_status_preview_ready");
             return;
         }
-        publishPreview(false, 0, now ? "hsd_hole_status_preview_failed" : "hsd_hole_status_no_mesh");
+        const char* why = now ? "hsd_hole_status_preview_failed" : "hsd_hole_status_no_mesh";
+        publishPreview(false, 0, why);
+        // Without the lock seats' footprint the cut could open a vent over a lock.
         if (std::exchange(applyWaiting_, false))
-            applyHoles(); // it ends with its own answer
+            publishFinished(false, why);
     };
     setBusySign(true);
     previews_->start(std::move(job));
@@ -283,6 +289,7 @@ void HsdHoleHandler::showPreview(PreviewLayout layout, const char* statusKey)
 {
     setBusySign(false);
     params_.keepOutPoints = std::move(layout.keepOut);
+    keepOutFor_ = SurfaceRevision::of(defaultPolyData()); // laid out on the surface as it is now
     removePreviewActors();
     if (layout.regionEmpty) {
         render();
@@ -322,6 +329,7 @@ void HsdHoleHandler::clearPreview()
     ++previewGeneration_;
     previews_->cancel();
     applyWaiting_ = false;
+    keepOutFor_.reset();
     setBusySign(false);
     removePreviewActors();
     render();
@@ -345,6 +353,18 @@ void HsdHoleHandler::applyHoles()
     vtkPolyData* mesh = defaultPolyData();
     if (!mesh) {
         publishFinished(false, "hsd_hole_status_no_mesh");
+        return;
+    }
+    if (lockSeats_.defined && !(keepOutFor_ && keepOutFor_->isCurrent(mesh))) {
+        // No layout of this surface yet (Apply without Generate, or the shell
+        // changed since): the cut takes its keep-out from one, so lay it out
+        // first, on its worker under the busy sign; the Apply goes on from there.
+        applyWaiting_ = true;
+        generatePreview(params_);
+        if (applyWaiting_ && !previews_->running()) { // the layout was refused
+            applyWaiting_ = false;
+            publishFinished(false, "hsd_hole_status_close_region");
+        }
         return;
     }
     startHoleCut(mesh);

@@ -73,7 +73,10 @@ struct HoleRegion {
 /// HsdHolePreviewReadyEvent reports the outcome. A newer Generate supersedes
 /// a running layout, a layout of a surface changed meanwhile is made again,
 /// and an Apply pressed while the layout runs waits for it (the cut keeps
-/// clear of the lock seats the layout found). Apply (HsdHoleApplyRequestedEvent) takes the mesh operation gate
+/// clear of the lock seats the layout found). With lock seats, an Apply on a
+/// surface no layout has seen (no Generate, or the shell changed since) lays
+/// it out first the same way and then cuts; a layout that fails ends the
+/// Apply with the layout's word and cuts nothing. Apply (HsdHoleApplyRequestedEvent) takes the mesh operation gate
 /// ("hsd_op_hole"; busy: HsdHoleApplyBlockedEvent and the Apply runs when the
 /// gate frees) and a history lease, then lays out and cuts a deep copy on a
 /// worker thread (a ToolJobRunner); the result replaces the surface as one
@@ -220,6 +223,9 @@ private:
     std::unique_ptr<ToolJobRunner> previews_; ///< the preview layout's worker (no gate, no lease)
     std::uint64_t previewGeneration_ = 0; ///< moves on with every layout started and every clear
     bool applyWaiting_ = false; ///< an Apply waits for the running layout
+    /// The surface the lock seats' footprint (params_.keepOutPoints) was laid
+    /// out on; unset until a layout was shown for the current seats.
+    std::optional<SurfaceRevision> keepOutFor_;
     bool busySign_ = false;
     std::unique_ptr<CropSpline> loopSpline_;
     bool regionMode_ = false;

@@ -2,6 +2,7 @@
 
 #include "core/EventBus.h"
 #include "scene/Mesh.h"
+#include "scene/ProductMeshCheck.h"
 #include "tools/hsd/LidLockPlacement.h"
 #include "tools/hsd/geometry/LidSeamPins.h"
 #include "tools/volume/AnchorExtensionFusion.h"
@@ -313,6 +314,10 @@ vtkSmartPointer<vtkPolyData> appendPolyDataList(const std::vector<vtkPolyData*>&
 
 namespace {
 
+/// How far a register pin's place reaches beyond its solid's bounds (mm).
+constexpr double kPinPlaceMarginMm = 1.0;
+
+
 vtkSmartPointer<vtkPolyData> composeWithLidSeatsOrThrow(const std::vector<LidSeatEntry>& seats,
     const std::vector<std::vector<std::array<double, 3>>>& seam, vtkSmartPointer<vtkPolyData> shell,
     LidLockPair* locks)
@@ -368,6 +373,21 @@ vtkSmartPointer<vtkPolyData> composeWithLidSeatsOrThrow(const std::vector<LidSea
     if (!fused)
         return nullptr;
     vtkSmartPointer<vtkPolyData> result = appendPolyDataList({fused});
+    // The register pins and their bores are thin by design (a 0.9 mm pin):
+    // the product check judges the wall around them, not them.
+    std::vector<mesh::ThinByDesignBox> pinPlaces;
+    for (const auto& solid : pins.solids) {
+        double b[6];
+        solid->GetBounds(b);
+        mesh::ThinByDesignBox box;
+        box.center = {0.5 * (b[0] + b[1]), 0.5 * (b[2] + b[3]), 0.5 * (b[4] + b[5])};
+        box.halfExtentU = 0.5 * (b[1] - b[0]) + kPinPlaceMarginMm;
+        box.halfExtentV = 0.5 * (b[3] - b[2]) + kPinPlaceMarginMm;
+        box.minW = -0.5 * (b[5] - b[4]) - kPinPlaceMarginMm;
+        box.maxW = -box.minW;
+        pinPlaces.push_back(box);
+    }
+    mesh::stateThinByDesign(result, pinPlaces);
 
     for (std::size_t i = 0; locks && i < seats.size(); ++i)
         (seats[i].seat.rightSide ? locks->right : locks->left) = mergeLidLockParts(placements[i]);

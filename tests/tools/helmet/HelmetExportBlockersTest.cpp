@@ -1,5 +1,7 @@
 #include "tools/helmet/HelmetExportBlockers.h"
 
+#include "tools/helmet/HelmetExportReadiness.h"
+
 #include "scene/Lang.h"
 #include "scene/MeasurementUnits.h"
 
@@ -140,6 +142,18 @@ TEST_F(HelmetExportBlockersTest, SingleFaultsGiveTheirItem)
                       .arg(Lang::tr("hel_place_back") + QStringLiteral(" ") + Lang::tr("hel_place_left"),
                           "32", "3.0"))
                     .toStdString()}},
+        {"the product check's wall thin outside the lid seats and pins",
+            [](HelmetSessionState& s) {
+                s.railMeasured = true;
+                s.rail.partsCount = 2;
+                s.rail.product.failedRule = mesh::ProductRule::TooThin;
+                s.rail.product.thinnestMm = 1.06;
+                s.rail.product.place = {-28.6, 60.5, 57.7};
+                s.rail.product.hasPlace = true;
+            },
+            {(Lang::tr("hel_blk_shell_thin").arg("1.1") + QStringLiteral(" ")
+                + Lang::tr("hel_blk_shell_thin_where").arg(helmetPlaceName({-28.6, 60.5, 57.7}), "58", "3.0"))
+                    .toStdString()}},
         {"donning unknown", [](HelmetSessionState& s) { s.shell.donningAssessed = false; },
             {t("hel_blk_donning_unknown")}},
         {"undercut 2.4", [](HelmetSessionState& s) { s.shell.donningUndercutMm = 2.4; },
@@ -193,6 +207,11 @@ TEST_F(HelmetExportBlockersTest, SingleFaultsGiveTheirItem)
         c.breakIt(s);
         EXPECT_EQ(helmetExportBlockers(s), c.expected);
     }
+    // The gate's samples passed, the product check did not: no export.
+    auto thin = exportable();
+    EXPECT_TRUE(helmet::report::isReadyForExport(thin));
+    thin.rail.product.failedRule = mesh::ProductRule::TooThin;
+    EXPECT_FALSE(helmet::report::isReadyForExport(thin));
 }
 
 TEST_F(HelmetExportBlockersTest, SynostosisHintsFollowTheSutureItem)

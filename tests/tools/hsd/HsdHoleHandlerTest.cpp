@@ -36,6 +36,8 @@
 #include <gtest/gtest.h>
 
 #include <vtkActor.h>
+#include <vtkCellLocator.h>
+#include <vtkNew.h>
 #include <vtkPolyData.h>
 #include <vtkProperty.h>
 
@@ -317,6 +319,76 @@ TEST_F(HsdHoleHandlerTest, TheLayoutRunsOnAWorkerUnderTheBusySignAndApplyWaitsFo
     EXPECT_TRUE(handler->previewActors().empty());
     EXPECT_EQ(events.count<BackgroundTaskStartedEvent>(), 1u);
     EXPECT_EQ(events.count<BackgroundTaskFinishedEvent>(), 1u);
+}
+
+TEST_F(HsdHoleHandlerTest, ApplyWithoutGenerateLaysTheLockSeatsOutFirstAndCutsNoVentOverThem)
+{
+    HsdLidSeatDefinedEvent seats;
+    seats.defined = true;
+    seats.seats.resize(1);
+    seats.seats[0].seat.frame.origin = onHoleDome(10, 180);
+    bus.publish(seats);
+
+    // On the workers: the layout first, under the busy sign, then the cut
+    // with the seat's footprint.
+    testsupport::HeldWorker worker;
+    handler->setWorkerLauncherForTesting(worker.launcher());
+    std::size_t keepOutCut = 0;
+    handler->setCutJobForTesting([&keepOutCut](vtkPolyData* work, const HoleParams& p,
+                                     const std::vector<HoleRegionInput>& r, const std::function<void(int)>& progress,
+                                     const std::atomic<bool>* cancel) {
+        keepOutCut = p.keepOutPoints.size();
+        return cutFirstCellOnly(work, p, r, progress, cancel);
+    });
+    events.watch<BackgroundTaskStartedEvent>("busy").watch<BackgroundTaskFinishedEvent>("idle");
+    bus.publish(HsdHoleApplyRequestedEvent {});
+    EXPECT_TRUE(handler->isLayingOut());
+    EXPECT_FALSE(handler->isCutting()) << "the cut started without the lock seats' footprint";
+    EXPECT_EQ(events.count<BackgroundTaskStartedEvent>(), 1u);
+    worker.run();
+    dispatcher.runAll();
+    EXPECT_EQ(events.count<BackgroundTaskFinishedEvent>(), 1u);
+    ASSERT_TRUE(handler->isCutting());
+    worker.run();
+    dispatcher.runAll();
+    ASSERT_EQ(events.count<HsdHoleApplyFinishedEvent>(), 1u);
+    EXPECT_TRUE(lastFinished().ok);
+    EXPECT_EQ(keepOutCut, 126u); // a 7 x 18 grid over the seat
+
+    // The shell changed since (the last cut): laid out again before the next.
+    events.clear();
+    keepOutCut = 0;
+    bus.publish(HsdHoleApplyRequestedEvent {});
+    EXPECT_TRUE(handler->isLayingOut());
+    worker.run();
+    dispatcher.runAll();
+    worker.run();
+    dispatcher.runAll();
+    EXPECT_EQ(keepOutCut, 126u);
+
+    // The real cut on the dome: every point of the seat's footprint keeps its shell.
+    SetUp();
+    bus.publish(seats);
+    handler->setCutJobForTesting(&runHoleCutJob);
+    events.clear();
+    bus.publish(HsdHoleApplyRequestedEvent {});
+    dispatcher.runAll();
+    ASSERT_EQ(events.count<HsdHoleApplyFinishedEvent>(), 1u);
+    ASSERT_TRUE(lastFinished().ok);
+    vtkNew<vtkCellLocator> cut;
+    cut->SetDataSet(surface());
+    cut->BuildLocator();
+    ASSERT_EQ(handler->params().keepOutPoints.size(), 126u);
+    int opened = 0;
+    for (const HoleVec3& p : handler->params().keepOutPoints) {
+        double closest[3];
+        vtkIdType cell = -1;
+        int subId = 0;
+        double d2 = 0.0;
+        cut->FindClosestPoint(p.data(), closest, cell, subId, d2);
+        opened += std::sqrt(d2) > 0.05 ? 1 : 0; // a footprint point in a vent is off the shell
+    }
+    EXPECT_EQ(opened, 0) << "a vent was cut over the lock seat";
 }
 
 // ---- cut --------------------------------------------------------------------------------------

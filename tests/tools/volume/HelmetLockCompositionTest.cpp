@@ -8,6 +8,7 @@
 #include "scene/ProductMeshCheck.h"
 #include "support/SyntheticHead.h"
 #include "tools/helmet/HelmetSession.h"
+#include "tools/helmet/geometry/RailShellMeasurement.h"
 #include "tools/hsd/HsdLidHandler.h"
 #include "tools/hsd/geometry/LidSeamGeometry.h"
 #include "tools/volume/VolumeHandler.h"
@@ -65,6 +66,7 @@ struct ComposedHelmet {
     std::string failure; ///< empty when a shell came out
     vtkSmartPointer<vtkPolyData> shell;
     double composeSeconds = 0.0;
+    std::vector<helmet::LidSeatBox> lidSeats; ///< as the shell pipeline takes them from the lid step
 };
 
 /// The lid step's plan and cut, then the volume step with the helmet's
@@ -100,6 +102,12 @@ ComposedHelmet composeHelmet(vtkPolyData* cropped, EventBus& bus)
         entry.seat.cutWidthMm = plan.request.cutWidthMm;
         entry.seat.frame = right ? plan.rightFrame : plan.leftFrame;
         seats.seats.push_back(entry);
+        helmet::LidSeatBox box;
+        box.center = entry.seat.frame.origin;
+        box.axisU = entry.seat.frame.across;
+        box.axisV = entry.seat.frame.along;
+        box.axisW = entry.seat.frame.normal;
+        out.lidSeats.push_back(box);
     }
     HSDVolumeCompositionStrategy strategy;
     bus.publish(seats);
@@ -150,11 +158,21 @@ TEST_F(HelmetLockCompositionTest, TheLocksAreFusedIntoTheShellAndTheLidAsCleanSo
     const ComposedHelmet helmet = composeHelmet(cropped, *bus);
     ASSERT_TRUE(helmet.failure.empty()) << helmet.failure;
     std::printf("composition with the locks and pins: %.1f s\n", helmet.composeSeconds);
+    EXPECT_FALSE(mesh::statedThinByDesign(helmet.shell).empty()) << "the composition stated no register pin";
     for (const bool stored : {false, true}) {
         SCOPED_TRACE(stored ? "as stored in the STL" : "as composed");
         const vtkSmartPointer<vtkPolyData> judged = stored ? asStoredInStl(helmet.shell) : helmet.shell;
-        const mesh::ProductMeshCheckResult check = mesh::checkProductMesh(judged, helmetProductCheckParams());
+        const mesh::ProductMeshCheckResult check
+            = mesh::checkProductMesh(judged, helmetProductCheckParams(helmet::helmetThinByDesign(helmet.shell, helmet.lidSeats)));
         EXPECT_TRUE(check.passed) << check.messageKey << ": " << check.detail;
+        // The lid seats and the register pins are thin by design (a 0.9 mm
+        // pin, its bore); everywhere else the wall is the helmet's.
+        const mesh::ProductMeshCheckResult designJudged
+            = mesh::checkProductMesh(judged, {.expectedParts = 0, .minThicknessMm = kHelmetMinWallMm});
+        std::printf("wall under %.1f mm with the seats and pins judged: %lld faces, thinnest %.3f mm at "
+                    "(%.1f, %.1f, %.1f)\n",
+            kHelmetMinWallMm, static_cast<long long>(designJudged.thinFaces), designJudged.thinnestMm,
+            designJudged.place[0], designJudged.place[1], designJudged.place[2]);
         EXPECT_EQ(check.smallParts, 0) << "a lock part lies beside the helmet unfused: " << check.detail;
     }
 }

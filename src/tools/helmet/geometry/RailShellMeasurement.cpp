@@ -36,7 +36,7 @@ using Vec3 = std::array<double, 3>;
 constexpr double kCollisionBandMm = 0.15;
 /// Closer than this a head vertex touches the shell (float coordinates round by ~1e-5 mm).
 constexpr double kOnSurfaceMm = 1e-4;
-constexpr double kMinWallMm = 2.9;
+constexpr double kMinWallMm = kHelmetMinWallMm;
 constexpr std::int32_t kMinWallSamples = 100;
 constexpr std::size_t kMinClearanceVertices = 100;
 
@@ -321,13 +321,6 @@ bool surrounds(const ShellSectionLoop& loop, double x, double y)
 }
 
 } // namespace
-
-bool LidSeatBox::contains(const double p[3]) const
-{
-    const Vec3 d {p[0] - center[0], p[1] - center[1], p[2] - center[2]};
-    const double w = dot(d, axisW);
-    return std::abs(dot(d, axisU)) <= halfExtentU && std::abs(dot(d, axisV)) <= halfExtentV && minW <= w && w <= maxW;
-}
 
 bool prepareShellWallContext(vtkPolyData* mesh, ShellWallContext& context)
 {
@@ -694,6 +687,14 @@ void checkDonningBySections(const ShellWallContext& context, vtkPolyData* head, 
     shell.donningOpen = closedLevels == 0;
 }
 
+std::vector<mesh::ThinByDesignBox> helmetThinByDesign(vtkPolyData* product, const std::vector<LidSeatBox>& lidSeats)
+{
+    std::vector<mesh::ThinByDesignBox> boxes(lidSeats.begin(), lidSeats.end());
+    const std::vector<mesh::ThinByDesignBox> stated = mesh::statedThinByDesign(product);
+    boxes.insert(boxes.end(), stated.begin(), stated.end());
+    return boxes;
+}
+
 RailMeasurement measureRailShell(vtkPolyData* product, vtkPolyData* head, const std::vector<LidSeatBox>& lidSeats)
 {
     RailMeasurement result;
@@ -711,9 +712,10 @@ RailMeasurement measureRailShell(vtkPolyData* product, vtkPolyData* head, const 
         return result;
     }
     result.shell.ok = true;
+    result.rail.thinByDesign = helmetThinByDesign(product, lidSeats);
     measureTopology(clean, trianglesOf(clean), result.rail);
-    recordProductCheck(
-        mesh::checkProductMesh(product, helmetProductCheckParams()), result.shell, result.rail);
+    recordProductCheck(mesh::checkProductMesh(product, helmetProductCheckParams(result.rail.thinByDesign)),
+        result.shell, result.rail);
     if (!result.shell.watertight) {
         result.ok = true;
         return result;

@@ -15,21 +15,22 @@ class vtkPolyData;
 namespace helmet {
 
 /// The box of one lid seat in which wall samples are left out (a lid sits
-/// there, so the wall is thinner by design). A point p lies in it when
-/// |(p − center)·axisU| ≤ halfExtentU, |(p − center)·axisV| ≤ halfExtentV and
-/// minW ≤ (p − center)·axisW ≤ maxW. Lengths in mm; the axes are unit vectors.
-struct LidSeatBox {
-    std::array<double, 3> center {0.0, 0.0, 0.0};
-    std::array<double, 3> axisU {1.0, 0.0, 0.0};
-    std::array<double, 3> axisV {0.0, 1.0, 0.0};
-    std::array<double, 3> axisW {0.0, 0.0, 1.0};
-    double halfExtentU = 28.0;
-    double halfExtentV = 11.0;
-    double minW = -20.0;
-    double maxW = 35.0;
-
-    bool contains(const double p[3]) const;
+/// there, so the wall is thinner by design): 56 mm across the seam, 22 mm
+/// along it, from 20 mm under the seam to 35 mm over it (mm; the axes are
+/// unit vectors). The product check leaves the same boxes out of its wall.
+struct LidSeatBox : mesh::ThinByDesignBox {
+    LidSeatBox()
+    {
+        halfExtentU = 28.0;
+        halfExtentV = 11.0;
+        minW = -20.0;
+        maxW = 35.0;
+    }
 };
+
+/// Where the helmet `product` is thin by design: the lid seats, then the
+/// places its builder stated (mesh::statedThinByDesign: the register pins).
+std::vector<mesh::ThinByDesignBox> helmetThinByDesign(vtkPolyData* product, const std::vector<LidSeatBox>& lidSeats);
 
 /// Everything the validation step gates on for a finished product measured
 /// against the baseline head. Every number starts at 0 and every flag false.
