@@ -692,6 +692,10 @@ bool nearPart(const SurfaceMesh& result, const SurfaceMesh& addition, std::vecto
                 isNear[i]
                     = overlaps(faceBox(result, Face(static_cast<SurfaceMesh::size_type>(i))), reach) ? 1 : 0;
         });
+    // Closing pinched points only adds faces: where more than half are near
+    // by their boxes already, the shortcut cannot apply.
+    if (2 * static_cast<std::size_t>(std::count(isNear.begin(), isNear.end(), 1)) > faces)
+        return false;
     closePinchedPoints(result, isNear);
     const auto count = static_cast<std::size_t>(std::count(isNear.begin(), isNear.end(), 1));
     if (count == 0 || 2 * count > faces)
