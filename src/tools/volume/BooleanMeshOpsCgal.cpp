@@ -206,6 +206,33 @@ void stopIfCancelled(const std::atomic<bool>* cancel)
         throw CompositionCancelled {};
 }
 
+/// Whether `test` holds for some face of `mesh` (no removed elements),
+/// judged in parallel.
+template <typename Test>
+bool anyFace(const SurfaceMesh& mesh, Test&& test)
+{
+    std::atomic<bool> found {false};
+    tbb::parallel_for(tbb::blocked_range<std::size_t>(0, mesh.number_of_faces(), 1 << 13),
+        [&](const tbb::blocked_range<std::size_t>& r) {
+            for (std::size_t i = r.begin(); i != r.end() && !found.load(std::memory_order_relaxed); ++i)
+                if (test(SurfaceMesh::Face_index(static_cast<SurfaceMesh::size_type>(i))))
+                    found.store(true, std::memory_order_relaxed);
+        });
+    return found.load();
+}
+
+/// PMP::remove_degenerate_faces over the whole of `mesh`. The call judges
+/// every face one after the other and leaves the mesh as it is when none is
+/// degenerate: the faces are judged in parallel first, and the call is made
+/// only where one is.
+void removeDegenerateFaces(SurfaceMesh& mesh)
+{
+    if (mesh.has_garbage() || anyFace(mesh, [&mesh](SurfaceMesh::Face_index f) {
+            return PMP::is_degenerate_triangle_face(f, mesh);
+        }))
+        PMP::remove_degenerate_faces(mesh);
+}
+
 /// Fills `mesh` with `polyData` as a closed triangle mesh oriented to bound a
 /// volume; false when that is not possible (open, non-manifold or
 /// non-orientable input, or nothing left after repair). Stops between its
@@ -251,7 +278,7 @@ bool toClosedSurfaceMesh(vtkPolyData* polyData, SurfaceMesh& mesh, const std::at
     if (mesh.is_empty() || !CGAL::is_triangle_mesh(mesh))
         return false;
     stopIfCancelled(cancel);
-    PMP::remove_degenerate_faces(mesh);
+    removeDegenerateFaces(mesh);
     mesh.collect_garbage();
     if (mesh.is_empty() || !CGAL::is_closed(mesh))
         return false;
@@ -315,6 +342,15 @@ constexpr double kNeedleRatio = 1e4;
 void collapseShortEdges(SurfaceMesh& mesh)
 {
     const double shortest2 = kShortestUnionEdgeMm * kShortestUnionEdgeMm;
+    // Where no edge is short, the passes below would change nothing: the
+    // edges are judged in parallel first, through the faces they bound.
+    if (!mesh.has_garbage() && !anyFace(mesh, [&mesh, shortest2](SurfaceMesh::Face_index f) {
+            for (const auto h : CGAL::halfedges_around_face(mesh.halfedge(f), mesh))
+                if (!(CGAL::squared_distance(mesh.point(mesh.source(h)), mesh.point(mesh.target(h))) >= shortest2))
+                    return true;
+            return false;
+        }))
+        return;
     for (bool collapsed = true; collapsed;) {
         collapsed = false;
         for (const auto e : mesh.edges()) {
@@ -420,7 +456,7 @@ bool tidyUnion(SurfaceMesh& mesh, const std::atomic<bool>* cancel)
         stopIfCancelled(cancel);
         collapseShortEdges(mesh);
         stopIfCancelled(cancel);
-        PMP::remove_degenerate_faces(mesh);
+        removeDegenerateFaces(mesh);
         mesh.collect_garbage();
         removeAlmostDegenerateFaces(mesh);
         mesh.collect_garbage();
@@ -431,7 +467,7 @@ bool tidyUnion(SurfaceMesh& mesh, const std::atomic<bool>* cancel)
                 && PMP::is_cap_triangle_face(mesh.face(h), mesh, kCapCosine) == h)
                 foldCapApexOntoItsBase(mesh, h);
         mesh.collect_garbage();
-        PMP::remove_degenerate_faces(mesh);
+        removeDegenerateFaces(mesh);
         mesh.collect_garbage();
         if (caps.empty())
             break;
