@@ -3,6 +3,7 @@
 
 #include "scene/GeometryInputChecks.h"
 #include "scene/ProductMeshCheck.h"
+#include "tools/geom/PolyDataCells.h"
 #include "tools/volume/VolumeBuilderDetail.h"
 
 #include <CGAL/Exact_predicates_inexact_constructions_kernel.h>
@@ -241,14 +242,23 @@ bool toClosedSurfaceMesh(vtkPolyData* polyData, SurfaceMesh& mesh, const std::at
 {
     if (polyData == nullptr || polyData->GetNumberOfCells() == 0)
         return false;
-    auto source = vtkSmartPointer<vtkPolyData>::New();
-    source->ShallowCopy(polyData);
-    auto triangles = vtkSmartPointer<vtkTriangleFilter>::New();
-    triangles->SetInputData(source);
-    triangles->Update();
-    vtkPolyData* tri = triangles->GetOutput();
-    if (tri == nullptr || tri->GetNumberOfCells() == 0)
-        return false;
+    // The triangulation passes the points through and keeps every triangle
+    // of the polygons as it is: a mesh of triangles and no strips is read
+    // without it.
+    vtkCellArray* polys = polyData->GetPolys();
+    const bool trianglesOnly = polyData->GetNumberOfStrips() == 0 && polys != nullptr
+        && polys->GetNumberOfCells() > 0 && polys->IsHomogeneous() == 3;
+    vtkSmartPointer<vtkPolyData> tri = polyData;
+    if (!trianglesOnly) {
+        auto source = vtkSmartPointer<vtkPolyData>::New();
+        source->ShallowCopy(polyData);
+        auto triangles = vtkSmartPointer<vtkTriangleFilter>::New();
+        triangles->SetInputData(source);
+        triangles->Update();
+        tri = triangles->GetOutput();
+        if (tri == nullptr || tri->GetNumberOfCells() == 0)
+            return false;
+    }
 
     std::vector<Point> points;
     points.reserve(static_cast<std::size_t>(tri->GetNumberOfPoints()));
@@ -258,12 +268,20 @@ bool toClosedSurfaceMesh(vtkPolyData* polyData, SurfaceMesh& mesh, const std::at
         points.emplace_back(p[0], p[1], p[2]);
     }
     Triangles polygons;
-    polygons.reserve(static_cast<std::size_t>(tri->GetNumberOfCells()));
-    pipeline::builder_detail::forEachCell(tri, [&polygons](vtkIdType k, const vtkIdType* ids) {
+    const auto addTriangle = [&polygons](vtkIdType k, const vtkIdType* ids) {
         if (k == 3)
             polygons.push_back({static_cast<std::size_t>(ids[0]), static_cast<std::size_t>(ids[1]),
                 static_cast<std::size_t>(ids[2])});
-    });
+    };
+    if (trianglesOnly) {
+        polygons.reserve(static_cast<std::size_t>(polys->GetNumberOfCells()));
+        // Through an iterator of its own: operands sharing cell arrays may
+        // be read side by side.
+        polydata_cells::forEachPolygon(polyData, addTriangle);
+    } else {
+        polygons.reserve(static_cast<std::size_t>(tri->GetNumberOfCells()));
+        pipeline::builder_detail::forEachCell(tri, addTriangle);
+    }
 
     stopIfCancelled(cancel);
     if (!isCleanClosedOrientedSoup(points, polygons)) {
