@@ -38,6 +38,7 @@
 #include <cstring>
 #include <exception>
 #include <map>
+#include <queue>
 
 namespace volume {
 namespace {
@@ -356,30 +357,49 @@ constexpr double kNeedleRatio = 1e4;
 
 /// Collapses the edges shorter than kShortestUnionEdgeMm whose collapse keeps
 /// the surface a manifold (the link condition); the others are left to the
-/// checks after it.
+/// checks after it. Passes over the edges in their order until one collapses
+/// nothing. A collapse keeps the points where they are and moves the ends of
+/// the removed vertex's edges onto the vertex it keeps: within a pass, only
+/// the edges short at its start (found in parallel) and the edges around a
+/// kept vertex can be short when the pass reaches them, so only those are
+/// visited, in the same order.
 void collapseShortEdges(SurfaceMesh& mesh)
 {
     const double shortest2 = kShortestUnionEdgeMm * kShortestUnionEdgeMm;
-    // Where no edge is short, the passes below would change nothing: the
-    // edges are judged in parallel first, through the faces they bound.
-    if (!mesh.has_garbage() && !anyFace(mesh, [&mesh, shortest2](SurfaceMesh::Face_index f) {
-            for (const auto h : CGAL::halfedges_around_face(mesh.halfedge(f), mesh))
-                if (!(CGAL::squared_distance(mesh.point(mesh.source(h)), mesh.point(mesh.target(h))) >= shortest2))
-                    return true;
-            return false;
-        }))
-        return;
+    const auto isShort = [&mesh, shortest2](SurfaceMesh::Edge_index e) {
+        const auto h = mesh.halfedge(e);
+        return !(CGAL::squared_distance(mesh.point(mesh.source(h)), mesh.point(mesh.target(h))) >= shortest2);
+    };
+    using EdgeIndices = std::vector<SurfaceMesh::size_type>;
     for (bool collapsed = true; collapsed;) {
         collapsed = false;
-        for (const auto e : mesh.edges()) {
-            if (mesh.is_removed(e))
+        const EdgeIndices shortAtStart = tbb::parallel_reduce(
+            tbb::blocked_range<SurfaceMesh::size_type>(0, mesh.num_edges(), 1 << 14), EdgeIndices {},
+            [&](const tbb::blocked_range<SurfaceMesh::size_type>& r, EdgeIndices part) {
+                for (SurfaceMesh::size_type i = r.begin(); i != r.end(); ++i)
+                    if (!mesh.is_removed(SurfaceMesh::Edge_index(i)) && isShort(SurfaceMesh::Edge_index(i)))
+                        part.push_back(i);
+                return part;
+            },
+            [](EdgeIndices a, const EdgeIndices& b) {
+                a.insert(a.end(), b.begin(), b.end());
+                return a;
+            });
+        std::priority_queue<SurfaceMesh::size_type, EdgeIndices, std::greater<>> pending(
+            std::greater<> {}, shortAtStart);
+        while (!pending.empty()) {
+            const SurfaceMesh::size_type at = pending.top();
+            pending.pop();
+            while (!pending.empty() && pending.top() == at)
+                pending.pop();
+            const SurfaceMesh::Edge_index e(at);
+            if (mesh.is_removed(e) || !isShort(e) || !CGAL::Euler::does_satisfy_link_condition(e, mesh))
                 continue;
-            const auto h = mesh.halfedge(e);
-            if (CGAL::squared_distance(mesh.point(mesh.source(h)), mesh.point(mesh.target(h))) >= shortest2
-                || !CGAL::Euler::does_satisfy_link_condition(e, mesh))
-                continue;
-            CGAL::Euler::collapse_edge(e, mesh);
+            const auto kept = CGAL::Euler::collapse_edge(e, mesh);
             collapsed = true;
+            for (const auto h : CGAL::halfedges_around_target(kept, mesh))
+                if (mesh.edge(h).idx() > at)
+                    pending.push(mesh.edge(h).idx());
         }
         mesh.collect_garbage();
     }
