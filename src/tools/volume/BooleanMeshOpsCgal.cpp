@@ -3,6 +3,7 @@
 
 #include "scene/GeometryInputChecks.h"
 #include "scene/ProductMeshCheck.h"
+#include "tools/geom/PolyDataCells.h"
 #include "tools/volume/VolumeBuilderDetail.h"
 
 #include <CGAL/Exact_predicates_inexact_constructions_kernel.h>
@@ -37,6 +38,7 @@
 #include <cstring>
 #include <exception>
 #include <map>
+#include <queue>
 
 namespace volume {
 namespace {
@@ -206,6 +208,33 @@ void stopIfCancelled(const std::atomic<bool>* cancel)
         throw CompositionCancelled {};
 }
 
+/// Whether `test` holds for some face of `mesh` (no removed elements),
+/// judged in parallel.
+template <typename Test>
+bool anyFace(const SurfaceMesh& mesh, Test&& test)
+{
+    std::atomic<bool> found {false};
+    tbb::parallel_for(tbb::blocked_range<std::size_t>(0, mesh.number_of_faces(), 1 << 13),
+        [&](const tbb::blocked_range<std::size_t>& r) {
+            for (std::size_t i = r.begin(); i != r.end() && !found.load(std::memory_order_relaxed); ++i)
+                if (test(SurfaceMesh::Face_index(static_cast<SurfaceMesh::size_type>(i))))
+                    found.store(true, std::memory_order_relaxed);
+        });
+    return found.load();
+}
+
+/// PMP::remove_degenerate_faces over the whole of `mesh`. The call judges
+/// every face one after the other and leaves the mesh as it is when none is
+/// degenerate: the faces are judged in parallel first, and the call is made
+/// only where one is.
+void removeDegenerateFaces(SurfaceMesh& mesh)
+{
+    if (mesh.has_garbage() || anyFace(mesh, [&mesh](SurfaceMesh::Face_index f) {
+            return PMP::is_degenerate_triangle_face(f, mesh);
+        }))
+        PMP::remove_degenerate_faces(mesh);
+}
+
 /// Fills `mesh` with `polyData` as a closed triangle mesh oriented to bound a
 /// volume; false when that is not possible (open, non-manifold or
 /// non-orientable input, or nothing left after repair). Stops between its
@@ -214,14 +243,23 @@ bool toClosedSurfaceMesh(vtkPolyData* polyData, SurfaceMesh& mesh, const std::at
 {
     if (polyData == nullptr || polyData->GetNumberOfCells() == 0)
         return false;
-    auto source = vtkSmartPointer<vtkPolyData>::New();
-    source->ShallowCopy(polyData);
-    auto triangles = vtkSmartPointer<vtkTriangleFilter>::New();
-    triangles->SetInputData(source);
-    triangles->Update();
-    vtkPolyData* tri = triangles->GetOutput();
-    if (tri == nullptr || tri->GetNumberOfCells() == 0)
-        return false;
+    // The triangulation passes the points through and keeps every triangle
+    // of the polygons as it is: a mesh of triangles and no strips is read
+    // without it.
+    vtkCellArray* polys = polyData->GetPolys();
+    const bool trianglesOnly = polyData->GetNumberOfStrips() == 0 && polys != nullptr
+        && polys->GetNumberOfCells() > 0 && polys->IsHomogeneous() == 3;
+    vtkSmartPointer<vtkPolyData> tri = polyData;
+    if (!trianglesOnly) {
+        auto source = vtkSmartPointer<vtkPolyData>::New();
+        source->ShallowCopy(polyData);
+        auto triangles = vtkSmartPointer<vtkTriangleFilter>::New();
+        triangles->SetInputData(source);
+        triangles->Update();
+        tri = triangles->GetOutput();
+        if (tri == nullptr || tri->GetNumberOfCells() == 0)
+            return false;
+    }
 
     std::vector<Point> points;
     points.reserve(static_cast<std::size_t>(tri->GetNumberOfPoints()));
@@ -231,12 +269,20 @@ bool toClosedSurfaceMesh(vtkPolyData* polyData, SurfaceMesh& mesh, const std::at
         points.emplace_back(p[0], p[1], p[2]);
     }
     Triangles polygons;
-    polygons.reserve(static_cast<std::size_t>(tri->GetNumberOfCells()));
-    pipeline::builder_detail::forEachCell(tri, [&polygons](vtkIdType k, const vtkIdType* ids) {
+    const auto addTriangle = [&polygons](vtkIdType k, const vtkIdType* ids) {
         if (k == 3)
             polygons.push_back({static_cast<std::size_t>(ids[0]), static_cast<std::size_t>(ids[1]),
                 static_cast<std::size_t>(ids[2])});
-    });
+    };
+    if (trianglesOnly) {
+        polygons.reserve(static_cast<std::size_t>(polys->GetNumberOfCells()));
+        // Through an iterator of its own: operands sharing cell arrays may
+        // be read side by side.
+        polydata_cells::forEachPolygon(polyData, addTriangle);
+    } else {
+        polygons.reserve(static_cast<std::size_t>(tri->GetNumberOfCells()));
+        pipeline::builder_detail::forEachCell(tri, addTriangle);
+    }
 
     stopIfCancelled(cancel);
     if (!isCleanClosedOrientedSoup(points, polygons)) {
@@ -251,7 +297,7 @@ bool toClosedSurfaceMesh(vtkPolyData* polyData, SurfaceMesh& mesh, const std::at
     if (mesh.is_empty() || !CGAL::is_triangle_mesh(mesh))
         return false;
     stopIfCancelled(cancel);
-    PMP::remove_degenerate_faces(mesh);
+    removeDegenerateFaces(mesh);
     mesh.collect_garbage();
     if (mesh.is_empty() || !CGAL::is_closed(mesh))
         return false;
@@ -311,21 +357,49 @@ constexpr double kNeedleRatio = 1e4;
 
 /// Collapses the edges shorter than kShortestUnionEdgeMm whose collapse keeps
 /// the surface a manifold (the link condition); the others are left to the
-/// checks after it.
+/// checks after it. Passes over the edges in their order until one collapses
+/// nothing. A collapse keeps the points where they are and moves the ends of
+/// the removed vertex's edges onto the vertex it keeps: within a pass, only
+/// the edges short at its start (found in parallel) and the edges around a
+/// kept vertex can be short when the pass reaches them, so only those are
+/// visited, in the same order.
 void collapseShortEdges(SurfaceMesh& mesh)
 {
     const double shortest2 = kShortestUnionEdgeMm * kShortestUnionEdgeMm;
+    const auto isShort = [&mesh, shortest2](SurfaceMesh::Edge_index e) {
+        const auto h = mesh.halfedge(e);
+        return !(CGAL::squared_distance(mesh.point(mesh.source(h)), mesh.point(mesh.target(h))) >= shortest2);
+    };
+    using EdgeIndices = std::vector<SurfaceMesh::size_type>;
     for (bool collapsed = true; collapsed;) {
         collapsed = false;
-        for (const auto e : mesh.edges()) {
-            if (mesh.is_removed(e))
+        const EdgeIndices shortAtStart = tbb::parallel_reduce(
+            tbb::blocked_range<SurfaceMesh::size_type>(0, mesh.num_edges(), 1 << 14), EdgeIndices {},
+            [&](const tbb::blocked_range<SurfaceMesh::size_type>& r, EdgeIndices part) {
+                for (SurfaceMesh::size_type i = r.begin(); i != r.end(); ++i)
+                    if (!mesh.is_removed(SurfaceMesh::Edge_index(i)) && isShort(SurfaceMesh::Edge_index(i)))
+                        part.push_back(i);
+                return part;
+            },
+            [](EdgeIndices a, const EdgeIndices& b) {
+                a.insert(a.end(), b.begin(), b.end());
+                return a;
+            });
+        std::priority_queue<SurfaceMesh::size_type, EdgeIndices, std::greater<>> pending(
+            std::greater<> {}, shortAtStart);
+        while (!pending.empty()) {
+            const SurfaceMesh::size_type at = pending.top();
+            pending.pop();
+            while (!pending.empty() && pending.top() == at)
+                pending.pop();
+            const SurfaceMesh::Edge_index e(at);
+            if (mesh.is_removed(e) || !isShort(e) || !CGAL::Euler::does_satisfy_link_condition(e, mesh))
                 continue;
-            const auto h = mesh.halfedge(e);
-            if (CGAL::squared_distance(mesh.point(mesh.source(h)), mesh.point(mesh.target(h))) >= shortest2
-                || !CGAL::Euler::does_satisfy_link_condition(e, mesh))
-                continue;
-            CGAL::Euler::collapse_edge(e, mesh);
+            const auto kept = CGAL::Euler::collapse_edge(e, mesh);
             collapsed = true;
+            for (const auto h : CGAL::halfedges_around_target(kept, mesh))
+                if (mesh.edge(h).idx() > at)
+                    pending.push(mesh.edge(h).idx());
         }
         mesh.collect_garbage();
     }
@@ -420,7 +494,7 @@ bool tidyUnion(SurfaceMesh& mesh, const std::atomic<bool>* cancel)
         stopIfCancelled(cancel);
         collapseShortEdges(mesh);
         stopIfCancelled(cancel);
-        PMP::remove_degenerate_faces(mesh);
+        removeDegenerateFaces(mesh);
         mesh.collect_garbage();
         removeAlmostDegenerateFaces(mesh);
         mesh.collect_garbage();
@@ -431,7 +505,7 @@ bool tidyUnion(SurfaceMesh& mesh, const std::atomic<bool>* cancel)
                 && PMP::is_cap_triangle_face(mesh.face(h), mesh, kCapCosine) == h)
                 foldCapApexOntoItsBase(mesh, h);
         mesh.collect_garbage();
-        PMP::remove_degenerate_faces(mesh);
+        removeDegenerateFaces(mesh);
         mesh.collect_garbage();
         if (caps.empty())
             break;
@@ -692,6 +766,10 @@ bool nearPart(const SurfaceMesh& result, const SurfaceMesh& addition, std::vecto
                 isNear[i]
                     = overlaps(faceBox(result, Face(static_cast<SurfaceMesh::size_type>(i))), reach) ? 1 : 0;
         });
+    // Closing pinched points only adds faces: where more than half are near
+    // by their boxes already, the shortcut cannot apply.
+    if (2 * static_cast<std::size_t>(std::count(isNear.begin(), isNear.end(), 1)) > faces)
+        return false;
     closePinchedPoints(result, isNear);
     const auto count = static_cast<std::size_t>(std::count(isNear.begin(), isNear.end(), 1));
     if (count == 0 || 2 * count > faces)

@@ -166,6 +166,44 @@ TEST(BooleanMeshOpsTest, ComposeWithoutOperandsReturnsTheOrientedBase)
     }
 }
 
+// The triangles of quads and of triangle strips are what is united, and a
+// mesh of triangles keeps its triangles also beside a line: each unit cube
+// comes back closed, holding its volume.
+TEST(BooleanMeshOpsTest, QuadsStripsAndTrianglesBesideLinesAreUnitedAsTheirTriangles)
+{
+    auto corners = vtkSmartPointer<vtkPoints>::New();
+    for (int v = 0; v < 8; ++v)
+        corners->InsertNextPoint(v & 1, (v >> 1) & 1, (v >> 2) & 1);
+    // Outward, counter-clockwise seen from outside.
+    const std::vector<std::vector<vtkIdType>> quads {
+        {0, 2, 3, 1}, {4, 5, 7, 6}, {0, 1, 5, 4}, {2, 6, 7, 3}, {0, 4, 6, 2}, {1, 3, 7, 5}};
+    std::vector<std::vector<vtkIdType>> strips, triangles;
+    for (const auto& q : quads) {
+        strips.push_back({q[0], q[1], q[3], q[2]});
+        triangles.push_back({q[0], q[1], q[2]});
+        triangles.push_back({q[0], q[2], q[3]});
+    }
+    auto stripCube = vtkSmartPointer<vtkPolyData>::New();
+    stripCube->SetPoints(corners);
+    auto stripCells = vtkSmartPointer<vtkCellArray>::New();
+    for (const auto& st : strips)
+        stripCells->InsertNextCell(static_cast<vtkIdType>(st.size()), st.data());
+    stripCube->SetStrips(stripCells);
+    const std::pair<const char*, vtkSmartPointer<vtkPolyData>> cubes[] = {
+        {"quads", fromCells(corners, quads)},
+        {"strips", stripCube},
+        {"triangles beside a line", fromCells(corners, triangles, {{0, 7}})},
+    };
+    for (const auto& [name, cube] : cubes) {
+        SCOPED_TRACE(name);
+        const auto out = volume::composeSolids(cube, nullptr, {});
+        ASSERT_NE(out, nullptr);
+        EXPECT_TRUE(volume::isClosedManifold(out));
+        EXPECT_EQ(out->GetNumberOfPolys(), 12);
+        EXPECT_NEAR(signedVolume(out), 1.0, 1e-12);
+    }
+}
+
 // A pole of 600 triangles goes through the check of large fans: a clean
 // sphere comes back as it is, one stored with mixed orientation is oriented,
 // and two spheres pinched at a shared pole are refused. (An edge defect at a
