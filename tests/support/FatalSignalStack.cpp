@@ -231,7 +231,7 @@ void printStackOnFatalSignal()
     ::dl_iterate_phdr(findExecutable, nullptr);
     haveAddr2line = length > 0 && exeHigh > exeLow && ::access(kAddr2line, X_OK) == 0;
     const char* wanted = std::getenv("ORTIVEX_TEST_CRASH_ALL_THREADS");
-    allThreads = wanted && std::strcmp(wanted, "1") == 0 && ::access(kGdb, X_OK) == 0;
+    allThreads = !(wanted && std::strcmp(wanted, "0") == 0) && ::access(kGdb, X_OK) == 0;
 
     // The first backtrace loads the unwinder, which allocates: done here, not in the handler.
     void* frames[4];

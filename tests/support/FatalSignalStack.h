@@ -8,9 +8,9 @@ namespace testsupport {
 /// signal takes its default action, so the process still ends by it (a core
 /// where core dumps are on) and the test still fails.
 ///
-/// With ORTIVEX_TEST_CRASH_ALL_THREADS=1 in the environment and gdb installed,
-/// gdb prints the stacks of every thread as well: the one that races the
-/// failing thread is often the one that tells the cause.
+/// Where gdb is installed, it prints the stacks of every thread as well (the
+/// one that races the failing thread is often the one that tells the cause),
+/// unless ORTIVEX_TEST_CRASH_ALL_THREADS=0 is in the environment.
 ///
 /// Call once, early in main; later calls do nothing.
 void printStackOnFatalSignal();

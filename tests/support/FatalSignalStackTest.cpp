@@ -2,6 +2,8 @@
 
 #include <gtest/gtest.h>
 
+#include <QtGlobal>
+
 #include <csignal>
 #include <cstdlib>
 
@@ -26,6 +28,8 @@ namespace {
 TEST(FatalSignalStack, ACrashNamesTheFailingFunctionAndItsFileAndStillEndsByItsSignal)
 {
     GTEST_FLAG_SET(death_test_style, "threadsafe");
+    // The crashing copy of the binary reads it at start: this thread's stack only, no gdb.
+    qputenv("ORTIVEX_TEST_CRASH_ALL_THREADS", "0");
     EXPECT_EXIT(
         {
             testsupport::printStackOnFatalSignal();
@@ -41,4 +45,5 @@ TEST(FatalSignalStack, ACrashNamesTheFailingFunctionAndItsFileAndStillEndsByItsS
         },
         testing::KilledBySignal(SIGABRT),
         "SIGABRT \\(abort\\)(.|\n)*abortOnPurpose(.|\n)*FatalSignalStackTest\\.cpp:[0-9]+");
+    qunsetenv("ORTIVEX_TEST_CRASH_ALL_THREADS");
 }
