@@ -146,9 +146,10 @@ ApplicationManager::~ApplicationManager()
     authFlowGate.reset();
     fileNotices.reset();
     updateManager.reset();
-    // The registry lives on with the process: it forgets the managers that go now.
-    QmlPatientRegistry::instance()->setPatientsManager(nullptr);
-    QmlPatientRegistry::instance()->setUserManager(nullptr);
+    // The registry lives on with the process: it forgets the services that go
+    // now and ends its requests still out, whose answers would otherwise run
+    // into them (a renewal through the destroyed authentication client).
+    QmlPatientRegistry::instance()->detachProgram();
     // The tutorial media store outlives this object with the application: it
     // no longer asks this object for the user's token.
     ortivex::tutorial::setSharedTutorialMediaSource({});

@@ -130,6 +130,7 @@ QmlPatientRegistry* QmlPatientRegistry::instance()
 
 QmlPatientRegistry::QmlPatientRegistry(QObject* parent, std::optional<SupabaseConfig> config)
     : QObject(parent)
+    , m_requests(new QObject(this))
 {
     const SupabaseConfig& source = config ? *config : SupabaseConfig::instance();
     m_baseUrl = source.baseUrl();
@@ -145,6 +146,20 @@ void QmlPatientRegistry::setUserManager(UserManager* users)
 void QmlPatientRegistry::setPatientsManager(domain::PatientsManager* patients)
 {
     m_patients = patients;
+}
+
+void QmlPatientRegistry::detachProgram()
+{
+    // The answers' connections, the renewals they wait for and the stand-in
+    // gateway's answers all hang on the requests' context: they go with it.
+    delete m_requests;
+    m_requests = new QObject(this);
+    // The requests themselves end too (nothing would read their answers).
+    for (QNetworkReply* reply : m_network.findChildren<QNetworkReply*>(Qt::FindDirectChildrenOnly))
+        delete reply;
+    m_auth = nullptr;
+    setPatientsManager(nullptr);
+    setUserManager(nullptr);
 }
 
 void QmlPatientRegistry::setGateway(Gateway gateway)
@@ -300,12 +315,13 @@ void QmlPatientRegistry::dispatch(const QString& rpc, const QVariantMap& params,
         sendRequest("POST", QStringLiteral("/rest/v1/rpc/") + rpc, body, std::move(reply));
         return;
     }
-    // A stand-in gateway answers from the event loop too, and only while the registry lives.
-    QPointer<QmlPatientRegistry> self(this);
+    // A stand-in gateway answers from the event loop too, and only while the
+    // registry serves the program that asked.
+    QPointer<QObject> context(m_requests);
     m_gateway(rpc, params,
-        [self, reply = std::move(reply)](bool ok, const QVariant& data, const QVariantMap& error) {
-            if (self)
-                QTimer::singleShot(0, self, [reply, ok, data, error] { reply(ok, data, error); });
+        [context, reply = std::move(reply)](bool ok, const QVariant& data, const QVariantMap& error) {
+            if (context)
+                QTimer::singleShot(0, context, [reply, ok, data, error] { reply(ok, data, error); });
         });
 }
 
@@ -318,7 +334,7 @@ void QmlPatientRegistry::sendRequest(
     request.setRawHeader("Accept", "application/json");
     QNetworkReply* pending = method == "GET" ? m_network.get(request) : m_network.post(request, body);
     QPointer<QmlPatientRegistry> self(this);
-    connect(pending, &QNetworkReply::finished, this,
+    connect(pending, &QNetworkReply::finished, m_requests,
         [self, pending, method, path, body, token, renewed, reply = std::move(reply)] {
             pending->deleteLater();
             if (!self)
@@ -327,8 +343,8 @@ void QmlPatientRegistry::sendRequest(
             const QByteArray bytes = pending->isOpen() ? pending->readAll() : QByteArray();
             const bool failed = pending->error() != QNetworkReply::NoError || status >= 400;
             if (failed && !renewed && !token.isEmpty() && isJwtExpiredReply(pending->error(), status, bytes)) {
-                backendsession::renewSession(self->m_auth, self->m_users, token.toStdString(), self, {},
-                    [self, method, path, body, status, bytes, reply](bool fresh) {
+                backendsession::renewSession(self->m_auth, self->m_users, token.toStdString(),
+                    self->m_requests, {}, [self, method, path, body, status, bytes, reply](bool fresh) {
                         if (fresh)
                             self->sendRequest(method, path, body, reply, true);
                         else
@@ -416,7 +432,7 @@ void QmlPatientRegistry::refreshCurrentPatient()
     const QJsonObject body {{QStringLiteral("p_tenant"), tenantId()}, {QStringLiteral("p_hasta"), id}};
     QNetworkReply* pending = m_network.post(request, QJsonDocument(body).toJson(QJsonDocument::Compact));
     QPointer<QmlPatientRegistry> self(this);
-    connect(pending, &QNetworkReply::finished, this, [self, pending, id] {
+    connect(pending, &QNetworkReply::finished, m_requests, [self, pending, id] {
         pending->deleteLater();
         if (!self || pending->error() != QNetworkReply::NoError
             || self->m_currentPatient.value(QStringLiteral("id")).toString() != id)

@@ -86,6 +86,13 @@ public:
     /// Replaces where checked procedure calls go (tests); empty restores the
     /// backend. REST reads and the detail refresh always go to the backend.
     void setGateway(Gateway gateway);
+    /// For the end of the program whose pages and services the registry
+    /// served (the registry itself stays with the process): forgets the user
+    /// manager, the authentication client and the patients manager, and ends
+    /// every request still out without an answer, with any renewal it waits
+    /// for. An answer arriving later would call a page and a client that are
+    /// gone.
+    void detachProgram();
 
     QString tenantId() const;
     QString clinicName() const;
@@ -174,6 +181,9 @@ private:
     AuthManager* m_auth = nullptr;
     domain::PatientsManager* m_patients = nullptr;
     backendrequest::BackendNetwork m_network;
+    /// Context of the answers, renewals and stand-in answers of the requests
+    /// of the program now served; replaced by detachProgram.
+    QObject* m_requests = nullptr;
     Gateway m_gateway;
     QVariantMap m_currentPatient;
     QString m_baseUrl;

@@ -202,4 +202,25 @@ TEST_F(PatientCallsOnExpiredSession, ARefreshTheNetworkLostFailsTheCallKeepsTheS
     EXPECT_EQ(sessionsEnded, 1);
 }
 
+TEST_F(PatientCallsOnExpiredSession, ACallStillOutWhenTheProgramEndsIsNeitherAnsweredNorRenewed)
+{
+    // The registry stays with the process; the program's pages and its
+    // authentication client go. The list call meets an expired token, and
+    // its refusal comes after the program has let go of the registry.
+    backend.advanceClock(7200);
+    backend.clearRequests();
+    backend.addFault("POST", kListRpc, Fault {.delayMs = 400});
+    QJSValue callback = engine.evaluate("var got = ''; (function(ok) { got = ok ? 'ok' : 'failed' })");
+    registry->call(QStringLiteral("ops_hasta_listesi_v1"), {{"p_filtre", QVariantMap {}}}, callback);
+    ASSERT_TRUE(testsupport::processEventsUntil(
+        [&] { return backend.requestsTo("POST", kListRpc).size() == 1; }, 10000));
+
+    registry->detachProgram();
+    // Time for the delayed refusal, a renewal and a repeat.
+    testsupport::processEventsUntil([] { return false; }, 2000);
+    EXPECT_EQ(engine.globalObject().property("got").toString(), QString()) << "a page that is gone was called";
+    EXPECT_EQ(grants("refresh_token"), 0) << "the ended program's client was asked to renew";
+    EXPECT_EQ(backend.requestsTo("POST", kListRpc).size(), 1u);
+}
+
 } // namespace expiredsession

@@ -4,6 +4,7 @@
 // its own.
 #include <gtest/gtest.h>
 
+#include "support/FatalSignalStack.h"
 #include "support/PrivateDisplay.h"
 #include "support/TestSandbox.h"
 
@@ -11,6 +12,7 @@
 
 int main(int argc, char** argv)
 {
+    testsupport::printStackOnFatalSignal(); // a crash leaves its stack in the test's log
     // Line by line, so a run that ends in a crash keeps every progress line
     // it printed before (a full buffer is lost with the process).
     std::setvbuf(stdout, nullptr, _IOLBF, 0);

@@ -5,6 +5,7 @@
 
 #include "scene/QmlModules.h"
 #include "shell/ShellQmlRegistration.h"
+#include "support/FatalSignalStack.h"
 #include "support/PrivateDisplay.h"
 #include "support/TestSandbox.h"
 #include "tools/common/ToolJob.h"
@@ -17,6 +18,7 @@
 
 int main(int argc, char** argv)
 {
+    testsupport::printStackOnFatalSignal(); // a crash leaves its stack in the test's log
     // Checked before InitGoogleTest, which removes the gtest flags from argv.
     const bool listing = testsupport::TestSandbox::onlyListing(argc, argv);
     testing::InitGoogleTest(&argc, argv);

@@ -4,6 +4,7 @@
 #include <gtest/gtest.h>
 
 #include "UpdaterPlatform.h"
+#include "support/FatalSignalStack.h"
 #include "support/TestSandbox.h"
 
 #include <QApplication>
@@ -13,6 +14,7 @@
 
 int main(int argc, char** argv)
 {
+    testsupport::printStackOnFatalSignal(); // a crash leaves its stack in the test's log
     const bool listing = testsupport::TestSandbox::onlyListing(argc, argv);
     testing::InitGoogleTest(&argc, argv);
     if (listing)

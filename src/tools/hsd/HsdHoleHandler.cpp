@@ -251,9 +251,11 @@ void HsdHoleHandler::generatePreview(const HoleParams& params)
     }
     auto snapshot = vtkSmartPointer<vtkPolyData>::New();
     snapshot->DeepCopy(mesh);
+    HsdLidSeatDefinedEvent seats = lockSeats_; // the layout needs the seats' frames only
+    seats.seats = seatsWithoutLockMeshes(std::move(seats.seats));
     ToolJob<PreviewLayout> job;
     job.leaseHistory = false; // a preview changes nothing
-    job.work = [snapshot = std::move(snapshot), params = params_, inputs, seats = lockSeats_](
+    job.work = [snapshot = std::move(snapshot), params = params_, inputs, seats = std::move(seats)](
                    const ToolJobControl& control) {
         return layOutPreview(snapshot, params, inputs, seats, control.cancelFlag());
     };

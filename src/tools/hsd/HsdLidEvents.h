@@ -64,6 +64,16 @@ struct LidSeatEntry {
     vtkSmartPointer<vtkPolyData> lockMesh;
 };
 
+/// `seats` as a worker may hold them: without their lock meshes, which are
+/// the lid tool's preview and drawn on the main thread. A reference to one let
+/// go on a worker would run VTK's reference walk over it beside the drawing.
+inline std::vector<LidSeatEntry> seatsWithoutLockMeshes(std::vector<LidSeatEntry> seats)
+{
+    for (LidSeatEntry& entry : seats)
+        entry.lockMesh = nullptr;
+    return seats;
+}
+
 /// The lid tool's seats. Published with `defined` true when its cut is
 /// applied, and with `defined` false and both lists empty whenever its preview
 /// is cleared. Seats come right first, then left.

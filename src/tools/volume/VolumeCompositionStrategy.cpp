@@ -266,9 +266,7 @@ VolumeWorkerComposer HSDVolumeCompositionStrategy::workerComposer()
 {
     if (!hasSeats())
         return {};
-    std::vector<LidSeatEntry> seats = seats_->seats;
-    for (LidSeatEntry& entry : seats)
-        entry.lockMesh = nullptr; // the scene's preview stays on the main thread
+    std::vector<LidSeatEntry> seats = seatsWithoutLockMeshes(seats_->seats);
     // The locks wait beside the composition until the tool takes them on the main thread.
     auto composition = std::make_shared<ComposedLocks>();
     lastComposition_ = composition;

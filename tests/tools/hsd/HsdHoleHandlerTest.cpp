@@ -391,6 +391,30 @@ TEST_F(HsdHoleHandlerTest, ApplyWithoutGenerateLaysTheLockSeatsOutFirstAndCutsNo
     EXPECT_EQ(opened, 0) << "a vent was cut over the lock seat";
 }
 
+TEST_F(HsdHoleHandlerTest, TheLayoutsWorkerHoldsNoneOfTheLidToolsLockMeshes)
+{
+    // The lock meshes are the lid tool's preview, drawn on the main thread: a
+    // reference held by the worker would be let go there, beside the drawing.
+    testsupport::HeldWorker worker;
+    handler->setWorkerLauncherForTesting(worker.launcher());
+    vtkNew<vtkPolyData> lockMesh;
+    HsdLidSeatDefinedEvent seats;
+    seats.defined = true;
+    seats.seats.push_back({LidLockSeat {}, lockMesh.Get()});
+    seats.seats[0].seat.frame.origin = onHoleDome(10, 180);
+    bus.publish(seats);
+    seats = {};
+    const int beforeTheLayout = lockMesh->GetReferenceCount();
+
+    bus.publish(HsdHoleGenerateRequestedEvent {});
+    ASSERT_TRUE(handler->isLayingOut());
+    EXPECT_EQ(lockMesh->GetReferenceCount(), beforeTheLayout);
+    worker.run();
+    dispatcher.runAll();
+    ASSERT_EQ(events.count<HsdHolePreviewReadyEvent>(), 1u);
+    EXPECT_EQ(handler->params().keepOutPoints.size(), 126u) << "the seat's footprint is still kept clear";
+}
+
 // ---- cut --------------------------------------------------------------------------------------
 
 TEST_F(HsdHoleHandlerTest, CutReplacesTheSurfaceUndoablyAndClearsTheTool)
