@@ -119,10 +119,13 @@ struct SweepSchedule {
     std::size_t block;
     geom::LargeBuffer<std::uint16_t> lag;
     std::vector<std::vector<std::uint32_t>> waiting; ///< per block, ascending
+    /// Per block, the largest lag of a row that does not wait.
+    std::vector<std::size_t> blockLag;
     SweepSchedule(std::size_t n, std::size_t block)
         : block(block)
         , lag(n)
         , waiting((n + block - 1) / block)
+        , blockLag(waiting.size(), 0)
     {
     }
 };
@@ -167,6 +170,7 @@ template <typename Offset> void scheduleSweeps(const PackedStencils<Offset>& s, 
                 schedule.waiting[b].push_back(static_cast<std::uint32_t>(j));
             } else {
                 schedule.lag[j] = static_cast<std::uint16_t>(high[j] - j);
+                schedule.blockLag[b] = std::max<std::size_t>(schedule.blockLag[b], schedule.lag[j]);
             }
         }
     });
@@ -259,11 +263,13 @@ void smoothPacked(std::span<double> xyz, const PackedStencils<Offset>& s, int it
         }
     });
     // Steps k and k - 1 share one sweep over the rows: within a block, row j
-    // takes its second step as soon as every row it reads or that reads it
-    // has taken its first (so b_(k+1) at j is no longer needed), while its
-    // data is still in cache. Rows whose reach leaves their block take the
-    // second step after all blocks have swept. The same values as two
-    // separate sweeps, with about half the memory traffic.
+    // takes its second step once every row it reads or that reads it has
+    // taken its first (so b_(k+1) at j is no longer needed), while its data
+    // is still in cache: a fixed number of rows behind the first steps, the
+    // largest lag in the block, so the sweep takes no branch that depends on
+    // the row. Rows whose reach leaves their block take the second step
+    // after all blocks have swept. The same values as two separate sweeps,
+    // with about half the memory traffic.
     std::size_t k = last - 1; // steps k - 1 down to 1 remain
     if (k > 2) {
         SweepSchedule schedule(n, sweepBlockRows(n));
@@ -278,19 +284,15 @@ void smoothPacked(std::span<double> xyz, const PackedStencils<Offset>& s, int it
                 [&](const tbb::blocked_range<std::size_t>& r) {
                     for (std::size_t b = r.begin(); b < r.end(); ++b) {
                         const std::size_t begin = b * schedule.block, end = std::min(n, begin + schedule.block);
-                        std::size_t j = begin;
+                        const std::size_t behind = schedule.blockLag[b];
                         for (std::size_t i = begin; i < end; ++i) {
                             step(first, *upper, *lower, i);
-                            for (; j <= i; ++j) {
-                                const std::uint16_t lag = schedule.lag[j];
-                                if (lag == kWaits)
-                                    continue; // waits for the second phase
-                                if (j + lag > i)
-                                    break;
-                                step(second, *lower, *upper, j);
-                            }
+                            // A waiting row takes its second step in the second phase.
+                            if (i >= begin + behind && schedule.lag[i - behind] != kWaits)
+                                step(second, *lower, *upper, i - behind);
                         }
-                        for (; j < end; ++j) // the reach of the rest ends inside the block
+                        // The reach of the rest ends inside the block.
+                        for (std::size_t j = end - std::min(behind, end - begin); j < end; ++j)
                             if (schedule.lag[j] != kWaits)
                                 step(second, *lower, *upper, j);
                     }
