@@ -6,6 +6,7 @@
 
 #include <tbb/blocked_range.h>
 #include <tbb/parallel_for.h>
+#include <tbb/task_arena.h>
 
 #include <vtkCellArray.h>
 #include <vtkDoubleArray.h>
@@ -15,9 +16,12 @@
 #include <vtkPolyData.h>
 
 #include <algorithm>
+#include <atomic>
 #include <cmath>
 #include <cstdint>
+#include <thread>
 #include <type_traits>
+#include <vector>
 
 namespace {
 
@@ -115,6 +119,29 @@ Stencils analyse(const geom::PointRings& rings, vtkPoints* points, double cosEdg
     return s;
 }
 
+/// Moves point p toward the mean of its neighbours as they are now; true
+/// when they do not sum to zero.
+template <typename T>
+bool relaxPoint(T* xyz, const Stencils& s, const geom::PointRings& rings, std::size_t p, T factor)
+{
+    const std::uint32_t count = s.count[p];
+    if (s.kind[p] == Fixed || count == 0)
+        return false;
+    const std::uint32_t* list = s.neighbours.data() + 2 * rings.cellStart[p];
+    T d[3] = {0, 0, 0};
+    for (std::uint32_t j = 0; j < count; ++j) {
+        const T* q = xyz + 3 * std::size_t(list[j]);
+        d[0] += q[0];
+        d[1] += q[1];
+        d[2] += q[2];
+    }
+    T* x = xyz + 3 * p;
+    const T size = static_cast<T>(count);
+    for (int k = 0; k < 3; ++k)
+        x[k] += factor * (d[k] / size - x[k]);
+    return d[0] != 0 || d[1] != 0 || d[2] != 0;
+}
+
 /// The filter's passes, in place: each point in id order moves toward the
 /// mean of its neighbours as they are at that moment (points before it
 /// already moved in this pass). Stops early only when every moving point's
@@ -126,25 +153,89 @@ void relax(T* xyz, const Stencils& s, const geom::PointRings& rings, int iterati
     bool moving = true;
     for (int pass = 0; moving && pass < iterations; ++pass) {
         moving = false;
-        for (std::size_t p = 0; p < n; ++p) {
-            const std::uint32_t count = s.count[p];
-            if (s.kind[p] == Fixed || count == 0)
-                continue;
-            const std::uint32_t* list = s.neighbours.data() + 2 * rings.cellStart[p];
-            T d[3] = {0, 0, 0};
-            for (std::uint32_t j = 0; j < count; ++j) {
-                const T* q = xyz + 3 * std::size_t(list[j]);
-                d[0] += q[0];
-                d[1] += q[1];
-                d[2] += q[2];
-            }
-            T* x = xyz + 3 * p;
-            const T size = static_cast<T>(count);
-            for (int k = 0; k < 3; ++k)
-                x[k] += factor * (d[k] / size - x[k]);
-            moving = moving || d[0] != 0 || d[1] != 0 || d[2] != 0;
-        }
+        for (std::size_t p = 0; p < n; ++p)
+            moving = relaxPoint(xyz, s, rings, p, factor) || moving;
     }
+}
+
+/// Rows per step of a pass in the overlapped passes.
+constexpr std::size_t kPassChunk = 256;
+
+/// relax with several passes under way at once, each a row range behind the
+/// one before: a pass moves a row only once the pass before has moved every
+/// row that the row reads or that reads it (all within its edge neighbours),
+/// so each row reads exactly what it reads in the passes one after another
+/// and the points are the same to the bit. False, with the points untouched,
+/// when the rows reach too far across the ids for two passes to overlap (as
+/// on points in no spatial order); the caller then runs the passes one after
+/// another.
+template <typename T>
+bool relaxOverlapped(T* xyz, const Stencils& s, const geom::PointRings& rings, int iterations, T factor)
+{
+    const std::size_t n = rings.pointCount();
+    const std::size_t chunks = (n + kPassChunk - 1) / kPassChunk;
+    if (iterations < 2 || chunks < 2)
+        return false;
+    // The highest row the rows of each chunk read or are read by (edges are
+    // listed by ascending neighbour).
+    std::vector<std::size_t> reach(chunks);
+    tbb::parallel_for(std::size_t(0), chunks, [&](std::size_t c) {
+        const std::size_t end = std::min(n, (c + 1) * kPassChunk);
+        std::size_t r = end - 1;
+        for (std::size_t p = c * kPassChunk; p < end; ++p)
+            if (const auto edges = rings.edgesOf(p); !edges.empty())
+                r = std::max<std::size_t>(r, edges.back().neighbour);
+        reach[c] = r;
+    });
+    std::size_t widest = 1;
+    for (std::size_t c = 0; c < chunks; ++c)
+        widest = std::max(widest, reach[c] + 1 - c * kPassChunk);
+    const auto threads = static_cast<std::size_t>(std::max(1, tbb::this_task_arena::max_concurrency()));
+    const std::size_t lanes = std::min({threads, static_cast<std::size_t>(iterations), n / widest});
+    if (lanes < 2)
+        return false;
+    const geom::LargeBuffer<T> before = [&] {
+        geom::LargeBuffer<T> copy(3 * n);
+        std::copy(xyz, xyz + 3 * n, copy.data());
+        return copy;
+    }();
+    std::vector<std::atomic<std::size_t>> done(static_cast<std::size_t>(iterations)); // rows moved by each pass
+    for (auto& rows : done)
+        rows.store(0, std::memory_order_relaxed);
+    std::vector<char> moving(static_cast<std::size_t>(iterations), 0);
+    std::atomic<int> nextPass {0};
+    // A pass is taken only by a lane that runs it through, and waits only on
+    // the pass before, taken earlier by a running lane: no lane waits forever.
+    tbb::parallel_for(std::size_t(0), lanes, [&](std::size_t) {
+        for (int pass; (pass = nextPass.fetch_add(1)) < iterations;) {
+            bool moved = false;
+            for (std::size_t c = 0; c < chunks; ++c) {
+                if (pass > 0)
+                    for (int spins = 0; done[pass - 1].load(std::memory_order_acquire) <= reach[c]; ++spins)
+                        if (spins > 64)
+                            std::this_thread::yield();
+                const std::size_t end = std::min(n, (c + 1) * kPassChunk);
+                for (std::size_t p = c * kPassChunk; p < end; ++p)
+                    moved = relaxPoint(xyz, s, rings, p, factor) || moved;
+                done[pass].store(end, std::memory_order_release);
+            }
+            moving[pass] = moved ? 1 : 0;
+        }
+    });
+    // A pass in which nothing pulled ends the passes; those that ran on
+    // after it are undone by running the passes again one after another.
+    if (std::find(moving.begin(), moving.end() - 1, 0) != moving.end() - 1) {
+        std::copy(before.begin(), before.end(), xyz);
+        relax(xyz, s, rings, iterations, factor);
+    }
+    return true;
+}
+
+template <typename T>
+void relaxAll(T* xyz, const Stencils& s, const geom::PointRings& rings, int iterations, T factor)
+{
+    if (!relaxOverlapped(xyz, s, rings, iterations, factor))
+        relax(xyz, s, rings, iterations, factor);
 }
 
 } // namespace
@@ -177,10 +268,10 @@ vtkSmartPointer<vtkPolyData> laplacianSmooth(
     moved->SetDataType(type);
     moved->DeepCopy(points);
     if (type == VTK_FLOAT)
-        relax(vtkFloatArray::SafeDownCast(moved->GetData())->GetPointer(0), stencils, rings, iterations,
+        relaxAll(vtkFloatArray::SafeDownCast(moved->GetData())->GetPointer(0), stencils, rings, iterations,
             static_cast<float>(factor));
     else
-        relax(vtkDoubleArray::SafeDownCast(moved->GetData())->GetPointer(0), stencils, rings, iterations, factor);
+        relaxAll(vtkDoubleArray::SafeDownCast(moved->GetData())->GetPointer(0), stencils, rings, iterations, factor);
     moved->Modified();
     out->SetPoints(moved);
     return out;

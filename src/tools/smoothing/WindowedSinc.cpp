@@ -7,6 +7,7 @@
 #include <tbb/parallel_reduce.h>
 #include <tbb/parallel_sort.h>
 #include <tbb/partitioner.h>
+#include <tbb/task_arena.h>
 
 #include <algorithm>
 #include <array>
@@ -86,9 +87,26 @@ void packStencils(std::span<const std::size_t> stencilStart, std::span<const std
         });
 }
 
-/// Rows per block of the paired sweep: far more than the index span of a
-/// scan's stencils, so few rows wait for the second phase.
+/// Rows per block of the paired sweep at most: far more than the index span
+/// of a scan's stencils, so few rows wait for the second phase.
 constexpr std::size_t kSweepBlock = 1 << 14;
+/// Rows per block at least.
+constexpr std::size_t kSmallestSweepBlock = 1 << 11;
+
+/// Rows per block of the paired sweep over `n` rows: the largest block that
+/// still gives every thread about four blocks. Each block is swept by one
+/// thread in order, so with a block or two per thread one slow or
+/// descheduled thread holds up the whole sweep; a row whose reach leaves
+/// its block only takes its second step later, so smaller blocks cost
+/// little.
+std::size_t sweepBlockRows(std::size_t n)
+{
+    const auto threads = static_cast<std::size_t>(std::max(1, tbb::this_task_arena::max_concurrency()));
+    std::size_t block = kSweepBlock;
+    while (block > kSmallestSweepBlock && (n + block - 1) / block < 4 * threads)
+        block /= 2;
+    return block;
+}
 /// The lag of a row that waits for the second phase.
 constexpr std::uint16_t kWaits = 0xffff;
 
@@ -98,11 +116,16 @@ constexpr std::uint16_t kWaits = 0xffff;
 /// own but its neighbours read it). A row whose reach stays inside its block
 /// gets the distance from it to the reach's upper end; any other waits.
 struct SweepSchedule {
+    std::size_t block;
     geom::LargeBuffer<std::uint16_t> lag;
     std::vector<std::vector<std::uint32_t>> waiting; ///< per block, ascending
-    explicit SweepSchedule(std::size_t n)
-        : lag(n)
-        , waiting((n + kSweepBlock - 1) / kSweepBlock)
+    /// Per block, the largest lag of a row that does not wait.
+    std::vector<std::size_t> blockLag;
+    SweepSchedule(std::size_t n, std::size_t block)
+        : block(block)
+        , lag(n)
+        , waiting((n + block - 1) / block)
+        , blockLag(waiting.size(), 0)
     {
     }
 };
@@ -140,13 +163,14 @@ template <typename Offset> void scheduleSweeps(const PackedStencils<Offset>& s, 
             }
         });
     tbb::parallel_for(std::size_t(0), schedule.waiting.size(), [&](std::size_t b) {
-        const std::size_t begin = b * kSweepBlock, end = std::min(n, begin + kSweepBlock);
+        const std::size_t begin = b * schedule.block, end = std::min(n, begin + schedule.block);
         for (std::size_t j = begin; j < end; ++j) {
             if (low[j] < begin || high[j] >= end) {
                 schedule.lag[j] = kWaits;
                 schedule.waiting[b].push_back(static_cast<std::uint32_t>(j));
             } else {
                 schedule.lag[j] = static_cast<std::uint16_t>(high[j] - j);
+                schedule.blockLag[b] = std::max<std::size_t>(schedule.blockLag[b], schedule.lag[j]);
             }
         }
     });
@@ -239,14 +263,16 @@ void smoothPacked(std::span<double> xyz, const PackedStencils<Offset>& s, int it
         }
     });
     // Steps k and k - 1 share one sweep over the rows: within a block, row j
-    // takes its second step as soon as every row it reads or that reads it
-    // has taken its first (so b_(k+1) at j is no longer needed), while its
-    // data is still in cache. Rows whose reach leaves their block take the
-    // second step after all blocks have swept. The same values as two
-    // separate sweeps, with about half the memory traffic.
+    // takes its second step once every row it reads or that reads it has
+    // taken its first (so b_(k+1) at j is no longer needed), while its data
+    // is still in cache: a fixed number of rows behind the first steps, the
+    // largest lag in the block, so the sweep takes no branch that depends on
+    // the row. Rows whose reach leaves their block take the second step
+    // after all blocks have swept. The same values as two separate sweeps,
+    // with about half the memory traffic.
     std::size_t k = last - 1; // steps k - 1 down to 1 remain
     if (k > 2) {
-        SweepSchedule schedule(n);
+        SweepSchedule schedule(n, sweepBlockRows(n));
         scheduleSweeps(s, schedule);
         const std::size_t blocks = schedule.waiting.size();
         for (; k > 2; k -= 2) {
@@ -257,20 +283,16 @@ void smoothPacked(std::span<double> xyz, const PackedStencils<Offset>& s, int it
                 tbb::blocked_range<std::size_t>(0, blocks, 1),
                 [&](const tbb::blocked_range<std::size_t>& r) {
                     for (std::size_t b = r.begin(); b < r.end(); ++b) {
-                        const std::size_t begin = b * kSweepBlock, end = std::min(n, begin + kSweepBlock);
-                        std::size_t j = begin;
+                        const std::size_t begin = b * schedule.block, end = std::min(n, begin + schedule.block);
+                        const std::size_t behind = schedule.blockLag[b];
                         for (std::size_t i = begin; i < end; ++i) {
                             step(first, *upper, *lower, i);
-                            for (; j <= i; ++j) {
-                                const std::uint16_t lag = schedule.lag[j];
-                                if (lag == kWaits)
-                                    continue; // waits for the second phase
-                                if (j + lag > i)
-                                    break;
-                                step(second, *lower, *upper, j);
-                            }
+                            // A waiting row takes its second step in the second phase.
+                            if (i >= begin + behind && schedule.lag[i - behind] != kWaits)
+                                step(second, *lower, *upper, i - behind);
                         }
-                        for (; j < end; ++j) // the reach of the rest ends inside the block
+                        // The reach of the rest ends inside the block.
+                        for (std::size_t j = end - std::min(behind, end - begin); j < end; ++j)
                             if (schedule.lag[j] != kWaits)
                                 step(second, *lower, *upper, j);
                     }

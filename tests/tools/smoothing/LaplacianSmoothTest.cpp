@@ -5,6 +5,8 @@
 
 #include <gtest/gtest.h>
 
+#include <tbb/task_arena.h>
+
 #include <vtkCellArray.h>
 #include <vtkPoints.h>
 #include <vtkPolyData.h>
@@ -90,6 +92,8 @@ vtkSmartPointer<vtkPolyData> withDoublePoints(vtkPolyData* mesh)
 // The pass gives the filter's points exactly: closed, opened and scanner-like
 // surfaces (slivers, points in no spatial order, ragged holes), feature edges
 // that hold or let a point slide by the edge angle, float and double points.
+// On four threads the passes over points in a spatial order overlap (the
+// opened head's), on one they run one after another.
 TEST(LaplacianSmoothTest, GivesTheFiltersPointsExactly)
 {
     const auto finned = finnedHead();
@@ -110,11 +114,16 @@ TEST(LaplacianSmoothTest, GivesTheFiltersPointsExactly)
         const Points before = pointTriples(c.mesh);
         for (const double edgeAngle : {90.0, 130.0}) {
             for (const int iterations : {1, 25}) {
-                auto out = laplacianSmooth(c.mesh, rings, iterations, 0.3, edgeAngle);
-                ASSERT_NE(out, nullptr) << c.what;
-                EXPECT_EQ(out->GetPoints()->GetDataType(), c.mesh->GetPoints()->GetDataType()) << c.what;
-                EXPECT_EQ(pointTriples(out), filtered(c.mesh, iterations, 0.3, edgeAngle))
-                    << c.what << ", edge angle " << edgeAngle << ", " << iterations << " passes";
+                const Points expected = filtered(c.mesh, iterations, 0.3, edgeAngle);
+                for (const int threads : {1, 4}) {
+                    vtkSmartPointer<vtkPolyData> out;
+                    tbb::task_arena(threads).execute(
+                        [&] { out = laplacianSmooth(c.mesh, rings, iterations, 0.3, edgeAngle); });
+                    ASSERT_NE(out, nullptr) << c.what;
+                    EXPECT_EQ(out->GetPoints()->GetDataType(), c.mesh->GetPoints()->GetDataType()) << c.what;
+                    EXPECT_EQ(pointTriples(out), expected) << c.what << ", edge angle " << edgeAngle << ", "
+                                                           << iterations << " passes on " << threads << " threads";
+                }
             }
         }
         EXPECT_EQ(pointTriples(c.mesh), before) << c.what; // the input is only read

@@ -2,6 +2,8 @@
 
 #include <gtest/gtest.h>
 
+#include <tbb/task_arena.h>
+
 #include <algorithm>
 #include <cmath>
 #include <cstdint>
@@ -109,13 +111,21 @@ TEST(WindowedSincTest, EqualsTheChebyshevSumOnAnAsymmetricRelationAcrossBlocks)
     const double length = 170.0;
     for (const int iterations : {1, 2, 3, 4, 5, 30}) {
         const std::vector<double> expected = referenceFilter(xyz, s, iterations, 0.1, centre, length);
-        geom::LargeVector<double> smoothed(xyz.begin(), xyz.end());
-        windowedSincSmooth(smoothed, s.start, s.size, s.ids, iterations, 0.1, centre, length);
-        double worst = 0.0;
-        for (std::size_t v = 0; v < xyz.size(); ++v)
-            worst = std::max(worst, std::abs(smoothed[v] - expected[v]));
-        // Both sums in double over values below 100 mm: only rounding differs.
-        EXPECT_LT(worst, 1e-9) << iterations;
+        // The blocks are sized by the threads at hand (large on one, small
+        // on many): the points are the same to the bit either way.
+        std::vector<geom::LargeVector<double>> byThreads;
+        for (const int threads : {1, 16}) {
+            geom::LargeVector<double> smoothed(xyz.begin(), xyz.end());
+            tbb::task_arena(threads).execute(
+                [&] { windowedSincSmooth(smoothed, s.start, s.size, s.ids, iterations, 0.1, centre, length); });
+            double worst = 0.0;
+            for (std::size_t v = 0; v < xyz.size(); ++v)
+                worst = std::max(worst, std::abs(smoothed[v] - expected[v]));
+            // Both sums in double over values below 100 mm: only rounding differs.
+            EXPECT_LT(worst, 1e-9) << iterations << " on " << threads;
+            byThreads.push_back(std::move(smoothed));
+        }
+        EXPECT_TRUE(byThreads[0] == byThreads[1]) << iterations;
     }
 }
 
