@@ -22,6 +22,8 @@
 #include <CGAL/boost/graph/helpers.h>
 
 #include <vtkCellArray.h>
+#include <vtkDoubleArray.h>
+#include <vtkIdTypeArray.h>
 #include <vtkPoints.h>
 #include <vtkPolyData.h>
 #include <vtkTriangleFilter.h>
@@ -235,6 +237,15 @@ void removeDegenerateFaces(SurfaceMesh& mesh)
         PMP::remove_degenerate_faces(mesh);
 }
 
+/// Whether `polyData` holds triangles alone, in its polygons, so that it is
+/// read through an iterator of its own over them without the triangulation.
+bool holdsTrianglesOnly(vtkPolyData* polyData)
+{
+    vtkCellArray* polys = polyData->GetPolys();
+    return polyData->GetNumberOfStrips() == 0 && polys != nullptr && polys->GetNumberOfCells() > 0
+        && polys->IsHomogeneous() == 3;
+}
+
 /// Fills `mesh` with `polyData` as a closed triangle mesh oriented to bound a
 /// volume; false when that is not possible (open, non-manifold or
 /// non-orientable input, or nothing left after repair). Stops between its
@@ -247,8 +258,7 @@ bool toClosedSurfaceMesh(vtkPolyData* polyData, SurfaceMesh& mesh, const std::at
     // of the polygons as it is: a mesh of triangles and no strips is read
     // without it.
     vtkCellArray* polys = polyData->GetPolys();
-    const bool trianglesOnly = polyData->GetNumberOfStrips() == 0 && polys != nullptr
-        && polys->GetNumberOfCells() > 0 && polys->IsHomogeneous() == 3;
+    const bool trianglesOnly = holdsTrianglesOnly(polyData);
     vtkSmartPointer<vtkPolyData> tri = polyData;
     if (!trianglesOnly) {
         auto source = vtkSmartPointer<vtkPolyData>::New();
@@ -465,8 +475,9 @@ std::vector<SurfaceMesh::Halfedge_index> capsOf(const SurfaceMesh& mesh)
 /// elements). Only needles and caps start its work, and after them it looks
 /// at the faces its changes touch: the faces that are neither are left out of
 /// its range, found in parallel, and the mesh comes out as from the call over
-/// all faces.
-void removeAlmostDegenerateFaces(SurfaceMesh& mesh)
+/// all faces. False, with the mesh as it was, when no face is a needle or a
+/// cap.
+bool removeAlmostDegenerateFaces(SurfaceMesh& mesh)
 {
     const std::vector<SurfaceMesh::Face_index> badlyShaped
         = facesWhere(mesh, SurfaceMesh::null_face(), [&mesh](SurfaceMesh::Face_index f) {
@@ -475,8 +486,11 @@ void removeAlmostDegenerateFaces(SurfaceMesh& mesh)
                   ? f
                   : SurfaceMesh::null_face();
           });
+    if (badlyShaped.empty())
+        return false;
     PMP::experimental::remove_almost_degenerate_faces(
         badlyShaped, mesh, kCapCosine, kNeedleRatio, kShortestUnionEdgeMm);
+    return true;
 }
 
 /// Corefinement with inexact constructions rounds every intersection point to
@@ -496,10 +510,12 @@ bool tidyUnion(SurfaceMesh& mesh, const std::atomic<bool>* cancel)
         stopIfCancelled(cancel);
         removeDegenerateFaces(mesh);
         mesh.collect_garbage();
-        removeAlmostDegenerateFaces(mesh);
+        const bool badlyShaped = removeAlmostDegenerateFaces(mesh);
         mesh.collect_garbage();
         stopIfCancelled(cancel);
-        const std::vector<SurfaceMesh::Halfedge_index> caps = capsOf(mesh);
+        // Caps are badly shaped: where none was, none is left to look for.
+        const std::vector<SurfaceMesh::Halfedge_index> caps
+            = badlyShaped ? capsOf(mesh) : std::vector<SurfaceMesh::Halfedge_index> {};
         for (const auto h : caps)
             if (!mesh.is_removed(h) && !mesh.is_border(h)
                 && PMP::is_cap_triangle_face(mesh.face(h), mesh, kCapCosine) == h)
@@ -513,27 +529,47 @@ bool tidyUnion(SurfaceMesh& mesh, const std::atomic<bool>* cancel)
     return !mesh.is_empty() && CGAL::is_closed(mesh);
 }
 
+/// `mesh` as poly data of double points and triangles, each point at its
+/// vertex's index and each triangle at its face's, its corners from the
+/// face's halfedge on; filled in parallel.
 vtkSmartPointer<vtkPolyData> toPolyData(SurfaceMesh& mesh)
 {
     mesh.collect_garbage();
+    const auto vertexCount = static_cast<vtkIdType>(mesh.number_of_vertices());
+    const auto faceCount = static_cast<vtkIdType>(mesh.number_of_faces());
+    auto coordinates = vtkSmartPointer<vtkDoubleArray>::New();
+    coordinates->SetNumberOfComponents(3);
+    coordinates->SetNumberOfTuples(vertexCount);
+    auto offsets = vtkSmartPointer<vtkIdTypeArray>::New();
+    offsets->SetNumberOfValues(faceCount + 1);
+    auto connectivity = vtkSmartPointer<vtkIdTypeArray>::New();
+    connectivity->SetNumberOfValues(3 * faceCount);
+    double* xyz = coordinates->GetPointer(0);
+    vtkIdType* starts = offsets->GetPointer(0);
+    vtkIdType* corners = connectivity->GetPointer(0);
+    tbb::parallel_for(tbb::blocked_range<vtkIdType>(0, vertexCount, 1 << 14),
+        [&](const tbb::blocked_range<vtkIdType>& r) {
+            for (vtkIdType i = r.begin(); i != r.end(); ++i) {
+                const Point& p = mesh.point(SurfaceMesh::Vertex_index(static_cast<SurfaceMesh::size_type>(i)));
+                xyz[3 * i] = p.x();
+                xyz[3 * i + 1] = p.y();
+                xyz[3 * i + 2] = p.z();
+            }
+        });
+    tbb::parallel_for(tbb::blocked_range<vtkIdType>(0, faceCount, 1 << 14),
+        [&](const tbb::blocked_range<vtkIdType>& r) {
+            for (vtkIdType i = r.begin(); i != r.end(); ++i) {
+                starts[i] = 3 * i;
+                auto h = mesh.halfedge(SurfaceMesh::Face_index(static_cast<SurfaceMesh::size_type>(i)));
+                for (vtkIdType k = 0; k < 3; ++k, h = mesh.next(h))
+                    corners[3 * i + k] = static_cast<vtkIdType>(mesh.target(h).idx());
+            }
+        });
+    starts[faceCount] = 3 * faceCount;
     auto points = vtkSmartPointer<vtkPoints>::New();
-    points->SetDataTypeToDouble();
-    points->SetNumberOfPoints(static_cast<vtkIdType>(mesh.number_of_vertices()));
-    for (const auto v : mesh.vertices()) {
-        const Point& p = mesh.point(v);
-        points->SetPoint(static_cast<vtkIdType>(v.idx()), p.x(), p.y(), p.z());
-    }
+    points->SetData(coordinates);
     auto polys = vtkSmartPointer<vtkCellArray>::New();
-    const auto faces = static_cast<vtkIdType>(mesh.number_of_faces());
-    polys->AllocateExact(faces, 3 * faces);
-    for (const auto f : mesh.faces()) {
-        vtkIdType ids[3];
-        int k = 0;
-        for (const auto v : CGAL::vertices_around_face(mesh.halfedge(f), mesh))
-            if (k < 3)
-                ids[k++] = static_cast<vtkIdType>(v.idx());
-        polys->InsertNextCell(3, ids);
-    }
+    polys->SetData(offsets, connectivity);
     auto out = vtkSmartPointer<vtkPolyData>::New();
     out->SetPoints(points);
     out->SetPolys(polys);
@@ -982,9 +1018,11 @@ vtkSmartPointer<vtkPolyData> compose(vtkPolyData* base, vtkPolyData* cut, const 
         // Every operand is converted up front, side by side on their own
         // threads: each conversion reads only its own input. An input given
         // twice is converted once; inputs sharing cell arrays (transformed
-        // copies of one part keep its cells) are converted one after the
-        // other, as the triangulation walks those arrays with their own
-        // traversal cursor.
+        // copies of one part keep its cells, and every poly data without
+        // vertices or lines hands out the same empty arrays for them) are
+        // converted one after the other when they go through the
+        // triangulation, which walks those arrays with their own traversal
+        // cursor. Triangles alone are read through iterators of their own.
         std::vector<vtkPolyData*> operands {base};
         const bool cutting = cut != nullptr && cut->GetNumberOfCells() > 0;
         if (cutting)
@@ -1008,7 +1046,7 @@ vtkSmartPointer<vtkPolyData> compose(vtkPolyData* base, vtkPolyData* cut, const 
         std::vector<char> sharesCells(operands.size(), 0);
         for (std::size_t i = 0; i < operands.size(); ++i)
             for (vtkCellArray* cells : cellArraysOf(operands[i]))
-                if (cells != nullptr && cellArrayUses[cells] > 1)
+                if (cells != nullptr && cellArrayUses[cells] > 1 && !holdsTrianglesOnly(operands[i]))
                     sharesCells[i] = 1;
         std::vector<SurfaceMesh> converted(operands.size());
         std::vector<char> closed(operands.size(), 0);

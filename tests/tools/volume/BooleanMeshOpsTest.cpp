@@ -274,6 +274,60 @@ TEST(BooleanMeshOpsTest, UnitesAndSubtractsClosedMeshes)
     EXPECT_LT(signedVolume(bitten), 0.7 * one);
 }
 
+/// `solid` with a small sphere of `radius` through its surface at (x, y, z),
+/// as one mesh of two closed shells: a solid that crosses itself there.
+vtkSmartPointer<vtkPolyData> crossingItselfAt(
+    vtkPolyData* solid, double x, double y, double z, double radius = 1.5)
+{
+    auto both = vtkSmartPointer<vtkAppendPolyData>::New();
+    both->AddInputData(solid);
+    both->AddInputData(sphere(x, radius, 180.0, y, z));
+    both->Update();
+    return both->GetOutput();
+}
+
+// A solid crossing itself where the two solids meet gives no solid: the union
+// is refused whichever operand crosses, as is a cut. A crossing away from
+// where they meet (on the far side, or deep inside the other where the
+// corefinement cuts nothing) is no concern of the union: it is united, and
+// the device's own check judges crossings on what it exports.
+TEST(BooleanMeshOpsTest, AnOperandCrossingItselfWhereTheyMeetIsRefused)
+{
+    // Two spheres of radius 10, centres 12 apart: their surfaces meet on a
+    // circle of radius 8 in the plane x = 6, through (6, 8, 0).
+    const auto base = sphere(0.0);
+    const auto addition = sphere(12.0);
+    const struct {
+        std::string name;
+        vtkSmartPointer<vtkPolyData> base, addition;
+        bool refused;
+    } cases[] = {
+        {"base crossing itself on the meeting circle", crossingItselfAt(base, 6.0, 8.0, 0.0), addition, true},
+        {"addition crossing itself on the meeting circle", base, crossingItselfAt(addition, 6.0, 0.0, -8.0), true},
+        // Corefined without a check for crossing faces, this one crashes the cut.
+        {"base crossing itself in a 0.3 mm sphere on the meeting circle", crossingItselfAt(base, 6.0, 8.0, 0.0, 0.3),
+            addition, true},
+        {"base crossing itself deep inside the addition", crossingItselfAt(base, 10.0, 0.0, 0.0), addition, false},
+        {"base crossing itself on its far side", crossingItselfAt(base, -10.0, 0.0, 0.0), addition, false},
+        {"addition crossing itself on its far side", base, crossingItselfAt(addition, 22.0, 0.0, 0.0), false},
+        {"neither crossing itself", base, addition, false},
+    };
+    for (const auto& k : cases) {
+        SCOPED_TRACE(k.name);
+        const auto united = volume::composeSolids(k.base, nullptr, {k.addition});
+        const auto bitten = volume::composeSolids(k.base, k.addition, {});
+        if (k.refused) {
+            EXPECT_EQ(united, nullptr);
+            EXPECT_EQ(bitten, nullptr);
+            continue;
+        }
+        ASSERT_NE(united, nullptr);
+        ASSERT_NE(bitten, nullptr);
+        EXPECT_TRUE(volume::isClosedManifold(united));
+        EXPECT_TRUE(volume::isClosedManifold(bitten));
+    }
+}
+
 TEST(BooleanMeshOpsTest, RefusesOpenOrBrokenInputs)
 {
     const auto hemisphere = sphere(5.0, 10.0, 90.0);
