@@ -28,7 +28,9 @@ namespace {
 
 constexpr std::size_t kHeaderBytes = 84;
 constexpr std::size_t kRecordBytes = 50;
+/// At most 2^kShardBits shards, each of about kShardCorners corners or more.
 constexpr int kShardBits = 6;
+constexpr std::size_t kShardCorners = std::size_t(1) << 15;
 constexpr std::size_t kBlock = 1 << 15;
 
 /// A read-only mapping of a whole file, pages loaded up front.
@@ -97,33 +99,53 @@ public:
     {
         std::memcpy(p, bytes_ + kHeaderBytes + kRecordBytes * (i / 3) + 12 + 12 * (i % 3), 3 * sizeof(float));
     }
-    std::uint64_t hash(std::size_t i) const
-    {
-        float p[3];
-        get(i, p);
-        return positionHash(p);
-    }
 
 private:
     const unsigned char* bytes_;
 };
 
-std::size_t shardOf(std::uint64_t hash) { return static_cast<std::size_t>(hash >> (64 - kShardBits)); }
+/// The shard bits for `n` corners: a shard's table and corners stay within
+/// the core's own cache, and no more shards than that, whose streams of
+/// corners the filing pass would write at once.
+int shardBitsFor(std::size_t n)
+{
+    int bits = 1;
+    while (bits < kShardBits && (n >> bits) > kShardCorners)
+        ++bits;
+    return bits;
+}
 
 /// For every corner, the index of the first corner with equal coordinates (at
 /// most its own index). Corners are spread over shards by hash; each shard
 /// has its own open-addressing table and visits its corners in file order, so
-/// shards run in parallel.
-std::vector<std::uint32_t> firstEqualCorner(const Corners& corners, std::size_t n)
+/// shards run in parallel. With `requireFinite`, empty when a coordinate is
+/// not finite (checked in the same pass that first reads the corners).
+std::vector<std::uint32_t> firstEqualCorner(const Corners& corners, std::size_t n, bool requireFinite)
 {
-    constexpr std::size_t shards = std::size_t(1) << kShardBits;
+    const int bits = shardBitsFor(n);
+    const std::size_t shards = std::size_t(1) << bits;
+    const auto shardOf = [bits](std::uint64_t hash) { return static_cast<std::size_t>(hash >> (64 - bits)); };
     const std::size_t blocks = (n + kBlock - 1) / kBlock;
-    // Per block and shard counts, so the shard lists fill in parallel and in order.
+    // Per block and shard counts, so the shard lists fill in parallel and in
+    // order; each corner's shard is kept for the pass that files it.
     std::vector<std::uint32_t> counts(blocks * shards, 0);
+    const auto shardOfCorner = std::make_unique_for_overwrite<std::uint8_t[]>(n);
+    std::atomic<bool> finite {true};
     tbb::parallel_for(std::size_t(0), blocks, [&](std::size_t b) {
-        for (std::size_t i = b * kBlock; i < std::min(n, (b + 1) * kBlock); ++i)
-            ++counts[b * shards + shardOf(corners.hash(i))];
+        bool ok = true;
+        for (std::size_t i = b * kBlock; i < std::min(n, (b + 1) * kBlock); ++i) {
+            float p[3];
+            corners.get(i, p);
+            ok = ok && std::isfinite(p[0]) && std::isfinite(p[1]) && std::isfinite(p[2]);
+            const auto shard = static_cast<std::uint8_t>(shardOf(positionHash(p)));
+            shardOfCorner[i] = shard;
+            ++counts[b * shards + shard];
+        }
+        if (!ok)
+            finite.store(false, std::memory_order_relaxed);
     });
+    if (requireFinite && !finite.load())
+        return {};
     std::vector<std::size_t> shardStart(shards + 1, 0);
     std::vector<std::size_t> cursor(blocks * shards);
     for (std::size_t s = 0; s < shards; ++s) {
@@ -143,10 +165,16 @@ std::vector<std::uint32_t> firstEqualCorner(const Corners& corners, std::size_t 
     const auto order = std::make_unique_for_overwrite<ShardCorner[]>(n);
     tbb::parallel_for(std::size_t(0), blocks, [&](std::size_t b) {
         for (std::size_t i = b * kBlock; i < std::min(n, (b + 1) * kBlock); ++i) {
-            ShardCorner c;
-            corners.get(i, c.p);
+            // Written field by field into its slot: a corner put together on
+            // the stack and copied as a whole is read back wider than it was
+            // written, which stalls every copy.
+            float p[3];
+            corners.get(i, p);
+            ShardCorner& c = order[cursor[b * shards + shardOfCorner[i]]++];
+            c.p[0] = p[0];
+            c.p[1] = p[1];
+            c.p[2] = p[2];
             c.corner = static_cast<std::uint32_t>(i);
-            order[cursor[b * shards + shardOf(positionHash(c.p))]++] = c;
         }
     });
     std::vector<std::uint32_t> first(n);
@@ -168,22 +196,6 @@ std::vector<std::uint32_t> firstEqualCorner(const Corners& corners, std::size_t 
         }
     });
     return first;
-}
-
-bool allFinite(const Corners& corners, std::size_t n)
-{
-    std::atomic<bool> finite {true};
-    tbb::parallel_for(tbb::blocked_range<std::size_t>(0, n, kBlock), [&](const tbb::blocked_range<std::size_t>& r) {
-        bool ok = true;
-        for (std::size_t i = r.begin(); i < r.end(); ++i) {
-            float p[3];
-            corners.get(i, p);
-            ok = ok && std::isfinite(p[0]) && std::isfinite(p[1]) && std::isfinite(p[2]);
-        }
-        if (!ok)
-            finite = false;
-    });
-    return finite;
 }
 
 /// Triangles of the facets whose corners stay distinct, in facet order.
@@ -240,12 +252,12 @@ vtkSmartPointer<vtkPolyData> parseBinaryStl(const unsigned char* data, std::size
     if (n >= 0xffffffffu)
         return nullptr;
     const Corners corners(data);
-    if (requireFinite && !allFinite(corners, n))
-        return nullptr;
 
     // Point ids in order of first use, as the merging reader numbers them;
     // the list of first corners turns into that numbering in place.
-    std::vector<std::uint32_t> pointOf = firstEqualCorner(corners, n);
+    std::vector<std::uint32_t> pointOf = firstEqualCorner(corners, n, requireFinite);
+    if (pointOf.size() != n)
+        return nullptr; // a coordinate that is not finite
     std::uint32_t pointCount = 0;
     std::vector<std::uint32_t> firstCornerOf;
     firstCornerOf.reserve(n / 5);

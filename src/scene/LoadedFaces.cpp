@@ -5,6 +5,8 @@
 #include <vtkCellArray.h>
 #include <vtkCellArrayIterator.h>
 #include <vtkCellData.h>
+#include <vtkDoubleArray.h>
+#include <vtkFloatArray.h>
 #include <vtkIdList.h>
 #include <vtkNew.h>
 #include <vtkPoints.h>
@@ -141,11 +143,24 @@ private:
 
 /// True when every polygon is a triangle of non-zero area and there are no
 /// strips: what a scanner's file almost always holds, checked in parallel.
+/// Float and double points are read straight from their array.
 bool alreadyClean(vtkPolyData* mesh)
 {
     if (mesh->GetNumberOfStrips() > 0)
         return false;
     vtkPoints* points = mesh->GetPoints();
+    vtkDataArray* data = points->GetData();
+    const float* floats = vtkFloatArray::FastDownCast(data) ? vtkFloatArray::FastDownCast(data)->GetPointer(0) : nullptr;
+    const double* doubles
+        = vtkDoubleArray::FastDownCast(data) ? vtkDoubleArray::FastDownCast(data)->GetPointer(0) : nullptr;
+    const auto point = [&](vtkIdType id, Vec& p) {
+        if (floats)
+            p = {double(floats[3 * id]), double(floats[3 * id + 1]), double(floats[3 * id + 2])};
+        else if (doubles)
+            p = {doubles[3 * id], doubles[3 * id + 1], doubles[3 * id + 2]};
+        else
+            points->GetPoint(id, p.data());
+    };
     std::atomic<bool> clean {true};
     mesh::withRawCells(mesh->GetPolys(), [&](const auto* offsets, const auto* connectivity, vtkIdType count) {
         tbb::parallel_for(
@@ -158,9 +173,9 @@ bool alreadyClean(vtkPolyData* mesh)
                         clean = false;
                         return;
                     }
-                    points->GetPoint(vtkIdType(connectivity[first]), a.data());
-                    points->GetPoint(vtkIdType(connectivity[first + 1]), b.data());
-                    points->GetPoint(vtkIdType(connectivity[first + 2]), c.data());
+                    point(vtkIdType(connectivity[first]), a);
+                    point(vtkIdType(connectivity[first + 1]), b);
+                    point(vtkIdType(connectivity[first + 2]), c);
                     if (isZero(cross(sub(b, a), sub(c, a)))) {
                         clean = false;
                         return;

@@ -77,10 +77,11 @@ void expectSameMesh(vtkPolyData* got, vtkPolyData* expected)
 
 // A scan-sized mesh written facet by facet (every point repeated in its
 // neighbours' facets), plus a facet that collapses when merged and corners at
-// -0 and +0: points merge, number and order exactly as vtkSTLReader's.
+// -0 and +0: points merge, number and order exactly as vtkSTLReader's. Large
+// enough that its corners are merged in several shards.
 TEST(BinaryStlReaderTest, SamePointsAndTrianglesAsVtkSTLReader)
 {
-    auto facets = facetsOf(testsupport::MeshFactory::ellipsoidHead({.targetTriangles = 20000, .noiseMm = 0.5}));
+    auto facets = facetsOf(testsupport::MeshFactory::ellipsoidHead({.targetTriangles = 60000, .noiseMm = 0.5}));
     facets.push_back({1.f, 2.f, 3.f, 1.f, 2.f, 3.f, 4.f, 5.f, 6.f}); // collapses: dropped
     facets.push_back({-0.f, 0.f, 0.f, 0.f, -0.f, 0.f, 9.f, 9.f, 9.f}); // -0 and +0 are one point: dropped
     facets.push_back({-0.f, 0.f, 0.f, 7.f, 0.f, 0.f, 0.f, 7.f, -0.f});
