@@ -429,7 +429,16 @@ geom::LargeBuffer<double> windowedSincPoints(
         && surface->GetNumberOfStrips() == 0 && geom::allPolygonsValid(polys, n)
         && (wanted.empty() || wanted.size() == static_cast<std::size_t>(n));
     geom::PointRings rings;
-    if (trianglesOnly && geom::buildPointRings(polys, n, rings)) {
+    const bool ringsBuilt = trianglesOnly && geom::buildPointRings(polys, n, rings);
+    if (ringsBuilt && !wanted.empty() && wantedNearARim(rings, wanted, iterations)) {
+        // A wanted point near a rim (an edge not in two triangles): the
+        // surface is open or branched there, which rules out the stencils
+        // below whatever the classification finds.
+        if (geom::LargeBuffer<double> out
+            = windowedSincOfThePartWithinReach(surface, rings, iterations, passBand, wanted);
+            !out.empty())
+            return out;
+    } else if (ringsBuilt) {
         // Without feature-edge smoothing every point off the rims is
         // smoothed over its whole ring: the stencils of a classification in
         // which no edge is a feature edge (none is at 180 degrees; a fold to
@@ -440,9 +449,7 @@ geom::LargeBuffer<double> windowedSincPoints(
         // the wanted points farther than that from every rim.
         const geom::FeatureEdgePoints classes
             = geom::orientedNormalsAndFeatureEdgePoints(surface, rings, 180.0, kVtkEdgeAngle).features;
-        if (classes.decided && classes.manifold
-            && (classes.closedManifold
-                || (!wanted.empty() && !wantedNearARim(rings, wanted, iterations)))) {
+        if (classes.decided && classes.manifold && (classes.closedManifold || !wanted.empty())) {
             geom::LargeBuffer<double> out = coordinatesOf(surface->GetPoints());
             double centre[3];
             surface->GetCenter(centre);
