@@ -419,8 +419,8 @@ geom::LargeBuffer<double> windowedSincOfThePartWithinReach(vtkPolyData* surface,
 
 } // namespace
 
-geom::LargeBuffer<double> windowedSincPoints(
-    vtkPolyData* surface, int iterations, double passBand, std::span<const std::uint8_t> wanted)
+geom::LargeBuffer<double> windowedSincPoints(vtkPolyData* surface, int iterations, double passBand,
+    std::span<const std::uint8_t> wanted, const geom::PointRings* kept)
 {
     const vtkIdType n = surface->GetNumberOfPoints();
     vtkCellArray* polys = surface->GetPolys();
@@ -428,8 +428,10 @@ geom::LargeBuffer<double> windowedSincPoints(
         && surface->GetNumberOfVerts() == 0 && surface->GetNumberOfLines() == 0
         && surface->GetNumberOfStrips() == 0 && geom::allPolygonsValid(polys, n)
         && (wanted.empty() || wanted.size() == static_cast<std::size_t>(n));
-    geom::PointRings rings;
-    const bool ringsBuilt = trianglesOnly && geom::buildPointRings(polys, n, rings);
+    geom::PointRings built;
+    const bool ringsBuilt = trianglesOnly
+        && ((kept && kept->pointCount() == static_cast<std::size_t>(n)) || geom::buildPointRings(polys, n, built));
+    const geom::PointRings& rings = kept && kept->pointCount() == static_cast<std::size_t>(n) ? *kept : built;
     if (ringsBuilt && !wanted.empty() && wantedNearARim(rings, wanted, iterations)) {
         // A wanted point near a rim (an edge not in two triangles): the
         // surface is open or branched there, which rules out the stencils
