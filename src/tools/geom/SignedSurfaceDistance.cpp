@@ -7,6 +7,8 @@
 #include <vtkPolyData.h>
 #include <vtkSmartPointer.h>
 
+#include <tbb/parallel_invoke.h>
+
 #include <cmath>
 
 namespace geom {
@@ -16,7 +18,12 @@ SignedSurfaceDistance::SignedSurfaceDistance(vtkPolyData* surface)
 {
     if (!surface || !surface->GetPoints() || polydata_cells::noCells(surface->GetPolys()))
         return;
-    side_ = std::make_unique<SurfaceSide>(surface);
+    // The sides and the tree are made side by side: each reads the surface only.
+    tbb::parallel_invoke([&] { side_ = std::make_unique<SurfaceSide>(surface); }, [&] { buildTree(surface); });
+}
+
+void SignedSurfaceDistance::buildTree(vtkPolyData* surface)
+{
     // The tree over the triangles alone: the polygons as they are where all
     // are triangles, else the triangles among them with their polygons' ids.
     auto triangles = vtkSmartPointer<vtkPolyData>::New();

@@ -43,6 +43,9 @@ public:
     Answer query(const Point& p) const;
 
 private:
+    /// The tree over the surface's triangles and their corners.
+    void buildTree(vtkPolyData* surface);
+
     vtkPolyData* surface_ = nullptr;
     std::unique_ptr<SurfaceSide> side_;
     std::unique_ptr<TriangleDistanceTree> tree_;

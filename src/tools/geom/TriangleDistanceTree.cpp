@@ -572,6 +572,17 @@ double TriangleDistanceTree::closestDistance2(const Point& p, std::int64_t& hint
     return search(p, hint, nullptr);
 }
 
+double TriangleDistanceTree::closestDistance2Below(const Point& p, double bound2, std::int64_t& hint) const
+{
+    const std::int64_t given = hint;
+    const double d2 = search(p, hint, nullptr, bound2);
+    if (!(d2 < bound2)) {
+        hint = given;
+        return bound2;
+    }
+    return d2;
+}
+
 namespace {
 
 /// Squared distances from `p` to both children's boxes of a branch (lo and
@@ -777,19 +788,26 @@ inline unsigned screenLeafBlock(const Block& block, const TreePoint& p, double p
 
 } // namespace
 
-double TriangleDistanceTree::search(const Point& p, std::int64_t& hint, Point* closest) const
+double TriangleDistanceTree::search(const Point& p, std::int64_t& hint, Point* closest, double bound2) const
 {
     double best = std::numeric_limits<double>::infinity();
     if (slots_.empty()) {
         hint = -1;
         return best;
     }
+    // A bound is a best distance found before the search: what lies at or
+    // beyond it is pruned as a farther triangle would be.
+    const bool bounded = bound2 < best;
+    best = bound2;
     std::int64_t bestTriangle = -1;
     Point bestPoint = p;
     if (hint >= 0 && hint < static_cast<std::int64_t>(slots_.size())) {
-        bestPoint = triangleClosest(hint, p);
-        best = treeLength2(treeSub(bestPoint, p));
-        bestTriangle = hint;
+        const Point atHint = triangleClosest(hint, p);
+        if (const double d2 = treeLength2(treeSub(atHint, p)); !bounded || d2 < best) {
+            bestPoint = atHint;
+            best = d2;
+            bestTriangle = hint;
+        }
     }
     /// A node still to search: a leaf (`count` triangles from slot `first`)
     /// or a branch (`count` 0), with bounds on the squared distance to its

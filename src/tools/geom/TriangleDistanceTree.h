@@ -47,6 +47,12 @@ public:
     /// answer does not depend on it. Infinity for an empty tree.
     double closestDistance2(const Point& p, std::int64_t& hint) const;
 
+    /// closestDistance2 for a query that needs the distance only below a
+    /// bound: the same squared distance where it is below `bound2`, else
+    /// `bound2` itself (`hint` then left as it was). Nothing at or beyond the
+    /// bound is searched, so far points cost little.
+    double closestDistance2Below(const Point& p, double bound2, std::int64_t& hint) const;
+
     /// The point of the surface nearest `p`, with `hint` as for
     /// closestDistance2; `p` itself for an empty tree.
     Point closestPoint(const Point& p, std::int64_t& hint) const;
@@ -137,8 +143,10 @@ private:
     void flatten(bool finite);
     static double boxDistance2(const double* lo, const double* hi, const Point& p);
     Point triangleClosest(std::int64_t t, const Point& p) const;
-    /// Nearest-first search from `hint`; the nearest point in `closest`.
-    double search(const Point& p, std::int64_t& hint, Point* closest) const;
+    /// Nearest-first search from `hint`, among triangles nearer than
+    /// sqrt(`bound2`); the nearest point in `closest`.
+    double search(const Point& p, std::int64_t& hint, Point* closest,
+        double bound2 = std::numeric_limits<double>::infinity()) const;
 
     /// An inner node as the search reads it, in one cache line (64 bytes,
     /// the mapped buffers of large trees aligned to them): the boxes of both

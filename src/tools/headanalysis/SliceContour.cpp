@@ -6,16 +6,20 @@
 
 #include <vtkCellArray.h>
 #include <vtkCellArrayIterator.h>
+#include <vtkCellData.h>
 #include <vtkCutter.h>
 #include <vtkNew.h>
 #include <vtkPlane.h>
+#include <vtkPointData.h>
 #include <vtkPoints.h>
+#include <vtkPolyData.h>
 
 #include <tbb/parallel_for.h>
 
 #include <algorithm>
 #include <cmath>
 #include <cstdint>
+#include <limits>
 #include <map>
 #include <unordered_map>
 
@@ -444,6 +448,60 @@ SliceContour extractSliceContour(vtkPolyData* mesh, double z)
     return pickMainContourLoop(std::move(loops), z);
 }
 
+namespace {
+
+/// What the cutter is given of `mesh` for planes at `heights`: its points
+/// and the polygons whose heights span one of the planes (with room for
+/// rounding), in their order; the mesh itself where it holds other cells
+/// than polygons or cell data, or for one plane. A polygon that spans no
+/// plane gives the cutter nothing, and what the others give (their points
+/// and lines, in their order) does not depend on it.
+vtkSmartPointer<vtkPolyData> cutterInput(vtkPolyData* mesh, std::vector<double> heights)
+{
+    vtkSmartPointer<vtkPolyData> input = mesh;
+    vtkCellArray* polys = mesh->GetPolys();
+    if (heights.size() < 2 || !polys || mesh->GetNumberOfPolys() != mesh->GetNumberOfCells()
+        || mesh->GetCellData()->GetNumberOfArrays() > 0)
+        return input;
+    std::sort(heights.begin(), heights.end());
+    constexpr double kRoom = 1e-6;
+    auto kept = vtkSmartPointer<vtkCellArray>::New();
+    bool all = true;
+    polydata_cells::withPointCoordinates(mesh->GetPoints(), [&](const auto* xyz) {
+        polydata_cells::withCellArrays(polys, [&](const auto* offsets, const auto* conn, vtkIdType count) {
+            std::vector<vtkIdType> ids;
+            for (vtkIdType c = 0; c < count; ++c) {
+                const auto n = static_cast<vtkIdType>(offsets[c + 1] - offsets[c]);
+                double lo = std::numeric_limits<double>::infinity();
+                double hi = -lo;
+                ids.resize(static_cast<std::size_t>(n));
+                for (vtkIdType k = 0; k < n; ++k) {
+                    ids[static_cast<std::size_t>(k)] = static_cast<vtkIdType>(conn[offsets[c] + k]);
+                    const auto id = static_cast<std::size_t>(ids[static_cast<std::size_t>(k)]);
+                    const double z = static_cast<double>(xyz[3 * id + 2]);
+                    lo = std::min(lo, z);
+                    hi = std::max(hi, z);
+                }
+                const auto s = std::lower_bound(heights.begin(), heights.end(), lo - kRoom);
+                if (s == heights.end() || *s > hi + kRoom) {
+                    all = false;
+                    continue;
+                }
+                kept->InsertNextCell(n, ids.data());
+            }
+        });
+    });
+    if (all)
+        return input;
+    input = vtkSmartPointer<vtkPolyData>::New();
+    input->SetPoints(mesh->GetPoints());
+    input->SetPolys(kept);
+    input->GetPointData()->PassData(mesh->GetPointData());
+    return input;
+}
+
+} // namespace
+
 std::vector<SliceContour> extractSliceContours(vtkPolyData* mesh, const std::vector<double>& heights)
 {
     std::vector<SliceContour> result(heights.size());
@@ -455,7 +513,6 @@ std::vector<SliceContour> extractSliceContours(vtkPolyData* mesh, const std::vec
     plane->SetOrigin(0.0, 0.0, 0.0);
     plane->SetNormal(0.0, 0.0, 1.0);
     vtkNew<vtkCutter> cutter;
-    cutter->SetInputData(mesh);
     cutter->SetCutFunction(plane);
     std::vector<std::size_t> cut; // the levels that can be cut (finite heights)
     for (std::size_t k = 0; k < heights.size(); ++k) {
@@ -466,6 +523,10 @@ std::vector<SliceContour> extractSliceContours(vtkPolyData* mesh, const std::vec
     }
     if (cut.empty())
         return result;
+    std::vector<double> levels;
+    for (const std::size_t k : cut)
+        levels.push_back(heights[k]);
+    cutter->SetInputData(cutterInput(mesh, levels));
     cutter->Update();
     if (cutter->GetOutput()->GetNumberOfPoints() == 0)
         return result;

@@ -419,8 +419,8 @@ geom::LargeBuffer<double> windowedSincOfThePartWithinReach(vtkPolyData* surface,
 
 } // namespace
 
-geom::LargeBuffer<double> windowedSincPoints(
-    vtkPolyData* surface, int iterations, double passBand, std::span<const std::uint8_t> wanted)
+geom::LargeBuffer<double> windowedSincPoints(vtkPolyData* surface, int iterations, double passBand,
+    std::span<const std::uint8_t> wanted, const geom::PointRings* kept)
 {
     const vtkIdType n = surface->GetNumberOfPoints();
     vtkCellArray* polys = surface->GetPolys();
@@ -428,8 +428,19 @@ geom::LargeBuffer<double> windowedSincPoints(
         && surface->GetNumberOfVerts() == 0 && surface->GetNumberOfLines() == 0
         && surface->GetNumberOfStrips() == 0 && geom::allPolygonsValid(polys, n)
         && (wanted.empty() || wanted.size() == static_cast<std::size_t>(n));
-    geom::PointRings rings;
-    if (trianglesOnly && geom::buildPointRings(polys, n, rings)) {
+    geom::PointRings built;
+    const bool ringsBuilt = trianglesOnly
+        && ((kept && kept->pointCount() == static_cast<std::size_t>(n)) || geom::buildPointRings(polys, n, built));
+    const geom::PointRings& rings = kept && kept->pointCount() == static_cast<std::size_t>(n) ? *kept : built;
+    if (ringsBuilt && !wanted.empty() && wantedNearARim(rings, wanted, iterations)) {
+        // A wanted point near a rim (an edge not in two triangles): the
+        // surface is open or branched there, which rules out the stencils
+        // below whatever the classification finds.
+        if (geom::LargeBuffer<double> out
+            = windowedSincOfThePartWithinReach(surface, rings, iterations, passBand, wanted);
+            !out.empty())
+            return out;
+    } else if (ringsBuilt) {
         // Without feature-edge smoothing every point off the rims is
         // smoothed over its whole ring: the stencils of a classification in
         // which no edge is a feature edge (none is at 180 degrees; a fold to
@@ -440,9 +451,7 @@ geom::LargeBuffer<double> windowedSincPoints(
         // the wanted points farther than that from every rim.
         const geom::FeatureEdgePoints classes
             = geom::orientedNormalsAndFeatureEdgePoints(surface, rings, 180.0, kVtkEdgeAngle).features;
-        if (classes.decided && classes.manifold
-            && (classes.closedManifold
-                || (!wanted.empty() && !wantedNearARim(rings, wanted, iterations)))) {
+        if (classes.decided && classes.manifold && (classes.closedManifold || !wanted.empty())) {
             geom::LargeBuffer<double> out = coordinatesOf(surface->GetPoints());
             double centre[3];
             surface->GetCenter(centre);

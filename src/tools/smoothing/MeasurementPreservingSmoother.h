@@ -1,6 +1,7 @@
 #pragma once
 
 #include "tools/geom/LargeVector.h"
+#include "tools/geom/PointRings.h"
 #include "tools/smoothing/SmoothingService.h"
 
 #include <cstdint>
@@ -48,5 +49,8 @@ private:
 /// smaller part. The values at the wanted points are the filter's, the
 /// others' are not. On any other surface the filter itself runs. Empty
 /// when the filter's output would not keep the point count. Reads only.
-geom::LargeBuffer<double> windowedSincPoints(
-    vtkPolyData* surface, int iterations, double passBand, std::span<const std::uint8_t> wanted = {});
+/// `rings`, when given, are those geom::buildPointRings makes of the
+/// surface's polygons (kept by a caller that smooths surfaces of the same
+/// cells again and again); they are then not made again.
+geom::LargeBuffer<double> windowedSincPoints(vtkPolyData* surface, int iterations, double passBand,
+    std::span<const std::uint8_t> wanted = {}, const geom::PointRings* rings = nullptr);

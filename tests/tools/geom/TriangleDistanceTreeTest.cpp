@@ -147,6 +147,51 @@ TEST(TriangleDistanceTree, MatchesTheCellLocatorAWallOffANoisyScan)
     }
 }
 
+// A query bounded from above answers what an unbounded one does, to the
+// bit, wherever the surface is nearer than the bound, and the bound itself
+// (its hint left as given) wherever it is not: from points inside, on and far
+// around a noisy head, against bounds from a hair to beyond the head.
+TEST(TriangleDistanceTree, ABoundedQueryIsExactBelowItsBound)
+{
+    vtkSmartPointer<vtkPolyData> head
+        = testsupport::MeshFactory::ellipsoidHead({.targetTriangles = 60000, .noiseMm = 0.5});
+    const geom::TriangleDistanceTree tree(head);
+    double b[6];
+    head->GetBounds(b);
+    auto random = vtkSmartPointer<vtkMinimalStandardRandomSequence>::New();
+    random->SetSeed(11);
+    int below = 0;
+    int beyond = 0;
+    for (int i = 0; i < 3000; ++i) {
+        geom::TriangleDistanceTree::Point p;
+        for (int k = 0; k < 3; ++k) {
+            const double extent = b[2 * k + 1] - b[2 * k];
+            p[static_cast<size_t>(k)] = b[2 * k] - extent + 3.0 * extent * random->GetNextValue();
+        }
+        if (i % 10 == 0)
+            head->GetPoint(i % head->GetNumberOfPoints(), p.data());
+        std::int64_t free = -1;
+        const double exact = tree.closestDistance2(p, free);
+        for (const double bound : {1e-6, 2.0, 30.0, 1000.0}) {
+            SCOPED_TRACE(testing::Message() << "point " << i << ", bound " << bound);
+            std::int64_t hint = i % 2 == 0 ? -1 : i % 97;
+            const std::int64_t given = hint;
+            const double d2 = tree.closestDistance2Below(p, bound * bound, hint);
+            if (exact < bound * bound) {
+                EXPECT_EQ(d2, exact);
+                EXPECT_GE(hint, 0);
+                ++below;
+            } else {
+                EXPECT_EQ(d2, bound * bound);
+                EXPECT_EQ(hint, given);
+                ++beyond;
+            }
+        }
+    }
+    EXPECT_GT(below, 1000) << "both sides of the bounds are asked";
+    EXPECT_GT(beyond, 1000);
+}
+
 TEST(TriangleDistanceTree, QuadsStripsAndEmptyInput)
 {
     auto points = vtkSmartPointer<vtkPoints>::New();

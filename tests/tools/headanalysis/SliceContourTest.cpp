@@ -279,6 +279,45 @@ TEST(SliceContourTest, HeadSlicesMeasureTheEllipse)
     EXPECT_FALSE(maxPerimeterContourAcrossLevels(triangles({{{{0, 0, 0}, {1, 0, 0}, {0, 1, 0}}}}), 10).valid);
 }
 
+// Cutting many planes at once hands the cutter only the triangles the planes
+// reach; the loops are those of the whole mesh cut, to the bit: planes
+// between points, through rows of points and a hair beside them, on a noisy
+// head. A lone vertex cell (below every plane) makes the cut take the whole
+// mesh, as the reference.
+TEST(SliceContourTest, ManyPlanesCutOnlyWhatTheyReachAndGiveTheWholeCutsLoops)
+{
+    const auto head = MeshFactory::ellipsoidHead({.targetTriangles = 40000, .noiseMm = 0.3});
+    std::vector<double> levels = {-20.25, 0.5, 17.0, 41.3};
+    for (const vtkIdType id : {vtkIdType {101}, vtkIdType {7777}})
+        for (const double hair : {0.0, 1e-7, -1e-7})
+            levels.push_back(head->GetPoint(id)[2] + hair);
+    double bounds[6];
+    head->GetBounds(bounds);
+    auto whole = vtkSmartPointer<vtkPolyData>::New();
+    whole->DeepCopy(head);
+    const vtkIdType below = whole->GetPoints()->InsertNextPoint(0.0, 0.0, bounds[4] - 10.0);
+    auto verts = vtkSmartPointer<vtkCellArray>::New();
+    verts->InsertNextCell(1, &below);
+    whole->SetVerts(verts);
+
+    const std::vector<SliceContour> cut = extractSliceContours(head, levels);
+    const std::vector<SliceContour> reference = extractSliceContours(whole, levels);
+    ASSERT_EQ(cut.size(), levels.size());
+    int valid = 0;
+    for (std::size_t k = 0; k < levels.size(); ++k) {
+        SCOPED_TRACE(levels[k]);
+        EXPECT_EQ(cut[k].valid, reference[k].valid);
+        EXPECT_EQ(cut[k].perimeterMm, reference[k].perimeterMm);
+        ASSERT_EQ(cut[k].points.size(), reference[k].points.size());
+        for (std::size_t i = 0; i < cut[k].points.size(); ++i) {
+            EXPECT_EQ(cut[k].points[i].x, reference[k].points[i].x);
+            EXPECT_EQ(cut[k].points[i].y, reference[k].points[i].y);
+        }
+        valid += cut[k].valid ? 1 : 0;
+    }
+    EXPECT_GE(valid, 8) << "the planes meet the head";
+}
+
 TEST(SliceContourTest, ChordThroughPointReachesTheFarthestCrossings)
 {
     const auto circle = polylineOf(circleLoop(50.0, 360, 10.0, 0.0), true);

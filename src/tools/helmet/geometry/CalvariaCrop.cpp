@@ -1,6 +1,7 @@
 #include "tools/helmet/geometry/CalvariaCrop.h"
 
 #include "scene/GeometryInputChecks.h"
+#include "scene/MeshRegions.h"
 #include "tools/cut/SurfaceCurve.h"
 #include "tools/geom/AngularProfile.h"
 #include "tools/headanalysis/SliceContour.h"
@@ -252,11 +253,18 @@ vtkSmartPointer<vtkPolyData> planeCrop(vtkPolyData* head, CalvariaCropResult& r,
 
 vtkSmartPointer<vtkPolyData> largestCleanTriangles(vtkPolyData* mesh)
 {
-    auto connectivity = vtkSmartPointer<vtkPolyDataConnectivityFilter>::New();
-    connectivity->SetInputData(mesh);
-    connectivity->SetExtractionModeToLargestRegion();
     auto clean = vtkSmartPointer<vtkCleanPolyData>::New();
-    clean->SetInputConnection(connectivity->GetOutputPort());
+    // A mesh of one region is its own largest region, its cells in their
+    // order; the clean numbers the points as the cells first use them,
+    // whatever their numbering before.
+    if (mesh::labelCellRegions(mesh).regionCount == 1) {
+        clean->SetInputData(mesh);
+    } else {
+        auto connectivity = vtkSmartPointer<vtkPolyDataConnectivityFilter>::New();
+        connectivity->SetInputData(mesh);
+        connectivity->SetExtractionModeToLargestRegion();
+        clean->SetInputConnection(connectivity->GetOutputPort());
+    }
     auto tri = vtkSmartPointer<vtkTriangleFilter>::New();
     tri->SetInputConnection(clean->GetOutputPort());
     tri->Update();
@@ -351,12 +359,16 @@ double autoCutHeight(const vtkPolyData* headIn)
     if (height < 10.0)
         return b[4];
     double best = b[4] + 0.6 * height, bestPerimeter = 0.0;
-    for (int k = 0; k <= 24; ++k) {
-        const double z = b[4] + (0.85 - 0.65 * k / 24.0) * height;
-        const headanalysis::SliceContour contour = headanalysis::extractSliceContour(head, z);
+    // The 25 planes cut in one pass over the triangles, each as if cut alone.
+    std::vector<double> heights;
+    for (int k = 0; k <= 24; ++k)
+        heights.push_back(b[4] + (0.85 - 0.65 * k / 24.0) * height);
+    const std::vector<headanalysis::SliceContour> contours = headanalysis::extractSliceContoursExactly(head, heights);
+    for (std::size_t k = 0; k < heights.size() && k < contours.size(); ++k) {
+        const headanalysis::SliceContour& contour = contours[k];
         if (contour.valid && contour.perimeterMm > bestPerimeter) {
             bestPerimeter = contour.perimeterMm;
-            best = z;
+            best = heights[k];
         }
     }
     return std::max(best - 32.0, b[4] + 0.35 * height);

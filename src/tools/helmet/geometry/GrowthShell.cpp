@@ -1,5 +1,6 @@
 #include "tools/helmet/geometry/GrowthShell.h"
 
+#include "tools/geom/PointRings.h"
 #include "tools/helmet/geometry/CurvatureFields.h"
 #include "tools/helmet/geometry/GrowthShellDetail.h"
 #include "tools/helmet/geometry/HelmetMath.h"
@@ -334,6 +335,9 @@ struct GrowthShellHead::Parts {
     vtkSmartPointer<vtkPolyData> baseNormals; ///< of the flattened head, with bump regions only
     vtkSmartPointer<vtkPolyData> guardNormals; ///< of the softened head, else of the head
     vtkSmartPointer<vtkPolyData> headNormals; ///< of the head, with softened bumps only
+    /// The rings of the base's triangles: every shell has the base's cells.
+    geom::PointRings baseRings;
+    bool baseRingsBuilt = false;
 
     vtkPolyData* base() const { return bumps.flattened ? bumps.flattened.Get() : head.Get(); }
     vtkPolyData* guarded() const { return bumps.softened ? bumps.softened.Get() : head.Get(); }
@@ -353,6 +357,9 @@ GrowthShellHead::GrowthShellHead(vtkPolyData* head, const GrowthShellOptions& op
                 if (parts->bumps.flattened)
                     parts->baseNormals = usableNormalsOf(parts->base());
                 parts->guardNormals = usableNormalsOf(parts->guarded());
+                parts->baseRingsBuilt = parts->base()->GetPolys()
+                    && geom::buildPointRings(
+                        parts->base()->GetPolys(), parts->base()->GetNumberOfPoints(), parts->baseRings);
                 if (parts->bumps.softened)
                     parts->headNormals = usableNormalsOf(head);
             }
@@ -482,7 +489,8 @@ GrowthShellResult computeGrowthShellShape(const GrowthShellHead& prepared, const
     }
     if (options.smoothTarget && options.capSmoothIterations > 0)
         smoothShellCap(result.mesh, options.capSmoothIterations, z1,
-            std::max(field.robustZLow + field.robustZRange - z1, 1e-6) / 2.0, options.capSmoothPassBand);
+            std::max(field.robustZLow + field.robustZRange - z1, 1e-6) / 2.0, options.capSmoothPassBand,
+            parts.baseRingsBuilt ? &parts.baseRings : nullptr);
     if (bumps.flattened && parts.baseNormals)
         addBumpRelief(result.mesh, parts.baseNormals->GetPointData()->GetNormals(), bumps.relief,
             options.bumpExtraReliefMm);

@@ -344,7 +344,8 @@ FlattenedBumps flattenBumpRegions(vtkPolyData* head, const std::vector<std::vect
     return out;
 }
 
-void smoothShellCap(vtkPolyData* shell, int iterations, double startZ, double blendHeight, double passBand)
+void smoothShellCap(
+    vtkPolyData* shell, int iterations, double startZ, double blendHeight, double passBand, const geom::PointRings* rings)
 {
     if (blendHeight <= 1e-9 || !shell || iterations < 1 || shell->GetNumberOfPoints() == 0)
         return;
@@ -353,7 +354,7 @@ void smoothShellCap(vtkPolyData* shell, int iterations, double startZ, double bl
     std::vector<std::uint8_t> capped(static_cast<std::size_t>(points->GetNumberOfPoints()));
     for (vtkIdType i = 0; i < points->GetNumberOfPoints(); ++i)
         capped[static_cast<std::size_t>(i)] = helmet::smootherstep((points->GetPoint(i)[2] - startZ) / blendHeight) > 0.0;
-    const geom::LargeBuffer<double> smoothed = windowedSincPoints(shell, iterations, passBand, capped);
+    const geom::LargeBuffer<double> smoothed = windowedSincPoints(shell, iterations, passBand, capped, rings);
     if (smoothed.size() != 3 * static_cast<std::size_t>(shell->GetNumberOfPoints()))
         return;
     for (vtkIdType i = 0; i < points->GetNumberOfPoints(); ++i) {

@@ -10,6 +10,10 @@
 class vtkDataArray;
 class vtkPolyData;
 
+namespace geom {
+struct PointRings;
+}
+
 /// The internal steps of computeGrowthShell, exposed for its tests.
 namespace growthshell {
 
@@ -28,7 +32,9 @@ double addGrowthAllowance(const RadialField& head, RadialField& target, double s
 void smoothTargetHarmonics(RadialField& field, int harmonics, double sigmaSlices, double startZ, double blendMm);
 vtkSmartPointer<vtkPolyData> transferRadialDisplacement(vtkPolyData* mesh, const RadialField& head,
     const RadialField& target, double blendBottomZ, double blendHeight, std::vector<float>* relief);
-void smoothShellCap(vtkPolyData* shell, int iterations, double startZ, double blendHeight, double passBand);
+/// `rings`, when given, are geom::buildPointRings of the shell's polygons.
+void smoothShellCap(vtkPolyData* shell, int iterations, double startZ, double blendHeight, double passBand,
+    const geom::PointRings* rings = nullptr);
 int addBumpRelief(vtkPolyData* shell, vtkDataArray* normals, const std::vector<double>& heights, double extraMm);
 void enforceNoPenetration(vtkPolyData* reference, vtkDataArray* normals, vtkPolyData* shell, double blendBottomZ,
     double blendHeight);

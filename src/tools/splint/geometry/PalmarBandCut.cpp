@@ -1,6 +1,7 @@
 #include "tools/splint/geometry/PalmarBandCut.h"
 
 #include "scene/GeometryInputChecks.h"
+#include "scene/MeshRegions.h"
 #include "tools/cut/SurfaceCurve.h"
 #include "tools/geom/PointMerge.h"
 #include "tools/splint/geometry/PalmarField.h"
@@ -160,6 +161,74 @@ double segmentDistance(const BandPoint& p, const BandPoint& a, const BandPoint& 
             ((p[0] - a[0]) * ab[0] + (p[1] - a[1]) * ab[1] + (p[2] - a[2]) * ab[2]) / len2, 0.0, 1.0);
     const double d[3] = {p[0] - a[0] - t * ab[0], p[1] - a[1] - t * ab[1], p[2] - a[2] - t * ab[2]};
     return std::sqrt(d[0] * d[0] + d[1] * d[1] + d[2] * d[2]);
+}
+
+/// The longest distance between two corners of one cell: no cell the clip
+/// cuts has an edge longer.
+double longestCellSpan(vtkPolyData* mesh)
+{
+    double longest2 = 0.0;
+    vtkPoints* points = mesh->GetPoints();
+    const vtkIdType stripsFrom = mesh->GetNumberOfVerts() + mesh->GetNumberOfLines() + mesh->GetNumberOfPolys();
+    mesh::forEachPolyDataCell(mesh, [&](vtkIdType cell, vtkIdType n, const vtkIdType* ids) {
+        // A strip's triangles join each corner to the next two only.
+        const vtkIdType reach = cell >= stripsFrom ? 2 : n;
+        for (vtkIdType a = 0; a < n; ++a) {
+            double pa[3];
+            points->GetPoint(ids[a], pa);
+            for (vtkIdType b = a + 1; b < n && b <= a + reach; ++b) {
+                double pb[3];
+                points->GetPoint(ids[b], pb);
+                longest2 = std::max(longest2,
+                    (pa[0] - pb[0]) * (pa[0] - pb[0]) + (pa[1] - pb[1]) * (pa[1] - pb[1])
+                        + (pa[2] - pb[2]) * (pa[2] - pb[2]));
+            }
+        }
+    });
+    return std::sqrt(longest2);
+}
+
+/// How many regions vtkPolyDataConnectivityFilter finds in `mesh`, without
+/// its copy of the mesh.
+int cellRegionCount(vtkPolyData* mesh)
+{
+    return mesh::labelCellRegions(mesh).regionCount;
+}
+
+/// The clip's input: the mesh's points (shared) and its cells, without the
+/// polygons whose corners all lie beyond `level` in `field` (the clip keeps
+/// nothing of them, and what it makes of the others does not depend on
+/// them); the mesh's own cells where it has other cells than polygons.
+vtkSmartPointer<vtkPolyData> clipInput(vtkPolyData* mesh, const std::vector<double>& field, double level)
+{
+    auto input = vtkSmartPointer<vtkPolyData>::New();
+    vtkCellArray* polys = mesh->GetPolys();
+    if (!polys || mesh->GetNumberOfPolys() != mesh->GetNumberOfCells()) {
+        input->ShallowCopy(mesh);
+        return input;
+    }
+    auto kept = vtkSmartPointer<vtkCellArray>::New();
+    std::vector<vtkIdType> keptIds;
+    mesh::forEachPolyDataCell(mesh, [&](vtkIdType cell, vtkIdType n, const vtkIdType* ids) {
+        bool allBeyond = n >= 3;
+        for (vtkIdType k = 0; k < n && allBeyond; ++k)
+            allBeyond = field[static_cast<size_t>(ids[k])] > level;
+        if (allBeyond)
+            return;
+        kept->InsertNextCell(n, ids);
+        keptIds.push_back(cell);
+    });
+    input->SetPoints(mesh->GetPoints());
+    input->SetPolys(kept);
+    input->GetPointData()->PassData(mesh->GetPointData());
+    vtkCellData* from = mesh->GetCellData();
+    if (from && from->GetNumberOfArrays() > 0) {
+        vtkCellData* to = input->GetCellData();
+        to->CopyAllocate(from, static_cast<vtkIdType>(keptIds.size()));
+        for (size_t k = 0; k < keptIds.size(); ++k)
+            to->CopyData(from, keptIds[k], static_cast<vtkIdType>(k));
+    }
+    return input;
 }
 
 void stripBandArrays(vtkPolyData* poly)
@@ -436,8 +505,7 @@ vtkSmartPointer<vtkPolyData> cutPalmarBand(
     if (!std::isfinite(level) || !allFinite(clipField) || pointsRefusal(mesh))
         return nullptr;
     const double diag = meshDiagonal(mesh);
-    auto copy = vtkSmartPointer<vtkPolyData>::New();
-    copy->DeepCopy(mesh);
+    vtkSmartPointer<vtkPolyData> copy = clipInput(mesh, clipField, level);
     auto field = vtkSmartPointer<vtkDoubleArray>::New();
     field->SetName("PalmarDist");
     field->SetNumberOfComponents(1);
@@ -457,9 +525,14 @@ vtkSmartPointer<vtkPolyData> cutPalmarBand(
     // vtkCleanPolyData makes without cell conversion, on all threads).
     const geom::PointMergeResult merged
         = geom::mergePoints(clip->GetOutput(), {.tolerance = 1e-6 * diag, .toleranceIsAbsolute = true});
-    vtkPolyData* cleaned = merged.mesh;
+    vtkSmartPointer<vtkPolyData> cleaned = merged.mesh;
     if (!cleaned || cleaned->GetNumberOfCells() == 0)
         return nullptr;
+    // One piece is the band as merged (the merge's mesh is its own).
+    if (cellRegionCount(cleaned) <= 1) {
+        stripBandArrays(cleaned);
+        return cleaned;
+    }
 
     auto regions = vtkSmartPointer<vtkPolyDataConnectivityFilter>::New();
     regions->SetInputData(cleaned);
@@ -521,7 +594,7 @@ vtkSmartPointer<vtkPolyData> cutPalmarBand(
 vtkSmartPointer<vtkPolyData> dropSmallFragments(vtkPolyData* band)
 {
     vtkSmartPointer<vtkPolyData> input = band;
-    if (!band || band->GetNumberOfCells() == 0)
+    if (!band || band->GetNumberOfCells() == 0 || cellRegionCount(band) <= 1)
         return input;
     auto regions = vtkSmartPointer<vtkPolyDataConnectivityFilter>::New();
     regions->SetInputData(band);
@@ -585,13 +658,20 @@ vtkSmartPointer<vtkPolyData> computePalmarCut(vtkPolyData* mesh, const std::arra
         = prepared ? field->patch : extractPalmarSurface(mesh, direction, angleDegrees, errorKey);
     if (!patch)
         return nullptr;
+    const size_t n = static_cast<size_t>(mesh->GetNumberOfPoints());
+    const double halfWidth = palmarHalfWidth(level);
+    // The clip reads distances only up to the band's far side: beyond it the
+    // keep is 0 and no cut edge reaches (a cut edge has a corner nearer than
+    // the level, and the distance grows by at most an edge along it). A
+    // loop's keep needs none.
+    const double needed = prepared || loopKeep.size() == n
+        ? 0.0
+        : (level + halfWidth + 2.0 * longestCellSpan(mesh)) * (1.0 + 1e-9) + 1e-9;
     const std::vector<double> computed
-        = prepared ? std::vector<double> {} : distancesToPalmarSurface(patch, mesh->GetPoints());
+        = prepared ? std::vector<double> {} : distancesToPalmarSurface(patch, mesh->GetPoints(), nullptr, needed);
     const std::vector<double>& dist = prepared ? field->distances : computed;
     if (dist.empty())
         return nullptr;
-    const size_t n = dist.size();
-    const double halfWidth = palmarHalfWidth(level);
     vtkSmartPointer<vtkPolyData> band;
     if (loopKeep.size() == n || keepOffset.size() == n) {
         std::vector<double> clip(n);

@@ -1,7 +1,9 @@
 #include "tools/splint/geometry/PalmarField.h"
 
 #include "scene/GeometryInputChecks.h"
+#include "scene/MeshRegions.h"
 #include "tools/cut/SurfaceCurve.h"
+#include "tools/geom/PolygonOrientation.h"
 #include "tools/geom/TriangleDistanceTree.h"
 #include "tools/splint/geometry/SplintInputChecks.h"
 #include "tools/splint/geometry/SplintUnits.h"
@@ -13,8 +15,6 @@
 #include <vtkMath.h>
 #include <vtkPoints.h>
 #include <vtkPolyData.h>
-#include <vtkPolyDataConnectivityFilter.h>
-#include <vtkPolyDataNormals.h>
 
 #include <tbb/blocked_range.h>
 #include <tbb/parallel_for.h>
@@ -27,23 +27,14 @@ namespace splint {
 
 namespace {
 
-/// Consistently oriented cell normals (no point normals, no splitting).
+/// Consistently oriented cell normals (no point normals, no splitting), as
+/// vtkPolyDataNormals gives them with auto-orientation, the winding found in
+/// parallel where it can be.
 vtkSmartPointer<vtkPolyData> orientedCellNormals(vtkPolyData* mesh)
 {
-    auto normals = vtkSmartPointer<vtkPolyDataNormals>::New();
-    normals->SetInputData(mesh);
-    normals->ComputeCellNormalsOn();
-    normals->ComputePointNormalsOff();
-    normals->ConsistencyOn();
-    normals->AutoOrientNormalsOn();
-    normals->SplittingOff();
-    normals->Update();
-    vtkPolyData* out = normals->GetOutput();
-    if (!out)
-        return nullptr;
-    auto result = vtkSmartPointer<vtkPolyData>::New();
-    result->ShallowCopy(out);
-    return result;
+    geom::OrientPolygonsResult oriented
+        = geom::orientPolygons(mesh, {.autoOrient = true, .pointNormals = false, .cellNormals = true});
+    return oriented.mesh;
 }
 
 double fanArea(vtkPoints* points, vtkIdType npts, const vtkIdType* ids)
@@ -202,20 +193,28 @@ vtkSmartPointer<vtkPolyData> extractPalmarSurface(
     if (!polys || polys->GetNumberOfCells() == 0)
         return nullptr;
     vtkSmartPointer<vtkPolyData> patch = geom::makePolySubset(oriented, polys, cellIds);
-    auto connectivity = vtkSmartPointer<vtkPolyDataConnectivityFilter>::New();
-    connectivity->SetInputData(patch);
-    connectivity->SetExtractionModeToLargestRegion();
-    connectivity->Update();
-    vtkPolyData* largest = connectivity->GetOutput();
-    if (!largest || largest->GetNumberOfCells() == 0)
+    // Its largest region (the first of the largest, as the connectivity
+    // filter picks it), the points its cells use in their order.
+    const mesh::CellRegions regions = mesh::labelCellRegions(patch);
+    if (regions.regionCount < 1)
         return nullptr;
-    auto result = vtkSmartPointer<vtkPolyData>::New();
-    result->DeepCopy(largest);
-    return result;
+    std::vector<vtkIdType> sizes(static_cast<size_t>(regions.regionCount), 0);
+    for (const int r : regions.regionOfCell)
+        ++sizes[static_cast<size_t>(r)];
+    const int largest = static_cast<int>(std::max_element(sizes.begin(), sizes.end()) - sizes.begin());
+    std::vector<char> inLargest(regions.regionOfCell.size(), 0);
+    for (size_t c = 0; c < inLargest.size(); ++c)
+        inLargest[c] = regions.regionOfCell[c] == largest ? 1 : 0;
+    vtkSmartPointer<vtkCellArray> largestPolys;
+    std::vector<vtkIdType> largestIds;
+    geom::collectMaskedPolys(patch, inLargest, largestPolys, largestIds);
+    if (!largestPolys || largestPolys->GetNumberOfCells() == 0)
+        return nullptr;
+    return geom::removeUnusedPoints(geom::makePolySubset(patch, largestPolys, largestIds));
 }
 
 std::vector<double> distancesToPalmarSurface(
-    vtkPolyData* surface, vtkPoints* points, const std::atomic<bool>* cancel)
+    vtkPolyData* surface, vtkPoints* points, const std::atomic<bool>* cancel, double cap)
 {
     if (!surface || surface->GetNumberOfCells() == 0 || !points)
         return {};
@@ -228,6 +227,9 @@ std::vector<double> distancesToPalmarSurface(
         return {};
     const vtkIdType n = points->GetNumberOfPoints();
     std::vector<double> out(static_cast<size_t>(n), 0.0);
+    const bool capped = cap < std::numeric_limits<double>::infinity();
+    cap = std::max(cap, 0.0);
+    const double cap2 = cap * cap;
     tbb::parallel_for(
         tbb::blocked_range<vtkIdType>(0, n, 2048), [&](const tbb::blocked_range<vtkIdType>& range) {
             // Neighbouring point ids are mostly neighbours in space: the last
@@ -238,7 +240,12 @@ std::vector<double> distancesToPalmarSurface(
                 return;
             for (vtkIdType i = range.begin(); i != range.end(); ++i) {
                 points->GetPoint(i, p.data());
-                out[static_cast<size_t>(i)] = std::sqrt(tree.closestDistance2(p, hint));
+                if (!capped) {
+                    out[static_cast<size_t>(i)] = std::sqrt(tree.closestDistance2(p, hint));
+                    continue;
+                }
+                const double d2 = tree.closestDistance2Below(p, cap2, hint);
+                out[static_cast<size_t>(i)] = d2 < cap2 ? std::sqrt(d2) : cap;
             }
         });
     if (cancel && cancel->load(std::memory_order_relaxed))

@@ -4,6 +4,7 @@
 
 #include <array>
 #include <atomic>
+#include <limits>
 #include <string>
 #include <vector>
 
@@ -65,9 +66,11 @@ const char* palmarSurfaceRefusal(
 /// point of `surface`'s polygons, through a nearest-first triangle tree built
 /// once; the queries run in parallel. Empty without surface cells, for a
 /// point of either that is not finite or out of scale, and when `cancel`
-/// (optional, checked every 2048 points) is raised.
-std::vector<double> distancesToPalmarSurface(
-    vtkPolyData* surface, vtkPoints* points, const std::atomic<bool>* cancel = nullptr);
+/// (optional, checked every 2048 points) is raised. A distance at or beyond
+/// `cap` (at least 0) is given as `cap` itself: a caller that reads the field only below
+/// some distance saves the searches of the far points.
+std::vector<double> distancesToPalmarSurface(vtkPolyData* surface, vtkPoints* points,
+    const std::atomic<bool>* cancel = nullptr, double cap = std::numeric_limits<double>::infinity());
 
 /// For each of `regionCount` regions, whether one of its points (`region`
 /// holds each point's region) lies within `tolerance` of `surface`, by the
