@@ -314,10 +314,16 @@ void liftOuterFace(vtkPolyData* shell, vtkPolyData* designed, const std::functio
             faces.push_back({ids[0], ids[1], ids[2]});
     std::vector<double> lack(faces.size(), 0.0);
     std::vector<double> push(n, 0.0);
+    // A later round measures again only the triangles with a corner that moved.
+    std::vector<char> asked(faces.size(), 1);
     for (int round = 0; round < kLiftRounds; ++round) {
         tbb::parallel_for(tbb::blocked_range<std::size_t>(0, faces.size()), [&](const auto& range) {
             std::int64_t hint = -1;
             for (std::size_t f = range.begin(); f != range.end(); ++f) {
+                if (!asked[f]) {
+                    lack[f] = 0.0;
+                    continue;
+                }
                 const Point3 &a = at[static_cast<std::size_t>(faces[f][0])],
                              &b = at[static_cast<std::size_t>(faces[f][1])],
                              &e = at[static_cast<std::size_t>(faces[f][2])];
@@ -347,6 +353,9 @@ void liftOuterFace(vtkPolyData* shell, vtkPolyData* designed, const std::functio
         for (std::size_t i = 0; i < n; ++i)
             for (int k = 0; k < 3; ++k)
                 at[i][static_cast<std::size_t>(k)] += push[i] * out[i][static_cast<std::size_t>(k)];
+        for (std::size_t f = 0; f < faces.size(); ++f)
+            asked[f] = push[static_cast<std::size_t>(faces[f][0])] > 0.0 || push[static_cast<std::size_t>(faces[f][1])] > 0.0
+                || push[static_cast<std::size_t>(faces[f][2])] > 0.0;
     }
     vtkPoints* points = shell->GetPoints();
     for (std::size_t i = 0; i < n; ++i)
