@@ -617,6 +617,7 @@ ShellResult runStages(vtkPolyData* input, const ShellParams& params, const Shell
             }
             if (again.shell && crossingPairs(again.shell) < crossing)
                 built = std::move(again);
+            built.rebuiltWithSmoothedRims = true;
         }
     }
     if (built.shell) {

@@ -124,6 +124,7 @@ TEST(StandingBodyShellTest, OnAScannedBodyTheBraceWallCrossesItselfNowhereAndKee
     EXPECT_FALSE(braceCheck.thinnerTowardsRims.rimPoints.empty());
     const mesh::ProductMeshCheckResult check = mesh::checkProductMesh(out.result.shell, braceCheck);
     EXPECT_TRUE(check.passed) << noise << " mm: " << check.messageKey << ": " << check.detail;
+    EXPECT_FALSE(out.result.rebuiltWithSmoothedRims) << "the first wall's faces crossed";
     EXPECT_EQ(out.result.faultPairsLeft, 0) << noise << " mm, the first at " << out.result.faultPlace[0] << ", "
                                             << out.result.faultPlace[1] << ", " << out.result.faultPlace[2];
 

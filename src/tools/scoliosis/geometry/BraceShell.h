@@ -46,6 +46,9 @@ struct ShellResult {
     /// wall was offset from that its thickness eases from (mm); empty for a
     /// constant wall.
     std::vector<std::array<double, 3>> taperRimPoints;
+    /// The first wall's faces still crossed, so it was built again on the
+    /// surface with all its rims smoothed (runShellPipeline).
+    bool rebuiltWithSmoothedRims = false;
     std::string error; ///< translation key, empty on success; "iptal" when cancelled
 };
 
