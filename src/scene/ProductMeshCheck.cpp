@@ -17,6 +17,7 @@
 #include <vtkNew.h>
 #include <vtkPoints.h>
 #include <vtkPolyData.h>
+#include <vtkStaticPointLocator.h>
 
 #include <tbb/blocked_range.h>
 #include <tbb/parallel_for.h>
@@ -44,6 +45,10 @@ using P3 = std::array<double, 3>;
 /// three axes, the U and V half extents, the W range).
 constexpr const char* kThinByDesignArray = "DeviceThinByDesign";
 constexpr int kThinByDesignValues = 16;
+/// The field-data arrays of stateThinnerTowardsRims: the rim points, and one
+/// tuple of the band's width, minimum and rim closing.
+constexpr const char* kRimPointsArray = "DeviceThinnerTowardsRimPoints";
+constexpr const char* kRimBandArray = "DeviceThinnerTowardsRimBand";
 /// The least |cos| between a face's normal and the direction from the centre
 /// of the bounds for judgeFacesAcrossTheDomeOnly (about 53 degrees).
 constexpr double kAcrossTheDomeCos = 0.6;
@@ -427,7 +432,13 @@ std::string detailOf(const ProductMeshCheckResult& r, const ProductMeshCheckPara
                                                          : std::string("(unchecked)"))
         + ", faces thinner than "
         + (p.minThicknessMm > 0.0 ? std::to_string(p.minThicknessMm) + " mm " : std::string("(unchecked) "))
-        + std::to_string(r.thinFaces) + (r.thinnestMm >= 0.0 ? ", thinnest " + std::to_string(r.thinnestMm) + " mm" : std::string())
+        + (p.thinnerTowardsRims.rimPoints.empty() ? std::string()
+                                                  : "(" + std::to_string(p.thinnerTowardsRims.minThicknessMm)
+                    + " mm within " + std::to_string(p.thinnerTowardsRims.withinMm) + " mm of the rims) ")
+        + std::to_string(r.thinFaces)
+        + (r.thinnestMm >= 0.0 ? ", thinnest " + std::to_string(r.thinnestMm) + " mm (below "
+                    + std::to_string(r.thinnestBelowMm) + " mm)"
+                               : std::string())
         + (r.hasPlace ? ", at (" + std::to_string(r.place[0]) + ", " + std::to_string(r.place[1]) + ", "
                     + std::to_string(r.place[2]) + ")"
                       : std::string());
@@ -486,6 +497,111 @@ std::vector<char> unjudgedFaces(
     return out;
 }
 
+/// Per face, 1 where its centre lies within the band's width of one of its
+/// rim points, 2 within the rim's closing, else 0; empty without a band.
+std::vector<char> facesBesideRims(const std::vector<Triangle>& triangles, const Welded& w, const ThinnerTowardsRims& rims)
+{
+    const double within = geom::clampFinite(rims.withinMm, 0.0, 1e6, 0.0);
+    if (rims.rimPoints.empty() || within <= 0.0)
+        return {};
+    const double closing = geom::clampFinite(rims.rimClosingMm, 0.0, within, 0.0);
+    vtkNew<vtkPoints> points;
+    points->SetDataTypeToDouble();
+    points->SetNumberOfPoints(static_cast<vtkIdType>(rims.rimPoints.size()));
+    for (std::size_t i = 0; i < rims.rimPoints.size(); ++i)
+        points->SetPoint(static_cast<vtkIdType>(i), rims.rimPoints[i].data());
+    vtkNew<vtkPolyData> rim;
+    rim->SetPoints(points);
+    vtkNew<vtkStaticPointLocator> locator;
+    locator->SetDataSet(rim);
+    locator->BuildLocator();
+    // Built once, then only queried: the static locator allows that from several threads.
+    std::vector<char> beside(triangles.size(), 0);
+    tbb::parallel_for(tbb::blocked_range<std::size_t>(0, triangles.size()), [&](const auto& range) {
+        double distance2 = 0.0;
+        for (std::size_t i = range.begin(); i != range.end(); ++i) {
+            const P3 c = centreOf(triangles[i], w);
+            if (locator->FindClosestPointWithinRadius(within, c.data(), distance2) < 0)
+                continue;
+            beside[i] = distance2 < closing * closing ? 2 : 1;
+        }
+    });
+    return beside;
+}
+
+/// Marks in `unjudged` the faces of the small parts and the faces of the
+/// others under them (within `reachMm` of a small part's bounds): a body
+/// added onto the device (an embossed letter sunk into its wall) is no wall
+/// of it, and the wall under it is the device's and the body's together.
+void leaveOutSmallParts(const std::vector<Triangle>& triangles, const Welded& w, const TriangleShells& shells,
+    double reachMm, std::vector<char>& unjudged)
+{
+    std::unordered_map<Corner, std::array<P3, 2>> bounds;
+    for (std::size_t i = 0; i < triangles.size(); ++i) {
+        if (!shells.small[i])
+            continue;
+        unjudged[i] = 1;
+        auto [it, fresh] = bounds.try_emplace(shells.shell[i]);
+        auto& [lo, hi] = it->second;
+        for (const Corner c : triangles[i])
+            for (std::size_t k = 0; k < 3; ++k) {
+                const double x = w.positions[c][k];
+                lo[k] = fresh ? x : std::min(lo[k], x);
+                hi[k] = fresh ? x : std::max(hi[k], x);
+                fresh = fresh && k < 2;
+            }
+    }
+    if (bounds.empty())
+        return;
+    for (std::size_t i = 0; i < triangles.size(); ++i) {
+        if (unjudged[i])
+            continue;
+        const P3 c = centreOf(triangles[i], w);
+        for (const auto& [shell, box] : bounds) {
+            bool inside = true;
+            for (std::size_t k = 0; k < 3 && inside; ++k)
+                inside = c[k] >= box[0][k] - reachMm && c[k] <= box[1][k] + reachMm;
+            if (inside) {
+                unjudged[i] = 1;
+                break;
+            }
+        }
+    }
+}
+
+/// The thickness rule: the faces beside the rims (thinnerTowardsRims)
+/// against the band's minimum, the others against the device's. The
+/// reading outside the band names the place when both find a thin wall.
+void judgeWall(const std::vector<Triangle>& triangles, const Welded& w, const std::vector<char>& flat,
+    const TriangleShells& shells, const ProductMeshCheckParams& params, ProductMeshCheckResult& r, Places& places)
+{
+    const double minimum = geom::clampFinite(params.minThicknessMm, 0.0, 1e6, 0.0);
+    const double bandMinimum = geom::clampFinite(params.thinnerTowardsRims.minThicknessMm, 0.0, 1e6, 0.0);
+    const std::vector<char> band = facesBesideRims(triangles, w, params.thinnerTowardsRims);
+    if (minimum <= 0.0 && (band.empty() || bandMinimum <= 0.0))
+        return;
+    std::vector<char> unjudged = unjudgedFaces(triangles, w, params);
+    if (!params.judgeSmallPartWalls)
+        leaveOutSmallParts(triangles, w, shells, std::max(minimum, bandMinimum), unjudged);
+    const auto judge = [&](double below, bool inBand) {
+        if (below <= 0.0 || (inBand && band.empty()))
+            return;
+        std::vector<char> left = unjudged;
+        for (std::size_t i = 0; i < band.size(); ++i)
+            left[i] = left[i] || band[i] != (inBand ? 1 : 0);
+        const ThinWallReading wall = findThinWall(w.positions, triangles, flat, left, below);
+        r.thinFaces += wall.thinFaces;
+        if (wall.thinFaces == 0 || r.thinnestBelowMm > 0.0)
+            return;
+        r.thinnestMm = wall.thinnestMm;
+        r.thinnestBelowMm = below;
+        if (wall.placed)
+            places.note(ProductRule::TooThin, wall.place);
+    };
+    judge(minimum, false);
+    judge(bandMinimum, true);
+}
+
 } // namespace
 
 void stateThinByDesign(vtkPolyData* product, const std::vector<ThinByDesignBox>& boxes)
@@ -507,6 +623,56 @@ void stateThinByDesign(vtkPolyData* product, const std::vector<ThinByDesignBox>&
         stated->InsertNextTuple(values);
     }
     fields->AddArray(stated);
+}
+
+void stateThinnerTowardsRims(vtkPolyData* product, const ThinnerTowardsRims& band)
+{
+    if (!product)
+        return;
+    vtkFieldData* fields = product->GetFieldData();
+    fields->RemoveArray(kRimPointsArray);
+    fields->RemoveArray(kRimBandArray);
+    if (band.rimPoints.empty())
+        return;
+    vtkNew<vtkDoubleArray> points;
+    points->SetName(kRimPointsArray);
+    points->SetNumberOfComponents(3);
+    points->SetNumberOfTuples(static_cast<vtkIdType>(band.rimPoints.size()));
+    for (std::size_t i = 0; i < band.rimPoints.size(); ++i)
+        points->SetTuple(static_cast<vtkIdType>(i), band.rimPoints[i].data());
+    vtkNew<vtkDoubleArray> figures;
+    figures->SetName(kRimBandArray);
+    figures->SetNumberOfComponents(3);
+    const double values[3] = {band.withinMm, band.minThicknessMm, band.rimClosingMm};
+    figures->InsertNextTuple(values);
+    fields->AddArray(points);
+    fields->AddArray(figures);
+}
+
+ThinnerTowardsRims statedThinnerTowardsRims(vtkPolyData* product)
+{
+    ThinnerTowardsRims band;
+    vtkFieldData* fields = product ? product->GetFieldData() : nullptr;
+    vtkDataArray* points = fields ? fields->GetArray(kRimPointsArray) : nullptr;
+    vtkDataArray* figures = fields ? fields->GetArray(kRimBandArray) : nullptr;
+    if (!points || !figures || points->GetNumberOfComponents() != 3 || figures->GetNumberOfComponents() != 3
+        || figures->GetNumberOfTuples() != 1)
+        return band;
+    double values[3];
+    figures->GetTuple(0, values);
+    if (!std::all_of(std::begin(values), std::end(values), [](double x) { return std::isfinite(x); }))
+        return band;
+    band.withinMm = values[0];
+    band.minThicknessMm = values[1];
+    band.rimClosingMm = values[2];
+    band.rimPoints.reserve(static_cast<std::size_t>(points->GetNumberOfTuples()));
+    for (vtkIdType i = 0; i < points->GetNumberOfTuples(); ++i) {
+        std::array<double, 3> p {};
+        points->GetTuple(i, p.data());
+        if (std::isfinite(p[0]) && std::isfinite(p[1]) && std::isfinite(p[2]))
+            band.rimPoints.push_back(p);
+    }
+    return band;
 }
 
 std::vector<ThinByDesignBox> statedThinByDesign(vtkPolyData* product)
@@ -649,15 +815,7 @@ ProductMeshCheckResult checkProductMesh(vtkPolyData* input, const ProductMeshChe
     if (closedSolid) {
         if (params.countCrossingFaces || params.refuseCrossingFaces)
             r.crossingPairs = countCrossings(triangles, flat, shells, welded, places);
-        const double minimum = geom::clampFinite(params.minThicknessMm, 0.0, 1e6, 0.0);
-        if (minimum > 0.0) {
-            const std::vector<char> unjudged = unjudgedFaces(triangles, welded, params);
-            const ThinWallReading wall = findThinWall(welded.positions, triangles, flat, unjudged, minimum);
-            r.thinFaces = wall.thinFaces;
-            r.thinnestMm = wall.thinnestMm;
-            if (wall.placed)
-                places.note(ProductRule::TooThin, wall.place);
-        }
+        judgeWall(triangles, welded, flat, shells, params, r, places);
     }
     return finish(r, params, places);
 }

@@ -49,6 +49,21 @@ struct ThinByDesignBox {
     bool contains(const double p[3]) const;
 };
 
+/// Where a device's wall eases by design to a thinner edge (a brace's wall
+/// towards its trim lines): the faces whose centre lies within `withinMm` of
+/// one of `rimPoints` (mm, the mesh's frame) are judged against this band's
+/// own minimum instead of the device's. Empty `rimPoints` or a `withinMm` of
+/// 0 or less: no band.
+struct ThinnerTowardsRims {
+    std::vector<std::array<double, 3>> rimPoints;
+    double withinMm = 0.0;
+    /// The thinnest wall in the band, mm; 0 or less: the band is not judged.
+    double minThicknessMm = 0.0;
+    /// The rim's own closing (its rounded edge, not its wall): faces within
+    /// this of a rim point are not judged by the thickness rule, mm; 0: none.
+    double rimClosingMm = 0.0;
+};
+
 struct ProductMeshCheckParams {
     /// Parts (connected shells) the workflow makes; 0 accepts any number.
     int expectedParts = 1;
@@ -69,6 +84,9 @@ struct ProductMeshCheckParams {
     /// of these boxes is not judged by the thickness rule (it still bounds
     /// the wall of the faces around it, which are).
     std::vector<ThinByDesignBox> thinByDesign;
+    /// Where the wall eases to a thinner edge by design (judged against the
+    /// band's minimum there, against `minThicknessMm` everywhere else).
+    ThinnerTowardsRims thinnerTowardsRims {};
     /// Whether only faces that look roughly towards or away from the centre
     /// of the mesh's bounds (|d·n| of at least 0.6 |d|, d from the centre to
     /// the face's centre) are judged by the thickness rule: the wall of a
@@ -76,6 +94,12 @@ struct ProductMeshCheckParams {
     /// between its vents look sideways and are its edges, not its wall. They
     /// still bound the wall of the faces judged.
     bool judgeFacesAcrossTheDomeOnly = false;
+    /// Whether the walls of the small parts (minPartAreaFraction), and the
+    /// device's faces under them (within the minimum of their bounds), are
+    /// judged by the thickness rule: a body added onto the device by design
+    /// (an embossed letter sunk into its wall) may be thinner than the
+    /// device's wall, and the wall under it is the two together.
+    bool judgeSmallPartWalls = true;
     /// Whether faces crossing each other fail the check. They are counted
     /// (`crossingPairs`, and named in `detail`) either way; a device whose
     /// build still leaves crossing faces beside its rims and cut-outs is
@@ -108,7 +132,10 @@ struct ProductMeshCheckResult {
     double areaMm2 = 0.0; ///< surface area
     std::int64_t crossingPairs = 0; ///< pairs of faces meeting beyond their shared corners
     std::int64_t thinFaces = 0; ///< faces in a patch of wall thinner than minThicknessMm
-    double thinnestMm = -1.0; ///< thinnest patch's median wall below minThicknessMm; -1 when none
+    double thinnestMm = -1.0; ///< thinnest patch's median wall below its minimum; -1 when none
+    /// The minimum the thinnest patch is below: minThicknessMm, or the
+    /// band's beside the rims (thinnerTowardsRims); 0 when none is.
+    double thinnestBelowMm = 0.0;
     /// Where the failed rule was seen (mm, the mesh's frame): an edge's
     /// midpoint or a face's centre; unset for Empty, NoVolume, PartCount.
     bool hasPlace = false;
@@ -143,6 +170,14 @@ void stateThinByDesign(vtkPolyData* product, const std::vector<ThinByDesignBox>&
 /// The places recorded with `product` by stateThinByDesign; empty when none
 /// (or for null).
 std::vector<ThinByDesignBox> statedThinByDesign(vtkPolyData* product);
+
+/// Records with `product` (its field data) where its builder eased its wall
+/// to a thinner edge, replacing an earlier record; no rim points removes it.
+void stateThinnerTowardsRims(vtkPolyData* product, const ThinnerTowardsRims& band);
+
+/// The band recorded with `product` by stateThinnerTowardsRims; no rim
+/// points when none (or for null).
+ThinnerTowardsRims statedThinnerTowardsRims(vtkPolyData* product);
 
 /// Whether the mesh is a clean closed solid: every rule but the wall and the
 /// part count holds (a helmet's pieces and its wall are judged apart from

@@ -41,7 +41,10 @@ QString productCheckText(
     case ProductRule::NoVolume:
         return text.arg(QString::number(check.volumeMm3 / 1000.0, 'f', 1));
     case ProductRule::TooThin:
-        return text.arg(QString::number(figure), millimetres(params.minThicknessMm), millimetres(check.thinnestMm))
+        return text
+                   .arg(QString::number(figure),
+                       millimetres(check.thinnestBelowMm > 0.0 ? check.thinnestBelowMm : params.minThicknessMm),
+                       millimetres(check.thinnestMm))
             + placeText(check, lang);
     default:
         return text.arg(figure) + placeText(check, lang);

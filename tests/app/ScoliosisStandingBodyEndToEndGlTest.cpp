@@ -16,6 +16,7 @@
 #include "support/StandingBodyScan.h"
 
 #include "scene/Lang.h"
+#include "tools/scoliosis/BraceShellPipeline.h"
 #include "ui/components/scoliosis/ScoliosisClinicalPanel.h"
 
 #include <gtest/gtest.h>
@@ -168,8 +169,12 @@ TEST(ScoliosisStandingBodyEndToEnd, ArmsDownBodyInMetresIsCroppedToTheTrunkAndBr
     brace->GetBounds(b);
     std::printf("[export] %lld triangles, %.1f x %.1f x %.1f mm\n", static_cast<long long>(topology.triangles),
         b[1] - b[0], b[3] - b[2], b[5] - b[4]);
-    const mesh::ProductMeshCheckResult product = testsupport::exportedProductCheck(
-        brace, {.expectedParts = 1, .minPartAreaFraction = 0.1, .refuseCrossingFaces = true}, "the brace");
+    // The brace's own check: its wall nowhere under the default 3.5 mm less
+    // the measure's tolerance, beside its rims under the edge wall's.
+    const mesh::ProductMeshCheckParams braceCheck
+        = scoliosis::braceProductCheck(scoliosis::BraceShell {}.wall, work.scanOnScreen());
+    EXPECT_FALSE(braceCheck.thinnerTowardsRims.rimPoints.empty()) << "the shell states no rims its wall eases to";
+    const mesh::ProductMeshCheckResult product = testsupport::exportedProductCheck(brace, braceCheck, "the brace");
     EXPECT_TRUE(product.passed) << product.messageKey << ": " << product.detail;
     // The trunk only: narrower than the gap between the arms, the trunk's
     // own 2 x 155 mm and a wall on either side well within it.

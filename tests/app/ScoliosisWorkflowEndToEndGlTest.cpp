@@ -27,6 +27,7 @@
 #include "scene/Lang.h"
 #include "scene/MeasurementUnits.h"
 #include "scene/ToolClickEvents.h"
+#include "tools/scoliosis/BraceShellPipeline.h"
 #include "tools/scoliosis/geometry/LandmarkEstimation.h"
 #include "tools/scoliosis/geometry/TorsoProfile.h"
 #include "tools/scoliosis/ScoliosisOverlayStyle.h"
@@ -447,8 +448,11 @@ TEST(ScoliosisWorkflowEndToEnd, PosedTorsoFromScanToBraceAndMouldExports)
     EXPECT_EQ(topology.openEdges, 0) << "the brace has boundary edges";
     EXPECT_EQ(topology.nonManifoldEdges, 0);
     EXPECT_EQ(topology.parts, 1) << "the brace is not one body";
+    auto* wall
+        = qobject_cast<QDoubleSpinBox*>(work.formFieldWidget(build->parentWidget(), "scg_wall_thickness"));
+    ASSERT_NE(wall, nullptr);
     const mesh::ProductMeshCheckResult product = testsupport::exportedProductCheck(
-        brace, {.expectedParts = 1, .minPartAreaFraction = 0.1, .refuseCrossingFaces = true}, "the brace");
+        brace, scoliosis::braceProductCheck(wall->value(), work.scanOnScreen()), "the brace");
     EXPECT_TRUE(product.passed) << product.messageKey << ": " << product.detail;
     // Genus from the Euler characteristic of the closed surface: V - E + F = 2 - 2g,
     // each edge shared by two triangles.
@@ -463,9 +467,6 @@ TEST(ScoliosisWorkflowEndToEnd, PosedTorsoFromScanToBraceAndMouldExports)
     // The wall the final page asks for, away from the rims: the median across
     // the shell's faces, so the thinner rim band (its edge wall easing in)
     // does not count. 0.1 mm: rays along vertex normals of a curved wall.
-    auto* wall
-        = qobject_cast<QDoubleSpinBox*>(work.formFieldWidget(build->parentWidget(), "scg_wall_thickness"));
-    ASSERT_NE(wall, nullptr);
     const double medianWall = medianWallThickness(brace);
     std::printf("[export] median wall %.3f mm, asked %.2f mm\n", medianWall, wall->value());
     EXPECT_NEAR(medianWall, wall->value(), 0.1);

@@ -140,13 +140,16 @@ struct WallCase {
     std::array<double, 6> placeBox {}; ///< with `thin`, the place lies in this box (x, y, z ranges, mm)
     std::vector<mesh::ThinByDesignBox> thinByDesign {};
     bool acrossTheDomeOnly = false;
+    mesh::ThinnerTowardsRims towardsRims {};
+    double belowMm = 0.0; ///< with `thin` and above 0, the minimum the thinnest patch is below
 };
 
 void expectJudged(const WallCase& c)
 {
     const mesh::ProductMeshCheckResult r
         = mesh::checkProductMesh(c.mesh(), {.expectedParts = 0, .minThicknessMm = c.minimumMm,
-            .thinByDesign = c.thinByDesign, .judgeFacesAcrossTheDomeOnly = c.acrossTheDomeOnly});
+            .thinByDesign = c.thinByDesign, .thinnerTowardsRims = c.towardsRims,
+            .judgeFacesAcrossTheDomeOnly = c.acrossTheDomeOnly});
     if (!c.thin) {
         EXPECT_EQ(r.failedRule, ProductRule::None) << c.name << ": " << r.detail;
         EXPECT_EQ(r.thinFaces, 0) << c.name;
@@ -155,6 +158,8 @@ void expectJudged(const WallCase& c)
     ASSERT_EQ(r.failedRule, ProductRule::TooThin) << c.name << ": " << r.detail;
     EXPECT_GE(r.thinnestMm, c.thinnestFrom) << c.name;
     EXPECT_LE(r.thinnestMm, c.thinnestTo) << c.name;
+    if (c.belowMm > 0.0)
+        EXPECT_DOUBLE_EQ(r.thinnestBelowMm, c.belowMm) << c.name;
     ASSERT_TRUE(r.hasPlace) << c.name;
     for (std::size_t a = 0; a < 3; ++a) {
         EXPECT_GE(r.place[a], c.placeBox[2 * a]) << c.name << ", axis " << a;
@@ -276,6 +281,61 @@ TEST(ProductWallThicknessTest, AWallThinByDesignIsLeftOutAndAThinWallElsewhereIs
     };
     for (const WallCase& c : cases)
         expectJudged(c);
+}
+
+// A wall that eases by design to a thinner edge beside its rims is judged
+// there against the edge's minimum, and everywhere else against the
+// device's: the 1.5 mm square passes with rim points along it, is refused
+// with its own minimum named when the edge may not be that thin, and is
+// refused against the device's minimum when the rims lie elsewhere; a thin
+// wall away from the rims is still refused against the device's minimum.
+TEST(ProductWallThicknessTest, AWallEasingToAThinnerEdgeIsJudgedAgainstTheEdgesMinimumBesideTheRimsOnly)
+{
+    const auto rimAt = [](double z, double withinMm, double minimumMm) {
+        mesh::ThinnerTowardsRims rims {.withinMm = withinMm, .minThicknessMm = minimumMm};
+        for (int i = -6; i <= 6; ++i)
+            rims.rimPoints.push_back({static_cast<double>(i), 0.0, z});
+        return rims;
+    };
+    const auto thinTop = [] { return hollowBoxThinnedOverAPatch(1.5); };
+    const std::array<double, 6> top {-8.0, 8.0, -8.0, 8.0, 18.0, 20.0};
+    const std::vector<WallCase> cases = {
+        {"rims along the thin square, their edge 1 mm", thinTop, 3.0, false, 0.0, 0.0, {}, {}, false,
+            rimAt(20.0, 12.0, 1.0)},
+        {"the same, their edge 2 mm", thinTop, 3.0, true, 1.5 - 1e-9, 1.5 + 1e-9, top, {}, false,
+            rimAt(20.0, 12.0, 2.0), 2.0},
+        {"rims along the bottom", thinTop, 3.0, true, 1.5 - 1e-9, 1.5 + 1e-9, top, {}, false,
+            rimAt(-20.0, 12.0, 1.0), 3.0},
+        {"rims along the thin top, a 2 mm square under the bottom", [] { return hollowBoxThinnedOverAPatch(1.5, 2.0); },
+            3.0, true, 2.0 - 1e-9, 2.0 + 1e-9, {-8.0, 8.0, -8.0, 8.0, -20.0, -18.0}, {}, false,
+            rimAt(20.0, 12.0, 1.0), 3.0},
+    };
+    for (const WallCase& c : cases)
+        expectJudged(c);
+}
+
+// A small body added onto the device (embossed letters, here a 0.5 mm plate
+// above the box) is judged by the thickness rule unless its walls are
+// stated to be its own.
+TEST(ProductWallThicknessTest, ASmallAddedBodysWallIsLeftOutOnlyWhenAsked)
+{
+    vtkSmartPointer<vtkPolyData> plate = MeshFactory::cube(10.0, 10);
+    for (vtkIdType i = 0; i < plate->GetNumberOfPoints(); ++i) {
+        double p[3];
+        plate->GetPoint(i, p);
+        plate->GetPoints()->SetPoint(i, p[0], p[1], 25.0 + p[2] * 0.05);
+    }
+    const vtkSmartPointer<vtkPolyData> box
+        = testsupport::joined(hollowBoxThinnedOverAPatch(4.0), plate);
+    // The box is two shells, its outside and its cavity, each a part.
+    const mesh::ProductMeshCheckParams judged {.expectedParts = 2, .minPartAreaFraction = 0.1, .minThicknessMm = 3.0};
+    const mesh::ProductMeshCheckResult refused = mesh::checkProductMesh(box, judged);
+    ASSERT_EQ(refused.failedRule, ProductRule::TooThin) << refused.detail;
+    EXPECT_NEAR(refused.thinnestMm, 0.5, 1e-6);
+    mesh::ProductMeshCheckParams leftOut = judged;
+    leftOut.judgeSmallPartWalls = false;
+    const mesh::ProductMeshCheckResult passed = mesh::checkProductMesh(box, leftOut);
+    EXPECT_EQ(passed.failedRule, ProductRule::None) << passed.detail;
 }
 
 // A wall built to exactly the minimum is as thick as asked once its

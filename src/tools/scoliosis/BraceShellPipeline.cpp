@@ -6,22 +6,30 @@
 #include "tools/geom/BoundaryLoops.h"
 #include "tools/geom/FilterCancel.h"
 #include "tools/geom/ShortEdgeCollapse.h"
+#include "tools/geom/TriangleDistanceTree.h"
 #include "tools/volume/VolumeBuilder.h"
 
+#include <vtkCellArray.h>
 #include <vtkCellData.h>
 #include <vtkCleanPolyData.h>
 #include <vtkIdList.h>
+#include <vtkNew.h>
 #include <vtkPointData.h>
 #include <vtkPoints.h>
 #include <vtkPolyData.h>
+#include <vtkStaticPointLocator.h>
 #include <vtkTriangleFilter.h>
 
 #include <algorithm>
+#include <functional>
 #include <array>
 #include <cmath>
 #include <cstdint>
 #include <utility>
 #include <vector>
+
+#include <tbb/blocked_range.h>
+#include <tbb/parallel_for.h>
 
 namespace scoliosis {
 
@@ -43,8 +51,25 @@ constexpr double kRimSmoothShare = 0.5;
 /// A rim point's move is left undone where a triangle around it would turn
 /// by more than this (cosine) from where it was before the smoothing.
 constexpr double kRimSmoothTurnCosine = 0.5;
+/// A rim corner: where the rim seen this far (mm) to either side of a point
+/// turns by more than the angle of this cosine (about 50 degrees).
+constexpr double kCornerScaleMm = 3.0;
+constexpr double kCornerTurnCosine = 0.65;
 
 using Point3 = std::array<double, 3>;
+
+/// Rounds of the outer face's lift (liftOuterFace).
+constexpr int kLiftRounds = 3;
+/// A shell point off the designed surface by more than this share of the
+/// wall there, away from the rims, lies on the outer face.
+constexpr double kOuterFaceShare = 0.5;
+/// What a triangle's middle or an edge's may lack of the wall, mm, less
+/// than the measure's tolerance the product check allows
+/// (kBraceWallToleranceMm); the wall is lifted by what it lacks beyond.
+constexpr double kLiftToleranceMm = 0.08;
+/// Points within this many walls of a rim are the rim's own closing (its
+/// strip) and are not lifted.
+constexpr double kLiftRimWalls = 1.0;
 
 /// Twice the area vector of the triangle of `ids` at `at`.
 Point3 areaVector(const std::vector<Point3>& at, const vtkIdType* ids)
@@ -55,6 +80,100 @@ Point3 areaVector(const std::vector<Point3>& at, const vtkIdType* ids)
     return {u[1] * v[2] - u[2] * v[1], u[2] * v[0] - u[0] * v[2], u[0] * v[1] - u[1] * v[0]};
 }
 
+/// Which rim points rimsSmoothed moves.
+enum class RimPoints {
+    All, ///< every point on one rim line
+    AtCorners, ///< those at a corner of their rim (rimCorners)
+};
+
+/// Each rim point's two neighbours along its rim (-1 for none) and how many
+/// rim edges it has (up to 3: more than one rim line meets there).
+struct RimNeighbours {
+    std::vector<std::array<vtkIdType, 2>> along;
+    std::vector<char> count;
+};
+
+RimNeighbours rimNeighbours(vtkPolyData* mesh, const std::vector<geom::DirectedEdge>& edges)
+{
+    const auto n = static_cast<std::size_t>(mesh->GetNumberOfPoints());
+    RimNeighbours rim {std::vector<std::array<vtkIdType, 2>>(n, {-1, -1}), std::vector<char>(n, 0)};
+    for (const auto& [a, b] : edges)
+        for (const auto& [p, q] : {std::pair {a, b}, std::pair {b, a}}) {
+            const auto i = static_cast<std::size_t>(p);
+            if (rim.count[i] < 2)
+                rim.along[i][static_cast<std::size_t>(rim.count[i])] = q;
+            rim.count[i] = static_cast<char>(std::min(rim.count[i] + 1, 3));
+        }
+    return rim;
+}
+
+/// The rim point `reachMm` or more along the rim from point `i`, leaving it
+/// by its neighbour `side`; the last point reached where the rim line ends
+/// or meets another.
+vtkIdType alongTheRim(vtkPolyData* mesh, const RimNeighbours& rim, vtkIdType i, int side, double reachMm)
+{
+    vtkIdType previous = i;
+    vtkIdType at = rim.along[static_cast<std::size_t>(i)][static_cast<std::size_t>(side)];
+    double walked = 0.0;
+    Point3 p {}, q {};
+    mesh->GetPoint(previous, p.data());
+    for (std::size_t steps = 0; at >= 0 && steps < rim.count.size(); ++steps) {
+        mesh->GetPoint(at, q.data());
+        walked += std::hypot(q[0] - p[0], q[1] - p[1], q[2] - p[2]);
+        const auto& next = rim.along[static_cast<std::size_t>(at)];
+        if (walked >= reachMm || rim.count[static_cast<std::size_t>(at)] != 2)
+            return at;
+        const vtkIdType following = next[0] == previous ? next[1] : next[0];
+        previous = at;
+        at = following;
+        p = q;
+    }
+    return previous;
+}
+
+/// The rim points at a corner of their rim: where the rim, seen
+/// kCornerScaleMm to either side, turns by more than kCornerTurnCosine
+/// (a trim line meeting the opening's edge), and those within
+/// kCornerScaleMm of such a point along the rim.
+std::vector<char> rimCorners(vtkPolyData* mesh, const RimNeighbours& rim)
+{
+    const std::size_t n = rim.count.size();
+    std::vector<char> corner(n, 0);
+    for (std::size_t i = 0; i < n; ++i) {
+        if (rim.count[i] != 2)
+            continue;
+        const auto id = static_cast<vtkIdType>(i);
+        Point3 p {}, back {}, ahead {};
+        mesh->GetPoint(id, p.data());
+        mesh->GetPoint(alongTheRim(mesh, rim, id, 0, kCornerScaleMm), back.data());
+        mesh->GetPoint(alongTheRim(mesh, rim, id, 1, kCornerScaleMm), ahead.data());
+        const Point3 u {p[0] - back[0], p[1] - back[1], p[2] - back[2]};
+        const Point3 v {ahead[0] - p[0], ahead[1] - p[1], ahead[2] - p[2]};
+        const double lengths = std::hypot(u[0], u[1], u[2]) * std::hypot(v[0], v[1], v[2]);
+        corner[i] = lengths > 0.0 && u[0] * v[0] + u[1] * v[1] + u[2] * v[2] < kCornerTurnCosine * lengths;
+    }
+    std::vector<char> near = corner;
+    for (std::size_t i = 0; i < n; ++i) {
+        if (!corner[i])
+            continue;
+        for (int side = 0; side < 2; ++side) {
+            vtkIdType previous = static_cast<vtkIdType>(i);
+            vtkIdType at = rim.along[i][static_cast<std::size_t>(side)];
+            const vtkIdType end = alongTheRim(mesh, rim, previous, side, kCornerScaleMm);
+            for (std::size_t steps = 0; at >= 0 && steps < n; ++steps) {
+                near[static_cast<std::size_t>(at)] = 1;
+                if (at == end)
+                    break;
+                const auto& next = rim.along[static_cast<std::size_t>(at)];
+                const vtkIdType following = next[0] == previous ? next[1] : next[0];
+                previous = at;
+                at = following;
+            }
+        }
+    }
+    return near;
+}
+
 /// The surface with the points of its rims (trim lines, slots) moved along
 /// the rim towards the middle of their two rim neighbours, a share at a
 /// time: a cut through a noisy scan leaves its rim zig-zagging by a few
@@ -62,7 +181,9 @@ Point3 areaVector(const std::vector<Point3>& at, const vtkIdType* ids)
 /// its neighbours the rim strip, smoothed along the rim, runs through the
 /// triangles beside it. A move that would turn a triangle around the point
 /// over (kRimSmoothTurnCosine) is not made. The surface's inside stays.
-vtkSmartPointer<vtkPolyData> rimsSmoothed(vtkSmartPointer<vtkPolyData> mesh)
+/// `which`: every rim point, or only those at a corner of a rim, where the
+/// rim strip of a sharp corner runs through the triangles inside it.
+vtkSmartPointer<vtkPolyData> rimsSmoothed(vtkSmartPointer<vtkPolyData> mesh, RimPoints which)
 {
     if (!mesh || mesh->GetNumberOfPolys() == 0)
         return mesh;
@@ -70,16 +191,15 @@ vtkSmartPointer<vtkPolyData> rimsSmoothed(vtkSmartPointer<vtkPolyData> mesh)
     if (edges.empty())
         return mesh;
     const auto n = static_cast<std::size_t>(mesh->GetNumberOfPoints());
-    // Each rim point's rim neighbours; only points on one rim line (two) move.
-    std::vector<std::array<vtkIdType, 2>> along(n, {-1, -1});
-    std::vector<char> count(n, 0);
-    for (const auto& [a, b] : edges)
-        for (const auto& [p, q] : {std::pair {a, b}, std::pair {b, a}}) {
-            const auto i = static_cast<std::size_t>(p);
-            if (count[i] < 2)
-                along[i][static_cast<std::size_t>(count[i])] = q;
-            count[i] = static_cast<char>(std::min(count[i] + 1, 3));
-        }
+    const RimNeighbours rim = rimNeighbours(mesh, edges);
+    const auto& along = rim.along;
+    std::vector<char> count = rim.count;
+    if (which == RimPoints::AtCorners) {
+        const std::vector<char> corners = rimCorners(mesh, rim);
+        for (std::size_t i = 0; i < n; ++i)
+            if (!corners[i])
+                count[i] = 0;
+    }
     std::vector<Point3> at(n);
     for (std::size_t i = 0; i < n; ++i)
         mesh->GetPoint(static_cast<vtkIdType>(i), at[i].data());
@@ -129,6 +249,119 @@ vtkSmartPointer<vtkPolyData> rimsSmoothed(vtkSmartPointer<vtkPolyData> mesh)
     out->SetPoints(points);
     out->SetPolys(mesh->GetPolys());
     return out;
+}
+
+/// The shell with its outer face lifted where its triangles pass nearer the
+/// designed surface than the wall: the wall puts every outer point its wall
+/// off the surface, but a triangle of the outer face spanning a bump of a
+/// noisy scan passes closer (its corners 3.5 mm off the scan, its middle
+/// 3.1 mm), and so does one the rim closing's smoothing drew in beside a
+/// hole. The corners of such a triangle move on, away from their nearest
+/// points of the surface, by what its middle or the middle of one of its
+/// edges lacks beyond kLiftToleranceMm (the most any triangle around them
+/// asks), a few rounds. Only outer-face points (kOuterFaceShare) farther
+/// than kLiftRimWalls walls from every rim move. Changes `shell`'s points in
+/// place; deterministic.
+void liftOuterFace(vtkPolyData* shell, vtkPolyData* designed, const std::function<double(const double*)>& wallAt,
+    double rimWall)
+{
+    const geom::TriangleDistanceTree surface(designed);
+    if (surface.empty() || !shell || shell->GetNumberOfPolys() == 0)
+        return;
+    const auto n = static_cast<std::size_t>(shell->GetNumberOfPoints());
+    std::vector<Point3> at(n);
+    for (std::size_t i = 0; i < n; ++i)
+        shell->GetPoint(static_cast<vtkIdType>(i), at[i].data());
+    auto rimPoints = vtkSmartPointer<vtkPoints>::New();
+    rimPoints->SetDataTypeToDouble();
+    for (const auto& [a, b] : geom::extractBoundaryEdges(designed, false))
+        rimPoints->InsertNextPoint(designed->GetPoint(a));
+    vtkNew<vtkPolyData> rims;
+    rims->SetPoints(rimPoints);
+    vtkNew<vtkStaticPointLocator> nearRim;
+    nearRim->SetDataSet(rims);
+    if (rimPoints->GetNumberOfPoints() > 0)
+        nearRim->BuildLocator();
+    const double rimReach = kLiftRimWalls * rimWall;
+    // Each point's way out from its nearest point of the surface, zero where it does not move.
+    std::vector<Point3> out(n, Point3 {0.0, 0.0, 0.0});
+    tbb::parallel_for(tbb::blocked_range<std::size_t>(0, n), [&](const auto& range) {
+        std::int64_t hint = -1;
+        double d2 = 0.0;
+        for (std::size_t i = range.begin(); i != range.end(); ++i) {
+            const Point3 c = surface.closestPoint(at[i], hint);
+            const Point3 u {at[i][0] - c[0], at[i][1] - c[1], at[i][2] - c[2]};
+            const double d = std::sqrt(u[0] * u[0] + u[1] * u[1] + u[2] * u[2]);
+            const double wall = wallAt(c.data());
+            if (!(wall > 0.0) || d < kOuterFaceShare * wall)
+                continue;
+            if (rimPoints->GetNumberOfPoints() > 0
+                && nearRim->FindClosestPointWithinRadius(rimReach, at[i].data(), d2) >= 0)
+                continue;
+            out[i] = {u[0] / d, u[1] / d, u[2] / d};
+        }
+    });
+    const auto moves = [&out](vtkIdType id) {
+        const Point3& u = out[static_cast<std::size_t>(id)];
+        return u[0] != 0.0 || u[1] != 0.0 || u[2] != 0.0;
+    };
+    std::vector<std::array<vtkIdType, 3>> faces;
+    vtkCellArray* polys = shell->GetPolys();
+    vtkIdType m = 0;
+    const vtkIdType* ids = nullptr;
+    for (polys->InitTraversal(); polys->GetNextCell(m, ids);)
+        if (m == 3 && moves(ids[0]) && moves(ids[1]) && moves(ids[2]))
+            faces.push_back({ids[0], ids[1], ids[2]});
+    std::vector<double> lack(faces.size(), 0.0);
+    std::vector<double> push(n, 0.0);
+    // A later round measures again only the triangles with a corner that moved.
+    std::vector<char> asked(faces.size(), 1);
+    for (int round = 0; round < kLiftRounds; ++round) {
+        tbb::parallel_for(tbb::blocked_range<std::size_t>(0, faces.size()), [&](const auto& range) {
+            std::int64_t hint = -1;
+            for (std::size_t f = range.begin(); f != range.end(); ++f) {
+                if (!asked[f]) {
+                    lack[f] = 0.0;
+                    continue;
+                }
+                const Point3 &a = at[static_cast<std::size_t>(faces[f][0])],
+                             &b = at[static_cast<std::size_t>(faces[f][1])],
+                             &e = at[static_cast<std::size_t>(faces[f][2])];
+                double most = 0.0;
+                for (const Point3& q : {Point3 {(a[0] + b[0] + e[0]) / 3.0, (a[1] + b[1] + e[1]) / 3.0,
+                                            (a[2] + b[2] + e[2]) / 3.0},
+                         Point3 {0.5 * (a[0] + b[0]), 0.5 * (a[1] + b[1]), 0.5 * (a[2] + b[2])},
+                         Point3 {0.5 * (b[0] + e[0]), 0.5 * (b[1] + e[1]), 0.5 * (b[2] + e[2])},
+                         Point3 {0.5 * (e[0] + a[0]), 0.5 * (e[1] + a[1]), 0.5 * (e[2] + a[2])}}) {
+                    const Point3 c = surface.closestPoint(q, hint);
+                    const double d = std::hypot(q[0] - c[0], q[1] - c[1], q[2] - c[2]);
+                    most = std::max(most, wallAt(c.data()) - d);
+                }
+                lack[f] = std::max(most - kLiftToleranceMm, 0.0);
+            }
+        });
+        std::fill(push.begin(), push.end(), 0.0);
+        bool any = false;
+        for (std::size_t f = 0; f < faces.size(); ++f)
+            for (const vtkIdType id : faces[f]) {
+                auto& p = push[static_cast<std::size_t>(id)];
+                p = std::max(p, lack[f]);
+                any = any || lack[f] > 0.0;
+            }
+        if (!any)
+            break;
+        for (std::size_t i = 0; i < n; ++i)
+            for (int k = 0; k < 3; ++k)
+                at[i][static_cast<std::size_t>(k)] += push[i] * out[i][static_cast<std::size_t>(k)];
+        for (std::size_t f = 0; f < faces.size(); ++f)
+            asked[f] = push[static_cast<std::size_t>(faces[f][0])] > 0.0 || push[static_cast<std::size_t>(faces[f][1])] > 0.0
+                || push[static_cast<std::size_t>(faces[f][2])] > 0.0;
+    }
+    vtkPoints* points = shell->GetPoints();
+    for (std::size_t i = 0; i < n; ++i)
+        if (moves(static_cast<vtkIdType>(i)))
+            points->SetPoint(static_cast<vtkIdType>(i), at[i].data());
+    points->Modified();
 }
 
 /// Triangles of the surface with coincident points merged and edges shorter
@@ -228,7 +461,7 @@ bool stageDone(ShellResult& result, const ShellProgress& progress, int percent, 
 
 /// Steps 7-10: the two faces of the wall, the offset one outside the surface.
 bool offsetWall(vtkPolyData* surface, const ShellParams& params, const std::atomic<bool>* cancel,
-    ShellResult& result, VolumeBuildResult& wall)
+    ShellResult& result, VolumeBuildResult& wall, std::function<double(const double*)>& wallAt)
 {
     VolumeBuildInput input;
     input.surface = surface;
@@ -238,7 +471,12 @@ bool offsetWall(vtkPolyData* surface, const ShellParams& params, const std::atom
         input.thicknessField = VolumeBuilder::makeBoundaryGradientField(
             surface, params.edgeWall, input.thickness, params.edgeFalloff, {});
         input.parallelField = true;
+        result.taperRimPoints = VolumeBuilder::gradientRimPoints(surface, {});
     }
+    if (input.thicknessField)
+        wallAt = input.thicknessField;
+    else
+        wallAt = [thickness = input.thickness](const double*) { return thickness; };
     wall = VolumeBuilder::build(input);
     if (wall.cancelled || geom::cancelled(cancel)) {
         result.error = kShellCancelled;
@@ -293,9 +531,9 @@ ShellResult wallStages(vtkSmartPointer<vtkPolyData> surface, const ShellParams& 
         return result;
 
     VolumeBuildResult wall;
-    if (!offsetWall(surface, params, cancel, result, wall))
+    std::function<double(const double*)> wallAt;
+    if (!offsetWall(surface, params, cancel, result, wall, wallAt))
         return result;
-    surface = nullptr;
     if (!stageDone(result, progress, 65, "scs_shell_stage_offset", cancel))
         return result;
 
@@ -313,6 +551,8 @@ ShellResult wallStages(vtkSmartPointer<vtkPolyData> surface, const ShellParams& 
         result.error = "scs_shell_err_rim";
         return result;
     }
+    liftOuterFace(shell, surface, wallAt, std::max(params.wall, 0.2));
+    surface = nullptr;
     if (!stageDone(result, progress, 90, "scs_shell_stage_rim", cancel))
         return result;
 
@@ -320,6 +560,18 @@ ShellResult wallStages(vtkSmartPointer<vtkPolyData> surface, const ShellParams& 
     result.watertight = countBoundaryEdges(shell) == 0;
     result.shell = std::move(shell);
     return result;
+}
+
+/// Where the wall eases to `edgeWall`: faces within the falloff of a rim
+/// point, and a wall farther for the outer face, are judged against the
+/// edge wall less the measure's tolerance, but those within a wall of it,
+/// the rim's rounded closing, are its edge.
+mesh::ThinnerTowardsRims taperBand(const ShellParams& params, std::vector<std::array<double, 3>> rimPoints)
+{
+    if (rimPoints.empty())
+        return {};
+    return {.rimPoints = std::move(rimPoints), .withinMm = params.edgeFalloff + std::max(params.wall, 0.2),
+        .minThicknessMm = params.edgeWall - kBraceWallToleranceMm, .rimClosingMm = std::max(params.wall, 0.2)};
 }
 
 ShellResult runStages(vtkPolyData* input, const ShellParams& params, const ShellProgress& progress,
@@ -344,6 +596,10 @@ ShellResult runStages(vtkPolyData* input, const ShellParams& params, const Shell
     if (!stageDone(result, progress, 10, "scs_shell_stage_cleanup", cancel))
         return result;
 
+    // The rim strip turns through the triangles inside a sharp corner of a
+    // rim (where the opening's edge meets a trim line): the corners are
+    // rounded before the wall.
+    surface = rimsSmoothed(surface, RimPoints::AtCorners);
     ShellResult built = wallStages(surface, params, progress, cancel, result);
     // The closing searched the whole shell: without a fault it left, nothing crosses.
     const std::int64_t crossing = built.faultPairsLeft > 0 ? crossingPairs(built.shell) : 0;
@@ -351,7 +607,7 @@ ShellResult runStages(vtkPolyData* input, const ShellParams& params, const Shell
         // The faces the closing could not clear lie beside a rim, where a
         // cut through a noisy scan left it ragged: the same wall once more
         // on the surface with its rims smoothed, kept where fewer cross.
-        vtkSmartPointer<vtkPolyData> smoothed = rimsSmoothed(surface);
+        vtkSmartPointer<vtkPolyData> smoothed = rimsSmoothed(surface, RimPoints::All);
         if (smoothed && smoothed != surface) {
             surface = nullptr;
             ShellResult again = wallStages(smoothed, params, {}, cancel, result);
@@ -361,10 +617,13 @@ ShellResult runStages(vtkPolyData* input, const ShellParams& params, const Shell
             }
             if (again.shell && crossingPairs(again.shell) < crossing)
                 built = std::move(again);
+            built.rebuiltWithSmoothedRims = true;
         }
     }
-    if (built.shell)
+    if (built.shell) {
+        mesh::stateThinnerTowardsRims(built.shell, taperBand(params, built.taperRimPoints));
         reportShellProgress(progress, 100, "scs_shell_stage_validate");
+    }
     return built;
 }
 
@@ -374,6 +633,14 @@ ShellResult runShellPipeline(vtkPolyData* surface, const ShellParams& params, co
     const std::atomic<bool>* cancel)
 {
     return runStages(surface, params, progress, cancel);
+}
+
+mesh::ProductMeshCheckParams braceProductCheck(double wallMm, vtkPolyData* shell)
+{
+    return {.expectedParts = 1, .minPartAreaFraction = 0.1,
+        .minThicknessMm = std::max(wallMm, 0.2) - kBraceWallToleranceMm,
+        .thinnerTowardsRims = mesh::statedThinnerTowardsRims(shell), .judgeSmallPartWalls = false,
+        .refuseCrossingFaces = true};
 }
 
 } // namespace scoliosis

@@ -38,7 +38,9 @@ struct MouldFilesWritten {
     QString reason; ///< the system's reason of a failed STL write; empty otherwise
 };
 
-/// The product check the mould solid must pass: one closed, clean solid.
+/// The product check the mould solid must pass: one closed, clean solid. It
+/// is milled out of a foam block as a solid positive of the torso, with no
+/// wall, so it states no minimum thickness.
 mesh::ProductMeshCheckParams mouldProductCheckParams();
 
 /// Writes the mould solid of `mould` as binary STL to `paths.mould`, but only

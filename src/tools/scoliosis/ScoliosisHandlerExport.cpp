@@ -5,6 +5,7 @@
 #include "scene/MeasurementUnits.h"
 #include "scene/ProductMeshSave.h"
 #include "tools/scoliosis/ScoliosisEvents.h"
+#include "tools/scoliosis/BraceShellPipeline.h"
 #include "tools/scoliosis/ScoliosisJobBodies.h"
 
 #include <QString>
@@ -17,14 +18,6 @@ namespace scoliosis {
 namespace {
 
 constexpr int kExportShellPage = 7;
-
-/// The brace leaves as one closed shell whose faces cross nowhere; embossed
-/// text is a second, small closed body on its wall, which the check counts
-/// apart from the parts (it may sink into the wall).
-mesh::ProductMeshCheckParams braceProductCheck()
-{
-    return {.expectedParts = 1, .minPartAreaFraction = 0.1, .refuseCrossingFaces = true};
-}
 
 QString planLength(double mm)
 {
@@ -48,7 +41,8 @@ void ScoliosisHandler::exportBraceStl(const std::string& path)
     // Binary STL of the triangulated working mesh (vertices and lines are not
     // written), judged on the bytes read back before they replace the file;
     // written on a worker while the busy sign covers the window.
-    ProductExportRequest request {path, currentMesh(), MeshFileFormat::Stl, braceProductCheck()};
+    ProductExportRequest request {
+        path, currentMesh(), MeshFileFormat::Stl, braceProductCheck(shellDesign_.shell.wall, currentMesh())};
     const bool started = braceExport_.start(context_ ? context_->fileManager : nullptr, std::move(request),
         [this, path](const ProductExportResult& written) { finishBraceExport(path, written); });
     if (!started)

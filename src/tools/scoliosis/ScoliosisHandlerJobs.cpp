@@ -276,6 +276,8 @@ void ScoliosisHandler::finishShellJob(ShellResult result, const BraceDesign& bui
     shellCellCount_ = shellMesh_ ? shellMesh_->GetNumberOfCells() : 0;
     shellDesign_ = builtDesign;
     shellWatertight_ = result.watertight;
+    if (result.rebuiltWithSmoothedRims)
+        qInfo("Brace shell: built a second time with its rims smoothed, the first wall's faces crossed");
     if (result.faultPairsLeft > 0)
         qWarning("Brace shell: %lld face pairs still cross or are turned over, the first at %.1f, %.1f, %.1f mm",
             static_cast<long long>(result.faultPairsLeft), result.faultPlace[0], result.faultPlace[1],

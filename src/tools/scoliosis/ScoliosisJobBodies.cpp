@@ -109,6 +109,7 @@ ShellJobOutcome runShellJob(
     append->Update();
     auto joined = vtkSmartPointer<vtkPolyData>::New();
     joined->ShallowCopy(append->GetOutput());
+    mesh::stateThinnerTowardsRims(joined, mesh::statedThinnerTowardsRims(out.result.shell));
     out.result.shell = joined;
     out.result.shellTriangles = joined->GetNumberOfCells();
     // The text is a second closed body on the wall: the shell's own

@@ -1434,14 +1434,12 @@ vtkSmartPointer<vtkPolyData> VolumeBuilder::compactPoints(vtkPolyData* mesh)
     return out;
 }
 
-std::function<double(const double*)> VolumeBuilder::makeBoundaryGradientField(vtkPolyData* mesh,
-    double boundaryValue, double interiorValue, double falloffDistance,
-    const std::function<bool(const double*)>& exclude)
+std::vector<std::array<double, 3>> VolumeBuilder::gradientRimPoints(
+    vtkPolyData* mesh, const std::function<bool(const double*)>& exclude)
 {
+    std::vector<std::array<double, 3>> rimPoints;
     if (mesh == nullptr || mesh->GetNumberOfPoints() == 0)
-        return {};
-    const auto constant = [interiorValue](const double*) { return interiorValue; };
-
+        return rimPoints;
     auto source = vtkSmartPointer<vtkPolyData>::New();
     source->ShallowCopy(mesh);
     auto edges = vtkSmartPointer<vtkFeatureEdges>::New();
@@ -1452,7 +1450,7 @@ std::function<double(const double*)> VolumeBuilder::makeBoundaryGradientField(vt
     edges->NonManifoldEdgesOff();
     edges->Update();
     if (edges->GetOutput()->GetNumberOfPoints() == 0)
-        return constant;
+        return rimPoints;
 
     const double minLoopSize = std::max(0.06 * mesh->GetLength(), 15.0);
     auto connectivity = vtkSmartPointer<vtkPolyDataConnectivityFilter>::New();
@@ -1460,8 +1458,6 @@ std::function<double(const double*)> VolumeBuilder::makeBoundaryGradientField(vt
     connectivity->SetExtractionModeToAllRegions();
     connectivity->Update();
     const int regions = connectivity->GetNumberOfExtractedRegions();
-    auto rimPoints = vtkSmartPointer<vtkPoints>::New();
-    rimPoints->SetDataTypeToDouble();
     connectivity->SetExtractionModeToSpecifiedRegions();
     for (int region = 0; region < regions; ++region) {
         connectivity->InitializeSpecifiedRegionList();
@@ -1472,15 +1468,31 @@ std::function<double(const double*)> VolumeBuilder::makeBoundaryGradientField(vt
         vtkPolyData* piece = clean->GetOutput();
         if (piece->GetNumberOfPoints() == 0 || piece->GetLength() < minLoopSize)
             continue;
-        double p[3];
+        std::array<double, 3> p {};
         for (vtkIdType i = 0; i < piece->GetNumberOfPoints(); ++i) {
-            piece->GetPoint(i, p);
-            if (!exclude || !exclude(p))
-                rimPoints->InsertNextPoint(p);
+            piece->GetPoint(i, p.data());
+            if (!exclude || !exclude(p.data()))
+                rimPoints.push_back(p);
         }
     }
-    if (rimPoints->GetNumberOfPoints() == 0 || falloffDistance <= 1e-6)
+    return rimPoints;
+}
+
+std::function<double(const double*)> VolumeBuilder::makeBoundaryGradientField(vtkPolyData* mesh,
+    double boundaryValue, double interiorValue, double falloffDistance,
+    const std::function<bool(const double*)>& exclude)
+{
+    if (mesh == nullptr || mesh->GetNumberOfPoints() == 0)
+        return {};
+    const auto constant = [interiorValue](const double*) { return interiorValue; };
+    const std::vector<std::array<double, 3>> kept = gradientRimPoints(mesh, exclude);
+    if (kept.empty() || falloffDistance <= 1e-6)
         return constant;
+    auto rimPoints = vtkSmartPointer<vtkPoints>::New();
+    rimPoints->SetDataTypeToDouble();
+    rimPoints->SetNumberOfPoints(static_cast<vtkIdType>(kept.size()));
+    for (std::size_t i = 0; i < kept.size(); ++i)
+        rimPoints->SetPoint(static_cast<vtkIdType>(i), kept[i].data());
 
     auto rim = vtkSmartPointer<vtkPolyData>::New();
     rim->SetPoints(rimPoints);

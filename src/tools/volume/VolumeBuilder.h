@@ -84,6 +84,13 @@ public:
     /// point, or with falloffDistance <= 1e-6, the field is the constant
     /// `interiorValue`. Empty function for a null or empty mesh. The returned
     /// field owns its state and may be called concurrently.
+    /// The open-edge points makeBoundaryGradientField eases its wall from:
+    /// the points of the edge pieces of `mesh` not smaller than it keeps and
+    /// not `exclude`d (mm, the mesh's frame); empty for a null mesh or one
+    /// without open edges.
+    static std::vector<std::array<double, 3>> gradientRimPoints(
+        vtkPolyData* mesh, const std::function<bool(const double*)>& exclude);
+
     static std::function<double(const double*)> makeBoundaryGradientField(vtkPolyData* mesh,
         double boundaryValue, double interiorValue, double falloffDistance,
         const std::function<bool(const double*)>& exclude);

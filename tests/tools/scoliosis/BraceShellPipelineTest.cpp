@@ -114,6 +114,17 @@ TEST(BraceShellPipelineTest, WallThinsTowardsTheRims)
     // 6-10 mm from the rim the smoothstep is at most 0.2 of the way: about 1.8 mm.
     EXPECT_LT(nearRim, 2.5);
     EXPECT_GT(nearRim, 1.2);
+    // The shell states where it eases: it passes its own check, which the
+    // same shell judged at the middle's minimum everywhere fails at a rim.
+    const mesh::ProductMeshCheckParams own = scoliosis::braceProductCheck(params.wall, r.shell);
+    EXPECT_EQ(own.thinnerTowardsRims.minThicknessMm, 1.5 - scoliosis::kBraceWallToleranceMm);
+    const mesh::ProductMeshCheckResult judged = mesh::checkProductMesh(r.shell, own);
+    EXPECT_TRUE(judged.passed) << judged.detail;
+    mesh::ProductMeshCheckParams unstated = own;
+    unstated.thinnerTowardsRims = {};
+    const mesh::ProductMeshCheckResult refused = mesh::checkProductMesh(r.shell, unstated);
+    ASSERT_EQ(refused.failedRule, mesh::ProductRule::TooThin) << refused.detail;
+    EXPECT_TRUE(refused.place[2] < 40.0 || refused.place[2] > 160.0) << "not beside a rim: " << refused.detail;
 
     // An edge wall within 0.001 of the wall, or no falloff, is a constant wall.
     for (auto [edgeWall, falloff] : {std::pair {3.9995, 40.0}, std::pair {1.5, 0.0}}) {
@@ -122,6 +133,10 @@ TEST(BraceShellPipelineTest, WallThinsTowardsTheRims)
         const ShellResult constant = scoliosis::runShellPipeline(tube, params);
         ASSERT_TRUE(constant.shell) << constant.error;
         EXPECT_NEAR(outerRadiusBetween(constant.shell, 6.0, 10.0) - 50.0, 4.0, 0.3);
+        EXPECT_TRUE(mesh::statedThinnerTowardsRims(constant.shell).rimPoints.empty());
+        const mesh::ProductMeshCheckResult whole
+            = mesh::checkProductMesh(constant.shell, scoliosis::braceProductCheck(params.wall, constant.shell));
+        EXPECT_TRUE(whole.passed) << whole.detail;
     }
 }
 

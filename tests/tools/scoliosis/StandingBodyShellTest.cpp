@@ -118,9 +118,13 @@ TEST(StandingBodyShellTest, OnAScannedBodyTheBraceWallCrossesItselfNowhereAndKee
     const ShellJobInput in = makeShellJobInput(cropped.mould.rectified, cropped.mould.layout, cropped.design, {});
     const ShellJobOutcome out = runShellJob(in, {}, nullptr);
     ASSERT_TRUE(out.result.shell) << out.result.error;
-    const mesh::ProductMeshCheckResult check = mesh::checkProductMesh(
-        out.result.shell, {.expectedParts = 1, .minPartAreaFraction = 0.1, .refuseCrossingFaces = true});
+    // The brace's own check: the wall nowhere under the design's less the
+    // measure's tolerance, beside the rims it eases to nowhere under the edge's.
+    const mesh::ProductMeshCheckParams braceCheck = braceProductCheck(cropped.design.shell.wall, out.result.shell);
+    EXPECT_FALSE(braceCheck.thinnerTowardsRims.rimPoints.empty());
+    const mesh::ProductMeshCheckResult check = mesh::checkProductMesh(out.result.shell, braceCheck);
     EXPECT_TRUE(check.passed) << noise << " mm: " << check.messageKey << ": " << check.detail;
+    EXPECT_FALSE(out.result.rebuiltWithSmoothedRims) << "the first wall's faces crossed";
     EXPECT_EQ(out.result.faultPairsLeft, 0) << noise << " mm, the first at " << out.result.faultPlace[0] << ", "
                                             << out.result.faultPlace[1] << ", " << out.result.faultPlace[2];
 

@@ -42,6 +42,13 @@ struct ShellResult {
     /// over, and the centre of a face of the first (mm); 0 for a clean shell.
     std::int64_t faultPairsLeft = 0;
     std::array<double, 3> faultPlace {0.0, 0.0, 0.0};
+    /// Where the wall eases to `edgeWall`: the rim points of the surface the
+    /// wall was offset from that its thickness eases from (mm); empty for a
+    /// constant wall.
+    std::vector<std::array<double, 3>> taperRimPoints;
+    /// The first wall's faces still crossed, so it was built again on the
+    /// surface with all its rims smoothed (runShellPipeline).
+    bool rebuiltWithSmoothedRims = false;
     std::string error; ///< translation key, empty on success; "iptal" when cancelled
 };
 
