@@ -291,7 +291,8 @@ vtkPolyData* splintShellFor(benchmark::State& state)
     vtkSmartPointer<vtkPolyData>& shell = lastSplintShell(state);
     if (!shell && volumeInput(state))
         shell = runVolumeJob(volumeInput(state), nullptr, splintWallSettings(),
-            VolumeHandler::kMaxEdgeLengthMm, {}, {}, nullptr)
+            volumeJobEdgeLengthMm(volumeInput(state), splintWallSettings(), VolumeHandler::kMaxEdgeLengthMm), {},
+            {}, nullptr)
                     .shell;
     if (!shell)
         state.SkipWithError("no shell");
@@ -299,7 +300,8 @@ vtkPolyData* splintShellFor(benchmark::State& state)
 }
 
 // The volume tool's worker with the splint workspace's strategy and a 3 mm
-// wall: densification to 0.6 mm edges, the wall and its rim closing.
+// wall: densification to the surface's own detail, the wall and its rim
+// closing.
 void BM_SplintShellWorker(benchmark::State& state)
 {
     vtkPolyData* surface = volumeInput(state);
@@ -312,8 +314,8 @@ void BM_SplintShellWorker(benchmark::State& state)
     vtkSmartPointer<vtkPolyData> shell;
     for (auto _ : state) {
         auto [base, extra] = strategy->splitInput(surface);
-        const VolumeJobOutcome outcome
-            = runVolumeJob(base, extra, settings, VolumeHandler::kMaxEdgeLengthMm, {}, {}, nullptr);
+        const VolumeJobOutcome outcome = runVolumeJob(base, extra, settings,
+            volumeJobEdgeLengthMm(base, settings, VolumeHandler::kMaxEdgeLengthMm), {}, {}, nullptr);
         shell = outcome.shell;
         if (!shell) {
             const std::string why = outcome.openEdges > 0

@@ -36,8 +36,10 @@ void runShellJob(benchmark::State& state, vtkPolyData* scan, IVolumeCompositionS
         auto [base, extra] = strategy
             ? strategy->splitInput(scan)
             : std::pair<vtkSmartPointer<vtkPolyData>, vtkSmartPointer<vtkPolyData>> {scan, nullptr};
-        const VolumeJobOutcome outcome = runVolumeJob(base, extra, settings, VolumeHandler::kMaxEdgeLengthMm,
-            {}, strategy ? strategy->workerComposer() : VolumeWorkerComposer {}, nullptr);
+        // Densified as the tool densifies it: to the scan's own detail.
+        const VolumeJobOutcome outcome = runVolumeJob(base, extra, settings,
+            volumeJobEdgeLengthMm(base, settings, VolumeHandler::kMaxEdgeLengthMm), {},
+            strategy ? strategy->workerComposer() : VolumeWorkerComposer {}, nullptr);
         growth = statusMiB("VmHWM") - start;
         if (!outcome.shell)
             state.SkipWithError("no shell");

@@ -45,6 +45,7 @@
 #include <QTest>
 #include <QToolButton>
 
+#include <vtkCellArray.h>
 #include <vtkDataArray.h>
 #include <vtkMath.h>
 #include <vtkPointData.h>
@@ -58,6 +59,7 @@
 #include <cmath>
 #include <cstdio>
 #include <limits>
+#include <map>
 #include <numbers>
 #include <optional>
 #include <string>
@@ -496,6 +498,57 @@ std::size_t rimCount(vtkPolyData* mesh)
     return geom::findBoundaryLoops(mesh, false, 3).size();
 }
 
+/// What a step left on a surface beyond its rims: open edges off its closed
+/// rim loops, polygon edges used twice the same way round (a face turned
+/// against its neighbours, which shades dark), and polygons without area.
+struct SurfaceFaults {
+    long long strayOpenEdges = 0;
+    long long turnedEdges = 0;
+    long long flatPolygons = 0;
+    std::size_t rims = 0;
+    long long rimEdges = 0;
+};
+
+SurfaceFaults surfaceFaults(vtkPolyData* mesh)
+{
+    SurfaceFaults f;
+    const auto loops = geom::findBoundaryLoops(mesh, false, 3);
+    f.rims = loops.size();
+    for (const auto& loop : loops)
+        f.rimEdges += static_cast<long long>(loop.size());
+    f.strayOpenEdges = testsupport::surfaceTopology(mesh).openEdges - f.rimEdges;
+    std::map<std::pair<vtkIdType, vtkIdType>, int> directed;
+    vtkCellArray* polys = mesh->GetPolys();
+    for (vtkIdType c = 0; c < polys->GetNumberOfCells(); ++c) {
+        vtkIdType n = 0;
+        const vtkIdType* ids = nullptr;
+        polys->GetCellAtId(c, n, ids);
+        for (vtkIdType k = 0; k < n; ++k)
+            ++directed[{ids[k], ids[(k + 1) % n]}];
+        if (n >= 3) {
+            double a[3], b[3], d[3];
+            mesh->GetPoint(ids[0], a);
+            mesh->GetPoint(ids[1], b);
+            mesh->GetPoint(ids[2], d);
+            double u[3], v[3], w[3];
+            vtkMath::Subtract(b, a, u);
+            vtkMath::Subtract(d, a, v);
+            vtkMath::Cross(u, v, w);
+            f.flatPolygons += vtkMath::Norm(w) <= 2e-8;
+        }
+    }
+    for (const auto& [edge, uses] : directed)
+        f.turnedEdges += uses > 1;
+    return f;
+}
+
+void printFaults(const char* step, const SurfaceFaults& f)
+{
+    std::printf("%s: %zu rims of %lld edges, %lld other open edges, %lld edges of turned faces, %lld faces "
+                "without area\n",
+        step, f.rims, f.rimEdges, f.strayOpenEdges, f.turnedEdges, f.flatPolygons);
+}
+
 /// The strap slot step worked from its page: two slots of the default size
 /// placed with the view turned to the lateral side of the calf, cut through
 /// the surface with Apply.
@@ -527,6 +580,11 @@ void cutStrapSlotsFromPage(ProgramHarness& program, ProgramFlow& flow)
         program.waitUntil([&] { return rimCount(flow.mesh()) == rimsBefore + heights.size(); }, 60000))
         << "the slots were not cut through the surface";
     flow.screenshot();
+    const SurfaceFaults slotted = surfaceFaults(flow.mesh());
+    printFaults("strap slots", slotted);
+    EXPECT_EQ(slotted.strayOpenEdges, 0) << "the slots left open edges off their rims";
+    EXPECT_EQ(slotted.turnedEdges, 0) << "the slots turned faces against their neighbours";
+    EXPECT_EQ(slotted.flatPolygons, 0) << "the slots left faces without area";
 }
 
 /// The hole step worked from its page: holes of 4 mm radius, 12 mm apart,
@@ -621,6 +679,7 @@ TEST(LimbWorkflowEndToEndAfo, FootThroughPlantarAlignmentToeCapVolumeAndExport)
         << "the toe cap did not take the aligned landmarks";
     flow.screenshot();
     const SurfaceState beforeCap = stateOf(flow.mesh());
+    const SurfaceFaults asScanned = surfaceFaults(flow.mesh());
     ASSERT_TRUE(flow.click(applyToeCap));
     ASSERT_TRUE(program.waitUntil([&] { return !(stateOf(flow.mesh()) == beforeCap); }, 60000))
         << "Apply did not cap the toes";
@@ -632,6 +691,14 @@ TEST(LimbWorkflowEndToEndAfo, FootThroughPlantarAlignmentToeCapVolumeAndExport)
         cappedTopology.nonManifoldEdges, cappedTopology.parts);
     EXPECT_EQ(cappedTopology.parts, 1) << "the cap is not joined to the foot";
     EXPECT_EQ(cappedTopology.nonManifoldEdges, 0);
+    // Open only where the scan was: its own rim.
+    const SurfaceFaults cappedFaults = surfaceFaults(flow.mesh());
+    printFaults("as scanned", asScanned);
+    printFaults("toe cap", cappedFaults);
+    EXPECT_EQ(cappedFaults.rims, asScanned.rims) << "the cap opened or closed a rim";
+    EXPECT_EQ(cappedFaults.strayOpenEdges, 0) << "the cap left open edges";
+    EXPECT_EQ(cappedFaults.turnedEdges, 0) << "the cap turned faces against their neighbours";
+    EXPECT_EQ(cappedFaults.flatPolygons, 0) << "the cap left faces without area";
     ASSERT_TRUE(flow.pressRail(QStringLiteral("undo")));
     EXPECT_TRUE(program.waitUntil([&] { return stateOf(flow.mesh()) == beforeCap; }, 10000))
         << "undo did not give back the foot as it was";

@@ -228,9 +228,7 @@ void VolumeHandler::handleApply()
     job.work = [base = std::move(base), extra = std::move(extra), settings,
                    exclude = strategy_->gradientBoundaryExclusion(),
                    composer = strategy_->workerComposer()](const ToolJobControl& control) {
-        // A limb's wall follows the scan's detail; the helmet liner's tapered
-        // rim and lid seats are laid out on the fine densification.
-        const double edge = settings.taperEdges ? kMaxEdgeLengthMm : wallDetailEdgeLengthMm(base, kMaxEdgeLengthMm);
+        const double edge = volumeJobEdgeLengthMm(base, settings, kMaxEdgeLengthMm);
         VolumeJobOutcome outcome
             = runVolumeJob(base, extra, settings, edge, exclude, composer, control.cancelFlag());
         return JobResult {outcome.shell, extra, outcome.composed, outcome.openEdges, outcome.failure,

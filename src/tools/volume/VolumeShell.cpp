@@ -435,6 +435,11 @@ double wallDetailEdgeLengthMm(vtkPolyData* base, double finestMm)
     return std::max(finestMm, sides.back().first);
 }
 
+double volumeJobEdgeLengthMm(vtkPolyData* base, const VolumeShellSettings& settings, double finestMm)
+{
+    return settings.taperEdges ? finestMm : wallDetailEdgeLengthMm(base, finestMm);
+}
+
 long long countOpenShellEdges(vtkPolyData* shell)
 {
     if (shell == nullptr)

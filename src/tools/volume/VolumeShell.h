@@ -84,6 +84,13 @@ struct VolumeJobOutcome {
 /// `finestMm` for a null base.
 double wallDetailEdgeLengthMm(vtkPolyData* base, double finestMm);
 
+/// The edge length the volume tool densifies `base` to before it thickens
+/// it: the scan's own detail (wallDetailEdgeLengthMm), never finer than
+/// `finestMm`; `finestMm` itself for a tapered rim (the helmet liner's rim
+/// and lid seats are laid out on the fine densification). Any thread;
+/// `base` is only read.
+double volumeJobEdgeLengthMm(vtkPolyData* base, const VolumeShellSettings& settings, double finestMm);
+
 /// The volume tool's worker: checks its input, densifies `base` to edges of
 /// at most `maxEdgeLengthMm` (at most 5,000,000 triangles and 16 passes; the
 /// base itself when that gives nothing; no densification for a length <= 0),

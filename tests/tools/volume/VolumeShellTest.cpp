@@ -169,3 +169,33 @@ TEST(VolumeShellTest, TheWallsDetailIsTheScansByAreaNotTheFineRimsOfItsCuts)
     for (const Case& c : cases)
         EXPECT_NEAR(wallDetailEdgeLengthMm(c.surface, c.finest), c.expected, 1e-6) << c.name;
 }
+
+// The volume tool's job on a coarse socket scan (33k triangles of about
+// 2.5 mm) keeps the scan's detail, with a uniform or a graded wall: two
+// faces of the scan's triangles, split where their sides are longer than
+// the scan's mean side (the long diagonal of each of its cells), and the
+// rim's strip. Densified to the finest length the same socket became a
+// shell of about a million triangles.
+TEST(VolumeShellTest, ACoarseSocketsShellKeepsTheScansDetail)
+{
+    testsupport::MeshFactory::ResidualLimbParams stump;
+    stump.segments = 128;
+    stump.rings = 130;
+    const vtkSmartPointer<vtkPolyData> scan = testsupport::MeshFactory::residualLimb(stump);
+    ASSERT_GT(scan->GetNumberOfPolys(), 30000);
+    VolumeShellSettings graded;
+    graded.gradientEnabled = true;
+    const std::pair<const char*, VolumeShellSettings> cases[] = {{"uniform", {}}, {"graded", graded}};
+    for (const auto& [name, settings] : cases) {
+        SCOPED_TRACE(name);
+        const double edge = volumeJobEdgeLengthMm(scan, settings, 0.6);
+        EXPECT_GT(edge, 1.5);
+        const VolumeJobOutcome outcome = runVolumeJob(scan, nullptr, settings, edge, {}, {}, nullptr);
+        ASSERT_NE(outcome.shell, nullptr) << outcome.failure;
+        EXPECT_EQ(outcome.openEdges, 0);
+        const vtkIdType triangles = outcome.shell->GetNumberOfPolys();
+        std::printf("%s: %lld scan triangles, densified to %.3f mm, shell %lld triangles\n", name,
+            static_cast<long long>(scan->GetNumberOfPolys()), edge, static_cast<long long>(triangles));
+        EXPECT_LT(triangles, 6 * scan->GetNumberOfPolys());
+    }
+}
