@@ -170,13 +170,16 @@ TEST(VolumeShellTest, TheWallsDetailIsTheScansByAreaNotTheFineRimsOfItsCuts)
         EXPECT_NEAR(wallDetailEdgeLengthMm(c.surface, c.finest), c.expected, 1e-6) << c.name;
 }
 
-// The asked wall holds up to the rim, as the Volume step builds it (the
-// surface densified to its own detail, 3 mm, 32 rows of a bulging rim): on a
-// limb cut obliquely, noise-free and as a scanner hands it over, the product
-// check at the wall less 0.1 mm, the minimum a limb device states, finds no
-// patch of wall thinner anywhere, the rim's band included. The rim's
-// rounding and its end face are the solid's edge and are not read as wall.
-TEST(VolumeShellTest, UpToAnObliqueRimTheWallKeepsTheAskedThickness)
+// The asked wall holds up to the rim and over a square edge, as the Volume
+// step builds it (the surface densified to its own detail, 3 mm, 32 rows of
+// a bulging rim): on a limb cut obliquely, noise-free and as a scanner hands
+// it over, and round the flat sole of a leg, the product check at the wall
+// less 0.1 mm, the minimum a limb device states, finds no patch of wall
+// thinner anywhere, the rim's band included. The rim's rounding and its end
+// face are the solid's edge and are not read as wall. (Smoothing the loops
+// brought the outer rim in alone, 2.85 mm; the outer face chorded the
+// rounded offset round the sole's edge, 2.54 mm.)
+TEST(VolumeShellTest, UpToAnObliqueRimAndOverASquareEdgeTheWallKeepsTheAskedThickness)
 {
     struct Case {
         const char* name;
@@ -185,6 +188,7 @@ TEST(VolumeShellTest, UpToAnObliqueRimTheWallKeepsTheAskedThickness)
     const Case cases[] = {
         {"oblique rim, no noise", testsupport::realscan::residualLimb(96, 60)},
         {"scanned limb", testsupport::realscan::scannedResidualLimb(30000)},
+        {"leg on a flat sole", testsupport::MeshFactory::taperedLegWithFoot()},
     };
     for (const Case& c : cases) {
         SCOPED_TRACE(c.name);
