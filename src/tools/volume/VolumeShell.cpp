@@ -435,6 +435,16 @@ double wallDetailEdgeLengthMm(vtkPolyData* base, double finestMm)
     return std::max(finestMm, sides.back().first);
 }
 
+double statedMinimumWallMm(const VolumeShellSettings& settings)
+{
+    if (settings.taperEdges != 0)
+        return 0.0;
+    const double asked = settings.gradientEnabled ? std::min(settings.gradientMin, settings.gradientMax)
+                                                  : settings.wallThickness;
+    const double minimum = asked - kStatedWallAllowanceMm;
+    return std::isfinite(minimum) && minimum > 0.0 ? minimum : 0.0;
+}
+
 long long countOpenShellEdges(vtkPolyData* shell)
 {
     if (shell == nullptr)
