@@ -841,6 +841,11 @@ constexpr int kLiftRounds = 4;
 /// fall short by less (a device allows 0.1 mm), a chord across a square
 /// edge by tenths.
 constexpr double kLiftToleranceMm = 0.05;
+/// Only an outer edge whose corners' offsets fan out by more than this
+/// (cosine, 8 degrees) spans a convex edge: the chord between offsets
+/// turned less falls short by under the tolerance, and along a noisy scan
+/// the offsets turn far less (a noise bump under an edge is the scan's).
+constexpr double kLiftFanCos = 0.990;
 
 } // namespace
 
@@ -876,6 +881,9 @@ void liftChordsOverConvexEdges(const PointCells& links, vtkPolyData* designed, c
                 const auto a = static_cast<std::size_t>(links.cellIds[first + k]);
                 const auto b = static_cast<std::size_t>(links.cellIds[first + (k + 1) % count]);
                 if (!meets[a] || !meets[b])
+                    continue;
+                const Vec da = sub(outer[a], inner[a]), db = sub(outer[b], inner[b]);
+                if (dot(da, db) > kLiftFanCos * length(da) * length(db))
                     continue;
                 const double asked = std::min(wall[a], wall[b]);
                 const double gap = asked - distance(scale(add(outer[a], outer[b]), 0.5));
