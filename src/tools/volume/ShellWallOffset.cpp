@@ -842,10 +842,10 @@ constexpr int kLiftRounds = 4;
 /// edge by tenths.
 constexpr double kLiftToleranceMm = 0.05;
 /// Only an outer edge whose corners' offsets fan out by more than this
-/// (cosine, 8 degrees) spans a convex edge: the chord between offsets
+/// (cosine, 4 degrees) spans a convex edge: the chord between offsets
 /// turned less falls short by under the tolerance, and along a noisy scan
 /// the offsets turn far less (a noise bump under an edge is the scan's).
-constexpr double kLiftFanCos = 0.990;
+constexpr double kLiftFanCos = 0.9976;
 
 } // namespace
 

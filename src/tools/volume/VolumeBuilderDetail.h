@@ -297,7 +297,7 @@ bool offsetAlongLowPassNormals(const PointCells& links, vtkPolyData* designed, c
 /// more than 0.05 mm are lifted along their offset by the shortfall, a few
 /// rounds, at most a wall in all, so that the outer face runs the wall off
 /// the edge (a mitred corner). Only edges whose corners' offsets fan out by
-/// more than 8 degrees are judged: along a scan's noise they turn far less.
+/// more than 4 degrees are judged: along a scan's noise they turn far less.
 /// A point that does not meet its own wall
 /// (inside a bend tighter than the wall, where lifting would only deepen
 /// the fold) is not lifted; a curved wall's chords and a scan's noise fall
