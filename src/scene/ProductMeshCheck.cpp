@@ -49,6 +49,8 @@ constexpr int kThinByDesignValues = 16;
 /// tuple of the band's width, minimum and rim closing.
 constexpr const char* kRimPointsArray = "DeviceThinnerTowardsRimPoints";
 constexpr const char* kRimBandArray = "DeviceThinnerTowardsRimBand";
+/// The field-data array of stateMinimumWall: one value, mm.
+constexpr const char* kMinimumWallArray = "DeviceMinimumWall";
 /// The least |cos| between a face's normal and the direction from the centre
 /// of the bounds for judgeFacesAcrossTheDomeOnly (about 53 degrees).
 constexpr double kAcrossTheDomeCos = 0.6;
@@ -699,6 +701,31 @@ std::vector<ThinByDesignBox> statedThinByDesign(vtkPolyData* product)
         boxes.push_back(b);
     }
     return boxes;
+}
+
+void stateMinimumWall(vtkPolyData* product, double minimumMm)
+{
+    if (!product)
+        return;
+    vtkFieldData* fields = product->GetFieldData();
+    if (!(std::isfinite(minimumMm) && minimumMm > 0.0)) {
+        fields->RemoveArray(kMinimumWallArray);
+        return;
+    }
+    vtkNew<vtkDoubleArray> stated;
+    stated->SetName(kMinimumWallArray);
+    stated->InsertNextValue(minimumMm);
+    fields->AddArray(stated);
+}
+
+double statedMinimumWall(vtkPolyData* product)
+{
+    vtkFieldData* fields = product ? product->GetFieldData() : nullptr;
+    vtkDataArray* stated = fields ? fields->GetArray(kMinimumWallArray) : nullptr;
+    if (!stated || stated->GetNumberOfTuples() != 1 || stated->GetNumberOfComponents() != 1)
+        return 0.0;
+    const double mm = stated->GetTuple1(0);
+    return std::isfinite(mm) && mm > 0.0 ? mm : 0.0;
 }
 
 bool ThinByDesignBox::contains(const double p[3]) const

@@ -179,6 +179,15 @@ void stateThinnerTowardsRims(vtkPolyData* product, const ThinnerTowardsRims& ban
 /// points when none (or for null).
 ThinnerTowardsRims statedThinnerTowardsRims(vtkPolyData* product);
 
+/// Records with `product` (its field data) the thinnest wall the device
+/// states (mm): the minimumMm its export's product check holds it to. A
+/// value that is not positive and finite removes the record.
+void stateMinimumWall(vtkPolyData* product, double minimumMm);
+
+/// The minimum recorded with `product` by stateMinimumWall; 0 when none
+/// (or for null).
+double statedMinimumWall(vtkPolyData* product);
+
 /// Whether the mesh is a clean closed solid: every rule but the wall and the
 /// part count holds (a helmet's pieces and its wall are judged apart from
 /// this, a thin wall is no open shell).

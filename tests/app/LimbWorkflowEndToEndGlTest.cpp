@@ -231,8 +231,8 @@ TEST(LimbWorkflowEndToEndLowerExtremity, ResidualLimbWithAnchorExtensionThroughV
         const vtkSmartPointer<vtkPolyData> exported
             = testsupport::exportFromPage(program, flow, QStringLiteral("limb-e2e-stump.stl"));
         ASSERT_NE(exported, nullptr) << "the export wrote no file";
-        const mesh::ProductMeshCheckResult product
-            = testsupport::exportedProductCheck(exported, {.expectedParts = 1}, "the socket");
+        const mesh::ProductMeshCheckResult product = testsupport::exportedProductCheck(exported,
+            {.expectedParts = 1, .minThicknessMm = wallMm - 0.1, .refuseCrossingFaces = true}, "the socket");
         EXPECT_TRUE(product.passed) << product.messageKey << ": " << product.detail;
     }
     flow.reportStalls();

@@ -195,6 +195,7 @@ void checkVolumeAndExport(ProgramHarness& program, ProgramFlow& flow, double zMm
     const double shellWall = wallOver(flow.mesh(), surface, zMm);
     std::printf("wall at z %.1f mm: %.3f mm (set %.2f mm)\n", zMm, shellWall, wallMm);
     EXPECT_NEAR(shellWall, wallMm, 0.1) << "the shell's wall";
+    EXPECT_NEAR(mesh::statedMinimumWall(flow.mesh()), wallMm - 0.1, 1e-9) << "the minimum the export holds it to";
 
     flow.step("export");
     const vtkSmartPointer<vtkPolyData> exported = exportFromPage(program, flow, fileName);
@@ -203,8 +204,9 @@ void checkVolumeAndExport(ProgramHarness& program, ProgramFlow& flow, double zMm
     EXPECT_GT(shell.triangles, 0);
     EXPECT_EQ(shell.openEdges, 0) << "the exported shell is not closed";
     EXPECT_EQ(shell.nonManifoldEdges, 0) << "the exported shell is not manifold";
-    const mesh::ProductMeshCheckResult product
-        = exportedProductCheck(exported, {.expectedParts = 1}, "the shell");
+    // The file is held to the wall the Volume step states: the set wall less 0.1 mm.
+    const mesh::ProductMeshCheckResult product = exportedProductCheck(exported,
+        {.expectedParts = 1, .minThicknessMm = wallMm - 0.1, .refuseCrossingFaces = true}, "the shell");
     EXPECT_TRUE(product.passed) << product.messageKey << ": " << product.detail;
     EXPECT_NEAR(wallOver(exported, surface, zMm), wallMm, 0.1) << "the exported wall";
 }

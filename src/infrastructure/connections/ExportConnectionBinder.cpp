@@ -249,11 +249,12 @@ void exportModel(EventBus* bus, WorkspaceTemplate* workspace, GlobalContext* con
         return;
     }
     const std::string meshName = "default";
-    if (!exportablePolyData(context, meshName)) {
+    vtkPolyData* model = exportablePolyData(context, meshName);
+    if (!model) {
         bus->publish(OverlayHintRequestedEvent{Lang::tr("tut_ue_msg_export_no_mesh").toStdString(), kHintDurationMs});
         return;
     }
-    const std::optional<mesh::ProductMeshCheckParams> device = deviceExportCheck(workspaceName);
+    const std::optional<mesh::ProductMeshCheckParams> device = deviceExportCheck(workspaceName, model);
     std::unique_ptr<IExportStrategy> strategy = createExportStrategy(workspaceName, workspace->isCncVariant());
     if (!strategy->requiresWatertight()) {
         exportNamedMesh(workspace, context, meshName, device, exporter.get());

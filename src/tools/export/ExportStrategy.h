@@ -65,7 +65,13 @@ std::unique_ptr<IExportStrategy> createExportStrategy(const QString& workspaceNa
 /// helmet design workspace has its own (helmetProductCheckParams), the
 /// solid insole too (closedInsoleExportCheck); the cut sole the insole
 /// workspace exports before its shell exists is a working surface.
-std::optional<mesh::ProductMeshCheckParams> deviceExportCheck(const QString& workspaceName);
+/// A device's wall is held to the minimum `product` states
+/// (mesh::statedMinimumWall: the Volume step's wall less its allowance);
+/// without one (`product` null, or a model the Volume step did not wall) it
+/// is not measured. Not yet in "Splint" and "AFO", whose shells still thin
+/// in places (the rim of the elbow's cut; the sole towards the toe cap).
+std::optional<mesh::ProductMeshCheckParams> deviceExportCheck(
+    const QString& workspaceName, vtkPolyData* product = nullptr);
 
 /// The solid insole: one closed part, nowhere thinner than its base.
 mesh::ProductMeshCheckParams closedInsoleExportCheck();

@@ -1504,8 +1504,12 @@ vtkSmartPointer<vtkPolyData> closeRimChecked(vtkPolyData* inner, vtkPolyData* ou
                 bridged.insert({b, a});
             }
         // The rims are built on the outer face it will have.
+        std::vector<double> wall(innerPts.size());
+        parallelFor(wall.size(), [&](std::size_t i) { wall[i] = length(sub(outerPts[i], innerPts[i])); });
         if (!offsetAlongLowPassNormals(*links, inner, innerPts, outerPts, cancel))
             return vtkSmartPointer<vtkPolyData>::New();
+        liftChordsOverConvexEdges(*links, inner, innerPts, wall, outerPts, cancel);
+        std::vector<double>().swap(wall);
         strips = buildRimStrips(
             *links, loops, w0, bulge, std::clamp(rimResolution, 1, kMaxRimRows), innerPts, outerPts);
         rimBand = rimBandWeights(*links, loops, innerPts, kSmoothBandWalls * w0);

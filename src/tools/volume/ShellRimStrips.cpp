@@ -488,6 +488,25 @@ void keepOutOfTheScan(const std::vector<Vec>& inner, const std::vector<Vec>& out
     }
 }
 
+/// Puts each outer rim vertex's smoothed place `outerSmoothed` back at its
+/// wall from the inner one's, `innerSmoothed`, across the wall (from `inner`
+/// to `outer`, before the smoothing), keeping its move along the rim: the
+/// wall at the rim stays the one the faces have. Each loop shrinks towards
+/// its centre of curvature as it is smoothed, and the inner one is kept out
+/// of the scan (keepOutOfTheScan); the outer one alone came in, by up to a
+/// tenth of the wall on a limb's rim cut obliquely over coarse faces, and the
+/// outer face sloped down to it over the first row of its triangles.
+void keepTheWallAtTheRim(const std::vector<Vec>& inner, const std::vector<Vec>& outer,
+    const std::vector<Vec>& innerSmoothed, std::vector<Vec>& outerSmoothed)
+{
+    for (std::size_t j = 0; j < outerSmoothed.size(); ++j) {
+        const Vec gap = sub(outer[j], inner[j]);
+        const Vec wall = normalised(gap, 1e-12);
+        const double shortBy = dot(gap, wall) - dot(sub(outerSmoothed[j], innerSmoothed[j]), wall);
+        outerSmoothed[j] = add(outerSmoothed[j], scale(wall, shortBy));
+    }
+}
+
 } // namespace
 
 RimStrips buildRimStrips(const PointCells& links, const std::vector<std::vector<vtkIdType>>& loops, double w0,
@@ -521,6 +540,7 @@ RimStrips buildRimStrips(const PointCells& links, const std::vector<std::vector<
         smoothLoop(p1);
         keepOutOfTheScan(innerRim, outerRim, p0);
         limitLoopMoves(links, ids, inner, p0);
+        keepTheWallAtTheRim(innerRim, outerRim, p0, p1);
         limitLoopMoves(links, ids, outer, p1);
         for (std::size_t j = 0; j < ids.size(); ++j) {
             inner[static_cast<std::size_t>(ids[j])] = p0[j];

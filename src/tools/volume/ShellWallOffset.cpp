@@ -834,7 +834,96 @@ std::vector<std::size_t> foldsPerCluster(
     return count;
 }
 
+/// Rounds of lifting the outer face over the convex edges of the surface.
+constexpr int kLiftRounds = 4;
+/// An outer edge this much nearer the surface than its corners' wall (mm)
+/// is as thick as asked: the chords of a curved wall and a scan's noise
+/// fall short by less (a device allows 0.1 mm), a chord across a square
+/// edge by tenths.
+constexpr double kLiftToleranceMm = 0.05;
+/// Only an outer edge whose corners' offsets fan out by more than this
+/// (cosine, 4 degrees) spans a convex edge: the chord between offsets
+/// turned less falls short by under the tolerance, and along a noisy scan
+/// the offsets turn far less (a noise bump under an edge is the scan's).
+constexpr double kLiftFanCos = 0.9976;
+
 } // namespace
+
+void liftChordsOverConvexEdges(const PointCells& links, vtkPolyData* designed, const std::vector<Vec>& inner,
+    const std::vector<double>& wall, std::vector<Vec>& outer, const std::atomic<bool>* cancel)
+{
+    const std::size_t n = inner.size();
+    if (n == 0 || outer.size() != n || wall.size() != n || links.cellStart.size() < 2 || geom::cancelled(cancel))
+        return;
+    const geom::TriangleDistanceTree surface(designed);
+    if (surface.empty())
+        return;
+    const std::size_t cells = links.cellStart.size() - 1;
+    const auto distance = [&](const Vec& p) {
+        std::int64_t hint = -1;
+        return std::sqrt(surface.closestDistance2({p[0], p[1], p[2]}, hint));
+    };
+    std::vector<unsigned char> meets(n, 0);
+    parallelFor(n, [&](std::size_t i) {
+        const double asked = wall[i];
+        meets[i] = asked > 0.0 && distance(outer[i]) >= asked - kLiftToleranceMm;
+    });
+    std::vector<double> lifted(n, 0.0);
+    std::vector<double> shortfall(cells, 0.0);
+    std::vector<unsigned char> judge(cells, 1);
+    for (int round = 0; round < kLiftRounds && !geom::cancelled(cancel); ++round) {
+        parallelFor(cells, [&](std::size_t c) {
+            shortfall[c] = 0.0;
+            if (!judge[c])
+                return;
+            const std::size_t first = links.cellStart[c], count = links.cellStart[c + 1] - first;
+            for (std::size_t k = 0; k < count; ++k) {
+                const auto a = static_cast<std::size_t>(links.cellIds[first + k]);
+                const auto b = static_cast<std::size_t>(links.cellIds[first + (k + 1) % count]);
+                if (!meets[a] || !meets[b])
+                    continue;
+                const Vec da = sub(outer[a], inner[a]), db = sub(outer[b], inner[b]);
+                if (dot(da, db) > kLiftFanCos * length(da) * length(db))
+                    continue;
+                const double asked = std::min(wall[a], wall[b]);
+                const double gap = asked - distance(scale(add(outer[a], outer[b]), 0.5));
+                if (gap > kLiftToleranceMm)
+                    shortfall[c] = std::max(shortfall[c], gap);
+            }
+        });
+        std::vector<double> lift(n, 0.0);
+        parallelFor(n, [&](std::size_t i) {
+            if (!meets[i])
+                return;
+            double most = 0.0;
+            for (std::size_t e = links.start[i]; e < links.start[i + 1]; ++e)
+                most = std::max(most, shortfall[links.cells[e]]);
+            lift[i] = std::min(most, wall[i] - lifted[i]);
+        });
+        bool any = false;
+        for (std::size_t i = 0; i < n; ++i)
+            any = any || lift[i] > 0.0;
+        if (!any)
+            return;
+        parallelFor(n, [&](std::size_t i) {
+            if (!(lift[i] > 0.0))
+                return;
+            const Vec along = sub(outer[i], inner[i]);
+            const double len = length(along);
+            if (len > 1e-12) {
+                outer[i] = add(outer[i], scale(along, lift[i] / len));
+                lifted[i] += lift[i];
+            }
+        });
+        // Only the polygons around a lifted point can change.
+        parallelFor(cells, [&](std::size_t c) {
+            judge[c] = 0;
+            for (std::size_t e = links.cellStart[c]; e < links.cellStart[c + 1]; ++e)
+                if (lift[static_cast<std::size_t>(links.cellIds[e])] > 0.0)
+                    judge[c] = 1;
+        });
+    }
+}
 
 bool offsetAlongLowPassNormals(const PointCells& links, vtkPolyData* designed, const std::vector<Vec>& inner,
     std::vector<Vec>& outer, const std::atomic<bool>* cancel)

@@ -286,4 +286,26 @@ double rimBandWeight(double distance, double bandMm);
 bool offsetAlongLowPassNormals(const PointCells& links, vtkPolyData* designed, const std::vector<Vec>& inner,
     std::vector<Vec>& outer, const std::atomic<bool>* cancel);
 
+/// Rim mode, after offsetAlongLowPassNormals: where `designed` (the inner
+/// face, points `inner`) has a convex edge sharper than its faces follow (a
+/// sole's square edge), each outer point lies the wall off it, on the
+/// rounded offset around the edge, but the outer face's edge between two of
+/// them is a chord across that rounding, a quarter of a millimetre and more
+/// inside it on a 3 mm wall: the wall there is thinner than asked. The
+/// corners of every outer edge whose midpoint lies nearer `designed` than
+/// the thinner corner's `wall` (mm, per point: the wall asked there) by
+/// more than 0.05 mm are lifted along their offset by the shortfall, a few
+/// rounds, at most a wall in all, so that the outer face runs the wall off
+/// the edge (a mitred corner). Only edges whose corners' offsets fan out by
+/// more than 4 degrees are judged: along a scan's noise they turn far less.
+/// A point that does not meet its own wall
+/// (inside a bend tighter than the wall, where lifting would only deepen
+/// the fold) is not lifted; a curved wall's chords and a scan's noise fall
+/// short by less than the tolerance and lift nothing. `links` are the
+/// polygons of `designed` around each point; `outer` is changed in place.
+/// Deterministic (each point takes the largest lift of its polygons); stops
+/// between rounds when `cancel` (may be null) is set.
+void liftChordsOverConvexEdges(const PointCells& links, vtkPolyData* designed, const std::vector<Vec>& inner,
+    const std::vector<double>& wall, std::vector<Vec>& outer, const std::atomic<bool>* cancel);
+
 } // namespace volume::pipeline::builder_detail

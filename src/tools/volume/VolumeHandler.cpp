@@ -5,6 +5,7 @@
 #include "core/WorkspaceBootstrapEvents.h"
 #include "scene/Lang.h"
 #include "scene/MeshLookup.h"
+#include "scene/ProductMeshCheck.h"
 #include "tools/hsd/LidLockPlacement.h"
 #include "tools/volume/ApplyVolumePolyDataCommand.h"
 #include "tools/volume/VolumeCompositionStrategy.h"
@@ -84,6 +85,7 @@ struct VolumeHandler::JobResult {
     long long openEdges = 0; ///< the shell was built but left open at this many edges
     std::string failure; ///< why there is no shell, when the job refused its input or could not build it
     std::string notice;  ///< what the job left out of a shell it built (far scan points) or left crossing
+    double statedMinimumMm = 0.0; ///< the wall the shell states to its export's check (0: none)
 };
 
 VolumeHandler::VolumeHandler(const VolumeToolContext& context)
@@ -232,7 +234,7 @@ void VolumeHandler::handleApply()
         VolumeJobOutcome outcome
             = runVolumeJob(base, extra, settings, edge, exclude, composer, control.cancelFlag());
         return JobResult {outcome.shell, extra, outcome.composed, outcome.openEdges, outcome.failure,
-            outcome.notice};
+            outcome.notice, statedMinimumWallMm(settings)};
     };
     job.stillCurrent = [this, revision] {
         Mesh* now = scene::defaultMesh(context_.meshModule);
@@ -279,6 +281,9 @@ void VolumeHandler::finishApply(JobResult result, vtkSmartPointer<vtkPolyData> b
         publishCompositionFailure();
         return;
     }
+    // The wall it was built with goes with the shell to its export, which
+    // refuses a file whose wall is thinner anywhere.
+    mesh::stateMinimumWall(surface, result.statedMinimumMm);
     const std::uint64_t shellKey = surfaceContentKey(surface);
     // The shell's locks reach the export only with the accepted apply.
     auto command = std::make_unique<ApplyVolumePolyDataCommand>(

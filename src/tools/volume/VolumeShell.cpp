@@ -440,6 +440,16 @@ double volumeJobEdgeLengthMm(vtkPolyData* base, const VolumeShellSettings& setti
     return settings.taperEdges ? finestMm : wallDetailEdgeLengthMm(base, finestMm);
 }
 
+double statedMinimumWallMm(const VolumeShellSettings& settings)
+{
+    if (settings.taperEdges != 0)
+        return 0.0;
+    const double asked = settings.gradientEnabled ? std::min(settings.gradientMin, settings.gradientMax)
+                                                  : settings.wallThickness;
+    const double minimum = asked - kStatedWallAllowanceMm;
+    return std::isfinite(minimum) && minimum > 0.0 ? minimum : 0.0;
+}
+
 long long countOpenShellEdges(vtkPolyData* shell)
 {
     if (shell == nullptr)

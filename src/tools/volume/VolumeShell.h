@@ -42,6 +42,18 @@ vtkSmartPointer<vtkPolyData> buildVolumeShell(vtkSmartPointer<vtkPolyData> surfa
     const VolumeShellSettings& settings, const std::function<bool(const double*)>& exclude,
     const std::atomic<bool>* cancel);
 
+/// What a wall built with `settings` allows off the asked thickness in the
+/// product check (mm): the chords of a curved wall's faces and its file's
+/// rounding, as the helmet's gate allows 2.9 mm for its 3.0 mm.
+inline constexpr double kStatedWallAllowanceMm = 0.1;
+
+/// The thinnest wall a shell built with `settings` in rim mode states to its
+/// export's product check (mm): the asked wall (with the gradient on, the
+/// thinner of its two ends) less kStatedWallAllowanceMm; 0 (nothing stated)
+/// in taper mode, whose rims thin by design (the helmet states its own), and
+/// for settings that ask for no wall.
+double statedMinimumWallMm(const VolumeShellSettings& settings);
+
 /// Edges of `shell` that only one polygon uses: where a shell is not closed.
 /// 0 for a null mesh.
 long long countOpenShellEdges(vtkPolyData* shell);

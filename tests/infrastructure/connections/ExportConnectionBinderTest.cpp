@@ -299,6 +299,23 @@ TEST_F(ExportBinderTest, RefusedDeviceLeavesTheOldFileAndSaysWhichRuleFailed)
         << "a staging file was left beside the target";
 }
 
+// A shell thinner than the wall its Volume step states is not written, and
+// the warning names the rule, the wall and the place.
+TEST_F(ExportBinderTest, AShellThinnerThanItsStatedWallIsRefusedWithThePlace)
+{
+    const vtkSmartPointer<vtkPolyData> thin = testsupport::MeshFactory::cube(2.0, 4); // a 2 mm solid
+    mesh::stateMinimumWall(thin, 2.9);
+    setMesh("default", thin);
+    bind(QStringLiteral("Lower Extremity"));
+    dialogs->fileAnswers = {path("socket.stl")};
+    exportModel();
+    ASSERT_EQ(messageTitles(), QStringList {QStringLiteral("Export failed")});
+    const QString text = dialogs->asked.back().text;
+    EXPECT_TRUE(text.contains(QStringLiteral("The wall is thinner than 2.90 mm at"))) << text.toStdString();
+    EXPECT_TRUE(text.contains(QStringLiteral("Near x "))) << text.toStdString();
+    EXPECT_FALSE(QFile::exists(path("socket.stl")));
+}
+
 // A flange that did not join its wall: the refusal says what the second part
 // is and where, and offers the largest part alone, which is then written.
 TEST_F(ExportBinderTest, ASecondPartIsNamedAndTheLargestCanBeWrittenAlone)

@@ -83,6 +83,28 @@ TEST(ExportStrategyTest, DeviceExportsRefuseCrossingFacesWhereTheirShellsHaveNon
     }
 }
 
+// A limb device's wall is held to the minimum its model states (the Volume
+// step's wall less its allowance); a model that states none is not
+// measured. The splint and the AFO are not held to it yet.
+TEST(ExportStrategyTest, ADeviceExportHoldsTheWallToTheMinimumItsModelStates)
+{
+    auto walled = MeshFactory::cube(20.0);
+    mesh::stateMinimumWall(walled, 2.9);
+    const auto plain = MeshFactory::cube(20.0);
+    const struct {
+        const char* device;
+        double held;
+    } cases[] = {{"Lower Extremity", 2.9}, {"Upper Extremity", 2.9}, {"AFO", 0.0}, {"Splint", 0.0}};
+    for (const auto& c : cases) {
+        const QString device = QString::fromUtf8(c.device);
+        EXPECT_DOUBLE_EQ(deviceExportCheck(device, walled)->minThicknessMm, c.held) << c.device;
+        EXPECT_EQ(deviceExportCheck(device, plain)->minThicknessMm, 0.0) << c.device;
+        EXPECT_EQ(deviceExportCheck(device)->minThicknessMm, 0.0) << c.device;
+    }
+    mesh::stateMinimumWall(walled, 0.0);
+    EXPECT_EQ(mesh::statedMinimumWall(walled), 0.0) << "a minimum of 0 is no record";
+}
+
 TEST(ExportStrategyTest, StandardStrategyHandsBackTheSameMesh)
 {
     auto mesh = MeshFactory::openCylinder();

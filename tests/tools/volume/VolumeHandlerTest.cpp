@@ -276,6 +276,34 @@ TEST_F(VolumeHandlerTest, WorkspaceChoosesStrategyAndTaperMode)
     }
 }
 
+// The shell goes to its export stating the wall it was built with, less
+// 0.1 mm, which its product check holds it to: with the gradient on, the
+// thinner of its two ends, whichever of them it is. Undo gives back the
+// surface, which states nothing.
+TEST_F(VolumeHandlerTest, TheShellStatesItsWallLessATenthToTheExport)
+{
+    const struct {
+        const char* name;
+        VolumeGradientModeEvent gradient;
+        double stated;
+    } cases[] = {
+        {"uniform 2 mm wall", {}, 1.9},
+        {"gradient 2.5 to 2 mm", {true, 2.5, 2.0, 4.0}, 1.9},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.name);
+        bus->publish(VolumeWallThicknessChangedEvent {2.0});
+        bus->publish(VolumeGradientModeEvent {c.gradient});
+        bus->publish(VolumeApplyRequestedEvent {});
+        finishJob();
+        ASSERT_TRUE(lastFinished().success) << lastFinished().message;
+        EXPECT_NEAR(mesh::statedMinimumWall(scan()->polyData), c.stated, 1e-12);
+        commands.undo();
+        EXPECT_FALSE(scan()->volumeApplied);
+        EXPECT_EQ(mesh::statedMinimumWall(scan()->polyData), 0.0);
+    }
+}
+
 // Another thickness on the tool's own shell is built from the surface the
 // shell was built from, also after undo and redo put copies back; a wall
 // it did not build is refused with the reason, and nothing changes.

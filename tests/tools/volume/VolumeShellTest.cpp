@@ -199,3 +199,41 @@ TEST(VolumeShellTest, ACoarseSocketsShellKeepsTheScansDetail)
         EXPECT_LT(triangles, 6 * scan->GetNumberOfPolys());
     }
 }
+
+// The asked wall holds up to the rim and over a square edge, as the Volume
+// step builds it (the surface densified to its own detail, 3 mm, 32 rows of
+// a bulging rim): on a limb cut obliquely, noise-free and as a scanner hands
+// it over, and round the flat sole of a leg, the product check at the wall
+// less 0.1 mm, the minimum a limb device states, finds no patch of wall
+// thinner anywhere, the rim's band included. The rim's rounding and its end
+// face are the solid's edge and are not read as wall. (Smoothing the loops
+// brought the outer rim in alone, 2.85 mm; the outer face chorded the
+// rounded offset round the sole's edge, 2.54 mm.)
+TEST(VolumeShellTest, UpToAnObliqueRimAndOverASquareEdgeTheWallKeepsTheAskedThickness)
+{
+    struct Case {
+        const char* name;
+        vtkSmartPointer<vtkPolyData> limb;
+    };
+    const Case cases[] = {
+        {"oblique rim, no noise", testsupport::realscan::residualLimb(96, 60)},
+        {"scanned limb", testsupport::realscan::scannedResidualLimb(30000)},
+        {"leg on a flat sole", testsupport::MeshFactory::taperedLegWithFoot()},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        const VolumeShellSettings settings;
+        const VolumeJobOutcome outcome = runVolumeJob(c.limb, nullptr, settings,
+            wallDetailEdgeLengthMm(c.limb, 0.6), {}, {}, nullptr);
+        ASSERT_NE(outcome.shell, nullptr) << outcome.failure;
+        const mesh::ProductMeshCheckParams params {
+            .expectedParts = 1, .minThicknessMm = settings.wallThickness - 0.1, .refuseCrossingFaces = true};
+        const mesh::ProductMeshCheckResult check = mesh::checkProductMesh(outcome.shell, params);
+        std::printf("%s: %lld triangles, %.3f ml, thin faces %lld, thinnest %.3f mm at (%.1f, %.1f, %.1f)\n",
+            c.name, static_cast<long long>(check.triangles), check.volumeMm3 / 1000.0,
+            static_cast<long long>(check.thinFaces), check.thinnestMm, check.place[0], check.place[1],
+            check.place[2]);
+        EXPECT_TRUE(check.passed) << check.messageKey << ": " << check.detail;
+        EXPECT_EQ(check.crossingPairs, 0);
+    }
+}
