@@ -240,6 +240,22 @@ TriangleBoxTree::Box widenedBox(const TriangleBoxTree::Box& box)
     return w;
 }
 
+/// The widened boxes of the items of the leaf holding the slots [first,
+/// first + count) into `widened`, and the box around them.
+TriangleBoxTree::Box widenedLeafBoxes(
+    const TriangleBoxTree& tree, std::uint32_t first, std::uint32_t count, TriangleBoxTree::Box (&widened)[4])
+{
+    TriangleBoxTree::Box around = widenedBox(tree.itemBox(first));
+    for (std::uint32_t k = 0; k < count; ++k) {
+        widened[k] = widenedBox(tree.itemBox(first + k));
+        for (std::size_t e = 0; e < 6; e += 2) {
+            around[e] = std::min(around[e], widened[k][e]);
+            around[e + 1] = std::max(around[e + 1], widened[k][e + 1]);
+        }
+    }
+    return around;
+}
+
 /// Whether two triangles meet in more than the corners they share: apart, any
 /// common point; sharing a corner, where the edge opposite it in one meets
 /// the other (their common part then reaches beyond the corner); sharing an
@@ -309,15 +325,7 @@ public:
                 return;
             const auto [first, count] = m_tree.leafSlots(leaf);
             TriangleBoxTree::Box widened[4];
-            TriangleBoxTree::Box around = widenedBox(m_tree.itemBox(first));
-            for (std::uint32_t k = 0; k < count; ++k) {
-                widened[k] = widenedBox(m_tree.itemBox(first + k));
-                for (std::size_t e = 0; e < 6; e += 2) {
-                    around[e] = std::min(around[e], widened[k][e]);
-                    around[e + 1] = std::max(around[e + 1], widened[k][e + 1]);
-                }
-            }
-            m_tree.querySlots(around, candidates);
+            m_tree.querySlots(widenedLeafBoxes(m_tree, first, count, widened), candidates);
             for (std::uint32_t k = 0; k < count; ++k)
                 testCandidates(m_tree.item(first + k), widened[k], candidates, counts);
             processed += count;
@@ -449,6 +457,32 @@ bool finiteBox(const TriangleBoxTree::Box& box)
     return std::all_of(box.begin(), box.end(), [](double v) { return std::isfinite(v); });
 }
 
+/// Calls `visit(i, j)` for every pair of triangles in the tree, one of them
+/// in a leaf of `leaves`, whose boxes overlap once one is widened, each pair
+/// once: from the one in the lower slot. Each leaf asks the tree once, with
+/// the box around its triangles' widened boxes, for the slots after its
+/// first, and each of its triangles keeps the later candidates its own
+/// widened box overlaps: the pairs of one query per triangle, for a quarter
+/// of the walks, each down the part of the tree after the leaf. The verdict
+/// on a pair is the same either way round (every test is exact), so which
+/// of its two triangles asks changes no answer.
+template <class Visit>
+void everyPairFromLeaves(const TriangleBoxTree& tree, const tbb::blocked_range<std::size_t>& leaves, const Visit& visit)
+{
+    std::vector<std::uint32_t> candidates;
+    for (std::size_t leaf = leaves.begin(); leaf != leaves.end(); ++leaf) {
+        const auto [first, count] = tree.leafSlots(leaf);
+        TriangleBoxTree::Box widened[4];
+        tree.querySlotsFrom(widenedLeafBoxes(tree, first, count, widened), first + 1, candidates);
+        for (std::uint32_t k = 0; k < count; ++k) {
+            const std::uint32_t own = first + k;
+            for (const std::uint32_t slot : candidates)
+                if (slot > own && TriangleBoxTree::overlap(tree.itemBox(slot), widened[k]))
+                    visit(tree.item(own), tree.item(slot));
+        }
+    }
+}
+
 } // namespace
 
 std::vector<std::pair<std::uint32_t, std::uint32_t>> meetingTrianglePairs(
@@ -497,6 +531,12 @@ std::vector<std::pair<std::uint32_t, std::uint32_t>> meetingTrianglePairs(
                         testPair(i, std::uint32_t(j), mine);
                 }
             }
+        });
+    } else if (asked.empty()) {
+        const TriangleBoxTree tree(boxes.data(), searched.data(), n);
+        tbb::parallel_for(tbb::blocked_range<std::size_t>(0, tree.leafCount(), 16), [&](const auto& range) {
+            std::vector<Pair>& mine = found.local();
+            everyPairFromLeaves(tree, range, [&](std::uint32_t i, std::uint32_t j) { testPair(i, j, mine); });
         });
     } else {
         const TriangleBoxTree tree(boxes.data(), searched.data(), n);
@@ -657,41 +697,17 @@ std::vector<std::pair<std::uint32_t, std::uint32_t>> MovingTrianglePairs::pairs(
             foundCount.fetch_add(1, std::memory_order_relaxed);
         }
     };
-    if (asked.empty()) {
-        // Every pair once, from its lower id. Each leaf asks the tree once,
-        // with the box around its triangles' widened boxes, and each of its
-        // triangles keeps the candidates its own widened box overlaps: the
-        // same pairs as one query per triangle.
+    if (asked.empty())
         tbb::parallel_for(tbb::blocked_range<std::size_t>(0, s.tree->leafCount(), 16), [&](const auto& range) {
-            std::vector<std::uint32_t> candidates;
             std::vector<Pair>& mine = found.local();
-            for (std::size_t leaf = range.begin(); leaf != range.end(); ++leaf) {
-                const auto [first, count] = s.tree->leafSlots(leaf);
-                TriangleBoxTree::Box widened[4];
-                TriangleBoxTree::Box around = widenedBox(s.tree->itemBox(first));
-                for (std::uint32_t k = 0; k < count; ++k) {
-                    widened[k] = widenedBox(s.tree->itemBox(first + k));
-                    for (std::size_t e = 0; e < 6; e += 2) {
-                        around[e] = std::min(around[e], widened[k][e]);
-                        around[e + 1] = std::max(around[e + 1], widened[k][e + 1]);
-                    }
-                }
-                s.tree->querySlots(around, candidates);
-                for (std::uint32_t k = 0; k < count; ++k) {
-                    const std::uint32_t i = s.tree->item(first + k);
-                    if (!s.searched[i])
-                        continue;
-                    const double* a[3];
-                    cornersOf(points, s.triangles[i], a);
-                    for (const std::uint32_t slot : candidates) {
-                        const std::uint32_t j = s.tree->item(slot);
-                        if (j > i && s.searched[j] && TriangleBoxTree::overlap(s.tree->itemBox(slot), widened[k]))
-                            test(i, a, j, mine);
-                    }
-                }
-            }
+            everyPairFromLeaves(*s.tree, range, [&](std::uint32_t i, std::uint32_t j) {
+                if (!s.searched[i] || !s.searched[j])
+                    return;
+                const double* a[3];
+                cornersOf(points, s.triangles[i], a);
+                test(i, a, j, mine);
+            });
         });
-    }
     // From each asked triangle to the triangles around it: each pair once,
     // with its asked triangle (the lower one where both are) as `own`, as
     // meetingTrianglePairs tests it. Boxes that do not overlap hold
