@@ -256,13 +256,26 @@ TriangleBoxTree::Box widenedLeafBoxes(
     return around;
 }
 
+/// Whether the segment uw keeps out of `box` by the box of its own ends.
+bool segmentMissesBox(const double* u, const double* w, const TriangleBoxTree::Box& box)
+{
+    for (std::size_t x = 0; x < 3; ++x)
+        if (std::max(u[x], w[x]) < box[2 * x] || std::min(u[x], w[x]) > box[2 * x + 1])
+            return true;
+    return false;
+}
+
 /// Whether two triangles meet in more than the corners they share: apart, any
 /// common point; sharing a corner, where the edge opposite it in one meets
 /// the other (their common part then reaches beyond the corner); sharing an
 /// edge, where they fold onto each other (coplanar, both on one side of it).
+/// With their boxes, two triangles sharing one corner are shown apart by the
+/// boxes alone where the box of each one's edge opposite that corner misses
+/// the other's box: neither edge then meets the other triangle.
 template <class Corners>
-bool neighboursOrTrianglesMeet(
-    const Corners& own, const double* const a[3], const Corners& other, const double* const b[3])
+bool neighboursOrTrianglesMeet(const Corners& own, const double* const a[3], const Corners& other,
+    const double* const b[3], const TriangleBoxTree::Box* ownBox = nullptr,
+    const TriangleBoxTree::Box* otherBox = nullptr)
 {
     int sharedOwn[3], sharedOther[3], shared = 0;
     for (int k = 0; k < 3; ++k)
@@ -274,8 +287,13 @@ bool neighboursOrTrianglesMeet(
             }
     if (shared == 0)
         return geom::exact::trianglesIntersect(a, b);
-    if (shared == 1)
-        return geom::exact::cornerNeighboursMeet(a, sharedOwn[0], b, sharedOther[0]);
+    if (shared == 1) {
+        const int k = sharedOwn[0], l = sharedOther[0];
+        if (ownBox != nullptr && segmentMissesBox(a[(k + 1) % 3], a[(k + 2) % 3], *otherBox)
+            && segmentMissesBox(b[(l + 1) % 3], b[(l + 2) % 3], *ownBox))
+            return false;
+        return geom::exact::cornerNeighboursMeet(a, k, b, l);
+    }
     if (shared == 2) {
         const int p = 3 - sharedOwn[0] - sharedOwn[1], q = 3 - sharedOther[0] - sharedOther[1];
         return geom::exact::coplanarOnSameSide(a[sharedOwn[0]], a[sharedOwn[1]], a[p], b[q]);
@@ -426,32 +444,6 @@ TriangleBox boxOfTriangle(std::span<const std::array<double, 3>> points, std::in
                                                                    : TriangleBox::Searched;
 }
 
-/// Whether two triangles that share exactly one corner keep apart by their
-/// boxes alone: the box of each one's edge opposite that corner misses the
-/// other's box, so neither edge meets the other triangle and the exact test
-/// could only answer no.
-bool apartBesideSharedCorner(const CornerIds& own, const double* const a[3], const TriangleBoxTree::Box& ownBox,
-    const CornerIds& other, const double* const b[3], const TriangleBoxTree::Box& otherBox)
-{
-    int k = -1, l = -1, shared = 0;
-    for (int p = 0; p < 3; ++p)
-        for (int q = 0; q < 3; ++q)
-            if (own[std::size_t(p)] == other[std::size_t(q)]) {
-                k = p;
-                l = q;
-                ++shared;
-            }
-    if (shared != 1)
-        return false;
-    const auto edgeMisses = [](const double* u, const double* w, const TriangleBoxTree::Box& box) {
-        for (std::size_t x = 0; x < 3; ++x)
-            if (std::max(u[x], w[x]) < box[2 * x] || std::min(u[x], w[x]) > box[2 * x + 1])
-                return true;
-        return false;
-    };
-    return edgeMisses(a[(k + 1) % 3], a[(k + 2) % 3], otherBox) && edgeMisses(b[(l + 1) % 3], b[(l + 2) % 3], ownBox);
-}
-
 bool finiteBox(const TriangleBoxTree::Box& box)
 {
     return std::all_of(box.begin(), box.end(), [](double v) { return std::isfinite(v); });
@@ -504,7 +496,7 @@ std::vector<std::pair<std::uint32_t, std::uint32_t>> meetingTrianglePairs(
         const double* b[3];
         cornersOf(points, triangles[own], a);
         cornersOf(points, triangles[other], b);
-        if (neighboursOrTrianglesMeet(triangles[own], a, triangles[other], b))
+        if (neighboursOrTrianglesMeet(triangles[own], a, triangles[other], b, &boxes[own], &boxes[other]))
             into.emplace_back(std::min(own, other), std::max(own, other));
     };
     const auto askedCount = std::size_t(std::count(asked.begin(), asked.end(), char {1}));
@@ -691,8 +683,7 @@ std::vector<std::pair<std::uint32_t, std::uint32_t>> MovingTrianglePairs::pairs(
             return;
         const double* b[3];
         cornersOf(points, s.triangles[j], b);
-        if (!apartBesideSharedCorner(s.triangles[i], a, s.boxes[i], s.triangles[j], b, s.boxes[j])
-            && neighboursOrTrianglesMeet(s.triangles[i], a, s.triangles[j], b)) {
+        if (neighboursOrTrianglesMeet(s.triangles[i], a, s.triangles[j], b, &s.boxes[i], &s.boxes[j])) {
             into.emplace_back(std::min(i, j), std::max(i, j));
             foundCount.fetch_add(1, std::memory_order_relaxed);
         }

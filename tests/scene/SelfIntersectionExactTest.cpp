@@ -299,14 +299,34 @@ std::pair<std::vector<std::array<double, 3>>, std::vector<mesh::CornerIds>> flap
 TEST(MeetingTrianglePairsTest, TheSearchForEveryPairMissesNoneAndRepeatsNone)
 {
     // The search for every pair asks each leaf of its tree for the later
-    // slots only. Every triangle asked (each pair looked for from its lower
-    // id, over the whole tree) and the moving search must give the same
-    // pairs, each once; those between triangles without a common corner
-    // must be the brute-force reference's, on a fine grid and on a coarse
-    // one full of exact touches.
-    for (const int bits : {12, 3}) {
-        SCOPED_TRACE(bits);
-        auto flap = MeshFactory::foldedFlapHead({.targetTriangles = 3000});
+    // slots only, and shows neighbours apart by their boxes where it can.
+    // Every triangle asked (each pair looked for from its lower id, over
+    // the whole tree) and the moving search must give the same pairs, each
+    // once, as many as the load check's count (by the exact tests alone);
+    // those between triangles without a common corner must be the
+    // brute-force reference's, on a fine grid and on a coarse one full of
+    // exact touches, and on a flat grid folded over itself in its plane
+    // (one point pushed past its neighbour), where triangles that share a
+    // corner or an edge lie over each other.
+    const auto foldedGrid = [] {
+        auto grid = MeshFactory::flatGrid(12, 12, 1.0);
+        double p[3];
+        grid->GetPoint(6 * 13 + 6, p);
+        p[0] += 1.3;
+        grid->GetPoints()->SetPoint(6 * 13 + 6, p);
+        return grid;
+    };
+    const struct {
+        const char* name;
+        vtkSmartPointer<vtkPolyData> mesh;
+        int bits;
+    } cases[] = {{"flap, fine grid", MeshFactory::foldedFlapHead({.targetTriangles = 3000}), 12},
+        {"flap, coarse grid", MeshFactory::foldedFlapHead({.targetTriangles = 3000}), 3},
+        {"folded flat grid", foldedGrid(), 3}};
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.name);
+        vtkPolyData* flap = c.mesh;
+        const int bits = c.bits;
         snapToGrid(flap, bits);
         const auto [points, triangles] = pointsAndTriangles(flap);
 
@@ -314,13 +334,15 @@ TEST(MeetingTrianglePairsTest, TheSearchForEveryPairMissesNoneAndRepeatsNone)
         EXPECT_EQ(all, mesh::meetingTrianglePairs(points, triangles, std::vector<char>(triangles.size(), 1)));
         EXPECT_EQ(mesh::MovingTrianglePairs(points, triangles).pairs(points, {}), all);
         EXPECT_EQ(std::adjacent_find(all.begin(), all.end()), all.end()) << "a pair found twice";
+        EXPECT_EQ(static_cast<std::int64_t>(all.size()),
+            mesh::MeshLoadService().detectSelfIntersections(flap, {}).intersectingPairs);
         const auto apart = std::count_if(all.begin(), all.end(), [&](const auto& pair) {
             const auto& a = triangles[pair.first];
             const auto& b = triangles[pair.second];
             return std::find_first_of(a.begin(), a.end(), b.begin(), b.end()) == a.end();
         });
-        EXPECT_GT(apart, 0);
         EXPECT_EQ(apart, referencePairs(flap, bits));
+        EXPECT_GT(all.size(), 0u);
     }
 }
 
