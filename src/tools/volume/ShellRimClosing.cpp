@@ -577,48 +577,6 @@ bool relaxCrossingsBesideRims(ShellPoints& at, const RimPointData& rim,
     return moved;
 }
 
-/// The crossing search over every triangle of a shell (its polygons of
-/// three corners, in cell order) and the pairs it found at `points`.
-struct ShellSearch {
-    std::vector<std::array<double, 3>> points;
-    std::unique_ptr<mesh::MovingTrianglePairs> search;
-    TrianglePairs pairs;
-};
-
-/// ShellSearch of the triangles of `polys` at `at`: made while the phases
-/// before the last relaxation run, which move the points beside the rims
-/// only; the relaxation then searches again only the triangles with a
-/// corner that moved.
-ShellSearch shellSearchAt(vtkCellArray* polys, std::span<const Vec> at)
-{
-    ShellSearch out;
-    geom::UnfilledVector<double> every(at.size());
-    parallelFor(at.size(), [&](std::size_t i) { every[i] = 1.0; });
-    std::vector<mesh::CornerIds> triangles = bandTriangles(bandPolygons(polys, every));
-    out.points.resize(at.size());
-    parallelFor(at.size(), [&](std::size_t i) { out.points[i] = at[i]; });
-    out.search = std::make_unique<mesh::MovingTrianglePairs>(out.points, std::move(triangles));
-    out.pairs = out.search->pairs(out.points, {});
-    return out;
-}
-
-/// Whether `a` and `b` list the same triangles in the same order, each
-/// with the same corners in any order (the orientation turns some around).
-bool sameTriangles(const std::vector<mesh::CornerIds>& a, const std::vector<mesh::CornerIds>& b)
-{
-    if (a.size() != b.size())
-        return false;
-    std::atomic<bool> same {true};
-    parallelFor(a.size(), [&](std::size_t t) {
-        mesh::CornerIds x = a[t], y = b[t];
-        std::sort(x.begin(), x.end());
-        std::sort(y.begin(), y.end());
-        if (x != y)
-            same.store(false, std::memory_order_relaxed);
-    });
-    return same.load();
-}
-
 /// Rim mode, last: the crossings left anywhere on the shell once the rims
 /// are relaxed. Inside a crease tighter than the wall that wider normals do
 /// not open (between a hand's fingers, a foot's toes and the cap over them)
@@ -633,23 +591,21 @@ bool sameTriangles(const std::vector<mesh::CornerIds>& a, const std::vector<mesh
 /// leaves fewer faults. Every point may move, so `rim`'s weights are set to
 /// 1. `left`, when given, gets the crossing pairs and turned-over triangles
 /// left at the points as they are left (single precision, as the file holds
-/// them), and where the first one is. `ahead`, when given, is the search
-/// over the shell's triangles made at other places of its points
-/// (shellSearchAt): it is taken to `at`, unless its triangles are not the
-/// shell's, when one is made here.
+/// them), and where the first one is.
 void relaxCrossingsLeft(ShellPoints& at, RimPointData& rim, vtkCellArray* polys, const std::atomic<bool>* cancel,
-    ShellFaultsLeft* left, ShellSearch* ahead = nullptr)
+    ShellFaultsLeft* left)
 {
     if (rim.weight.size() != at.size() || geom::cancelled(cancel))
         return;
     parallelFor(rim.weight.size(), [&](std::size_t i) { rim.weight[i] = 1.0; });
     const std::vector<mesh::CornerIds> triangles = bandTriangles(bandPolygons(polys, rim.weight));
+    std::vector<std::array<double, 3>> points(at.size());
     // One search over the whole shell for every pass: a pass searches again
     // only the triangles with a corner the last one moved, and keeps the
     // pairs of the others (their corners are where they were).
-    std::vector<std::array<double, 3>> points;
-    std::unique_ptr<mesh::MovingTrianglePairs> whole;
-    TrianglePairs pairs;
+    parallelFor(at.size(), [&](std::size_t i) { points[i] = at[i]; });
+    const auto whole = std::make_unique<mesh::MovingTrianglePairs>(points, triangles);
+    TrianglePairs pairs = whole->pairs(points, {});
     std::vector<char> pointMoved, asked;
     const auto searchAgain = [&] {
         pointMoved.assign(at.size(), 0);
@@ -670,18 +626,6 @@ void relaxCrossingsLeft(ShellPoints& at, RimPointData& rim, vtkCellArray* polys,
         if (any.load())
             pairs = whole->pairsAfterMoves(points, std::move(pairs), asked);
     };
-    if (ahead != nullptr && ahead->search && ahead->points.size() == at.size()
-        && sameTriangles(ahead->search->triangles(), triangles)) {
-        points = std::move(ahead->points);
-        whole = std::move(ahead->search);
-        pairs = std::move(ahead->pairs);
-        searchAgain();
-    } else {
-        points.resize(at.size());
-        parallelFor(at.size(), [&](std::size_t i) { points[i] = at[i]; });
-        whole = std::make_unique<mesh::MovingTrianglePairs>(points, triangles);
-        pairs = whole->pairs(points, {});
-    }
     // One pass: the faults' triangles and those within `reachEdges` of them
     // relaxed as the rims' are.
     const auto relaxAround = [&](const TrianglePairs& faults, double reachEdges, bool wholeBand, bool withTurned) {
@@ -1377,11 +1321,6 @@ vtkSmartPointer<vtkPolyData> assemble(vtkPolyData* innerFace, vtkPolyData* outer
     RimPointData rim;
     PatchSelection selection;
     geom::OrientPolygonsResult orientation;
-    // The last relaxation's search over the whole shell, made here too: it
-    // needs only the triangles (the orientation keeps each in its place,
-    // with its corners) and the points, of which the phases until then move
-    // those beside the rims only.
-    ShellSearch wholeSearch;
     solid->GetPoints();
     solid->GetVerts();
     solid->GetLines();
@@ -1394,10 +1333,6 @@ vtkSmartPointer<vtkPolyData> assemble(vtkPolyData* innerFace, vtkPolyData* outer
             rim = rimPointData(compact.from, rimBand, rimRings, innerFace);
             if (faces != FaceTriangles::Other)
                 selection = selectedPatch(solid, rim, reach, compact.points, cancel);
-        },
-        [&] {
-            if (!taper && !geom::cancelled(cancel))
-                wholeSearch = shellSearchAt(solid->GetPolys(), compact.points);
         },
         [&] {
             orientation = geom::orientPolygons(solid,
@@ -1516,7 +1451,7 @@ vtkSmartPointer<vtkPolyData> assemble(vtkPolyData* innerFace, vtkPolyData* outer
     parallelFor(at.size(), [&](std::size_t i) { at[i] = inSinglePrecision(at[i]); });
     relaxCrossingsBesideRims(at, rim, bandTris, std::move(around), std::move(search), cancel);
     std::vector<mesh::CornerIds>().swap(bandTris);
-    relaxCrossingsLeft(at, rim, result->GetPolys(), cancel, left, &wholeSearch);
+    relaxCrossingsLeft(at, rim, result->GetPolys(), cancel, left);
     writeSinglePoints(result, at);
     return result;
 }
