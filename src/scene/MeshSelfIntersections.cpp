@@ -240,13 +240,42 @@ TriangleBoxTree::Box widenedBox(const TriangleBoxTree::Box& box)
     return w;
 }
 
+/// The widened boxes of the items of the leaf holding the slots [first,
+/// first + count) into `widened`, and the box around them.
+TriangleBoxTree::Box widenedLeafBoxes(
+    const TriangleBoxTree& tree, std::uint32_t first, std::uint32_t count, TriangleBoxTree::Box (&widened)[4])
+{
+    TriangleBoxTree::Box around = widenedBox(tree.itemBox(first));
+    for (std::uint32_t k = 0; k < count; ++k) {
+        widened[k] = widenedBox(tree.itemBox(first + k));
+        for (std::size_t e = 0; e < 6; e += 2) {
+            around[e] = std::min(around[e], widened[k][e]);
+            around[e + 1] = std::max(around[e + 1], widened[k][e + 1]);
+        }
+    }
+    return around;
+}
+
+/// Whether the segment uw keeps out of `box` by the box of its own ends.
+bool segmentMissesBox(const double* u, const double* w, const TriangleBoxTree::Box& box)
+{
+    for (std::size_t x = 0; x < 3; ++x)
+        if (std::max(u[x], w[x]) < box[2 * x] || std::min(u[x], w[x]) > box[2 * x + 1])
+            return true;
+    return false;
+}
+
 /// Whether two triangles meet in more than the corners they share: apart, any
 /// common point; sharing a corner, where the edge opposite it in one meets
 /// the other (their common part then reaches beyond the corner); sharing an
 /// edge, where they fold onto each other (coplanar, both on one side of it).
+/// With their boxes, two triangles sharing one corner are shown apart by the
+/// boxes alone where the box of each one's edge opposite that corner misses
+/// the other's box: neither edge then meets the other triangle.
 template <class Corners>
-bool neighboursOrTrianglesMeet(
-    const Corners& own, const double* const a[3], const Corners& other, const double* const b[3])
+bool neighboursOrTrianglesMeet(const Corners& own, const double* const a[3], const Corners& other,
+    const double* const b[3], const TriangleBoxTree::Box* ownBox = nullptr,
+    const TriangleBoxTree::Box* otherBox = nullptr)
 {
     int sharedOwn[3], sharedOther[3], shared = 0;
     for (int k = 0; k < 3; ++k)
@@ -258,8 +287,13 @@ bool neighboursOrTrianglesMeet(
             }
     if (shared == 0)
         return geom::exact::trianglesIntersect(a, b);
-    if (shared == 1)
-        return geom::exact::cornerNeighboursMeet(a, sharedOwn[0], b, sharedOther[0]);
+    if (shared == 1) {
+        const int k = sharedOwn[0], l = sharedOther[0];
+        if (ownBox != nullptr && segmentMissesBox(a[(k + 1) % 3], a[(k + 2) % 3], *otherBox)
+            && segmentMissesBox(b[(l + 1) % 3], b[(l + 2) % 3], *ownBox))
+            return false;
+        return geom::exact::cornerNeighboursMeet(a, k, b, l);
+    }
     if (shared == 2) {
         const int p = 3 - sharedOwn[0] - sharedOwn[1], q = 3 - sharedOther[0] - sharedOther[1];
         return geom::exact::coplanarOnSameSide(a[sharedOwn[0]], a[sharedOwn[1]], a[p], b[q]);
@@ -309,15 +343,7 @@ public:
                 return;
             const auto [first, count] = m_tree.leafSlots(leaf);
             TriangleBoxTree::Box widened[4];
-            TriangleBoxTree::Box around = widenedBox(m_tree.itemBox(first));
-            for (std::uint32_t k = 0; k < count; ++k) {
-                widened[k] = widenedBox(m_tree.itemBox(first + k));
-                for (std::size_t e = 0; e < 6; e += 2) {
-                    around[e] = std::min(around[e], widened[k][e]);
-                    around[e + 1] = std::max(around[e + 1], widened[k][e + 1]);
-                }
-            }
-            m_tree.querySlots(around, candidates);
+            m_tree.querySlots(widenedLeafBoxes(m_tree, first, count, widened), candidates);
             for (std::uint32_t k = 0; k < count; ++k)
                 testCandidates(m_tree.item(first + k), widened[k], candidates, counts);
             processed += count;
@@ -418,35 +444,35 @@ TriangleBox boxOfTriangle(std::span<const std::array<double, 3>> points, std::in
                                                                    : TriangleBox::Searched;
 }
 
-/// Whether two triangles that share exactly one corner keep apart by their
-/// boxes alone: the box of each one's edge opposite that corner misses the
-/// other's box, so neither edge meets the other triangle and the exact test
-/// could only answer no.
-bool apartBesideSharedCorner(const CornerIds& own, const double* const a[3], const TriangleBoxTree::Box& ownBox,
-    const CornerIds& other, const double* const b[3], const TriangleBoxTree::Box& otherBox)
-{
-    int k = -1, l = -1, shared = 0;
-    for (int p = 0; p < 3; ++p)
-        for (int q = 0; q < 3; ++q)
-            if (own[std::size_t(p)] == other[std::size_t(q)]) {
-                k = p;
-                l = q;
-                ++shared;
-            }
-    if (shared != 1)
-        return false;
-    const auto edgeMisses = [](const double* u, const double* w, const TriangleBoxTree::Box& box) {
-        for (std::size_t x = 0; x < 3; ++x)
-            if (std::max(u[x], w[x]) < box[2 * x] || std::min(u[x], w[x]) > box[2 * x + 1])
-                return true;
-        return false;
-    };
-    return edgeMisses(a[(k + 1) % 3], a[(k + 2) % 3], otherBox) && edgeMisses(b[(l + 1) % 3], b[(l + 2) % 3], ownBox);
-}
-
 bool finiteBox(const TriangleBoxTree::Box& box)
 {
     return std::all_of(box.begin(), box.end(), [](double v) { return std::isfinite(v); });
+}
+
+/// Calls `visit(i, j)` for every pair of triangles in the tree, one of them
+/// in a leaf of `leaves`, whose boxes overlap once one is widened, each pair
+/// once: from the one in the lower slot. Each leaf asks the tree once, with
+/// the box around its triangles' widened boxes, for the slots after its
+/// first, and each of its triangles keeps the later candidates its own
+/// widened box overlaps: the pairs of one query per triangle, for a quarter
+/// of the walks, each down the part of the tree after the leaf. The verdict
+/// on a pair is the same either way round (every test is exact), so which
+/// of its two triangles asks changes no answer.
+template <class Visit>
+void everyPairFromLeaves(const TriangleBoxTree& tree, const tbb::blocked_range<std::size_t>& leaves, const Visit& visit)
+{
+    std::vector<std::uint32_t> candidates;
+    for (std::size_t leaf = leaves.begin(); leaf != leaves.end(); ++leaf) {
+        const auto [first, count] = tree.leafSlots(leaf);
+        TriangleBoxTree::Box widened[4];
+        tree.querySlotsFrom(widenedLeafBoxes(tree, first, count, widened), first + 1, candidates);
+        for (std::uint32_t k = 0; k < count; ++k) {
+            const std::uint32_t own = first + k;
+            for (const std::uint32_t slot : candidates)
+                if (slot > own && TriangleBoxTree::overlap(tree.itemBox(slot), widened[k]))
+                    visit(tree.item(own), tree.item(slot));
+        }
+    }
 }
 
 } // namespace
@@ -470,7 +496,7 @@ std::vector<std::pair<std::uint32_t, std::uint32_t>> meetingTrianglePairs(
         const double* b[3];
         cornersOf(points, triangles[own], a);
         cornersOf(points, triangles[other], b);
-        if (neighboursOrTrianglesMeet(triangles[own], a, triangles[other], b))
+        if (neighboursOrTrianglesMeet(triangles[own], a, triangles[other], b, &boxes[own], &boxes[other]))
             into.emplace_back(std::min(own, other), std::max(own, other));
     };
     const auto askedCount = std::size_t(std::count(asked.begin(), asked.end(), char {1}));
@@ -497,6 +523,12 @@ std::vector<std::pair<std::uint32_t, std::uint32_t>> meetingTrianglePairs(
                         testPair(i, std::uint32_t(j), mine);
                 }
             }
+        });
+    } else if (asked.empty()) {
+        const TriangleBoxTree tree(boxes.data(), searched.data(), n);
+        tbb::parallel_for(tbb::blocked_range<std::size_t>(0, tree.leafCount(), 16), [&](const auto& range) {
+            std::vector<Pair>& mine = found.local();
+            everyPairFromLeaves(tree, range, [&](std::uint32_t i, std::uint32_t j) { testPair(i, j, mine); });
         });
     } else {
         const TriangleBoxTree tree(boxes.data(), searched.data(), n);
@@ -651,47 +683,22 @@ std::vector<std::pair<std::uint32_t, std::uint32_t>> MovingTrianglePairs::pairs(
             return;
         const double* b[3];
         cornersOf(points, s.triangles[j], b);
-        if (!apartBesideSharedCorner(s.triangles[i], a, s.boxes[i], s.triangles[j], b, s.boxes[j])
-            && neighboursOrTrianglesMeet(s.triangles[i], a, s.triangles[j], b)) {
+        if (neighboursOrTrianglesMeet(s.triangles[i], a, s.triangles[j], b, &s.boxes[i], &s.boxes[j])) {
             into.emplace_back(std::min(i, j), std::max(i, j));
             foundCount.fetch_add(1, std::memory_order_relaxed);
         }
     };
-    if (asked.empty()) {
-        // Every pair once, from its lower id. Each leaf asks the tree once,
-        // with the box around its triangles' widened boxes, and each of its
-        // triangles keeps the candidates its own widened box overlaps: the
-        // same pairs as one query per triangle.
+    if (asked.empty())
         tbb::parallel_for(tbb::blocked_range<std::size_t>(0, s.tree->leafCount(), 16), [&](const auto& range) {
-            std::vector<std::uint32_t> candidates;
             std::vector<Pair>& mine = found.local();
-            for (std::size_t leaf = range.begin(); leaf != range.end(); ++leaf) {
-                const auto [first, count] = s.tree->leafSlots(leaf);
-                TriangleBoxTree::Box widened[4];
-                TriangleBoxTree::Box around = widenedBox(s.tree->itemBox(first));
-                for (std::uint32_t k = 0; k < count; ++k) {
-                    widened[k] = widenedBox(s.tree->itemBox(first + k));
-                    for (std::size_t e = 0; e < 6; e += 2) {
-                        around[e] = std::min(around[e], widened[k][e]);
-                        around[e + 1] = std::max(around[e + 1], widened[k][e + 1]);
-                    }
-                }
-                s.tree->querySlots(around, candidates);
-                for (std::uint32_t k = 0; k < count; ++k) {
-                    const std::uint32_t i = s.tree->item(first + k);
-                    if (!s.searched[i])
-                        continue;
-                    const double* a[3];
-                    cornersOf(points, s.triangles[i], a);
-                    for (const std::uint32_t slot : candidates) {
-                        const std::uint32_t j = s.tree->item(slot);
-                        if (j > i && s.searched[j] && TriangleBoxTree::overlap(s.tree->itemBox(slot), widened[k]))
-                            test(i, a, j, mine);
-                    }
-                }
-            }
+            everyPairFromLeaves(*s.tree, range, [&](std::uint32_t i, std::uint32_t j) {
+                if (!s.searched[i] || !s.searched[j])
+                    return;
+                const double* a[3];
+                cornersOf(points, s.triangles[i], a);
+                test(i, a, j, mine);
+            });
         });
-    }
     // From each asked triangle to the triangles around it: each pair once,
     // with its asked triangle (the lower one where both are) as `own`, as
     // meetingTrianglePairs tests it. Boxes that do not overlap hold

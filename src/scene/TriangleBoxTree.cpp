@@ -127,6 +127,7 @@ TriangleBoxTree::Box TriangleBoxTree::build(const Box* boxes, geom::LargeBuffer<
         for (std::uint32_t k = begin; k < end; ++k)
             include(box, boxes[entries[k].id]);
         setNode(node, box, begin, end - begin);
+        m_ends[node] = end;
         return box;
     }
     const std::uint32_t middle = begin + (end - begin) / 2;
@@ -163,6 +164,7 @@ TriangleBoxTree::Box TriangleBoxTree::build(const Box* boxes, geom::LargeBuffer<
     }
     include(left, right);
     setNode(node, left, free, 0);
+    m_ends[node] = end;
     return left;
 }
 
@@ -213,6 +215,7 @@ TriangleBoxTree::TriangleBoxTree(const Box* boxes, const char* included, std::si
     });
     tbb::parallel_sort(entries.begin(), entries.end());
     m_nodes = geom::LargeBuffer<Node>(nodeCount(items)); // every node is written once by build
+    m_ends.resize(m_nodes.size());
     build(boxes, entries, 0, 0, items, 1);
     m_itemBoxes = geom::ScratchBuffer<Box>(items);
     tbb::parallel_for(Range(0, items, 1u << 14), [&](const Range& r) {
@@ -262,44 +265,53 @@ void TriangleBoxTree::refitNode(std::uint32_t node, int depth)
     }
 }
 
-template <class Hit> bool TriangleBoxTree::walk(const Box& box, const Hit& hit) const
+template <class Hit> bool TriangleBoxTree::walk(const Box& box, std::uint32_t from, const Hit& hit) const
 {
-    if (m_nodes.empty() || !overlaps(m_nodes[0], box))
+    if (m_nodes.empty() || m_ends[0] <= from || !overlaps(m_nodes[0], box))
         return false;
     // Children are tested before they are stacked: half the nodes met are
-    // then never stacked at all.
+    // then never stacked at all. A child whose slots all lie below `from`
+    // is never stacked either.
+    const auto wanted = [&](std::uint32_t child) {
+        return (from == 0 || m_ends[child] > from) && overlaps(m_nodes[child], box);
+    };
     std::uint32_t stack[128];
     int top = 0;
     stack[top++] = 0;
     while (top > 0) {
         const Node& node = m_nodes[stack[--top]];
         if (node.count > 0) {
-            for (std::uint32_t k = node.first; k < node.first + node.count; ++k) {
+            for (std::uint32_t k = std::max(node.first, from); k < node.first + node.count; ++k) {
                 if (overlap(m_itemBoxes[k], box) && hit(k))
                     return true;
             }
             continue;
         }
-        if (overlaps(m_nodes[node.first + 1], box))
+        if (wanted(node.first + 1))
             stack[top++] = node.first + 1;
-        if (overlaps(m_nodes[node.first], box))
+        if (wanted(node.first))
             stack[top++] = node.first;
     }
     return false;
 }
 
-void TriangleBoxTree::querySlots(const Box& box, std::vector<std::uint32_t>& out) const
+void TriangleBoxTree::querySlotsFrom(const Box& box, std::uint32_t from, std::vector<std::uint32_t>& out) const
 {
     out.clear();
-    walk(box, [&out](std::uint32_t slot) {
+    walk(box, from, [&out](std::uint32_t slot) {
         out.push_back(slot);
         return false;
     });
 }
 
+void TriangleBoxTree::querySlots(const Box& box, std::vector<std::uint32_t>& out) const
+{
+    querySlotsFrom(box, 0, out);
+}
+
 bool TriangleBoxTree::overlapsAny(const Box& box) const
 {
-    return walk(box, [](std::uint32_t) { return true; });
+    return walk(box, 0, [](std::uint32_t) { return true; });
 }
 
 } // namespace mesh

@@ -57,6 +57,12 @@ public:
     /// overlaps `box` (closed boxes: touching counts), in no particular order.
     void querySlots(const Box& box, std::vector<std::uint32_t>& out) const;
 
+    /// querySlots' answer without the slots below `from`: subtrees whose
+    /// slots all lie below it are not walked. A search for every pair that
+    /// asks from each leaf for the slots after its first one meets each pair
+    /// once and walks about half the tree a plain query walks.
+    void querySlotsFrom(const Box& box, std::uint32_t from, std::vector<std::uint32_t>& out) const;
+
     /// Whether an included triangle's box overlaps `box` (closed boxes:
     /// touching counts): querySlots' answer is not empty, found without
     /// gathering it.
@@ -90,11 +96,14 @@ private:
         std::uint32_t end, std::uint32_t free);
     void setNode(std::uint32_t node, const Box& box, std::uint32_t first, std::uint32_t count);
     void refitNode(std::uint32_t node, int depth);
-    /// Calls `hit(slot)` for each slot whose box overlaps `box`, until one
-    /// returns true; returns whether one did.
-    template <class Hit> bool walk(const Box& box, const Hit& hit) const;
+    /// Calls `hit(slot)` for each slot from `from` on whose box overlaps
+    /// `box`, until one returns true; returns whether one did.
+    template <class Hit> bool walk(const Box& box, std::uint32_t from, const Hit& hit) const;
 
     geom::LargeBuffer<Node> m_nodes;
+    /// Per node, the slot after the last one of its subtree (its slots
+    /// are one run ending there).
+    std::vector<std::uint32_t> m_ends;
     std::vector<std::uint32_t> m_items; ///< triangle ids, leaves hold consecutive ranges
     geom::ScratchBuffer<Box> m_itemBoxes; ///< the box of each item, in m_items order
     std::vector<std::uint32_t>

@@ -272,11 +272,9 @@ TEST(SelfIntersectionExactTest, DegenerateAndRepeatedTrianglesAreSetAsideAndCoun
 
 namespace {
 
-/// The folded flap's points, snapped to the grid of step 1/8 mm, and its triangles.
-std::pair<std::vector<std::array<double, 3>>, std::vector<mesh::CornerIds>> flapOnGrid()
+/// The points and triangles of `flap`.
+std::pair<std::vector<std::array<double, 3>>, std::vector<mesh::CornerIds>> pointsAndTriangles(vtkPolyData* flap)
 {
-    auto flap = MeshFactory::foldedFlapHead({.targetTriangles = 3000});
-    snapToGrid(flap, 3);
     std::vector<std::array<double, 3>> points(static_cast<std::size_t>(flap->GetNumberOfPoints()));
     for (std::size_t i = 0; i < points.size(); ++i)
         flap->GetPoint(static_cast<vtkIdType>(i), points[i].data());
@@ -288,7 +286,65 @@ std::pair<std::vector<std::array<double, 3>>, std::vector<mesh::CornerIds>> flap
     return {std::move(points), std::move(triangles)};
 }
 
+/// The folded flap's points, snapped to the grid of step 1/8 mm, and its triangles.
+std::pair<std::vector<std::array<double, 3>>, std::vector<mesh::CornerIds>> flapOnGrid()
+{
+    auto flap = MeshFactory::foldedFlapHead({.targetTriangles = 3000});
+    snapToGrid(flap, 3);
+    return pointsAndTriangles(flap);
+}
+
 } // namespace
+
+TEST(MeetingTrianglePairsTest, TheSearchForEveryPairMissesNoneAndRepeatsNone)
+{
+    // The search for every pair asks each leaf of its tree for the later
+    // slots only, and shows neighbours apart by their boxes where it can.
+    // Every triangle asked (each pair looked for from its lower id, over
+    // the whole tree) and the moving search must give the same pairs, each
+    // once, as many as the load check's count (by the exact tests alone);
+    // those between triangles without a common corner must be the
+    // brute-force reference's, on a fine grid and on a coarse one full of
+    // exact touches, and on a flat grid folded over itself in its plane
+    // (one point pushed past its neighbour), where triangles that share a
+    // corner or an edge lie over each other.
+    const auto foldedGrid = [] {
+        auto grid = MeshFactory::flatGrid(12, 12, 1.0);
+        double p[3];
+        grid->GetPoint(6 * 13 + 6, p);
+        p[0] += 1.3;
+        grid->GetPoints()->SetPoint(6 * 13 + 6, p);
+        return grid;
+    };
+    const struct {
+        const char* name;
+        vtkSmartPointer<vtkPolyData> mesh;
+        int bits;
+    } cases[] = {{"flap, fine grid", MeshFactory::foldedFlapHead({.targetTriangles = 3000}), 12},
+        {"flap, coarse grid", MeshFactory::foldedFlapHead({.targetTriangles = 3000}), 3},
+        {"folded flat grid", foldedGrid(), 3}};
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.name);
+        vtkPolyData* flap = c.mesh;
+        const int bits = c.bits;
+        snapToGrid(flap, bits);
+        const auto [points, triangles] = pointsAndTriangles(flap);
+
+        const auto all = mesh::meetingTrianglePairs(points, triangles);
+        EXPECT_EQ(all, mesh::meetingTrianglePairs(points, triangles, std::vector<char>(triangles.size(), 1)));
+        EXPECT_EQ(mesh::MovingTrianglePairs(points, triangles).pairs(points, {}), all);
+        EXPECT_EQ(std::adjacent_find(all.begin(), all.end()), all.end()) << "a pair found twice";
+        EXPECT_EQ(static_cast<std::int64_t>(all.size()),
+            mesh::MeshLoadService().detectSelfIntersections(flap, {}).intersectingPairs);
+        const auto apart = std::count_if(all.begin(), all.end(), [&](const auto& pair) {
+            const auto& a = triangles[pair.first];
+            const auto& b = triangles[pair.second];
+            return std::find_first_of(a.begin(), a.end(), b.begin(), b.end()) == a.end();
+        });
+        EXPECT_EQ(apart, referencePairs(flap, bits));
+        EXPECT_GT(all.size(), 0u);
+    }
+}
 
 TEST(MeetingTrianglePairsTest, AskedTrianglesFindExactlyTheirShareOfAllPairs)
 {

@@ -345,36 +345,50 @@ TEST(ShellRimClosingTest, BandWeightsAreThoseOfADijkstraSearch)
 // What the relaxation cannot clear is told with its place, as the shell's
 // file will hold it: here a scan whose surface is folded over itself, in its
 // plane, around one point pushed past its neighbour (the inner face lies on
-// the scan and gives nothing back). The shell keeps single-precision points,
-// the ones the relaxation judged.
+// the scan and gives nothing back). Beside the rim, the rim's smoothing
+// takes the same fold out before the last search: nothing is told there.
+// The shell keeps single-precision points, the ones the relaxation judged.
 TEST(ShellRimClosingTest, CrossingsTheRelaxationCannotClearAreToldWithTheirPlace)
 {
     constexpr int kSide = 30;
     constexpr double kStep = 2.0;
-    const auto surface = MeshFactory::flatGrid(kSide, kSide, kStep);
-    const double middle[3] = {kSide * kStep / 2.0, kSide * kStep / 2.0, 0.0};
-    vtkIdType centre = 0;
-    for (vtkIdType i = 1; i < surface->GetNumberOfPoints(); ++i)
-        if (vtkMath::Distance2BetweenPoints(surface->GetPoint(i), middle)
-            < vtkMath::Distance2BetweenPoints(surface->GetPoint(centre), middle))
-            centre = i;
-    double fold[3];
-    surface->GetPoint(centre, fold);
-    fold[0] += 1.3 * kStep; // past the next point along x
-    surface->GetPoints()->SetPoint(centre, fold);
-    const auto faces = wall(surface);
-    ASSERT_NE(faces.outer, nullptr);
-
     volume::pipeline::ShellFaultsLeft left;
-    left.pairs = -1;
-    const auto shell = VolumeBuilder::closeRim(faces.inner, faces.outer, 8, 0, 0.55, nullptr, 0.0, &left);
-    ASSERT_GT(shell->GetNumberOfCells(), 0);
-    EXPECT_EQ(shell->GetPoints()->GetDataType(), VTK_FLOAT);
-    const auto crossing = mesh::MeshLoadService {}.detectSelfIntersections(shell, {}).intersectingPairs;
-    EXPECT_GT(crossing, 0) << "the folded scan no longer crosses itself";
-    EXPECT_GE(left.pairs, crossing) << "a crossing of the written shell went untold";
-    const double off = std::sqrt(vtkMath::Distance2BetweenPoints(left.place.data(), fold));
-    EXPECT_LT(off, 2.0 * kStep) << "the place told is not at the fold";
+    const struct {
+        const char* name;
+        double across; ///< the fold's distance from the rim along y
+        bool left;     ///< whether the written shell still crosses there
+    } cases[] = {{"in the middle", kSide * kStep / 2.0, true}, {"beside the rim", 2.0 * kStep, false}};
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.name);
+        const auto surface = MeshFactory::flatGrid(kSide, kSide, kStep);
+        const double at[3] = {kSide * kStep / 2.0, c.across, 0.0};
+        vtkIdType centre = 0;
+        for (vtkIdType i = 1; i < surface->GetNumberOfPoints(); ++i)
+            if (vtkMath::Distance2BetweenPoints(surface->GetPoint(i), at)
+                < vtkMath::Distance2BetweenPoints(surface->GetPoint(centre), at))
+                centre = i;
+        double fold[3];
+        surface->GetPoint(centre, fold);
+        fold[0] += 1.3 * kStep; // past the next point along x
+        surface->GetPoints()->SetPoint(centre, fold);
+        const auto faces = wall(surface);
+        ASSERT_NE(faces.outer, nullptr);
+
+        left.pairs = -1;
+        const auto shell = VolumeBuilder::closeRim(faces.inner, faces.outer, 8, 0, 0.55, nullptr, 0.0, &left);
+        ASSERT_GT(shell->GetNumberOfCells(), 0);
+        EXPECT_EQ(shell->GetPoints()->GetDataType(), VTK_FLOAT);
+        const auto crossing = mesh::MeshLoadService {}.detectSelfIntersections(shell, {}).intersectingPairs;
+        if (!c.left) {
+            EXPECT_EQ(crossing, 0) << "the rim's smoothing no longer takes the fold out";
+            EXPECT_EQ(left.pairs, 0) << "a crossing the rim's phases took out is still told";
+            continue;
+        }
+        EXPECT_GT(crossing, 0) << "the folded scan no longer crosses itself";
+        EXPECT_GE(left.pairs, crossing) << "a crossing of the written shell went untold";
+        const double off = std::sqrt(vtkMath::Distance2BetweenPoints(left.place.data(), fold));
+        EXPECT_LT(off, 2.0 * kStep) << "the place told is not at the fold";
+    }
 
     // A clean wall tells nothing.
     const auto clean = wall(MeshFactory::flatGrid(kSide, kSide, kStep));
