@@ -538,8 +538,10 @@ ShellResult wallStages(vtkSmartPointer<vtkPolyData> surface, const ShellParams& 
         return result;
 
     volume::pipeline::ShellFaultsLeft left;
+    // The outer face is lifted against the designed surface below
+    // (liftOuterFace), convex edges included.
     auto shell = VolumeBuilder::closeRim(wall.inner, wall.outer, std::max(params.rimRows, 2), 0,
-        std::max(params.rimRounding, 0.0), cancel, 0.0, &left);
+        std::max(params.rimRounding, 0.0), cancel, 0.0, &left, false);
     result.faultPairsLeft = left.pairs;
     result.faultPlace = left.place;
     wall = {};

@@ -1459,7 +1459,7 @@ vtkSmartPointer<vtkPolyData> assemble(vtkPolyData* innerFace, vtkPolyData* outer
 /// closeRim after its entry checks.
 vtkSmartPointer<vtkPolyData> closeRimChecked(vtkPolyData* inner, vtkPolyData* outer, int rimResolution,
     double minTaperWallMm, int taperEdges, double rimBulge, const std::atomic<bool>* cancel,
-    ShellFaultsLeft* left)
+    ShellFaultsLeft* left, bool squareOffConvexEdges)
 {
     // The faces are only read: their positions are copied out, changed there
     // and written into the new shell.
@@ -1508,7 +1508,8 @@ vtkSmartPointer<vtkPolyData> closeRimChecked(vtkPolyData* inner, vtkPolyData* ou
         parallelFor(wall.size(), [&](std::size_t i) { wall[i] = length(sub(outerPts[i], innerPts[i])); });
         if (!offsetAlongLowPassNormals(*links, inner, innerPts, outerPts, cancel))
             return vtkSmartPointer<vtkPolyData>::New();
-        liftChordsOverConvexEdges(*links, inner, innerPts, wall, outerPts, cancel);
+        if (squareOffConvexEdges)
+            liftChordsOverConvexEdges(*links, inner, innerPts, wall, outerPts, cancel);
         std::vector<double>().swap(wall);
         strips = buildRimStrips(
             *links, loops, w0, bulge, std::clamp(rimResolution, 1, kMaxRimRows), innerPts, outerPts);
@@ -1539,7 +1540,7 @@ vtkSmartPointer<vtkPolyData> VolumeBuilder::dropDegeneratePolygons(vtkPolyData* 
 
 vtkSmartPointer<vtkPolyData> VolumeBuilder::closeRim(vtkPolyData* inner, vtkPolyData* outer,
     int rimResolution, int taperEdges, double rimBulge, const std::atomic<bool>* cancel,
-    double minTaperWallMm, ShellFaultsLeft* left)
+    double minTaperWallMm, ShellFaultsLeft* left, bool squareOffConvexEdges)
 {
     if (left != nullptr)
         *left = {};
@@ -1551,7 +1552,7 @@ vtkSmartPointer<vtkPolyData> VolumeBuilder::closeRim(vtkPolyData* inner, vtkPoly
     try {
         return closeRimChecked(inner, outer, rimResolution,
             std::isfinite(minTaperWallMm) ? std::max(minTaperWallMm, 0.0) : 0.0, taperEdges, rimBulge,
-            cancel, left);
+            cancel, left, squareOffConvexEdges);
     } catch (const std::exception&) { // std::bad_alloc among others: no shell
         return vtkSmartPointer<vtkPolyData>::New();
     }
