@@ -877,6 +877,7 @@ void liftChordsOverConvexEdges(const PointCells& links, vtkPolyData* designed, c
             if (!judge[c])
                 return;
             const std::size_t first = links.cellStart[c], count = links.cellStart[c + 1] - first;
+            bool fans = false;
             for (std::size_t k = 0; k < count; ++k) {
                 const auto a = static_cast<std::size_t>(links.cellIds[first + k]);
                 const auto b = static_cast<std::size_t>(links.cellIds[first + (k + 1) % count]);
@@ -885,8 +886,26 @@ void liftChordsOverConvexEdges(const PointCells& links, vtkPolyData* designed, c
                 const Vec da = sub(outer[a], inner[a]), db = sub(outer[b], inner[b]);
                 if (dot(da, db) > kLiftFanCos * length(da) * length(db))
                     continue;
+                fans = true;
                 const double asked = std::min(wall[a], wall[b]);
                 const double gap = asked - distance(scale(add(outer[a], outer[b]), 0.5));
+                if (gap > kLiftToleranceMm)
+                    shortfall[c] = std::max(shortfall[c], gap);
+            }
+            // Between edges that fan out, the polygon's middle sinks further
+            // than any of its edges' middles (three offsets fanning at a
+            // corner of the surface).
+            if (fans) {
+                Vec middle {0.0, 0.0, 0.0};
+                double asked = std::numeric_limits<double>::max();
+                bool all = true;
+                for (std::size_t k = 0; k < count; ++k) {
+                    const auto a = static_cast<std::size_t>(links.cellIds[first + k]);
+                    all = all && meets[a];
+                    middle = add(middle, outer[a]);
+                    asked = std::min(asked, wall[a]);
+                }
+                const double gap = all ? asked - distance(scale(middle, 1.0 / static_cast<double>(count))) : 0.0;
                 if (gap > kLiftToleranceMm)
                     shortfall[c] = std::max(shortfall[c], gap);
             }

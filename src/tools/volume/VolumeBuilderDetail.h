@@ -294,7 +294,9 @@ bool offsetAlongLowPassNormals(const PointCells& links, vtkPolyData* designed, c
 /// inside it on a 3 mm wall: the wall there is thinner than asked. The
 /// corners of every outer edge whose midpoint lies nearer `designed` than
 /// the thinner corner's `wall` (mm, per point: the wall asked there) by
-/// more than 0.05 mm are lifted along their offset by the shortfall, a few
+/// more than 0.05 mm, and the corners of every polygon among such edges
+/// whose middle lies nearer than its thinnest corner's wall by more than
+/// that, are lifted along their offset by the shortfall, a few
 /// rounds, at most a wall in all, so that the outer face runs the wall off
 /// the edge (a mitred corner). Only edges whose corners' offsets fan out by
 /// more than 4 degrees are judged: along a scan's noise they turn far less.

@@ -13,6 +13,7 @@
 #include <vtkPolyData.h>
 
 #include <algorithm>
+#include <array>
 #include <cmath>
 #include <cstdint>
 #include <cstdio>
@@ -270,5 +271,37 @@ TEST(ShellWallOffsetTest, TheWallIsMetWhereTheNearestPointIsAnEdgeOrACorner)
         for (const auto& p : faces.outerPoints)
             worst = std::max(worst, std::abs(std::sqrt(tree.closestDistance2(p, hint)) - 3.0));
         EXPECT_LE(worst, 1e-4 + 1e-9);
+    }
+}
+
+// Over a convex corner of coarse faces the offsets of a triangle's corners
+// fan out on every side: its middle sinks further than any of its edges'
+// middles. Once the outer face is lifted over the convex edges, the middle
+// of every outer triangle lies at least the wall less 0.1 mm (the minimum a
+// limb device states) off the surface; they fell short by 0.4 to 0.6 mm.
+TEST(ShellWallOffsetTest, OverAConvexCornerTheMiddleOfEveryOuterTriangleKeepsTheWall)
+{
+    namespace detail = volume::pipeline::builder_detail;
+    constexpr double kWall = 3.0;
+    for (const int subdivisions : {2, 4}) {
+        SCOPED_TRACE(subdivisions);
+        testsupport::OffsetFaces faces = testsupport::offsetOuterFace(MeshFactory::cube(40.0, subdivisions), kWall);
+        ASSERT_NE(faces.outer, nullptr);
+        const detail::PointCells links = detail::buildPointCells(faces.inner);
+        const std::vector<double> wall(faces.outerPoints.size(), kWall);
+        detail::liftChordsOverConvexEdges(links, faces.inner, faces.innerPoints, wall, faces.outerPoints, nullptr);
+        const geom::TriangleDistanceTree tree(faces.inner);
+        std::int64_t hint = -1;
+        double least = kWall;
+        for (std::size_t c = 0; c + 1 < links.cellStart.size(); ++c) {
+            std::array<double, 3> middle {0.0, 0.0, 0.0};
+            const std::size_t count = links.cellStart[c + 1] - links.cellStart[c];
+            for (std::size_t e = links.cellStart[c]; e < links.cellStart[c + 1]; ++e)
+                for (int x = 0; x < 3; ++x)
+                    middle[x] += faces.outerPoints[static_cast<std::size_t>(links.cellIds[e])][x] / count;
+            least = std::min(least, std::sqrt(tree.closestDistance2(middle, hint)));
+        }
+        std::printf("cube of %d: thinnest triangle middle %.4f mm\n", subdivisions, least);
+        EXPECT_GE(least, kWall - 0.1);
     }
 }
