@@ -56,6 +56,12 @@ constexpr double kRimSmoothTurnCosine = 0.5;
 constexpr double kCornerScaleMm = 3.0;
 constexpr double kCornerTurnCosine = 0.65;
 
+/// A sharp crease beside a rim: points within this far (mm) of a rim where
+/// two triangles around them turn from each other by more than the angle
+/// of this cosine (90 degrees).
+constexpr double kCreaseReachMm = 3.0;
+constexpr double kCreaseTurnCosine = 0.0;
+
 using Point3 = std::array<double, 3>;
 
 /// Rounds of the outer face's lift (liftOuterFace).
@@ -78,6 +84,50 @@ Point3 areaVector(const std::vector<Point3>& at, const vtkIdType* ids)
                  &c = at[static_cast<std::size_t>(ids[2])];
     const double u[3] = {b[0] - a[0], b[1] - a[1], b[2] - a[2]}, v[3] = {c[0] - a[0], c[1] - a[1], c[2] - a[2]};
     return {u[1] * v[2] - u[2] * v[1], u[2] * v[0] - u[0] * v[2], u[0] * v[1] - u[1] * v[0]};
+}
+
+/// Calls `visit` with the corner ids of each triangle around point `i`
+/// (`links` with its links built) until it answers false; false then.
+template <typename Visit>
+bool everyTriangleAt(vtkPolyData* links, vtkIdList* cells, vtkIdType i, Visit&& visit)
+{
+    links->GetPointCells(i, cells);
+    for (vtkIdType c = 0; c < cells->GetNumberOfIds(); ++c) {
+        vtkIdType m = 0;
+        const vtkIdType* ids = nullptr;
+        links->GetCellPoints(cells->GetId(c), m, ids);
+        if (m == 3 && !visit(ids))
+            return false;
+    }
+    return true;
+}
+
+/// Whether every triangle around point `i` keeps its side, within
+/// kRimSmoothTurnCosine, from the points `before` to the points `at`.
+bool keepsItsSide(vtkPolyData* links, vtkIdList* cells, const std::vector<Point3>& before,
+    const std::vector<Point3>& at, vtkIdType i)
+{
+    return everyTriangleAt(links, cells, i, [&](const vtkIdType* ids) {
+        const Point3 was = areaVector(before, ids), now = areaVector(at, ids);
+        const double dot = was[0] * now[0] + was[1] * now[1] + was[2] * now[2];
+        const double lengths = std::sqrt((was[0] * was[0] + was[1] * was[1] + was[2] * was[2])
+            * (now[0] * now[0] + now[1] * now[1] + now[2] * now[2]));
+        return lengths > 0.0 && dot > kRimSmoothTurnCosine * lengths;
+    });
+}
+
+/// `mesh`'s polygons on the points `at`.
+vtkSmartPointer<vtkPolyData> movedTo(vtkPolyData* mesh, const std::vector<Point3>& at)
+{
+    auto points = vtkSmartPointer<vtkPoints>::New();
+    points->SetDataTypeToDouble();
+    points->SetNumberOfPoints(static_cast<vtkIdType>(at.size()));
+    for (std::size_t i = 0; i < at.size(); ++i)
+        points->SetPoint(static_cast<vtkIdType>(i), at[i].data());
+    auto out = vtkSmartPointer<vtkPolyData>::New();
+    out->SetPoints(points);
+    out->SetPolys(mesh->GetPolys());
+    return out;
 }
 
 /// Which rim points rimsSmoothed moves.
@@ -219,36 +269,97 @@ vtkSmartPointer<vtkPolyData> rimsSmoothed(vtkSmartPointer<vtkPolyData> mesh, Rim
             for (int k = 0; k < 3; ++k)
                 at[i][static_cast<std::size_t>(k)]
                     += kRimSmoothShare * (0.5 * (p[static_cast<std::size_t>(k)] + q[static_cast<std::size_t>(k)]) - old[static_cast<std::size_t>(k)]);
-            links->GetPointCells(static_cast<vtkIdType>(i), cells);
-            bool keeps = true;
-            for (vtkIdType c = 0; c < cells->GetNumberOfIds() && keeps; ++c) {
-                vtkIdType m = 0;
-                const vtkIdType* ids = nullptr;
-                links->GetCellPoints(cells->GetId(c), m, ids);
-                if (m != 3)
-                    continue;
-                const Point3 was = areaVector(before, ids), now = areaVector(at, ids);
-                const double dot = was[0] * now[0] + was[1] * now[1] + was[2] * now[2];
-                const double lengths = std::sqrt((was[0] * was[0] + was[1] * was[1] + was[2] * was[2])
-                    * (now[0] * now[0] + now[1] * now[1] + now[2] * now[2]));
-                keeps = lengths > 0.0 && dot > kRimSmoothTurnCosine * lengths;
-            }
-            if (keeps)
+            if (keepsItsSide(links, cells, before, at, static_cast<vtkIdType>(i)))
                 moved = true;
             else
                 at[i] = old;
         }
-    if (!moved)
+    return moved ? movedTo(mesh, at) : mesh;
+}
+
+/// The surface with the sharp creases beside its rims rounded: where a rim
+/// crosses a ridge sharper than a right angle (a paraspinal ridge of a
+/// scoliotic back), the rim strip's first rows, leaving the ridge's tip
+/// between its two flanks, run through the flank's triangles beside it, and
+/// smoothing the rim along itself cannot part them: the tip is the rim's own
+/// point, held where it is by the triangles on both flanks. The points
+/// within kCreaseReachMm of a rim where the triangles around them turn from
+/// each other by more than kCreaseTurnCosine move towards the middle of
+/// their neighbours, a share at a time, as the rim points do in rimsSmoothed
+/// (a move that turns a triangle over is not made). Elsewhere the surface
+/// stays.
+vtkSmartPointer<vtkPolyData> creasesBesideRimsRounded(vtkSmartPointer<vtkPolyData> mesh)
+{
+    if (!mesh || mesh->GetNumberOfPolys() == 0)
         return mesh;
-    auto points = vtkSmartPointer<vtkPoints>::New();
-    points->SetDataTypeToDouble();
-    points->SetNumberOfPoints(static_cast<vtkIdType>(n));
+    const std::vector<geom::DirectedEdge> edges = geom::extractBoundaryEdges(mesh, false);
+    if (edges.empty())
+        return mesh;
+    const auto n = static_cast<std::size_t>(mesh->GetNumberOfPoints());
+    std::vector<Point3> at(n);
     for (std::size_t i = 0; i < n; ++i)
-        points->SetPoint(static_cast<vtkIdType>(i), at[i].data());
-    auto out = vtkSmartPointer<vtkPolyData>::New();
-    out->SetPoints(points);
-    out->SetPolys(mesh->GetPolys());
-    return out;
+        mesh->GetPoint(static_cast<vtkIdType>(i), at[i].data());
+    auto rimPoints = vtkSmartPointer<vtkPoints>::New();
+    rimPoints->SetDataTypeToDouble();
+    for (const auto& [a, b] : edges)
+        rimPoints->InsertNextPoint(at[static_cast<std::size_t>(a)].data());
+    vtkNew<vtkPolyData> rims;
+    rims->SetPoints(rimPoints);
+    vtkNew<vtkStaticPointLocator> nearRim;
+    nearRim->SetDataSet(rims);
+    nearRim->BuildLocator();
+    auto links = vtkSmartPointer<vtkPolyData>::New();
+    links->ShallowCopy(mesh);
+    links->BuildLinks();
+    auto cells = vtkSmartPointer<vtkIdList>::New();
+    // The points on a sharp crease beside a rim.
+    std::vector<char> crease(n, 0);
+    std::vector<Point3> normals;
+    double d2 = 0.0;
+    for (std::size_t i = 0; i < n; ++i) {
+        if (nearRim->FindClosestPointWithinRadius(kCreaseReachMm, at[i].data(), d2) < 0)
+            continue;
+        normals.clear();
+        everyTriangleAt(links, cells, static_cast<vtkIdType>(i), [&](const vtkIdType* ids) {
+            const Point3 a = areaVector(at, ids);
+            if (const double l = std::hypot(a[0], a[1], a[2]); l > 0.0)
+                normals.push_back({a[0] / l, a[1] / l, a[2] / l});
+            return true;
+        });
+        for (std::size_t u = 0; u < normals.size() && !crease[i]; ++u)
+            for (std::size_t v = u + 1; v < normals.size() && !crease[i]; ++v)
+                crease[i] = normals[u][0] * normals[v][0] + normals[u][1] * normals[v][1]
+                        + normals[u][2] * normals[v][2]
+                    < kCreaseTurnCosine;
+    }
+    const std::vector<Point3> before = at;
+    bool moved = false;
+    for (int round = 0; round < kRimSmoothRounds; ++round)
+        for (std::size_t i = 0; i < n; ++i) {
+            if (!crease[i])
+                continue;
+            Point3 sum {0.0, 0.0, 0.0};
+            int count = 0;
+            everyTriangleAt(links, cells, static_cast<vtkIdType>(i), [&](const vtkIdType* ids) {
+                for (int k = 0; k < 3; ++k)
+                    if (ids[k] != static_cast<vtkIdType>(i)) {
+                        const Point3& q = at[static_cast<std::size_t>(ids[k])];
+                        sum = {sum[0] + q[0], sum[1] + q[1], sum[2] + q[2]};
+                        ++count;
+                    }
+                return true;
+            });
+            if (count == 0)
+                continue;
+            const Point3 old = at[i];
+            for (std::size_t k = 0; k < 3; ++k)
+                at[i][k] += kRimSmoothShare * (sum[k] / count - old[k]);
+            if (keepsItsSide(links, cells, before, at, static_cast<vtkIdType>(i)))
+                moved = true;
+            else
+                at[i] = old;
+        }
+    return moved ? movedTo(mesh, at) : mesh;
 }
 
 /// The shell with its outer face lifted where its triangles pass nearer the
@@ -599,9 +710,10 @@ ShellResult runStages(vtkPolyData* input, const ShellParams& params, const Shell
         return result;
 
     // The rim strip turns through the triangles inside a sharp corner of a
-    // rim (where the opening's edge meets a trim line): the corners are
-    // rounded before the wall.
-    surface = rimsSmoothed(surface, RimPoints::AtCorners);
+    // rim (where the opening's edge meets a trim line), and through a flank
+    // where a rim crosses a sharp ridge: the ridges beside the rims and the
+    // rims' corners are rounded before the wall.
+    surface = rimsSmoothed(creasesBesideRimsRounded(surface), RimPoints::AtCorners);
     ShellResult built = wallStages(surface, params, progress, cancel, result);
     // The closing searched the whole shell: without a fault it left, nothing crosses.
     const std::int64_t crossing = built.faultPairsLeft > 0 ? crossingPairs(built.shell) : 0;
