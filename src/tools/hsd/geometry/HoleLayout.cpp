@@ -218,6 +218,37 @@ public:
         return Projection {{closest[0], closest[1], closest[2]}, n, cellId};
     }
 
+    /// Whether a hole of radius `r` at `centre` (unit normal `n`, clearance
+    /// `clearance` from rims and obstacles) stays clear of a fold that turns
+    /// the surface up into a wall on the side its normal faces: the circle of
+    /// radius r + border around it in its tangent plane (no farther than the
+    /// clearance), lifted by a quarter of that radius to the normal side,
+    /// meets no surface between the centre and any of eight points on it. A
+    /// hole reaching into such a fold (a bridge meeting the walls of the
+    /// fingers it joins) would be cut into the wall too, and the wall built
+    /// on that side crosses itself in the fold. Where the surface folds away
+    /// from the normal side, or curves gently, nothing is refused.
+    bool clearOfFolds(const Vec3& centre, const Vec3& n, double r, double clearance) const
+    {
+        const double reach = std::min(r + d.border, clearance);
+        const Vec3 u = perpendicular(n);
+        const Vec3 v = cross(n, u);
+        const Vec3 lift = scale(n, 0.25 * reach);
+        const Vec3 from = add(centre, lift);
+        for (int i = 0; i < 8; ++i) {
+            const double theta = i * (std::numbers::pi / 4.0);
+            const Vec3 to = add(
+                add(centre, scale(add(scale(u, std::cos(theta)), scale(v, std::sin(theta))), reach)), lift);
+            double t = 0.0, hit[3], pcoords[3];
+            int subId = 0;
+            vtkIdType cellId = -1;
+            if (locator_->IntersectWithLine(
+                    from.data(), to.data(), 0.0, t, hit, pcoords, subId, cellId, surfaceCell_))
+                return false;
+        }
+        return true;
+    }
+
     /// Centroids of every k-th cell in the set (k from the cell count).
     std::vector<Vec3> sampleCentroids() const
     {
@@ -444,7 +475,7 @@ std::vector<PatternPoint> latticeChecked(vtkPolyData* surface, const HoleParams&
         if (c < d.threshold)
             continue;
         const double r = d.radius(c);
-        if (placed.conflicts(start->point, r, d.gap))
+        if (placed.conflicts(start->point, r, d.gap) || !ctx.clearOfFolds(start->point, start->normal, r, c))
             continue;
         queue.clear();
         place({start->point, start->normal, perpendicular(start->normal), r});
@@ -469,7 +500,8 @@ std::vector<PatternPoint> latticeChecked(vtkPolyData* surface, const HoleParams&
                 if (cn < d.threshold)
                     continue;
                 const double rn = d.radius(cn);
-                if (placed.conflicts(next->point, rn, d.gap))
+                if (placed.conflicts(next->point, rn, d.gap)
+                    || !ctx.clearOfFolds(next->point, next->normal, rn, cn))
                     continue;
                 place({next->point, next->normal, carriedTangent(from.tangent, next->normal), rn});
             }

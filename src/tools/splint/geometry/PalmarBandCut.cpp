@@ -24,6 +24,7 @@
 #include <vtkStaticPointLocator.h>
 
 #include <algorithm>
+#include <array>
 #include <cmath>
 #include <limits>
 #include <queue>
@@ -111,6 +112,147 @@ bool shortestPathEdges(vtkPolyData* mesh, const PointAdjacency& adj, vtkIdType s
         distance[static_cast<size_t>(t)] = std::numeric_limits<double>::infinity();
     touched.clear();
     return reached;
+}
+
+/// Calls visit(p, q, other) for every edge (p, q) of cell `cid` for which
+/// wanted(p, q) holds and every other cell that shares it.
+template <typename Wanted, typename Visit>
+void forEachCellAcrossEdges(
+    vtkPolyData* mesh, vtkIdType cid, vtkIdList* neighbours, Wanted&& wanted, Visit&& visit)
+{
+    vtkIdType npts = 0;
+    const vtkIdType* ids = nullptr;
+    mesh->GetCellPoints(cid, npts, ids);
+    for (vtkIdType k = 0; k < npts; ++k) {
+        const vtkIdType p = ids[k];
+        const vtkIdType q = ids[(k + 1) % npts];
+        if (!wanted(p, q))
+            continue;
+        mesh->GetCellEdgeNeighbors(cid, p, q, neighbours);
+        for (vtkIdType m = 0; m < neighbours->GetNumberOfIds(); ++m)
+            visit(p, q, neighbours->GetId(m));
+    }
+}
+
+/// The pieces the cut edges split the cells into, each cell's piece id
+/// (pieces numbered in the order of their first cell) and the count.
+std::pair<std::vector<int>, int> cutPieces(
+    vtkPolyData* mesh, const std::unordered_set<unsigned long long>& cutEdges)
+{
+    const vtkIdType cells = mesh->GetNumberOfCells();
+    std::vector<int> piece(static_cast<size_t>(cells), -1);
+    auto neighbours = vtkSmartPointer<vtkIdList>::New();
+    std::vector<vtkIdType> stack;
+    int count = 0;
+    for (vtkIdType seed = 0; seed < cells; ++seed) {
+        if (piece[static_cast<size_t>(seed)] >= 0)
+            continue;
+        piece[static_cast<size_t>(seed)] = count;
+        stack.push_back(seed);
+        while (!stack.empty()) {
+            const vtkIdType cid = stack.back();
+            stack.pop_back();
+            forEachCellAcrossEdges(
+                mesh, cid, neighbours,
+                [&cutEdges](vtkIdType p, vtkIdType q) { return cutEdges.count(bandEdgeKey(p, q)) == 0; },
+                [&](vtkIdType, vtkIdType, vtkIdType other) {
+                    if (piece[static_cast<size_t>(other)] < 0) {
+                        piece[static_cast<size_t>(other)] = count;
+                        stack.push_back(other);
+                    }
+                });
+        }
+        ++count;
+    }
+    return {std::move(piece), count};
+}
+
+/// What each piece shares with others along the loop's cut edges: whether
+/// it meets another piece at all, and the length it shares with `towards[0]`
+/// and `towards[1]` (pieces; -1 for none).
+struct PieceContact {
+    bool bordersLoop = false;
+    std::array<double, 2> length {0.0, 0.0};
+};
+
+std::vector<PieceContact> pieceContacts(vtkPolyData* mesh,
+    const std::unordered_set<unsigned long long>& cutEdges, const std::vector<int>& piece, int count,
+    std::array<int, 2> towards)
+{
+    std::vector<PieceContact> contact(static_cast<size_t>(count));
+    auto neighbours = vtkSmartPointer<vtkIdList>::New();
+    for (vtkIdType cid = 0; cid < static_cast<vtkIdType>(piece.size()); ++cid) {
+        const int own = piece[static_cast<size_t>(cid)];
+        forEachCellAcrossEdges(
+            mesh, cid, neighbours,
+            [&cutEdges](vtkIdType p, vtkIdType q) { return cutEdges.count(bandEdgeKey(p, q)) > 0; },
+            [&](vtkIdType p, vtkIdType q, vtkIdType other) {
+                const int across = piece[static_cast<size_t>(other)];
+                if (across == own)
+                    return;
+                PieceContact& c = contact[static_cast<size_t>(own)];
+                c.bordersLoop = true;
+                for (size_t t = 0; t < 2; ++t)
+                    if (across == towards[t])
+                        c.length[t] += bandDistance(mesh, p, q);
+            });
+    }
+    return contact;
+}
+
+/// The two sides of the loop, per cell: 1 on the side of cell 0. The two
+/// largest pieces that border the loop are its sides. Where the loop runs
+/// beside an open rim, its path on the mesh may pass a row of points in from
+/// the rim and meet the rim again further on: the strip between path and rim
+/// is a piece of its own. It joins the side it borders along the longer
+/// stretch of the loop (the side the loop's line runs beside there), never
+/// the other side as a sliver along the rim. A piece the loop does not reach
+/// (a separate part of the mesh) is on side B unless it holds cell 0. Empty
+/// when the loop does not split the surface.
+std::vector<char> loopSides(vtkPolyData* mesh, const std::unordered_set<unsigned long long>& cutEdges)
+{
+    const auto [piece, count] = cutPieces(mesh, cutEdges);
+    if (count < 2)
+        return {};
+    const std::vector<PieceContact> met = pieceContacts(mesh, cutEdges, piece, count, {-1, -1});
+    std::vector<size_t> size(static_cast<size_t>(count), 0);
+    for (int p : piece)
+        ++size[static_cast<size_t>(p)];
+    // The largest bordering piece, then the second largest (the first found on a tie).
+    int first = -1;
+    int second = -1;
+    for (int p = 0; p < count; ++p) {
+        if (!met[static_cast<size_t>(p)].bordersLoop)
+            continue;
+        if (first < 0 || size[static_cast<size_t>(p)] > size[static_cast<size_t>(first)]) {
+            second = first;
+            first = p;
+        } else if (second < 0 || size[static_cast<size_t>(p)] > size[static_cast<size_t>(second)]) {
+            second = p;
+        }
+    }
+    std::vector<int> joins(static_cast<size_t>(count), -1);
+    if (second < 0) {
+        for (int p = 0; p < count; ++p)
+            joins[static_cast<size_t>(p)] = p;
+    } else {
+        const std::vector<PieceContact> sides = pieceContacts(mesh, cutEdges, piece, count, {first, second});
+        for (int p = 0; p < count; ++p) {
+            const PieceContact& c = sides[static_cast<size_t>(p)];
+            if (p == first || p == second)
+                joins[static_cast<size_t>(p)] = p;
+            else if (c.bordersLoop)
+                joins[static_cast<size_t>(p)] = c.length[1] > c.length[0] ? second : first;
+        }
+    }
+    const int sideOfCellZero = second < 0 ? piece[0] : joins[static_cast<size_t>(piece[0])];
+    std::vector<char> sideA(piece.size());
+    for (size_t c = 0; c < piece.size(); ++c)
+        sideA[c] = piece[c] == piece[0]
+                || (sideOfCellZero >= 0 && joins[static_cast<size_t>(piece[c])] == sideOfCellZero)
+            ? 1
+            : 0;
+    return sideA;
 }
 
 /// Components (over the adjacency) of the points whose class equals `cls`;
@@ -318,35 +460,8 @@ std::vector<double> signedLoopDistance(vtkPolyData* mesh, const PointAdjacency& 
     }
 
     ensureCellLinks(mesh);
-    const vtkIdType cells = mesh->GetNumberOfCells();
-    std::vector<char> sideA(static_cast<size_t>(cells), 0);
-    auto neighbours = vtkSmartPointer<vtkIdList>::New();
-    std::vector<vtkIdType> stack {0};
-    sideA[0] = 1;
-    vtkIdType visitedCount = 1;
-    while (!stack.empty()) {
-        const vtkIdType cid = stack.back();
-        stack.pop_back();
-        vtkIdType npts = 0;
-        const vtkIdType* ids = nullptr;
-        mesh->GetCellPoints(cid, npts, ids);
-        for (vtkIdType k = 0; k < npts; ++k) {
-            const vtkIdType p = ids[k];
-            const vtkIdType q = ids[(k + 1) % npts];
-            if (cutEdges.count(bandEdgeKey(p, q)))
-                continue;
-            mesh->GetCellEdgeNeighbors(cid, p, q, neighbours);
-            for (vtkIdType m = 0; m < neighbours->GetNumberOfIds(); ++m) {
-                const vtkIdType other = neighbours->GetId(m);
-                if (!sideA[static_cast<size_t>(other)]) {
-                    sideA[static_cast<size_t>(other)] = 1;
-                    ++visitedCount;
-                    stack.push_back(other);
-                }
-            }
-        }
-    }
-    if (visitedCount == cells)
+    const std::vector<char> sideA = loopSides(mesh, cutEdges);
+    if (sideA.empty())
         return {};
 
     // Side of each point from its first cell; the side farther from the

@@ -27,10 +27,13 @@ PointAdjacency buildPointAdjacency(vtkPolyData* mesh);
 /// Distance along the surface to the cut made by the shortest paths between
 /// consecutive loop ids: positive on the kept side (the side nearer to the
 /// palmar surface by mean `dist`), negative on the cut side, at most `cap` in
-/// magnitude. Empty when the loop does not split the surface into two sides,
-/// a path cannot be found or the inputs do not fit, and for a point or a
-/// `dist` value that is not finite, points out of scale (pointsRefusal) or a
-/// cap that is not finite and positive.
+/// magnitude. A strip the paths leave between themselves and an open rim
+/// (where the loop runs along the rim a row of points inside it) goes with
+/// the side it borders along the longer stretch of the loop. Empty when the
+/// loop does not split the surface into two sides, a path cannot be found or
+/// the inputs do not fit, and for a point or a `dist` value that is not
+/// finite, points out of scale (pointsRefusal) or a cap that is not finite
+/// and positive.
 std::vector<double> signedLoopDistance(vtkPolyData* mesh, const PointAdjacency& adjacency,
     const std::vector<long long>& loopIds, const std::vector<double>& dist, double cap);
 

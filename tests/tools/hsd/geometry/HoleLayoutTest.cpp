@@ -8,10 +8,12 @@
 
 #include <tbb/task_arena.h>
 
+#include <vtkCellArray.h>
 #include <vtkFeatureEdges.h>
 #include <vtkGenericCell.h>
 #include <vtkIdList.h>
 #include <vtkNew.h>
+#include <vtkPoints.h>
 #include <vtkPolyData.h>
 #include <vtkPolyDataNormals.h>
 #include <vtkSphereSource.h>
@@ -19,6 +21,7 @@
 
 #include <algorithm>
 #include <cmath>
+#include <limits>
 #include <numbers>
 #include <set>
 #include <string>
@@ -284,6 +287,77 @@ TEST(HoleLayoutTest, ASlabGetsTheSameHolesWhateverTheThreads)
             ASSERT_EQ(holes[i].position, expected[i].position) << "hole " << i;
             ASSERT_EQ(holes[i].normal, expected[i].normal) << "hole " << i;
             ASSERT_EQ(holes[i].radius, expected[i].radius) << "hole " << i;
+        }
+    }
+}
+
+// A flat sheet with a channel pressed into it, as a bridge between two
+// fingers makes one: 10 mm wide and 14 mm deep, its floor meeting its walls
+// at square folds; once pressed in from either side. A lattice step from the
+// sheet drops into the channel. A hole must not reach into a fold that turns
+// the surface up into a wall on the side its normal faces (it would be cut
+// into the wall, and the wall built on that side would cross itself there);
+// over a fold that turns away it may.
+TEST(HoleLayoutTest, AHoleNeverReachesIntoAFoldThatRisesOnItsNormalSide)
+{
+    constexpr double kHalfWidth = 5.0, kLength = 120.0, kWide = 50.0;
+    for (const double depth : {14.0, -14.0}) {
+        SCOPED_TRACE(depth);
+        const double dir = depth > 0.0 ? 1.0 : -1.0; // from the floor up to the sheet
+        std::vector<std::array<double, 2>> section; // (x, y) across the channel, 1 mm apart
+        for (double x = -kWide; x < -kHalfWidth; x += 1.0)
+            section.push_back({x, depth});
+        for (double y = std::abs(depth); y > 0.0; y -= 1.0)
+            section.push_back({-kHalfWidth, dir * y});
+        for (double x = -kHalfWidth; x < kHalfWidth; x += 1.0)
+            section.push_back({x, 0.0});
+        for (double y = 0.0; y < std::abs(depth); y += 1.0)
+            section.push_back({kHalfWidth, dir * y});
+        for (double x = kHalfWidth; x <= kWide; x += 1.0)
+            section.push_back({x, depth});
+        vtkNew<vtkPoints> points;
+        vtkNew<vtkCellArray> faces;
+        const auto rows = static_cast<vtkIdType>(kLength) + 1;
+        const auto columns = static_cast<vtkIdType>(section.size());
+        for (vtkIdType z = 0; z < rows; ++z)
+            for (const auto& q : section)
+                points->InsertNextPoint(q[0], q[1], static_cast<double>(z));
+        for (vtkIdType z = 0; z + 1 < rows; ++z)
+            for (vtkIdType i = 0; i + 1 < columns; ++i) {
+                const vtkIdType a = z * columns + i, b = a + 1, c = a + columns + 1, d = a + columns;
+                const vtkIdType first[3] = {a, b, c}, second[3] = {a, c, d};
+                faces->InsertNextCell(3, first);
+                faces->InsertNextCell(3, second);
+            }
+        vtkNew<vtkPolyData> sheet;
+        sheet->SetPoints(points);
+        sheet->SetPolys(faces);
+        const vtkSmartPointer<vtkPolyData> surface = prepareHoleMesh(sheet);
+
+        HoleParams params; // the splint's lattice: 4 mm holes 12 mm apart
+        params.minRadiusMm = 4.0;
+        params.maxRadiusMm = 4.0;
+        params.bridgeGapMm = 12.0;
+        const auto holes = layout(surface, params, false);
+        ASSERT_GT(holes.size(), 10u);
+        for (const PatternPoint& h : holes) {
+            const double x = h.position[0], y = h.position[1] * dir; // y: 0 floor, 14 sheet
+            const double up = h.normal[1] * dir, side = h.normal[0] * (x < 0.0 ? 1.0 : -1.0);
+            // The distance from the centre to the nearest fold of its face that
+            // rises on its normal side (infinite when none does).
+            double toRisingFold = std::numeric_limits<double>::infinity();
+            if (y > std::abs(depth) - 1e-6) {
+                if (up < 0.0) // the sheet's normal faces the channel's floor
+                    toRisingFold = std::abs(x) - kHalfWidth;
+            } else if (y < 1e-6) {
+                if (up > 0.0) // the floor's normal faces up the walls
+                    toRisingFold = kHalfWidth - std::abs(x);
+            } else {
+                // A wall: the floor turns towards the channel's middle, the sheet away.
+                toRisingFold = side > 0.0 ? y : std::abs(depth) - y;
+            }
+            EXPECT_GE(toRisingFold, h.radius) << "the hole at (" << x << ", " << h.position[1] << ", "
+                                              << h.position[2] << ") reaches into a fold";
         }
     }
 }

@@ -1,6 +1,8 @@
 #include "tools/splint/geometry/PalmarBandCut.h"
 #include "tools/splint/geometry/PalmarField.h"
+#include "tools/splint/geometry/PalmarHandleCurve.h"
 #include "tools/splint/geometry/PalmarLoop.h"
+#include "tools/splint/geometry/SplintInputChecks.h"
 
 #include "support/MeshFactory.h"
 #include "support/MeshMeasures.h"
@@ -15,6 +17,8 @@
 #include <gtest/gtest.h>
 
 #include <algorithm>
+#include <array>
+#include <cmath>
 
 namespace {
 
@@ -121,6 +125,64 @@ TEST(PalmarBandCut, LoopKeepFieldSplitsTheHand)
         EXPECT_GT(bounds[4], -15.0 + 1.0) << "the back of the hand is cut away";
         EXPECT_NEAR(bounds[5], 15.0, 1e-6);
     }
+}
+
+TEST(PalmarBandCut, ALoopClosingAcrossAnOpenRimKeepsNoSliverOfTheCutSideAlongIt)
+{
+    // A slab of a hand open at the elbow, cut as the tool cuts it: handles
+    // from the relaxed level, the curve through them closing across the
+    // opening, the keep field of that curve. The curve closes along the rim
+    // of the side that is cut, while its path on the mesh runs a row of
+    // points in from the rim: the strip between the two must be cut with
+    // that side, not kept as a sliver along the rim (the shell's wall there
+    // would only be as deep as the sliver is wide).
+    const testsupport::MeshFactory::HandParams p {.lengthMm = 120.0};
+    vtkSmartPointer<vtkPolyData> hand = testsupport::MeshFactory::handWithFingers(p);
+    const double h = p.thicknessMm / 2.0, level = 14.0;
+    const std::array<double, 3> palm = splint::palmarDirection(splint::estimatePalmarAxis(hand), false);
+    ASSERT_NEAR(std::abs(palm[1]), 1.0, 1e-9) << "the palm faces along y";
+    const double cutSide = palm[1] > 0.0 ? -h : h; // the face the level leaves out
+    vtkSmartPointer<vtkPolyData> patch = splint::extractPalmarSurface(hand, palm, 60.0);
+    const std::vector<double> dist = splint::computePalmarDistances(hand, patch);
+    vtkSmartPointer<vtkStaticPointLocator> locator = splinttest::pointLocator(hand);
+    std::vector<double> offset(dist.size(), 0.0);
+    splint::relaxPalmarLevelSet(hand, locator, dist, offset, level);
+    std::vector<std::array<double, 3>> handles = splint::extractPalmarLoopPoints(
+        splint::buildPalmarLoopGraph(hand, locator, dist, offset, level), splint::faceDiagonal(hand));
+    for (auto& handle : handles)
+        hand->GetPoint(locator->FindClosestPoint(handle.data()), handle.data());
+    const std::vector<std::array<double, 3>> curve = splint::sampleHandleCurve(hand, handles);
+    std::vector<long long> ids;
+    for (auto c : curve) {
+        const long long id = locator->FindClosestPoint(c.data());
+        if (ids.empty() || ids.back() != id)
+            ids.push_back(id);
+    }
+    if (ids.size() > 2 && ids.front() == ids.back())
+        ids.pop_back();
+    const std::vector<double> keep = splint::computeLoopKeepField(hand, dist, ids, curve);
+    ASSERT_EQ(keep.size(), dist.size());
+
+    // Beside the rim (within 4 mm of it) nothing of the cut side's face is kept.
+    const auto besideTheRimOnTheCutFace
+        = [&](const double q[3]) { return std::abs(q[1] - cutSide) < 1e-6 && q[2] > p.lengthMm - 4.0; };
+    int besideTheRim = 0;
+    for (vtkIdType i = 0; i < hand->GetNumberOfPoints(); ++i)
+        if (besideTheRimOnTheCutFace(hand->GetPoint(i))) {
+            ++besideTheRim;
+            EXPECT_LT(keep[static_cast<size_t>(i)], 0.5) << "point " << i << " beside the rim is kept";
+        }
+    ASSERT_GT(besideTheRim, 10);
+    vtkSmartPointer<vtkPolyData> band = splint::computePalmarCut(hand, palm, keep, {}, 60.0, level);
+    ASSERT_TRUE(band);
+    int slivers = 0;
+    for (vtkIdType i = 0; i < band->GetNumberOfPoints(); ++i)
+        slivers += besideTheRimOnTheCutFace(band->GetPoint(i)) ? 1 : 0;
+    EXPECT_EQ(slivers, 0) << "points of the cut side's face kept beside the rim";
+    // The palm's own face still reaches the rim.
+    double b[6];
+    band->GetBounds(b);
+    EXPECT_NEAR(b[5], p.lengthMm, 1e-9);
 }
 
 TEST(PalmarBandCut, LoopsThatDoNotSplitFail)
