@@ -984,10 +984,13 @@ bool uniteNear(SurfaceMesh& result, const SurfaceMesh& addition, const std::atom
     return true;
 }
 
-/// Cells along each axis of a CoverGrid at most, and in all.
-constexpr int kCoverGridMaxPerAxis = 2048;
+/// A CoverGrid has about this many cells per face of both meshes, at most
+/// kCoverGridMaxCells in all and kCoverGridMaxPerAxis along an axis; the
+/// faces of one mesh may cover kCoverGridMaxCellsPerFace cells a face.
 constexpr double kCoverGridCellsPerFace = 4.0;
 constexpr double kCoverGridMaxCells = 1 << 24;
+constexpr int kCoverGridMaxPerAxis = 2048;
+constexpr int kCoverGridMaxCellsPerFace = 64;
 
 /// A grid of cells over the part two meshes' boxes share, telling for each
 /// cell whether a face box of either mesh covers it. Two faces whose boxes
@@ -1020,20 +1023,33 @@ public:
     }
 
     /// Marks the cells covered by the faces of `mesh` (no removed elements),
-    /// as mesh `which` (0 or 1), in parallel.
-    void cover(const SurfaceMesh& mesh, int which)
+    /// as mesh `which` (0 or 1), in parallel. False, with the marks
+    /// unfinished, when its faces together cover more than
+    /// kCoverGridMaxCellsPerFace cells a face: faces much larger than the
+    /// cells (a coarse solid beside a fine one), for which the grid does
+    /// not pay.
+    bool cover(const SurfaceMesh& mesh, int which)
     {
         std::vector<std::uint8_t>& covered = covered_[which];
+        const auto budget = static_cast<std::int64_t>(kCoverGridMaxCellsPerFace)
+            * static_cast<std::int64_t>(std::max<std::size_t>(mesh.number_of_faces(), 1));
+        std::atomic<std::int64_t> spent {0};
         tbb::parallel_for(tbb::blocked_range<std::size_t>(0, mesh.number_of_faces(), 1 << 13),
             [&](const tbb::blocked_range<std::size_t>& r) {
-                for (std::size_t i = r.begin(); i != r.end(); ++i)
+                std::int64_t cells = 0;
+                for (std::size_t i = r.begin(); i != r.end(); ++i) {
+                    if (spent.load(std::memory_order_relaxed) > budget)
+                        return;
                     forCells(faceBox(mesh, Face(static_cast<SurfaceMesh::size_type>(i))), [&](std::size_t c) {
                         std::atomic_ref<std::uint8_t> cell(covered[c]);
                         if (cell.load(std::memory_order_relaxed) == 0)
                             cell.store(1, std::memory_order_relaxed);
-                        return false;
+                        return (++cells & 0xffff) == 0 && spent.load(std::memory_order_relaxed) > budget;
                     });
+                }
+                spent += cells;
             });
+        return spent.load() <= budget;
     }
 
     /// For every face of `mesh` (no removed elements): 1 when its box covers
@@ -1245,7 +1261,8 @@ enum class BandUnion { United, Declined, Refused };
 /// along the cut by position, as in uniteNear. Refused where the whole
 /// corefinement would refuse for crossing faces; declined, with both meshes
 /// as they were, where the shortcut does not apply or cannot decide (no
-/// faces meet, most faces are in the bands, a region on the other surface).
+/// faces meet, most faces are in the bands, a region on the other surface,
+/// faces far larger than the grid's cells).
 /// Throws CompositionCancelled when `cancel` is set.
 BandUnion uniteBands(SurfaceMesh& result, const SurfaceMesh& addition, const std::atomic<bool>* cancel)
 {
@@ -1265,7 +1282,11 @@ BandUnion uniteBands(SurfaceMesh& result, const SurfaceMesh& addition, const std
     ops[1].mesh = &addition;
     {
         CoverGrid grid(common, result.number_of_faces() + addition.number_of_faces());
-        tbb::parallel_invoke([&] { grid.cover(result, 0); }, [&] { grid.cover(addition, 1); });
+        bool covered[2] = {false, false};
+        tbb::parallel_invoke(
+            [&] { covered[0] = grid.cover(result, 0); }, [&] { covered[1] = grid.cover(addition, 1); });
+        if (!covered[0] || !covered[1])
+            return BandUnion::Declined;
         tbb::parallel_invoke([&] { ops[0].inBand = grid.facesMeeting(result, 1); },
             [&] { ops[1].inBand = grid.facesMeeting(addition, 0); });
     }

@@ -524,6 +524,8 @@ TEST(BooleanMeshOpsTest, TwoLargeSolidsAreUnitedWhereTheyMeetAsTheWholeUnionIs)
         {"apart, their boxes overlapping", base, fineSphere(38.0, 10.0, 300, 38.0), false, 2},
         {"nested inside", base, fineSphere(5.0, 10.0, 300), false, 1},
         {"touching along a face", fineBox(0.0, 60.0, 7), fineBox(40.0, 20.0, 5), false, 1},
+        // Twelve faces each far larger than the grid's cells.
+        {"a coarse box through a finer sphere", fineSphere(0.0, 40.0, 420), fineBox(40.0, 20.0, 0), false, 1},
         {"base crossing itself where they meet", crossingItselfAt(base, 35.83, 17.84, 0.0), addition, true, 0},
         {"addition crossing itself where they meet", base, crossingItselfAt(addition, 35.83, 0.0, -17.84), true, 0},
     };
