@@ -45,7 +45,9 @@ namespace volume {
 /// the whole would be, and the crossing-face check sees the same faces; the
 /// rest of each is kept or left out whole, by the side of the other its
 /// region between the cuts lies on, and joined to the kept band faces along
-/// the bands' uncut borders. The same triangles as the whole union.
+/// the bands' uncut borders. The same triangles as the whole union (an
+/// intersection point may round differently in its last bits where its edge
+/// runs the other way in a band).
 ///
 /// Where neither shortcut can decide (an addition touching the result along
 /// a face among others, one nested inside the other, surfaces that do not
