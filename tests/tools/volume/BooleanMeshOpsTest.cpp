@@ -528,6 +528,9 @@ TEST(BooleanMeshOpsTest, TwoLargeSolidsAreUnitedWhereTheyMeetAsTheWholeUnionIs)
         {"a coarse box through a finer sphere", fineSphere(0.0, 40.0, 420), fineBox(40.0, 20.0, 0), false, 1},
         {"base crossing itself where they meet", crossingItselfAt(base, 35.83, 17.84, 0.0), addition, true, 0},
         {"addition crossing itself where they meet", base, crossingItselfAt(addition, 35.83, 0.0, -17.84), true, 0},
+        // Corefined without a check for crossing faces, this one crashes.
+        {"base crossing itself in a 0.3 mm sphere where they meet", crossingItselfAt(base, 35.83, 17.84, 0.0, 0.3),
+            addition, true, 0},
     };
     for (const auto& k : cases) {
         SCOPED_TRACE(k.name);
