@@ -36,8 +36,24 @@ namespace volume {
 /// they are under half of all, and puts the kept faces back in their place;
 /// the faces beyond, and the seam with them, are left exactly as they were.
 /// An addition that no face comes near is added as it is, or left out when
-/// it lies inside the result. Where that cannot decide (an addition touching the result along a face
-/// among others) the whole result is corefined, as it is for smaller ones.
+/// it lies inside the result.
+///
+/// Otherwise, where the result and the addition have 200,000 faces or more
+/// together, only their bands are corefined: the faces of each whose boxes
+/// may meet a face box of the other, when they are under half of all faces.
+/// Every pair of faces that meet lies in the bands, so the bands are cut as
+/// the whole would be, and the crossing-face check sees the same faces; the
+/// rest of each is kept or left out whole, by the side of the other its
+/// region between the cuts lies on, and joined to the kept band faces along
+/// the bands' uncut borders. The same triangles as the whole union (an
+/// intersection point may round differently in its last bits where its edge
+/// runs the other way in a band).
+///
+/// Where neither shortcut can decide (an addition touching the result along
+/// a face among others, one nested inside the other, surfaces that do not
+/// meet) the whole result is corefined, as it is for smaller ones. Edges
+/// joined by the tidy step meet at the lesser of their two ends (by x, then
+/// y, then z), whatever order the union's faces were built in.
 ///
 /// `cancel` (optional) is checked between the steps and, through the
 /// corefinement's progress hooks, inside each Boolean; once it is set the
@@ -50,6 +66,11 @@ namespace detail {
 /// its faces near the addition: the reference the near unions are measured
 /// and checked against.
 vtkSmartPointer<vtkPolyData> composeSolidsUnitingWhole(vtkPolyData* base, vtkPolyData* cut,
+    const std::vector<vtkPolyData*>& additions, const std::atomic<bool>* cancel = nullptr);
+
+/// composeSolids with every union corefining only the bands where the two
+/// meet, null where a union cannot be made so: shows that the bands apply.
+vtkSmartPointer<vtkPolyData> composeSolidsUnitingBands(vtkPolyData* base, vtkPolyData* cut,
     const std::vector<vtkPolyData*>& additions, const std::atomic<bool>* cancel = nullptr);
 } // namespace detail
 

@@ -30,6 +30,7 @@
 
 #include <tbb/blocked_range.h>
 #include <tbb/parallel_for.h>
+#include <tbb/parallel_invoke.h>
 #include <tbb/parallel_reduce.h>
 
 #include <algorithm>
@@ -39,6 +40,7 @@
 #include <cstdint>
 #include <cstring>
 #include <exception>
+#include <limits>
 #include <map>
 #include <queue>
 
@@ -368,11 +370,11 @@ constexpr double kNeedleRatio = 1e4;
 /// Collapses the edges shorter than kShortestUnionEdgeMm whose collapse keeps
 /// the surface a manifold (the link condition); the others are left to the
 /// checks after it. Passes over the edges in their order until one collapses
-/// nothing. A collapse keeps the points where they are and moves the ends of
-/// the removed vertex's edges onto the vertex it keeps: within a pass, only
-/// the edges short at its start (found in parallel) and the edges around a
-/// kept vertex can be short when the pass reaches them, so only those are
-/// visited, in the same order.
+/// nothing. A collapse joins the edge's ends at the lesser of the two and
+/// moves the ends of the removed vertex's edges onto the vertex it keeps:
+/// within a pass, only the edges short at its start (found in parallel) and
+/// the edges around a kept vertex can be short when the pass reaches them, so
+/// only those are visited, in the same order.
 void collapseShortEdges(SurfaceMesh& mesh)
 {
     const double shortest2 = kShortestUnionEdgeMm * kShortestUnionEdgeMm;
@@ -405,7 +407,13 @@ void collapseShortEdges(SurfaceMesh& mesh)
             const SurfaceMesh::Edge_index e(at);
             if (mesh.is_removed(e) || !isShort(e) || !CGAL::Euler::does_satisfy_link_condition(e, mesh))
                 continue;
+            // The joined point is the lesser end (by x, then y, then z), not
+            // the end the edge's halfedge happens to point to: the union
+            // comes out the same whatever order its faces were built in.
+            const auto h = mesh.halfedge(e);
+            const Point joinedAt = std::min(mesh.point(mesh.source(h)), mesh.point(mesh.target(h)));
             const auto kept = CGAL::Euler::collapse_edge(e, mesh);
+            mesh.point(kept) = joinedAt;
             collapsed = true;
             for (const auto h : CGAL::halfedges_around_target(kept, mesh))
                 if (mesh.edge(h).idx() > at)
@@ -709,6 +717,17 @@ CGAL::Bounded_side sideOfClosedSurface(
     return CGAL::ON_BOUNDARY;
 }
 
+/// Whether a union keeps face `f` of `mesh`, by the side `sideOf` gives for
+/// its centroid: 1 outside the other surface, 0 inside, -1 on it.
+template <typename SideOf>
+int keptBySide(const SurfaceMesh& mesh, Face f, SideOf&& sideOf)
+{
+    const auto h = mesh.halfedge(f);
+    const CGAL::Bounded_side side = sideOf(CGAL::centroid(
+        mesh.point(mesh.source(h)), mesh.point(mesh.target(h)), mesh.point(mesh.target(mesh.next(h)))));
+    return side == CGAL::ON_BOUNDARY ? -1 : side == CGAL::ON_UNBOUNDED_SIDE ? 1 : 0;
+}
+
 /// Per connected part of `mesh` between the edges in `cut`: whether to keep
 /// it, by the side `sideOf` gives for the centroid of its largest face
 /// (parts outside are kept). False when a part lies on the other surface.
@@ -731,12 +750,10 @@ bool keptParts(SurfaceMesh& mesh, EdgeFlags cut, std::vector<char>& keepFace, Si
     }
     std::vector<char> keepPart(parts, 0);
     for (std::size_t k = 0; k < parts; ++k) {
-        const auto h = mesh.halfedge(sample[k]);
-        const CGAL::Bounded_side side = sideOf(CGAL::centroid(
-            mesh.point(mesh.source(h)), mesh.point(mesh.target(h)), mesh.point(mesh.target(mesh.next(h)))));
-        if (side == CGAL::ON_BOUNDARY)
+        const int keep = keptBySide(mesh, sample[k], sideOf);
+        if (keep < 0)
             return false;
-        keepPart[k] = side == CGAL::ON_UNBOUNDED_SIDE ? 1 : 0;
+        keepPart[k] = static_cast<char>(keep);
     }
     keepFace.assign(mesh.number_of_faces(), 0);
     for (const Face f : mesh.faces())
@@ -784,6 +801,42 @@ void closePinchedPoints(const SurfaceMesh& result, std::vector<char>& isNear)
     }
 }
 
+/// The faces of `mesh` marked in `marked`, `count` of them, as their own
+/// open mesh, with the vertex of `mesh` each of its vertices came from; false
+/// when they do not form a polygon mesh.
+bool markedPart(const SurfaceMesh& mesh, const std::vector<char>& marked, std::size_t count, SurfaceMesh& part,
+    std::vector<Vertex>& origin)
+{
+    std::vector<std::size_t> index(mesh.number_of_vertices(), SIZE_MAX);
+    std::vector<Point> points;
+    Triangles polygons;
+    polygons.reserve(count);
+    for (std::size_t i = 0; i < marked.size(); ++i) {
+        if (marked[i] == 0)
+            continue;
+        std::array<std::size_t, 3> corners {};
+        int k = 0;
+        for (const Vertex v :
+            CGAL::vertices_around_face(mesh.halfedge(Face(static_cast<SurfaceMesh::size_type>(i))), mesh)) {
+            if (index[v.idx()] == SIZE_MAX) {
+                index[v.idx()] = points.size();
+                points.push_back(mesh.point(v));
+                origin.push_back(v);
+            }
+            corners[static_cast<std::size_t>(k++)] = index[v.idx()];
+        }
+        polygons.push_back(corners);
+    }
+    if (!PMP::is_polygon_soup_a_polygon_mesh(polygons))
+        return false;
+    PMP::polygon_soup_to_polygon_mesh(points, polygons, part);
+    // The soup's points become the mesh's vertices in their order.
+    for (const Vertex v : part.vertices())
+        if (v.idx() >= origin.size() || part.point(v) != points[v.idx()])
+            return false;
+    return part.number_of_faces() == count;
+}
+
 /// The faces of `result` near `addition`, as their own open mesh, with the
 /// vertex of `result` each of its vertices came from; false when there are
 /// none, more than half of all, or they do not form a polygon mesh.
@@ -810,34 +863,7 @@ bool nearPart(const SurfaceMesh& result, const SurfaceMesh& addition, std::vecto
     const auto count = static_cast<std::size_t>(std::count(isNear.begin(), isNear.end(), 1));
     if (count == 0 || 2 * count > faces)
         return false;
-    std::vector<std::size_t> index(result.number_of_vertices(), SIZE_MAX);
-    std::vector<Point> points;
-    Triangles polygons;
-    polygons.reserve(count);
-    for (std::size_t i = 0; i < faces; ++i) {
-        if (isNear[i] == 0)
-            continue;
-        std::array<std::size_t, 3> corners {};
-        int k = 0;
-        for (const Vertex v : CGAL::vertices_around_face(
-                 result.halfedge(Face(static_cast<SurfaceMesh::size_type>(i))), result)) {
-            if (index[v.idx()] == SIZE_MAX) {
-                index[v.idx()] = points.size();
-                points.push_back(result.point(v));
-                origin.push_back(v);
-            }
-            corners[static_cast<std::size_t>(k++)] = index[v.idx()];
-        }
-        polygons.push_back(corners);
-    }
-    if (!PMP::is_polygon_soup_a_polygon_mesh(polygons))
-        return false;
-    PMP::polygon_soup_to_polygon_mesh(points, polygons, near);
-    // The soup's points become the mesh's vertices in their order.
-    for (const Vertex v : near.vertices())
-        if (v.idx() >= origin.size() || near.point(v) != points[v.idx()])
-            return false;
-    return near.number_of_faces() == count;
+    return markedPart(result, isNear, count, near, origin);
 }
 
 /// result := result ∪ addition by corefining only the faces of `result`
@@ -958,11 +984,459 @@ bool uniteNear(SurfaceMesh& result, const SurfaceMesh& addition, const std::atom
     return true;
 }
 
-/// first := first ∪ second, through uniteNear where it applies and `near`
-/// allows it, otherwise by corefining the whole of both (booleanInPlace).
-bool uniteInPlace(SurfaceMesh& first, SurfaceMesh& second, bool near, const std::atomic<bool>* cancel)
+/// A CoverGrid has about this many cells per face of both meshes, at most
+/// kCoverGridMaxCells in all and kCoverGridMaxPerAxis along an axis; the
+/// faces of one mesh may cover kCoverGridMaxCellsPerFace cells a face.
+constexpr double kCoverGridCellsPerFace = 4.0;
+constexpr double kCoverGridMaxCells = 1 << 24;
+constexpr int kCoverGridMaxPerAxis = 2048;
+constexpr int kCoverGridMaxCellsPerFace = 64;
+
+/// A grid of cells over the part two meshes' boxes share, telling for each
+/// cell whether a face box of either mesh covers it. Two faces whose boxes
+/// meet cover a common cell (the cell of a point both boxes hold: a cell
+/// index is a monotone function of the coordinate), so a face covering no
+/// cell the other mesh covers meets none of its faces.
+class CoverGrid {
+public:
+    CoverGrid(const CGAL::Bbox_3& box, std::size_t faces)
+        : box_(box)
+    {
+        double largest = 0.0;
+        for (int d = 0; d < 3; ++d)
+            largest = std::max(largest, box.max(d) - box.min(d));
+        double volume = 1.0;
+        for (int d = 0; d < 3; ++d)
+            volume *= std::max(box.max(d) - box.min(d), largest / kCoverGridMaxPerAxis);
+        const double cells
+            = std::clamp(kCoverGridCellsPerFace * static_cast<double>(faces), 1.0, kCoverGridMaxCells);
+        step_ = std::cbrt(volume / cells);
+        std::size_t total = 1;
+        for (int d = 0; d < 3; ++d) {
+            cells_[d] = step_ > 0.0 ? std::clamp(static_cast<int>((box.max(d) - box.min(d)) / step_) + 1, 1,
+                                          kCoverGridMaxPerAxis)
+                                    : 1;
+            total *= static_cast<std::size_t>(cells_[d]);
+        }
+        covered_[0].assign(total, 0);
+        covered_[1].assign(total, 0);
+    }
+
+    /// Marks the cells covered by the faces of `mesh` (no removed elements),
+    /// as mesh `which` (0 or 1), in parallel. False, with the marks
+    /// unfinished, when its faces together cover more than
+    /// kCoverGridMaxCellsPerFace cells a face: faces much larger than the
+    /// cells (a coarse solid beside a fine one), for which the grid does
+    /// not pay.
+    bool cover(const SurfaceMesh& mesh, int which)
+    {
+        std::vector<std::uint8_t>& covered = covered_[which];
+        const auto budget = static_cast<std::int64_t>(kCoverGridMaxCellsPerFace)
+            * static_cast<std::int64_t>(std::max<std::size_t>(mesh.number_of_faces(), 1));
+        std::atomic<std::int64_t> spent {0};
+        tbb::parallel_for(tbb::blocked_range<std::size_t>(0, mesh.number_of_faces(), 1 << 13),
+            [&](const tbb::blocked_range<std::size_t>& r) {
+                std::int64_t cells = 0;
+                for (std::size_t i = r.begin(); i != r.end(); ++i) {
+                    if (spent.load(std::memory_order_relaxed) > budget)
+                        return;
+                    forCells(faceBox(mesh, Face(static_cast<SurfaceMesh::size_type>(i))), [&](std::size_t c) {
+                        std::atomic_ref<std::uint8_t> cell(covered[c]);
+                        if (cell.load(std::memory_order_relaxed) == 0)
+                            cell.store(1, std::memory_order_relaxed);
+                        return (++cells & 0xffff) == 0 && spent.load(std::memory_order_relaxed) > budget;
+                    });
+                }
+                spent += cells;
+            });
+        return spent.load() <= budget;
+    }
+
+    /// For every face of `mesh` (no removed elements): 1 when its box covers
+    /// a cell that mesh `other` covers, in parallel.
+    std::vector<char> facesMeeting(const SurfaceMesh& mesh, int other) const
+    {
+        const std::vector<std::uint8_t>& covered = covered_[other];
+        std::vector<char> meets(mesh.number_of_faces(), 0);
+        tbb::parallel_for(tbb::blocked_range<std::size_t>(0, meets.size(), 1 << 13),
+            [&](const tbb::blocked_range<std::size_t>& r) {
+                for (std::size_t i = r.begin(); i != r.end(); ++i)
+                    meets[i] = forCells(faceBox(mesh, Face(static_cast<SurfaceMesh::size_type>(i))),
+                                   [&](std::size_t c) { return covered[c] != 0; })
+                        ? 1
+                        : 0;
+            });
+        return meets;
+    }
+
+private:
+    /// Calls `visit` with every cell `b` covers until it returns true;
+    /// whether one did. A box beyond the grid covers nothing.
+    template <typename Visit>
+    bool forCells(const CGAL::Bbox_3& b, Visit&& visit) const
+    {
+        if (!overlaps(b, box_))
+            return false;
+        std::array<int, 3> lo {}, hi {};
+        for (int d = 0; d < 3; ++d) {
+            const auto cellOf = [&](double x) {
+                const double t = step_ > 0.0 ? std::floor((x - box_.min(d)) / step_) : 0.0;
+                return static_cast<int>(std::clamp(t, 0.0, static_cast<double>(cells_[d] - 1)));
+            };
+            lo[d] = cellOf(b.min(d));
+            hi[d] = cellOf(b.max(d));
+        }
+        for (int z = lo[2]; z <= hi[2]; ++z)
+            for (int y = lo[1]; y <= hi[1]; ++y)
+                for (int x = lo[0]; x <= hi[0]; ++x)
+                    if (visit((static_cast<std::size_t>(z) * static_cast<std::size_t>(cells_[1])
+                                  + static_cast<std::size_t>(y))
+                                * static_cast<std::size_t>(cells_[0])
+                            + static_cast<std::size_t>(x)))
+                        return true;
+        return false;
+    }
+
+    CGAL::Bbox_3 box_;
+    double step_ = 0.0;
+    std::array<int, 3> cells_ {1, 1, 1};
+    std::array<std::vector<std::uint8_t>, 2> covered_;
+};
+
+/// Disjoint sets of small integers, joined by union by size.
+class DisjointSets {
+public:
+    std::size_t add()
+    {
+        parent_.push_back(parent_.size());
+        size_.push_back(1);
+        return parent_.size() - 1;
+    }
+    std::size_t find(std::size_t i)
+    {
+        while (parent_[i] != i)
+            i = parent_[i] = parent_[parent_[i]];
+        return i;
+    }
+    void join(std::size_t a, std::size_t b)
+    {
+        a = find(a);
+        b = find(b);
+        if (a == b)
+            return;
+        if (size_[a] < size_[b])
+            std::swap(a, b);
+        parent_[b] = a;
+        size_[a] += size_[b];
+    }
+
+private:
+    std::vector<std::size_t> parent_, size_;
+};
+
+/// One operand of a band union: the closed mesh, its faces that may meet the
+/// other operand (the band), and the band as its own mesh, corefined.
+struct BandOperand {
+    const SurfaceMesh* mesh = nullptr;
+    std::vector<char> inBand;
+    SurfaceMesh band;
+    std::vector<Vertex> origin; // the mesh's vertex each original band vertex came from
+    std::size_t bandOriginal = 0; // band vertices before the corefinement
+    std::vector<char> onSeam; // original band vertices on the band's border
+    std::vector<char> keepMeshFace, keepBandFace;
+};
+
+/// Decides, for every face of `op`'s mesh outside the band and every face of
+/// its corefined band, whether it lies outside the other operand: the mesh
+/// with its band replaced by the corefined one falls into regions between
+/// the cut edges (`cut`), and each region takes the side `sideOf` gives for
+/// one of its faces, a face outside the band where it has one (such a face
+/// lies away from the other operand), otherwise its largest. A region
+/// reaches across the seam wherever a face outside the band has a corner on
+/// the band's border, which the corefinement leaves as it was: the band's
+/// faces around such a corner all lie in one part between the cuts. False
+/// when a region lies on the other surface.
+template <typename SideOf>
+bool keptRegions(BandOperand& op, EdgeFlags cut, SideOf&& sideOf)
 {
-    return (near && uniteNear(first, second, cancel)) || booleanInPlace(first, second, 0, cancel);
+    const SurfaceMesh& mesh = *op.mesh;
+    SurfaceMesh& band = op.band;
+    auto part = band.add_property_map<Face, std::size_t>("f:band_part", 0).first;
+    const std::size_t parts = PMP::connected_components(band, part, PMP::parameters::edge_is_constrained_map(cut));
+    DisjointSets regions;
+    for (std::size_t k = 0; k < parts; ++k)
+        regions.add();
+    // The part of the band around each mesh vertex on the seam.
+    constexpr std::uint32_t none = 0xffffffffu;
+    std::vector<std::uint32_t> seamPart(mesh.number_of_vertices(), none);
+    for (std::size_t v = 0; v < op.bandOriginal; ++v) {
+        if (op.onSeam[v] == 0)
+            continue;
+        for (const auto h : CGAL::halfedges_around_target(Vertex(static_cast<SurfaceMesh::size_type>(v)), band))
+            if (!band.is_border(h)) {
+                seamPart[op.origin[v].idx()] = static_cast<std::uint32_t>(part[band.face(h)]);
+                break;
+            }
+    }
+    // Faces outside the band, gathered into regions across shared edges.
+    constexpr std::size_t unset = SIZE_MAX;
+    std::vector<std::size_t> regionOf(mesh.number_of_faces(), unset);
+    std::vector<Face> sample(parts, SurfaceMesh::null_face());
+    std::vector<Face> pending;
+    for (std::size_t i = 0; i < regionOf.size(); ++i) {
+        if (op.inBand[i] != 0 || regionOf[i] != unset)
+            continue;
+        const std::size_t region = regions.add();
+        sample.push_back(Face(static_cast<SurfaceMesh::size_type>(i)));
+        regionOf[i] = region;
+        pending.assign(1, Face(static_cast<SurfaceMesh::size_type>(i)));
+        while (!pending.empty()) {
+            const Face f = pending.back();
+            pending.pop_back();
+            for (const auto h : CGAL::halfedges_around_face(mesh.halfedge(f), mesh)) {
+                if (seamPart[mesh.target(h).idx()] != none)
+                    regions.join(region, seamPart[mesh.target(h).idx()]);
+                const Face g = mesh.face(mesh.opposite(h));
+                if (g != SurfaceMesh::null_face() && op.inBand[g.idx()] == 0 && regionOf[g.idx()] == unset) {
+                    regionOf[g.idx()] = region;
+                    pending.push_back(g);
+                }
+            }
+        }
+    }
+    // A sample for each region: a face outside the band where there is one,
+    // else the largest face of its parts.
+    const std::size_t count = sample.size();
+    std::vector<Face> regionSample(count, SurfaceMesh::null_face());
+    std::vector<double> largest(count, -1.0);
+    for (std::size_t k = parts; k < count; ++k) {
+        const std::size_t r = regions.find(k);
+        if (regionSample[r] == SurfaceMesh::null_face()) {
+            regionSample[r] = sample[k];
+            largest[r] = std::numeric_limits<double>::infinity();
+        }
+    }
+    for (const Face f : band.faces()) {
+        const std::size_t r = regions.find(part[f]);
+        if (largest[r] == std::numeric_limits<double>::infinity())
+            continue;
+        const auto h = band.halfedge(f);
+        const double area2 = CGAL::squared_area(
+            band.point(band.source(h)), band.point(band.target(h)), band.point(band.target(band.next(h))));
+        if (area2 > largest[r]) {
+            largest[r] = area2;
+            regionSample[r] = f;
+        }
+    }
+    std::vector<char> keepRegion(count, 0);
+    for (std::size_t r = 0; r < count; ++r) {
+        if (regionSample[r] == SurfaceMesh::null_face())
+            continue;
+        const bool outsideBand = largest[r] == std::numeric_limits<double>::infinity();
+        const int keep = keptBySide(outsideBand ? mesh : band, regionSample[r], sideOf);
+        if (keep < 0)
+            return false;
+        keepRegion[r] = static_cast<char>(keep);
+    }
+    op.keepMeshFace.assign(mesh.number_of_faces(), 0);
+    for (std::size_t i = 0; i < regionOf.size(); ++i)
+        if (regionOf[i] != unset)
+            op.keepMeshFace[i] = keepRegion[regions.find(regionOf[i])];
+    op.keepBandFace.assign(band.number_of_faces(), 0);
+    for (const Face f : band.faces())
+        op.keepBandFace[f.idx()] = keepRegion[regions.find(part[f])];
+    band.remove_property_map(part);
+    return true;
+}
+
+enum class BandUnion { United, Declined, Refused };
+
+/// result := result ∪ addition by corefining only the bands of both: the
+/// faces of each whose boxes may meet a face box of the other (CoverGrid).
+/// Every pair of faces that meet, and every face the corefinement's check
+/// for crossing faces looks at, lies in the bands, so the bands are cut
+/// exactly as the whole meshes would be, and their borders are not cut. The
+/// parts of each operand outside the other are kept (exact ray parity over
+/// the whole other operand, once per region between the cuts) and joined
+/// along the cut by position, as in uniteNear. Refused where the whole
+/// corefinement would refuse for crossing faces; declined, with both meshes
+/// as they were, where the shortcut does not apply or cannot decide (no
+/// faces meet, most faces are in the bands, a region on the other surface,
+/// faces far larger than the grid's cells).
+/// Throws CompositionCancelled when `cancel` is set.
+BandUnion uniteBands(SurfaceMesh& result, const SurfaceMesh& addition, const std::atomic<bool>* cancel)
+{
+    if (result.number_of_faces() + addition.number_of_faces() < kNearUnionMinFaces || addition.has_garbage())
+        return BandUnion::Declined;
+    if (result.has_garbage())
+        result.collect_garbage();
+    const CGAL::Bbox_3 resultBox = PMP::bbox(result), additionBox = PMP::bbox(addition);
+    if (!overlaps(resultBox, additionBox))
+        return BandUnion::Declined;
+    const CGAL::Bbox_3 common(std::max(resultBox.xmin(), additionBox.xmin()),
+        std::max(resultBox.ymin(), additionBox.ymin()), std::max(resultBox.zmin(), additionBox.zmin()),
+        std::min(resultBox.xmax(), additionBox.xmax()), std::min(resultBox.ymax(), additionBox.ymax()),
+        std::min(resultBox.zmax(), additionBox.zmax()));
+    BandOperand ops[2];
+    ops[0].mesh = &result;
+    ops[1].mesh = &addition;
+    {
+        CoverGrid grid(common, result.number_of_faces() + addition.number_of_faces());
+        bool covered[2] = {false, false};
+        tbb::parallel_invoke(
+            [&] { covered[0] = grid.cover(result, 0); }, [&] { covered[1] = grid.cover(addition, 1); });
+        if (!covered[0] || !covered[1])
+            return BandUnion::Declined;
+        tbb::parallel_invoke([&] { ops[0].inBand = grid.facesMeeting(result, 1); },
+            [&] { ops[1].inBand = grid.facesMeeting(addition, 0); });
+    }
+    stopIfCancelled(cancel);
+    std::size_t inBands = 0;
+    bool extracted[2] = {false, false};
+    tbb::parallel_for(0, 2, [&](int i) {
+        BandOperand& op = ops[i];
+        closePinchedPoints(*op.mesh, op.inBand);
+        const auto count = static_cast<std::size_t>(std::count(op.inBand.begin(), op.inBand.end(), 1));
+        extracted[i] = count > 0 && markedPart(*op.mesh, op.inBand, count, op.band, op.origin);
+    });
+    if (!extracted[0] || !extracted[1])
+        return BandUnion::Declined;
+    for (const BandOperand& op : ops)
+        inBands += op.band.number_of_faces();
+    if (2 * inBands > result.number_of_faces() + addition.number_of_faces())
+        return BandUnion::Declined;
+    for (BandOperand& op : ops) {
+        op.bandOriginal = op.band.number_of_vertices();
+        op.onSeam.assign(op.bandOriginal, 0);
+        for (const auto h : op.band.halfedges())
+            if (op.band.is_border(h))
+                op.onSeam[op.band.target(h).idx()] = 1;
+    }
+    stopIfCancelled(cancel);
+
+    EdgeFlags cuts[2] = {
+        ops[0].band.add_property_map<SurfaceMesh::Edge_index, bool>("e:band_cut", false).first,
+        ops[1].band.add_property_map<SurfaceMesh::Edge_index, bool>("e:band_cut", false).first,
+    };
+    try {
+        CancelVisitor visitor;
+        visitor.cancel = cancel;
+        PMP::corefine(ops[0].band, ops[1].band,
+            PMP::parameters::edge_is_constrained_map(cuts[0]).throw_on_self_intersection(true).visitor(visitor),
+            PMP::parameters::edge_is_constrained_map(cuts[1]));
+    } catch (const PMP::Corefinement::Self_intersection_exception&) {
+        return BandUnion::Refused;
+    } catch (const std::exception&) {
+        return BandUnion::Declined;
+    }
+    stopIfCancelled(cancel);
+    if (ops[0].band.has_garbage() || ops[1].band.has_garbage())
+        return BandUnion::Declined;
+    bool decided[2] = {false, false};
+    tbb::parallel_invoke(
+        [&] {
+            decided[0] = keptRegions(ops[0], cuts[0],
+                [&](const Point& p) { return sideOfClosedSurface(addition, p, additionBox, cancel); });
+        },
+        [&] {
+            decided[1] = keptRegions(ops[1], cuts[1],
+                [&](const Point& p) { return sideOfClosedSurface(result, p, resultBox, cancel); });
+        });
+    stopIfCancelled(cancel);
+    if (!decided[0] || !decided[1])
+        return BandUnion::Declined;
+
+    // Both operands side by side, the faces of their bands and those inside
+    // the other taken out, the kept faces of the corefined bands put in.
+    const auto resultVertices = static_cast<SurfaceMesh::size_type>(result.number_of_vertices());
+    const auto resultFaces = static_cast<SurfaceMesh::size_type>(result.number_of_faces());
+    SurfaceMesh joined = result;
+    joined.join(addition);
+    for (int i = 0; i < 2; ++i) {
+        const SurfaceMesh::size_type offset = i == 0 ? 0 : resultFaces;
+        for (std::size_t f = 0; f < ops[i].keepMeshFace.size(); ++f)
+            if (ops[i].keepMeshFace[f] == 0)
+                CGAL::Euler::remove_face(
+                    joined.halfedge(Face(offset + static_cast<SurfaceMesh::size_type>(f))), joined);
+    }
+    // The points on the cut are shared by both operands' kept faces: the
+    // corefinement gives both sides the same rounded point, so they meet by
+    // position. Points are added only for kept faces, so that no point is
+    // left unused; a point of the addition's cut that no kept face of the
+    // result has means the regions do not join up.
+    std::map<std::array<double, 3>, Vertex> onCut;
+    for (int i = 0; i < 2; ++i) {
+        const BandOperand& op = ops[i];
+        const SurfaceMesh& band = op.band;
+        const SurfaceMesh::size_type offset = i == 0 ? 0 : resultVertices;
+        std::vector<char> onTheCut(band.number_of_vertices(), 0);
+        for (const auto e : band.edges())
+            if (cuts[i][e]) {
+                onTheCut[band.vertex(e, 0).idx()] = 1;
+                onTheCut[band.vertex(e, 1).idx()] = 1;
+            }
+        std::vector<Vertex> to(band.number_of_vertices(), SurfaceMesh::null_vertex());
+        const auto placed = [&](Vertex v) {
+            if (to[v.idx()] != SurfaceMesh::null_vertex())
+                return to[v.idx()];
+            const Point& p = band.point(v);
+            if (onTheCut[v.idx()] != 0) {
+                const std::array<double, 3> at {p.x(), p.y(), p.z()};
+                const auto found = onCut.find(at);
+                if (found != onCut.end())
+                    return to[v.idx()] = found->second;
+                if (i == 1)
+                    return SurfaceMesh::null_vertex();
+                return to[v.idx()] = onCut[at] = joined.add_vertex(p);
+            }
+            return to[v.idx()] = v.idx() < op.bandOriginal && op.onSeam[v.idx()] != 0
+                ? Vertex(offset + op.origin[v.idx()].idx())
+                : joined.add_vertex(p);
+        };
+        for (const Face f : band.faces()) {
+            if (op.keepBandFace[f.idx()] == 0)
+                continue;
+            std::array<Vertex, 3> corners {};
+            int k = 0;
+            for (const Vertex v : CGAL::vertices_around_face(band.halfedge(f), band)) {
+                corners[static_cast<std::size_t>(k)] = placed(v);
+                if (corners[static_cast<std::size_t>(k++)] == SurfaceMesh::null_vertex())
+                    return BandUnion::Declined;
+            }
+            if (CGAL::Euler::add_face(corners, joined) == SurfaceMesh::null_face())
+                return BandUnion::Declined;
+        }
+    }
+    stopIfCancelled(cancel);
+    joined.collect_garbage();
+    if (joined.is_empty() || !CGAL::is_closed(joined))
+        return BandUnion::Declined;
+    result = std::move(joined);
+    return BandUnion::United;
+}
+
+/// Which ways a union may take: the whole of both corefined, the shortcuts
+/// (uniteNear, then uniteBands) where they apply, or the bands alone (a
+/// union they do not apply to then fails).
+enum class UnionPaths { Whole, Shortcuts, BandsOnly };
+
+/// first := first ∪ second, by the ways `paths` allows, corefining the
+/// whole of both (booleanInPlace) where no shortcut applies.
+bool uniteInPlace(SurfaceMesh& first, SurfaceMesh& second, UnionPaths paths, const std::atomic<bool>* cancel)
+{
+    if (paths == UnionPaths::Whole)
+        return booleanInPlace(first, second, 0, cancel);
+    if (paths == UnionPaths::Shortcuts && uniteNear(first, second, cancel))
+        return true;
+    switch (uniteBands(first, second, cancel)) {
+    case BandUnion::United:
+        return true;
+    case BandUnion::Refused:
+        return false;
+    case BandUnion::Declined:
+        break;
+    }
+    return paths == UnionPaths::Shortcuts && booleanInPlace(first, second, 0, cancel);
 }
 
 /// Additions waiting to be united with the result in one corefinement.
@@ -989,12 +1463,12 @@ public:
 
     /// Unites the waiting additions into `result` and empties the batch;
     /// false when the union fails (true when nothing was waiting).
-    bool uniteInto(SurfaceMesh& result, bool near, const std::atomic<bool>* cancel)
+    bool uniteInto(SurfaceMesh& result, UnionPaths paths, const std::atomic<bool>* cancel)
     {
         if (reaches_.empty())
             return true;
         reaches_.clear();
-        const bool ok = uniteInPlace(result, merged_, near, cancel);
+        const bool ok = uniteInPlace(result, merged_, paths, cancel);
         merged_.clear();
         return ok;
     }
@@ -1005,7 +1479,7 @@ private:
 };
 
 vtkSmartPointer<vtkPolyData> compose(vtkPolyData* base, vtkPolyData* cut, const std::vector<vtkPolyData*>& additions,
-    bool nearUnions, const std::atomic<bool>* cancel)
+    UnionPaths paths, const std::atomic<bool>* cancel)
 {
     // Exact predicates on coordinates that are not numbers, or kilometres
     // apart, give no solid worth printing; such an input is refused whole.
@@ -1076,13 +1550,13 @@ vtkSmartPointer<vtkPolyData> compose(vtkPolyData* base, vtkPolyData* cut, const 
             SurfaceMesh additionMesh = std::move(converted[next]);
             CGAL::Bbox_3 reach = reachOf(result, additionMesh);
             if (!batch.independentOf(reach)) {
-                if (!batch.uniteInto(result, nearUnions, cancel))
+                if (!batch.uniteInto(result, paths, cancel))
                     return nullptr;
                 reach = reachOf(result, additionMesh);
             }
             batch.add(std::move(additionMesh), reach);
         }
-        if (!batch.uniteInto(result, nearUnions, cancel) || !tidyUnion(result, cancel))
+        if (!batch.uniteInto(result, paths, cancel) || !tidyUnion(result, cancel))
             return nullptr;
         stopIfCancelled(cancel);
         vtkSmartPointer<vtkPolyData> solid = toPolyData(result);
@@ -1106,13 +1580,19 @@ vtkSmartPointer<vtkPolyData> compose(vtkPolyData* base, vtkPolyData* cut, const 
 vtkSmartPointer<vtkPolyData> composeSolids(vtkPolyData* base, vtkPolyData* cut,
     const std::vector<vtkPolyData*>& additions, const std::atomic<bool>* cancel)
 {
-    return compose(base, cut, additions, true, cancel);
+    return compose(base, cut, additions, UnionPaths::Shortcuts, cancel);
 }
 
 vtkSmartPointer<vtkPolyData> detail::composeSolidsUnitingWhole(vtkPolyData* base, vtkPolyData* cut,
     const std::vector<vtkPolyData*>& additions, const std::atomic<bool>* cancel)
 {
-    return compose(base, cut, additions, false, cancel);
+    return compose(base, cut, additions, UnionPaths::Whole, cancel);
+}
+
+vtkSmartPointer<vtkPolyData> detail::composeSolidsUnitingBands(vtkPolyData* base, vtkPolyData* cut,
+    const std::vector<vtkPolyData*>& additions, const std::atomic<bool>* cancel)
+{
+    return compose(base, cut, additions, UnionPaths::BandsOnly, cancel);
 }
 
 } // namespace volume

@@ -9,9 +9,13 @@
 #include <vtkAppendPolyData.h>
 #include <vtkCellArray.h>
 #include <vtkCellArrayIterator.h>
+#include <vtkCleanPolyData.h>
+#include <vtkCubeSource.h>
+#include <vtkLinearSubdivisionFilter.h>
 #include <vtkPoints.h>
 #include <vtkPolyData.h>
 #include <vtkSphereSource.h>
+#include <vtkTriangleFilter.h>
 
 #include <cmath>
 #include <numbers>
@@ -457,6 +461,97 @@ TEST(BooleanMeshOpsTest, AUnionIntoALargeWallCorefinesItsNearFacesAndGivesTheWho
         // few ulps apart).
         EXPECT_NEAR(signedVolume(near), signedVolume(whole), 1e-4 * std::abs(signedVolume(whole)));
         EXPECT_NEAR(surfaceArea(near), surfaceArea(whole), 1e-4 * surfaceArea(whole));
+    }
+}
+
+
+vtkSmartPointer<vtkPolyData> fineSphere(double x, double radius, int resolution, double y = 0.0)
+{
+    auto source = vtkSmartPointer<vtkSphereSource>::New();
+    source->SetCenter(x, y, 0.0);
+    source->SetRadius(radius);
+    source->SetThetaResolution(resolution);
+    source->SetPhiResolution(resolution * 2 / 3);
+    source->Update();
+    return source->GetOutput();
+}
+
+/// A closed box of `side` mm centred at (x, 0, 0), each square side cut into
+/// 2 · 4^levels triangles.
+vtkSmartPointer<vtkPolyData> fineBox(double x, double side, int levels)
+{
+    auto cube = vtkSmartPointer<vtkCubeSource>::New();
+    cube->SetCenter(x, 0.0, 0.0);
+    cube->SetXLength(side);
+    cube->SetYLength(side);
+    cube->SetZLength(side);
+    auto triangles = vtkSmartPointer<vtkTriangleFilter>::New();
+    triangles->SetInputConnection(cube->GetOutputPort());
+    auto merged = vtkSmartPointer<vtkCleanPolyData>::New();
+    merged->SetInputConnection(triangles->GetOutputPort());
+    auto fine = vtkSmartPointer<vtkLinearSubdivisionFilter>::New();
+    fine->SetInputConnection(merged->GetOutputPort());
+    fine->SetNumberOfSubdivisions(levels);
+    fine->Update();
+    return fine->GetOutput();
+}
+
+// Two large solids whose surfaces meet over a part of them: the union
+// corefines only the bands where they may meet and must give the whole
+// union's triangles (to 1e-9 mm: an intersection point may round
+// differently in its last bits when its edge runs the other way in the
+// band). Where the bands cannot decide (the surfaces do
+// not meet, one inside the other, touching along a face) the whole union is
+// made; an operand crossing itself where they meet is still refused.
+TEST(BooleanMeshOpsTest, TwoLargeSolidsAreUnitedWhereTheyMeetAsTheWholeUnionIs)
+{
+    // A 40 mm sphere of about 120,000 faces and a 20 mm one of about
+    // 120,000 centred 45 mm away: they meet on a circle through
+    // (35.83, 17.84, 0).
+    const auto base = fineSphere(0.0, 40.0, 300);
+    const auto addition = fineSphere(45.0, 20.0, 300);
+    const testsupport::realscan::ScannerPose pose;
+    const struct {
+        std::string name;
+        vtkSmartPointer<vtkPolyData> base, addition;
+        bool throughBands;
+        int parts; // 0: refused
+    } cases[] = {
+        {"overlapping", base, addition, true, 1},
+        {"in a scanner's pose, both noisy", posed(base, pose, 0.05), posed(addition, pose, 0.05), true, 1},
+        // The small sphere crossing the addition stays a part of its own.
+        {"addition crossing itself on its far side", base, crossingItselfAt(addition, 65.0, 0.0, 0.0), true, 2},
+        {"apart, their boxes overlapping", base, fineSphere(38.0, 10.0, 300, 38.0), false, 2},
+        {"nested inside", base, fineSphere(5.0, 10.0, 300), false, 1},
+        {"touching along a face", fineBox(0.0, 60.0, 7), fineBox(40.0, 20.0, 5), false, 1},
+        // Twelve faces each far larger than the grid's cells.
+        {"a coarse box through a finer sphere", fineSphere(0.0, 40.0, 420), fineBox(40.0, 20.0, 0), false, 1},
+        {"base crossing itself where they meet", crossingItselfAt(base, 35.83, 17.84, 0.0), addition, true, 0},
+        {"addition crossing itself where they meet", base, crossingItselfAt(addition, 35.83, 0.0, -17.84), true, 0},
+        // Corefined without a check for crossing faces, this one crashes.
+        {"base crossing itself in a 0.3 mm sphere where they meet", crossingItselfAt(base, 35.83, 17.84, 0.0, 0.3),
+            addition, true, 0},
+    };
+    for (const auto& k : cases) {
+        SCOPED_TRACE(k.name);
+        ASSERT_GE(k.base->GetNumberOfCells() + k.addition->GetNumberOfCells(), 200000);
+        const auto ours = volume::composeSolids(k.base, nullptr, {k.addition});
+        const auto bands = volume::detail::composeSolidsUnitingBands(k.base, nullptr, {k.addition});
+        const auto whole = volume::detail::composeSolidsUnitingWhole(k.base, nullptr, {k.addition});
+        if (k.parts == 0) {
+            EXPECT_EQ(ours, nullptr);
+            EXPECT_EQ(bands, nullptr);
+            EXPECT_EQ(whole, nullptr);
+            continue;
+        }
+        ASSERT_NE(ours, nullptr);
+        ASSERT_NE(whole, nullptr);
+        EXPECT_EQ(bands != nullptr, k.throughBands);
+        const auto check = mesh::checkProductMesh(ours, {.expectedParts = k.parts, .countCrossingFaces = false});
+        EXPECT_TRUE(check.passed) << check.messageKey << ": " << check.detail;
+        EXPECT_TRUE(sortedTriangles(ours, 1e-9) == sortedTriangles(whole, 1e-9));
+        if (bands != nullptr)
+            EXPECT_TRUE(sortedTriangles(bands, 1e-9) == sortedTriangles(whole, 1e-9));
     }
 }
 
