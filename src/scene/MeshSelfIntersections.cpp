@@ -561,18 +561,24 @@ std::vector<std::pair<std::uint32_t, std::uint32_t>> meetingTrianglePairs(
 /// starts being finite plants the tree again.
 struct MovingTrianglePairs::State {
     std::vector<CornerIds> triangles;
-    std::vector<TriangleBoxTree::Box> boxes;
+    /// Written in full by the parallel pass over the triangles: unfilled
+    /// before it (a fill would be one thread's pass over fresh pages).
+    geom::UnfilledVector<TriangleBoxTree::Box> boxes;
     std::vector<char> searched;
     std::vector<char> inTree;
     std::unique_ptr<TriangleBoxTree> tree;
-    std::vector<std::uint32_t> slotOf; ///< tree slot of each triangle in it
+    /// Tree slot of each triangle in it (unwritten for the others, which
+    /// nothing reads it of).
+    geom::UnfilledVector<std::uint32_t> slotOf;
     std::vector<char> kept; ///< 0 for a triangle left out of the searches for good
 
     void plant()
     {
         tree = std::make_unique<TriangleBoxTree>(boxes.data(), inTree.data(), triangles.size());
-        for (std::uint32_t slot = 0; slot < tree->itemCount(); ++slot)
-            slotOf[tree->item(slot)] = slot;
+        tbb::parallel_for(tbb::blocked_range<std::uint32_t>(0, tree->itemCount(), 1u << 14), [&](const auto& range) {
+            for (std::uint32_t slot = range.begin(); slot != range.end(); ++slot)
+                slotOf[tree->item(slot)] = slot;
+        });
     }
 };
 
@@ -586,7 +592,7 @@ MovingTrianglePairs::MovingTrianglePairs(
     s.boxes.resize(n);
     s.searched.assign(n, 0);
     s.inTree.assign(n, 0);
-    s.slotOf.assign(n, 0);
+    s.slotOf.resize(n);
     s.kept.assign(n, 1);
     const auto pointCount = static_cast<std::int64_t>(points.size());
     tbb::parallel_for(tbb::blocked_range<std::size_t>(0, n, 1 << 12), [&](const auto& range) {

@@ -204,16 +204,28 @@ TriangleBoxTree::TriangleBoxTree(const Box* boxes, const char* included, std::si
             include(l, r);
             return l;
         });
-    // Items in the order of their centres along a Morton curve, ties by id.
+    // Items in the order of their centres along a Morton curve, ties by id:
+    // sorted as code and id alone (16 bytes, where the entry's centre would
+    // make every move half as long again), then given their centres.
+    struct Keyed {
+        std::uint64_t code;
+        std::uint32_t id;
+        bool operator<(const Keyed& o) const { return code != o.code ? code < o.code : id < o.id; }
+    };
+    geom::LargeBuffer<Keyed> keys(items);
+    tbb::parallel_for(Range(0, items, 1u << 14), [&](const Range& r) {
+        for (std::uint32_t k = r.begin(); k != r.end(); ++k)
+            keys[k] = {mortonCode(boxes[m_items[k]], centres), m_items[k]};
+    });
+    tbb::parallel_sort(keys.begin(), keys.end());
     geom::LargeBuffer<Entry> entries(items);
     tbb::parallel_for(Range(0, items, 1u << 14), [&](const Range& r) {
         for (std::uint32_t k = r.begin(); k != r.end(); ++k) {
-            const Box& b = boxes[m_items[k]];
-            entries[k] = {mortonCode(b, centres), m_items[k],
-                {float(centre(b, 0)), float(centre(b, 1)), float(centre(b, 2))}};
+            const Box& b = boxes[keys[k].id];
+            entries[k] = {{float(centre(b, 0)), float(centre(b, 1)), float(centre(b, 2))}, keys[k].id};
         }
     });
-    tbb::parallel_sort(entries.begin(), entries.end());
+    keys = {};
     m_nodes = geom::LargeBuffer<Node>(nodeCount(items)); // every node is written once by build
     m_ends.resize(m_nodes.size());
     build(boxes, entries, 0, 0, items, 1);

@@ -83,13 +83,12 @@ private:
         std::uint32_t first = 0; ///< leaf: first item; inner node: left child (right is first + 1)
         std::uint32_t count = 0; ///< leaf: number of items; 0 for an inner node
     };
-    /// An item while the tree is built: its place on the curve and its box
-    /// centre (doubled, in floats: it only steers the splits) beside its id.
+    /// An item while the tree is built: its box centre (doubled, in floats:
+    /// it only steers the splits) beside its id, 16 bytes, as the splits
+    /// move it.
     struct Entry {
-        std::uint64_t code;
-        std::uint32_t id;
         std::array<float, 3> centre;
-        bool operator<(const Entry& o) const { return code != o.code ? code < o.code : id < o.id; }
+        std::uint32_t id;
     };
 
     Box build(const Box* boxes, geom::LargeBuffer<Entry>& entries, std::uint32_t node, std::uint32_t begin,

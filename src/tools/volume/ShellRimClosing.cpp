@@ -294,6 +294,38 @@ std::vector<mesh::CornerIds> bandTriangles(const BandPolygons& polygons)
     return band;
 }
 
+/// The triangles of `polys` (corner ids), in their order; polygons of
+/// other sizes are left out. A shell of triangles alone, as the faces and
+/// strips make it, is read in parallel.
+std::vector<mesh::CornerIds> trianglesOfCells(vtkCellArray* polys)
+{
+    std::vector<mesh::CornerIds> out;
+    if (polydata_cells::noCells(polys))
+        return out;
+    polydata_cells::withCellArrays(polys, [&](const auto* offsets, const auto* conn, vtkIdType count) {
+        const auto cells = static_cast<std::size_t>(count);
+        const auto triangle = [&](std::size_t c) -> mesh::CornerIds {
+            const auto* ids = conn + offsets[c];
+            return {static_cast<std::int64_t>(ids[0]), static_cast<std::int64_t>(ids[1]),
+                static_cast<std::int64_t>(ids[2])};
+        };
+        std::atomic<bool> other {false};
+        parallelFor(cells, [&](std::size_t c) {
+            if (offsets[c + 1] - offsets[c] != 3)
+                other.store(true, std::memory_order_relaxed);
+        });
+        if (other.load()) {
+            for (std::size_t c = 0; c < cells; ++c)
+                if (offsets[c + 1] - offsets[c] == 3)
+                    out.push_back(triangle(c));
+            return;
+        }
+        out.resize(cells);
+        parallelFor(cells, [&](std::size_t c) { out[c] = triangle(c); });
+    });
+    return out;
+}
+
 /// Marks the triangles of `band` whose boxes come within twice the longest edge of
 /// the crossing pairs' triangles of one of those: all that the relaxation of
 /// their corners can bring to cross.
@@ -598,13 +630,16 @@ void relaxCrossingsLeft(ShellPoints& at, RimPointData& rim, vtkCellArray* polys,
     if (rim.weight.size() != at.size() || geom::cancelled(cancel))
         return;
     parallelFor(rim.weight.size(), [&](std::size_t i) { rim.weight[i] = 1.0; });
-    const std::vector<mesh::CornerIds> triangles = bandTriangles(bandPolygons(polys, rim.weight));
+    // Every polygon has a corner of positive weight now: the band is the
+    // shell's triangles.
+    std::vector<mesh::CornerIds> shellTriangles = trianglesOfCells(polys);
     std::vector<std::array<double, 3>> points(at.size());
     // One search over the whole shell for every pass: a pass searches again
     // only the triangles with a corner the last one moved, and keeps the
     // pairs of the others (their corners are where they were).
     parallelFor(at.size(), [&](std::size_t i) { points[i] = at[i]; });
-    const auto whole = std::make_unique<mesh::MovingTrianglePairs>(points, triangles);
+    const auto whole = std::make_unique<mesh::MovingTrianglePairs>(points, std::move(shellTriangles));
+    const std::vector<mesh::CornerIds>& triangles = whole->triangles();
     TrianglePairs pairs = whole->pairs(points, {});
     std::vector<char> pointMoved, asked;
     const auto searchAgain = [&] {
