@@ -32,7 +32,9 @@ constexpr std::size_t kBlockFacets = std::size_t(1) << 13;
 /// Facets per read of a file: 50 KB, a buffer that stays on the heap and in
 /// the core's cache from one read to the next.
 constexpr std::size_t kChunkFacets = 1024;
-/// Marks an entry of the first-corner list that holds its point's id.
+/// Marks an entry of the first-corner list that belongs to a corner first at
+/// its position: it holds the corner's place among the shards' corners, then
+/// its point's id.
 constexpr std::uint32_t kPointId = 0x80000000u;
 
 /// The facet records, read a chunk at a time: straight from memory, or from an
@@ -102,10 +104,18 @@ int shardBitsFor(std::size_t n)
     return bits;
 }
 
+/// A corner filed in its shard with its position.
+struct ShardCorner {
+    float p[3];
+    std::uint32_t corner;
+};
+
 /// The corners merged as vtkSTLReader merges them. For every corner, the
-/// index of the first corner with equal coordinates (at most its own index);
+/// index of the first corner with equal coordinates (smaller than its own),
+/// or for that first corner itself its place in `order`, marked kPointId;
 /// and per block of facets, how many corners come first at their position.
 struct MergedCorners {
+    std::unique_ptr<ShardCorner[]> order; // the corners by shard, each shard in file order
     std::unique_ptr<std::uint32_t[]> first;
     std::vector<std::size_t> newPoints; // per block
     bool ok = false; // false when the file could not be read, or with requireFinite a coordinate is not finite
@@ -158,11 +168,8 @@ MergedCorners mergeCorners(const Records& records, std::size_t facets, bool requ
     }
     // Each shard's corners are copied out with their positions, so its table
     // compares within a few hundred kilobytes instead of all over the file.
-    struct ShardCorner {
-        float p[3];
-        std::uint32_t corner;
-    };
-    const auto order = std::make_unique_for_overwrite<ShardCorner[]>(n);
+    merged.order = std::make_unique_for_overwrite<ShardCorner[]>(n);
+    ShardCorner* order = merged.order.get();
     tbb::parallel_for(std::size_t(0), blocks, [&](std::size_t b) {
         const bool read = records.each(b * kBlockFacets, blockEnd(b), [&](const unsigned char* r, std::size_t f0, std::size_t count) {
             for (std::size_t f = 0; f < count; ++f)
@@ -221,8 +228,10 @@ MergedCorners mergeCorners(const Records& records, std::size_t facets, bool requ
                 table[slot] = static_cast<std::uint32_t>(j);
                 ++filled;
                 ++newOfShard[c.corner / (3 * kBlockFacets)];
+                merged.first[c.corner] = static_cast<std::uint32_t>(j) | kPointId;
+            } else {
+                merged.first[c.corner] = order[table[slot]].corner;
             }
-            merged.first[c.corner] = order[table[slot]].corner;
         }
     });
     merged.newPoints.assign(blocks, 0);
@@ -249,9 +258,9 @@ vtkSmartPointer<vtkPolyData> parseRecords(const Records& records, std::size_t fa
 
     // Points are numbered in order of first use, as the merging reader
     // numbers them: a corner that comes first at its position takes the next
-    // id (its entry then holds the id, marked) and gives the point its
-    // coordinates. Each block also counts its facets whose corners stay
-    // distinct.
+    // id, which its entry holds from then on, and gives the point the
+    // coordinates filed with it. Each block also counts its facets whose
+    // corners stay distinct.
     std::vector<std::size_t> pointStart(blocks + 1, 0);
     for (std::size_t b = 0; b < blocks; ++b)
         pointStart[b + 1] = pointStart[b] + merged.newPoints[b];
@@ -260,32 +269,33 @@ vtkSmartPointer<vtkPolyData> parseRecords(const Records& records, std::size_t fa
     coordinates->SetNumberOfComponents(3);
     coordinates->SetNumberOfTuples(static_cast<vtkIdType>(pointCount));
     float* xyz = coordinates->GetPointer(0);
+    const ShardCorner* order = merged.order.get();
     std::vector<std::size_t> cellStart(blocks + 1, 0);
-    std::atomic<bool> read {true};
     tbb::parallel_for(std::size_t(0), blocks, [&](std::size_t b) {
         std::size_t id = pointStart[b];
         std::size_t kept = 0;
-        const bool whole = records.each(b * kBlockFacets, blockEnd(b), [&](const unsigned char* r, std::size_t f0, std::size_t count) {
-            for (std::size_t f = 0; f < count; ++f) {
-                std::size_t root[3];
-                for (int k = 0; k < 3; ++k) {
-                    const std::size_t i = 3 * (f0 + f) + std::size_t(k);
-                    root[k] = first[i];
-                    if (root[k] != i)
-                        continue;
-                    cornerOf(r, f, k, xyz + 3 * id);
-                    first[i] = static_cast<std::uint32_t>(id) | kPointId;
-                    ++id;
+        for (std::size_t f = b * kBlockFacets; f < blockEnd(b); ++f) {
+            std::size_t root[3];
+            for (int k = 0; k < 3; ++k) {
+                const std::size_t i = 3 * f + std::size_t(k);
+                const std::uint32_t v = first[i];
+                if (!(v & kPointId)) {
+                    root[k] = v;
+                    continue;
                 }
-                kept += root[0] != root[1] && root[0] != root[2] && root[1] != root[2] ? 1 : 0;
+                root[k] = i;
+                const float* p = order[v & ~kPointId].p;
+                xyz[3 * id] = p[0];
+                xyz[3 * id + 1] = p[1];
+                xyz[3 * id + 2] = p[2];
+                first[i] = static_cast<std::uint32_t>(id) | kPointId;
+                ++id;
             }
-        });
+            kept += root[0] != root[1] && root[0] != root[2] && root[1] != root[2] ? 1 : 0;
+        }
         cellStart[b + 1] = kept;
-        if (!whole)
-            read.store(false, std::memory_order_relaxed);
     });
-    if (!read.load())
-        return nullptr;
+    merged.order.reset();
     for (std::size_t b = 0; b < blocks; ++b)
         cellStart[b + 1] += cellStart[b];
 

@@ -637,7 +637,11 @@ template <class HalfEdge> void linkFaces(const Faces& faces, std::size_t pointCo
             at += std::exchange(cursor[b * bands + band], at);
     }
     bandStart[bands] = at;
-    geom::LargeBuffer<Filed> filed(3 * count); // huge pages: fresh on every load, faulted in a few steps
+    // Small pages up to a scan of about 900k faces: a fresh huge page may
+    // first wait on the kernel compacting memory (seen on every other open of
+    // a 100k scan on a busy machine), a wait the faults of small pages,
+    // spread over the threads that write them, never have.
+    geom::ScratchBuffer<Filed> filed(3 * count);
     tbb::parallel_for(std::size_t(0), blocks, [&](std::size_t b) {
         std::size_t* row = cursor.data() + b * bands;
         eachHalfEdge(b, [&](std::size_t t, int k, vtkIdType lower, vtkIdType upper, bool forward) {
