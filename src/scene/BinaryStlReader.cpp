@@ -14,8 +14,10 @@
 #include <atomic>
 #include <cmath>
 #include <cstdint>
+#include <cstdlib>
 #include <cstring>
 #include <memory>
+#include <new>
 #include <vector>
 
 namespace meshio {
@@ -110,12 +112,16 @@ struct ShardCorner {
     std::uint32_t corner;
 };
 
+struct FreeBlock {
+    void operator()(void* block) const { std::free(block); }
+};
+
 /// The corners merged as vtkSTLReader merges them. For every corner, the
 /// index of the first corner with equal coordinates (smaller than its own),
 /// or for that first corner itself its place in `order`, marked kPointId;
 /// and per block of facets, how many corners come first at their position.
 struct MergedCorners {
-    std::unique_ptr<ShardCorner[]> order; // the corners by shard, each shard in file order
+    std::unique_ptr<ShardCorner[], FreeBlock> order; // the corners by shard, each shard in file order (malloc'd)
     std::unique_ptr<std::uint32_t[]> first;
     std::vector<std::size_t> newPoints; // per block
     bool ok = false; // false when the file could not be read, or with requireFinite a coordinate is not finite
@@ -168,7 +174,9 @@ MergedCorners mergeCorners(const Records& records, std::size_t facets, bool requ
     }
     // Each shard's corners are copied out with their positions, so its table
     // compares within a few hundred kilobytes instead of all over the file.
-    merged.order = std::make_unique_for_overwrite<ShardCorner[]>(n);
+    merged.order.reset(static_cast<ShardCorner*>(std::malloc(std::max<std::size_t>(n, 1) * sizeof(ShardCorner))));
+    if (!merged.order)
+        throw std::bad_alloc();
     ShardCorner* order = merged.order.get();
     tbb::parallel_for(std::size_t(0), blocks, [&](std::size_t b) {
         const bool read = records.each(b * kBlockFacets, blockEnd(b), [&](const unsigned char* r, std::size_t f0, std::size_t count) {
@@ -295,16 +303,23 @@ vtkSmartPointer<vtkPolyData> parseRecords(const Records& records, std::size_t fa
         }
         cellStart[b + 1] = kept;
     });
-    merged.order.reset();
     for (std::size_t b = 0; b < blocks; ++b)
         cellStart[b + 1] += cellStart[b];
 
     // Triangles of the facets whose corners stay distinct, in facet order.
+    // Their connectivity (24 bytes a triangle) takes the place of the filed
+    // corners (48 bytes a facet), which are read no more: a fresh block would
+    // be faulted in page by page once again. The rest is handed back.
     const std::size_t cells = cellStart[blocks];
     auto offsets = vtkSmartPointer<vtkTypeInt64Array>::New();
     auto connectivity = vtkSmartPointer<vtkTypeInt64Array>::New();
     offsets->SetNumberOfValues(static_cast<vtkIdType>(cells + 1));
-    connectivity->SetNumberOfValues(static_cast<vtkIdType>(3 * cells));
+    static_assert(3 * sizeof(vtkTypeInt64) <= 3 * sizeof(ShardCorner));
+    void* block = merged.order.release();
+    if (void* shrunk = std::realloc(block, std::max<std::size_t>(3 * cells, 1) * sizeof(vtkTypeInt64)))
+        block = shrunk;
+    connectivity->SetArray(static_cast<vtkTypeInt64*>(block), static_cast<vtkIdType>(3 * cells), 0,
+        vtkTypeInt64Array::VTK_DATA_ARRAY_FREE);
     vtkTypeInt64* o = offsets->GetPointer(0);
     vtkTypeInt64* c = connectivity->GetPointer(0);
     const auto pointOf = [first](std::size_t i) {
