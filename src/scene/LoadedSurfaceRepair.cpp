@@ -22,6 +22,7 @@
 #include <array>
 #include <atomic>
 #include <cmath>
+#include <cstddef>
 #include <cstdint>
 #include <memory>
 #include <type_traits>
@@ -583,6 +584,9 @@ struct FaceLinks {
     std::vector<unsigned char> mark;
     /// Two faces have the same three corners: removeDuplicates has work.
     bool repeatedCorners = false;
+    /// The block the half-edges were filed in, kept for orientShells' sums:
+    /// its pages are faulted in once.
+    geom::ScratchBuffer<std::byte> scratch;
 };
 
 /// Lower ends per band in linkFaces: a band's half-edges sort in a buffer
@@ -641,7 +645,8 @@ template <class HalfEdge> void linkFaces(const Faces& faces, std::size_t pointCo
     // first wait on the kernel compacting memory (seen on every other open of
     // a 100k scan on a busy machine), a wait the faults of small pages,
     // spread over the threads that write them, never have.
-    geom::ScratchBuffer<Filed> filed(3 * count);
+    links.scratch = geom::ScratchBuffer<std::byte>(std::max<std::size_t>(3 * count * sizeof(Filed), 16 * count));
+    Filed* const filed = reinterpret_cast<Filed*>(links.scratch.data());
     tbb::parallel_for(std::size_t(0), blocks, [&](std::size_t b) {
         std::size_t* row = cursor.data() + b * bands;
         eachHalfEdge(b, [&](std::size_t t, int k, vtkIdType lower, vtkIdType upper, bool forward) {
@@ -681,8 +686,8 @@ template <class HalfEdge> void linkFaces(const Faces& faces, std::size_t pointCo
         std::vector<HalfEdge> sorted;
         std::array<std::size_t, bandSize + 1> end {};
         for (std::size_t band = r.begin(); band != r.end(); ++band) {
-            const Filed* first = filed.data() + bandStart[band];
-            const Filed* last = filed.data() + bandStart[band + 1];
+            const Filed* first = filed + bandStart[band];
+            const Filed* last = filed + bandStart[band + 1];
             end.fill(0);
             for (const Filed* f = first; f != last; ++f)
                 ++end[(std::size_t(f->lower) & (bandSize - 1)) + 1];
@@ -782,8 +787,8 @@ std::vector<char> orientShells(
                 x /= double(p.borderEdges);
     }
 
-    geom::LargeBuffer<double> term(count);
-    geom::LargeBuffer<double> area(count);
+    double* const term = reinterpret_cast<double*>(links.scratch.data()); // the filing is done with
+    double* const area = term + count;
     tbb::parallel_for(range(count, 1 << 14), [&](const tbb::blocked_range<std::size_t>& r) {
         for (std::size_t t = r.begin(); t != r.end(); ++t) {
             const Piece& owner = piece[pieceOf[t]];
