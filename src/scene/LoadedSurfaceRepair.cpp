@@ -642,9 +642,9 @@ template <class HalfEdge> void linkFaces(const Faces& faces, std::size_t pointCo
     }
     bandStart[bands] = at;
     // Small pages up to a scan of about 900k faces: a fresh huge page may
-    // first wait on the kernel compacting memory (seen on every other open of
-    // a 100k scan on a busy machine), a wait the faults of small pages,
-    // spread over the threads that write them, never have.
+    // first wait on the kernel compacting memory (on a busy machine, in some
+    // runs about once per open of a 100k scan), a wait the faults of small
+    // pages, spread over the threads that write them, never have.
     links.scratch = geom::ScratchBuffer<std::byte>(std::max<std::size_t>(3 * count * sizeof(Filed), 16 * count));
     Filed* const filed = reinterpret_cast<Filed*>(links.scratch.data());
     tbb::parallel_for(std::size_t(0), blocks, [&](std::size_t b) {
