@@ -2,8 +2,8 @@
 // (what a clinician waits for when a scan opens), beside VTK's own reader of
 // the same file, which does neither.
 //
-// Inputs: a generated 1M- and a 100k-triangle head (0.3 mm noise, the small
-// one for the fixed costs of a call) and a 270k-triangle
+// Inputs: a generated 3M-, 1M- and 100k-triangle head (0.3 mm noise, the
+// small one for the fixed costs of a call) and a 270k-triangle
 // scan-like head (irregular triangulation with slivers and near points, a
 // few ragged holes), each written once as binary PLY and binary STL.
 
@@ -25,7 +25,7 @@
 
 namespace {
 
-enum Input : int { kHead1M = 0, kScanLike270k = 1, kHead100k = 2 };
+enum Input : int { kHead1M = 0, kScanLike270k = 1, kHead100k = 2, kHead3M = 3 };
 
 vtkSmartPointer<vtkPolyData> inputMesh(int input)
 {
@@ -35,7 +35,10 @@ vtkSmartPointer<vtkPolyData> inputMesh(int input)
         mesh = input == kScanLike270k
             ? testsupport::MeshFactory::scanLikeHead({.targetTriangles = 270000, .holes = 6})
             : testsupport::MeshFactory::ellipsoidHead(
-                {.targetTriangles = input == kHead1M ? 1000000 : 100000, .noiseMm = 0.3});
+                {.targetTriangles = input == kHead3M ? 3000000
+                        : input == kHead1M           ? 1000000
+                                                     : 100000,
+                    .noiseMm = 0.3});
     return mesh;
 }
 
@@ -67,7 +70,8 @@ std::string inputFile(int input, bool ply)
 
 void nameInput(benchmark::State& state)
 {
-    state.SetLabel(state.range(0) == kHead1M ? "1M head"
+    state.SetLabel(state.range(0) == kHead3M ? "3M head"
+            : state.range(0) == kHead1M      ? "1M head"
             : state.range(0) == kHead100k    ? "100k head"
                                              : "270k scan-like head");
 }
@@ -120,6 +124,7 @@ void BM_OpenScanStlReference_VtkSTLReader(benchmark::State& state)
 
 #define ORTIVEX_OPEN_ROW(fn)                                                                                 \
     BENCHMARK(fn)                                                                                            \
+        ->Arg(kHead3M)                                                                                       \
         ->Arg(kHead1M)                                                                                       \
         ->Arg(kScanLike270k)                                                                                 \
         ->Arg(kHead100k)                                                                                     \

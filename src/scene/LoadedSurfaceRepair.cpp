@@ -8,6 +8,8 @@
 #include <vtkCellArray.h>
 #include <vtkCellData.h>
 #include <vtkDataArray.h>
+#include <vtkDoubleArray.h>
+#include <vtkFloatArray.h>
 #include <vtkPointData.h>
 #include <vtkPoints.h>
 #include <vtkPolyData.h>
@@ -20,8 +22,10 @@
 #include <array>
 #include <atomic>
 #include <cmath>
+#include <cstddef>
 #include <cstdint>
 #include <memory>
+#include <type_traits>
 #include <unordered_map>
 #include <utility>
 #include <vector>
@@ -32,10 +36,87 @@ namespace {
 
 using Triangle = std::array<vtkIdType, 3>;
 
-/// The triangles of a mesh with, for each, the cell id it came from.
+/// Triangles as a list: while unchanged, a view of the mesh's own cells
+/// (nothing copied on a clean scan); copied out at the first change.
+class TriangleList {
+public:
+    void view(const Triangle* triangles, std::size_t count)
+    {
+        data_ = triangles;
+        size_ = count;
+    }
+    std::size_t size() const { return size_; }
+    const Triangle& operator[](std::size_t t) const { return data_[t]; }
+    const Triangle& back() const { return data_[size_ - 1]; }
+    const Triangle* begin() const { return data_; }
+    const Triangle* end() const { return data_ + size_; }
+    bool viewed() const { return !owned_ && size_ > 0; }
+
+    Triangle& edit(std::size_t t)
+    {
+        own();
+        return storage_[t];
+    }
+    void push_back(const Triangle& t)
+    {
+        own();
+        storage_.push_back(t);
+        follow();
+    }
+    void resize(std::size_t count)
+    {
+        own();
+        storage_.resize(count);
+        follow();
+    }
+    void reserve(std::size_t count)
+    {
+        own();
+        storage_.reserve(count);
+        follow();
+    }
+
+private:
+    void own()
+    {
+        if (owned_)
+            return;
+        storage_.assign(data_, data_ + size_);
+        owned_ = true;
+        follow();
+    }
+    void follow()
+    {
+        data_ = storage_.data();
+        size_ = storage_.size();
+    }
+
+    const Triangle* data_ = nullptr;
+    std::size_t size_ = 0;
+    geom::UnfilledVector<Triangle> storage_;
+    bool owned_ = false;
+};
+
+/// The triangles of a mesh with, for each, the cell id it came from. While
+/// the triangles are the mesh's cells in order, `origin` stays empty (cell
+/// `firstCellId + t`) until own() lists it for a change.
 struct Faces {
-    geom::UnfilledVector<Triangle> corners;
+    TriangleList corners;
     geom::UnfilledVector<vtkIdType> origin;
+    vtkIdType firstCellId = 0;
+
+    void own()
+    {
+        if (!origin.empty() || corners.size() == 0)
+            return;
+        origin.resize(corners.size());
+        tbb::parallel_for(tbb::blocked_range<std::size_t>(0, origin.size(), 1 << 14),
+            [&](const tbb::blocked_range<std::size_t>& r) {
+                for (std::size_t t = r.begin(); t != r.end(); ++t)
+                    origin[t] = firstCellId + vtkIdType(t);
+            });
+        corners.reserve(corners.size());
+    }
 };
 
 struct EdgeKey {
@@ -56,24 +137,30 @@ struct EdgeHash {
 
 Faces readFaces(vtkPolyData* mesh, vtkIdType firstCellId)
 {
+    static_assert(sizeof(Triangle) == 3 * sizeof(vtkIdType));
     Faces faces;
+    faces.firstCellId = firstCellId;
     mesh::withRawCells(mesh->GetPolys(), [&](const auto* offsets, const auto* connectivity, vtkIdType count) {
-        faces.corners.reserve(std::size_t(count));
-        faces.origin.reserve(std::size_t(count));
+        using Id = std::remove_cv_t<std::remove_pointer_t<decltype(connectivity)>>;
         if (vtkIdType(offsets[count]) == 3 * count) { // all triangles, as triangulateLoadedFaces leaves them
+            if constexpr (std::is_same_v<Id, vtkIdType>) {
+                faces.corners.view(reinterpret_cast<const Triangle*>(connectivity), std::size_t(count));
+                return;
+            }
             faces.corners.resize(std::size_t(count));
-            faces.origin.resize(std::size_t(count));
+            faces.own();
             tbb::parallel_for(tbb::blocked_range<vtkIdType>(0, count, 1 << 14),
                 [&](const tbb::blocked_range<vtkIdType>& r) {
                     for (vtkIdType c = r.begin(); c != r.end(); ++c) {
                         const auto* ids = connectivity + 3 * c;
-                        faces.corners[std::size_t(c)]
+                        faces.corners.edit(std::size_t(c))
                             = {vtkIdType(ids[0]), vtkIdType(ids[1]), vtkIdType(ids[2])};
-                        faces.origin[std::size_t(c)] = firstCellId + c;
                     }
                 });
             return;
         }
+        faces.corners.reserve(std::size_t(count));
+        faces.origin.reserve(std::size_t(count));
         for (vtkIdType c = 0; c < count; ++c) {
             if (offsets[c + 1] - offsets[c] != 3)
                 continue; // triangulateLoadedFaces leaves none
@@ -89,24 +176,48 @@ struct Vec {
     double x[3];
 };
 
-/// The mesh's points as doubles, read once: the passes below visit every
-/// corner several times, and a virtual call per corner costs more than the
-/// arithmetic done with it.
+/// The mesh's points as doubles: the passes below visit every corner several
+/// times, and a virtual call per corner costs more than the arithmetic done
+/// with it. Float and double coordinates are read in place (a float widens
+/// to the double GetPoint gives); others are copied out once.
 class PointTable {
 public:
     explicit PointTable(vtkPoints* points)
-        : xyz_(std::size_t(points->GetNumberOfPoints()))
+        : count_(std::size_t(points->GetNumberOfPoints()))
     {
-        tbb::parallel_for(tbb::blocked_range<std::size_t>(0, xyz_.size(), 1 << 14),
+        vtkDataArray* data = points->GetData();
+        if (data->GetNumberOfComponents() == 3) {
+            if (auto* f = vtkFloatArray::FastDownCast(data)) {
+                floats_ = f->GetPointer(0);
+                return;
+            }
+            if (auto* d = vtkDoubleArray::FastDownCast(data)) {
+                doubles_ = d->GetPointer(0);
+                return;
+            }
+        }
+        xyz_.resize(count_);
+        tbb::parallel_for(tbb::blocked_range<std::size_t>(0, count_, 1 << 14),
             [&](const tbb::blocked_range<std::size_t>& r) {
                 for (std::size_t i = r.begin(); i != r.end(); ++i)
                     points->GetPoint(vtkIdType(i), xyz_[i].x);
             });
     }
-    const Vec& operator[](vtkIdType id) const { return xyz_[std::size_t(id)]; }
-    std::size_t size() const { return xyz_.size(); }
+    Vec operator[](vtkIdType id) const
+    {
+        const std::size_t i = 3 * std::size_t(id);
+        if (floats_)
+            return {{double(floats_[i]), double(floats_[i + 1]), double(floats_[i + 2])}};
+        if (doubles_)
+            return {{doubles_[i], doubles_[i + 1], doubles_[i + 2]}};
+        return xyz_[std::size_t(id)];
+    }
+    std::size_t size() const { return count_; }
 
 private:
+    std::size_t count_;
+    const float* floats_ = nullptr;
+    const double* doubles_ = nullptr;
     geom::UnfilledVector<Vec> xyz_;
 };
 
@@ -171,11 +282,12 @@ std::int64_t removeDuplicates(Faces& faces, std::size_t pointCount)
         });
     if (removed == 0)
         return 0;
+    faces.own();
     std::size_t kept = 0;
     for (std::size_t t = 0; t < count; ++t) {
         if (repeated[t])
             continue;
-        faces.corners[kept] = faces.corners[t];
+        faces.corners.edit(kept) = faces.corners[t];
         faces.origin[kept] = faces.origin[t];
         ++kept;
     }
@@ -238,6 +350,7 @@ bool collapseSlivers(const PointTable& points, Faces& faces, MeshLoadAdjustments
         });
     if (!any)
         return false;
+    faces.own();
 
     std::vector<char> alive(faces.corners.size(), 1);
     std::vector<char> onLongEdge(points.size(), 0); // an end of some sliver's longest edge
@@ -293,7 +406,7 @@ bool collapseSlivers(const PointTable& points, Faces& faces, MeshLoadAdjustments
                 while (!(edgeKey(f[0], f[1]) == edgeKey(t[0], t[1])))
                     std::rotate(f.begin(), f.begin() + 1, f.end());
                 const vtkIdType middle = t[2];
-                faces.corners[n] = {f[0], middle, f[2]};
+                faces.corners.edit(n) = {f[0], middle, f[2]};
                 faces.corners.push_back({middle, f[1], f[2]});
                 faces.origin.push_back(faces.origin[n]);
                 sliver[n] = isSliver(points, faces.corners[n]);
@@ -319,7 +432,7 @@ bool collapseSlivers(const PointTable& points, Faces& faces, MeshLoadAdjustments
     for (std::size_t t = 0; t < faces.corners.size(); ++t) {
         if (!alive[t])
             continue;
-        faces.corners[kept] = faces.corners[t];
+        faces.corners.edit(kept) = faces.corners[t];
         faces.origin[kept] = faces.origin[t];
         ++kept;
     }
@@ -344,6 +457,18 @@ public:
     }
 
     void prefetch(std::size_t i) const { __builtin_prefetch(&parent_[i]); }
+
+    /// Every face's root, written over the links in parallel (each entry
+    /// then names its piece's lowest face); the pieces are not joined after.
+    std::size_t* rootsInPlace()
+    {
+        tbb::parallel_for(tbb::blocked_range<std::size_t>(0, parent_.size(), 1 << 14),
+            [&](const tbb::blocked_range<std::size_t>& r) {
+                for (std::size_t t = r.begin(); t != r.end(); ++t)
+                    parent(t).store(root(t), std::memory_order_relaxed);
+            });
+        return parent_.data();
+    }
 
     std::size_t root(std::size_t i)
     {
@@ -459,6 +584,9 @@ struct FaceLinks {
     std::vector<unsigned char> mark;
     /// Two faces have the same three corners: removeDuplicates has work.
     bool repeatedCorners = false;
+    /// The block the half-edges were filed in, kept for orientShells' sums:
+    /// its pages are faulted in once.
+    geom::ScratchBuffer<std::byte> scratch;
 };
 
 /// Lower ends per band in linkFaces: a band's half-edges sort in a buffer
@@ -513,7 +641,12 @@ template <class HalfEdge> void linkFaces(const Faces& faces, std::size_t pointCo
             at += std::exchange(cursor[b * bands + band], at);
     }
     bandStart[bands] = at;
-    geom::LargeBuffer<Filed> filed(3 * count); // huge pages: fresh on every load, faulted in a few steps
+    // Small pages up to a scan of about 900k faces: a fresh huge page may
+    // first wait on the kernel compacting memory (on a busy machine, in some
+    // runs about once per open of a 100k scan), a wait the faults of small
+    // pages, spread over the threads that write them, never have.
+    links.scratch = geom::ScratchBuffer<std::byte>(std::max<std::size_t>(3 * count * sizeof(Filed), 16 * count));
+    Filed* const filed = reinterpret_cast<Filed*>(links.scratch.data());
     tbb::parallel_for(std::size_t(0), blocks, [&](std::size_t b) {
         std::size_t* row = cursor.data() + b * bands;
         eachHalfEdge(b, [&](std::size_t t, int k, vtkIdType lower, vtkIdType upper, bool forward) {
@@ -553,8 +686,8 @@ template <class HalfEdge> void linkFaces(const Faces& faces, std::size_t pointCo
         std::vector<HalfEdge> sorted;
         std::array<std::size_t, bandSize + 1> end {};
         for (std::size_t band = r.begin(); band != r.end(); ++band) {
-            const Filed* first = filed.data() + bandStart[band];
-            const Filed* last = filed.data() + bandStart[band + 1];
+            const Filed* first = filed + bandStart[band];
+            const Filed* last = filed + bandStart[band + 1];
             end.fill(0);
             for (const Filed* f = first; f != last; ++f)
                 ++end[(std::size_t(f->lower) & (bandSize - 1)) + 1];
@@ -616,11 +749,7 @@ std::vector<char> orientShells(
     // Each piece's root is its lowest face, so walking the faces in order
     // meets it first: the roots are numbered there, and every face's entry
     // becomes its piece's number.
-    geom::LargeBuffer<std::size_t> pieceOf(count);
-    tbb::parallel_for(range(count, 1 << 14), [&](const tbb::blocked_range<std::size_t>& r) {
-        for (std::size_t t = r.begin(); t != r.end(); ++t)
-            pieceOf[t] = pieces.root(t);
-    });
+    std::size_t* pieceOf = pieces.rootsInPlace();
     struct Piece {
         std::size_t root = 0;
         unsigned char mark = 0;
@@ -658,8 +787,8 @@ std::vector<char> orientShells(
                 x /= double(p.borderEdges);
     }
 
-    geom::LargeBuffer<double> term(count);
-    geom::LargeBuffer<double> area(count);
+    double* const term = reinterpret_cast<double*>(links.scratch.data()); // the filing is done with
+    double* const area = term + count;
     tbb::parallel_for(range(count, 1 << 14), [&](const tbb::blocked_range<std::size_t>& r) {
         for (std::size_t t = r.begin(); t != r.end(); ++t) {
             const Piece& owner = piece[pieceOf[t]];
@@ -714,10 +843,12 @@ std::vector<char> orientShells(
     if (!anyTurned)
         return flipped;
     flipped.assign(count, 0);
+    faces.own();
     for (std::size_t t = 0; t < count; ++t)
         if (turn[pieceOf[t]]) {
             flipped[t] = 1;
-            std::swap(faces.corners[t][1], faces.corners[t][2]);
+            Triangle& f = faces.corners.edit(t);
+            std::swap(f[1], f[2]);
         }
     return flipped;
 }
@@ -788,6 +919,7 @@ void repairLoadedSurface(vtkPolyData* mesh, MeshLoadAdjustments& adjustments)
     triangles->AllocateExact(vtkIdType(faces.corners.size()), 3 * vtkIdType(faces.corners.size()));
     for (const Triangle& t : faces.corners)
         triangles->InsertNextCell(3, t.data());
+    faces.own();
     remapLoadedCellData(mesh, keptCells, faces.origin);
     mesh->SetPolys(triangles);
     mesh->DeleteCells();

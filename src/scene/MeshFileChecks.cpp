@@ -4,6 +4,11 @@
 
 #include <vtksys/SystemTools.hxx>
 
+#include <fcntl.h>
+#include <sys/stat.h>
+#include <unistd.h>
+
+#include <cerrno>
 #include <cstdint>
 #include <string_view>
 
@@ -11,18 +16,8 @@ namespace meshio {
 
 namespace {
 
-bool isTextStl(const std::string& path)
-{
-    return vtksys::SystemTools::DetectFileType(path.c_str()) == vtksys::SystemTools::FileTypeText;
-}
-
-/// The facet count of a binary STL's header; the data holds at least 84 bytes.
-std::uint64_t headerFacetCount(std::string_view data)
-{
-    const auto* b = reinterpret_cast<const unsigned char*>(data.data()) + 80;
-    return std::uint64_t(b[0]) | (std::uint64_t(b[1]) << 8) | (std::uint64_t(b[2]) << 16)
-           | (std::uint64_t(b[3]) << 24);
-}
+constexpr std::size_t kHeaderBytes = 84;
+constexpr std::size_t kRecordBytes = 50;
 
 /// Whole-word, case-insensitive occurrences of "endfacet" in a text STL.
 std::int64_t countEndFacets(std::string_view text)
@@ -46,35 +41,64 @@ std::int64_t countEndFacets(std::string_view text)
 
 } // namespace
 
-bool binaryStlIsComplete(const std::string& path)
+StlFile::StlFile(const std::string& path)
 {
-    FileBytes bytes(path);
-    if (!bytes.ok())
-        return false;
-    if (isTextStl(path))
-        return true;
-    const std::string_view data = bytes.data();
-    return data.size() >= 84 && 84 + 50 * headerFacetCount(data) <= data.size();
-}
-
-std::int64_t stlFacetCount(const std::string& path)
-{
-    FileBytes bytes(path);
-    if (!bytes.ok())
-        return -1;
-    const std::string_view data = bytes.data();
-    if (isTextStl(path))
-        return countEndFacets(data);
+    text_ = vtksys::SystemTools::DetectFileType(path.c_str()) == vtksys::SystemTools::FileTypeText;
+    if (text_) {
+        FileBytes bytes(path);
+        opened_ = bytes.ok();
+        if (opened_)
+            facets_ = countEndFacets(bytes.data());
+        return;
+    }
+    fd_ = ::open(path.c_str(), O_RDONLY | O_CLOEXEC);
+    struct stat info {};
+    if (fd_ < 0 || ::fstat(fd_, &info) != 0 || info.st_size < 0) {
+        if (fd_ >= 0)
+            ::close(fd_);
+        fd_ = -1;
+        return;
+    }
+    opened_ = true;
+    size_ = static_cast<std::size_t>(info.st_size);
     // vtkSTLReader reads 48 bytes per facet and then the attribute, until the data ends.
-    return data.size() >= 84 ? std::int64_t((data.size() - 84 + 2) / 50) : 0;
+    facets_ = size_ >= kHeaderBytes ? std::int64_t((size_ - kHeaderBytes + 2) / kRecordBytes) : 0;
+    unsigned char count[4];
+    if (size_ >= kHeaderBytes && readAt(count, sizeof count, 80))
+        announced_ = std::int64_t(std::uint64_t(count[0]) | (std::uint64_t(count[1]) << 8)
+            | (std::uint64_t(count[2]) << 16) | (std::uint64_t(count[3]) << 24));
 }
 
-std::int64_t stlHeaderFacetCount(const std::string& path)
+StlFile::~StlFile()
 {
-    FileBytes bytes(path);
-    if (!bytes.ok() || isTextStl(path) || bytes.data().size() < 84)
-        return -1;
-    return std::int64_t(headerFacetCount(bytes.data()));
+    if (fd_ >= 0)
+        ::close(fd_);
+}
+
+bool StlFile::readAt(unsigned char* into, std::size_t bytes, std::size_t offset) const
+{
+    if (fd_ < 0)
+        return false;
+    while (bytes > 0) {
+        const ssize_t got = ::pread(fd_, into, bytes, static_cast<off_t>(offset));
+        if (got < 0 && errno == EINTR)
+            continue;
+        if (got <= 0)
+            return false;
+        into += got;
+        offset += std::size_t(got);
+        bytes -= std::size_t(got);
+    }
+    return true;
+}
+
+bool StlFile::complete() const
+{
+    if (!opened_)
+        return false;
+    if (text_)
+        return true;
+    return announced_ >= 0 && kHeaderBytes + kRecordBytes * std::uint64_t(announced_) <= size_;
 }
 
 } // namespace meshio

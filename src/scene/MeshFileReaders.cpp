@@ -86,14 +86,14 @@ bool cellsInRange(vtkCellArray* cells, vtkIdType pointCount)
 /// facets whose corners fell together. Counted over the facets the readers
 /// really read, which is every record of a binary file whatever its header
 /// announces; a header that says otherwise is noted.
-void noteStlMerging(const std::string& path, MeshReadResult& read)
+void noteStlMerging(const StlFile& file, MeshReadResult& read)
 {
-    const std::int64_t facets = stlFacetCount(path);
+    const std::int64_t facets = file.facets();
     if (!read.polyData || facets <= 0)
         return;
     read.adjustments.mergedPoints = std::max<std::int64_t>(0, 3 * facets - read.polyData->GetNumberOfPoints());
     read.adjustments.skippedFaces = std::max<std::int64_t>(0, facets - read.polyData->GetNumberOfPolys());
-    if (const std::int64_t announced = stlHeaderFacetCount(path); announced >= 0 && announced != facets) {
+    if (const std::int64_t announced = file.announcedFacets(); announced >= 0 && announced != facets) {
         read.adjustments.announcedFaces = announced;
         read.adjustments.storedFaces = facets;
     }
@@ -101,14 +101,15 @@ void noteStlMerging(const std::string& path, MeshReadResult& read)
 
 MeshReadResult readStl(const std::string& path)
 {
-    if (!binaryStlIsComplete(path))
+    const StlFile file(path);
+    if (!file.complete())
         return {nullptr, kDamaged};
     MeshReadResult read;
-    if (auto mesh = readBinaryStl(path))
+    if (auto mesh = readBinaryStl(file))
         read = mesh->GetNumberOfPoints() > 0 ? MeshReadResult {mesh, {}} : MeshReadResult {nullptr, kEmpty};
     else
         read = readWithVtk<vtkSTLReader>(path);
-    noteStlMerging(path, read);
+    noteStlMerging(file, read);
     return read;
 }
 

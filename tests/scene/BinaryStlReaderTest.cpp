@@ -4,6 +4,7 @@
 #include "scene/BinaryStlReader.h"
 
 #include "MeshFileTestHelpers.h"
+#include "scene/MeshFileChecks.h"
 #include "scene/MeshFileReaders.h"
 #include "support/MeshFactory.h"
 
@@ -14,6 +15,8 @@
 #include <vtkPoints.h>
 #include <vtkPolyData.h>
 #include <vtkSTLReader.h>
+
+#include <QFile>
 
 #include <limits>
 
@@ -102,6 +105,33 @@ TEST(BinaryStlReaderTest, SamePointsAndTrianglesAsVtkSTLReader)
     const auto loaded = meshio::readMeshFile(path, MeshFileFormat::Stl);
     ASSERT_NE(loaded.polyData, nullptr);
     EXPECT_EQ(loaded.polyData->GetNumberOfPoints(), fast->GetNumberOfPoints());
+}
+
+// A file of loose facets, no corner shared (a triangle soup): every corner is
+// a point of its own, far more than a scan's merge tables start with.
+TEST(BinaryStlReaderTest, LooseFacetsGiveAPointForEveryCorner)
+{
+    std::vector<std::array<float, 9>> facets;
+    for (int i = 0; i < 30000; ++i) {
+        const float x = float(i % 200), y = float(i / 200);
+        facets.push_back({x, y, 0.f, x + 0.5f, y, 0.25f, x, y + 0.5f, 0.5f});
+    }
+    const std::string path = writeFile(scratchDir() + "/loose.stl", binaryStl(facets));
+    const auto fast = meshio::readBinaryStl(path);
+    ASSERT_NE(fast, nullptr);
+    EXPECT_EQ(fast->GetNumberOfPoints(), vtkIdType(3 * facets.size()));
+    expectSameMesh(fast, readWithVtk(path));
+}
+
+// A file cut short after it was looked at (a scan still being copied in) is
+// not read as a mesh of whatever the missing records would hold.
+TEST(BinaryStlReaderTest, AFileCutShortWhileOpenIsNotRead)
+{
+    const std::string path = writeFile(scratchDir() + "/shrinking.stl", binaryStl(triangleRow(5000)));
+    const meshio::StlFile file(path);
+    ASSERT_TRUE(file.complete());
+    ASSERT_TRUE(QFile::resize(QString::fromStdString(path), 84 + 50 * 3000));
+    EXPECT_EQ(meshio::readBinaryStl(file), nullptr);
 }
 
 // Files that are not plainly binary STL are left to vtkSTLReader: text,
