@@ -299,7 +299,7 @@ HolePatchResult ImportMeshService::buildHolePatch(vtkPolyData* mesh, double hole
         return result;
     }
     if (scan)
-        result.cleanScan = {mesh, checkedTime, scan.Get() == mesh ? nullptr : scan};
+        result.cleanScan = {mesh, checkedTime, scan.Get() == mesh ? nullptr : scan, nullptr};
     else
         scan = cleanTriangles(mesh);
     if (scan->GetNumberOfPoints() <= 3) {
