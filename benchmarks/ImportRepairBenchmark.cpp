@@ -181,6 +181,18 @@ static void BM_FillHolesPath_Head1M(benchmark::State& state)
 }
 BENCHMARK(BM_FillHolesPath_Head1M)->Arg(0)->Arg(1)->Arg(2)->Arg(3)->Arg(4)->Unit(benchmark::kMillisecond);
 
+// The apply alone, as the user's click runs it on the main thread: the
+// patch the preview built merged into the scan, the build's findings trusted.
+static void BM_FillHolesApply_Head1M(benchmark::State& state)
+{
+    vtkPolyData* mesh = punchedHeadVariant(state.range(0));
+    const ImportMeshService service;
+    const HolePatchResult patch = service.buildHolePatch(mesh, 1000.0, 0.0);
+    for (auto _ : state)
+        benchmark::DoNotOptimize(service.appendPatch(mesh, patch).Get());
+}
+BENCHMARK(BM_FillHolesApply_Head1M)->Arg(0)->Arg(3)->Arg(4)->Unit(benchmark::kMillisecond);
+
 // Reference: CGAL's triangulate_refine_and_fair_hole on each of the same ten
 // holes (the conversion to a Surface_mesh is not timed). Arguments as above.
 static void BM_FillHolesPathReference_CgalRefineAndFair_Head1M(benchmark::State& state)

@@ -371,7 +371,8 @@ constexpr std::size_t kStreamedFiling = std::size_t(64) << 20;
 /// spatial order is a cache miss per look-up.
 template <typename Coord, typename Offset, typename Id>
 vtkSmartPointer<vtkFloatArray> triangleNormalsIfOriented(const Coord* xyz, const Offset* offsets,
-    const Id* conn, std::size_t cells, std::size_t n, std::span<const double> firstTriangleNormals)
+    const Id* conn, std::size_t cells, std::size_t n, std::span<const double> firstTriangleNormals,
+    double* sumsOut = nullptr)
 {
     // The triangles whose normals are given: their points are not read.
     const std::size_t given = std::min(cells, firstTriangleNormals.size() / 3);
@@ -448,11 +449,14 @@ vtkSmartPointer<vtkFloatArray> triangleNormalsIfOriented(const Coord* xyz, const
     });
     const Corner* const filed = filedAt;
 
+    // With `sumsOut` the sums are written there as they are and no normals
+    // are made (the array returned is empty).
     auto normals = vtkSmartPointer<vtkFloatArray>::New();
     normals->SetName("Normals");
     normals->SetNumberOfComponents(3);
-    normals->SetNumberOfTuples(static_cast<vtkIdType>(n));
-    float* out = normals->GetPointer(0);
+    if (!sumsOut)
+        normals->SetNumberOfTuples(static_cast<vtkIdType>(n));
+    float* out = sumsOut ? nullptr : normals->GetPointer(0);
     std::atomic<bool> ok {true};
     tbb::parallel_for(std::size_t(0), ranges, [&](std::size_t r) {
         // Range r's corners, block by block in the order each block filed them.
@@ -484,6 +488,10 @@ vtkSmartPointer<vtkFloatArray> triangleNormalsIfOriented(const Coord* xyz, const
             if (repeats(next.data() + start[i], next.data() + start[i + 1]))
                 ok.store(false, std::memory_order_relaxed);
             double* s = sum.data() + 3 * i;
+            if (sumsOut) {
+                std::copy(s, s + 3, sumsOut + 3 * (base + i));
+                continue;
+            }
             vtkMath::Normalize(s);
             for (int k = 0; k < 3; ++k)
                 out[3 * (base + i) + static_cast<std::size_t>(k)] = static_cast<float>(s[k]);
@@ -499,6 +507,32 @@ vtkSmartPointer<vtkFloatArray> triangleNormalsIfOriented(const Coord* xyz, const
 vtkSmartPointer<vtkFloatArray> orientedManifoldNormals(vtkPolyData* surface)
 {
     return orientedManifoldNormals(surface, {});
+}
+
+OrientedNormalSums orientedManifoldNormalSums(vtkPolyData* surface, std::span<const double> firstTriangleNormals)
+{
+    OrientedNormalSums result;
+    const vtkIdType pointCount = surface->GetNumberOfPoints();
+    vtkCellArray* triangles = surface->GetPolys();
+    vtkDataArray* coordinates = surface->GetPoints() ? surface->GetPoints()->GetData() : nullptr;
+    if (!(pointCount > 0 && pointCount < (vtkIdType(1) << 32) && triangles
+            && triangles->GetNumberOfCells() < (vtkIdType(1) << 32) && triangles->GetNumberOfCells() > 0
+            && polydata_cells::noCells(surface->GetVerts()) && polydata_cells::noCells(surface->GetLines())
+            && polydata_cells::noCells(surface->GetStrips()) && triangles->IsHomogeneous() == 3
+            && (vtkFloatArray::FastDownCast(coordinates) || vtkDoubleArray::FastDownCast(coordinates))))
+        return result;
+    ScratchBuffer<double> sums(3 * static_cast<std::size_t>(pointCount));
+    result.oriented = polydata_cells::withPointCoordinates(surface->GetPoints(), [&](const auto* xyz) {
+        return polydata_cells::withCellArrays(triangles, [&](const auto* offsets, const auto* conn, vtkIdType cells) {
+            return triangleNormalsIfOriented(xyz, offsets, conn, static_cast<std::size_t>(cells),
+                       static_cast<std::size_t>(pointCount), firstTriangleNormals, sums.data())
+                != nullptr;
+        });
+    });
+    result.measured = true;
+    if (result.oriented)
+        result.sums = std::move(sums);
+    return result;
 }
 
 vtkSmartPointer<vtkFloatArray> orientedManifoldNormals(

@@ -82,6 +82,24 @@ vtkSmartPointer<vtkFloatArray> orientedManifoldNormals(vtkPolyData* surface);
 vtkSmartPointer<vtkFloatArray> orientedManifoldNormals(
     vtkPolyData* surface, std::span<const double> firstTriangleNormals);
 
+/// What orientedManifoldNormals finds of a surface before it normalises.
+struct OrientedNormalSums {
+    bool measured = false; ///< false: the surface is not one the sums are found for here
+    bool oriented = false; ///< isOrientedManifold holds (measured only)
+    /// Per point, three values: the unit normals of the triangles around it
+    /// added in cell order from zero, which orientedManifoldNormals
+    /// normalises (zero for a point of no triangle); empty unless oriented.
+    /// Held on the heap, which hands the block back to the next call without
+    /// fresh pages.
+    ScratchBuffer<double> sums;
+};
+
+/// The sums orientedManifoldNormals(surface, firstTriangleNormals) would
+/// normalise, for a surface of triangles only (and no other cells) over float
+/// or double points, fewer than 2^32 of each; not measured for any other
+/// surface. Parallel; reads only.
+OrientedNormalSums orientedManifoldNormalSums(vtkPolyData* surface, std::span<const double> firstTriangleNormals);
+
 /// How VTK's windowed-sinc filter with feature-edge smoothing treats the
 /// points of a triangle surface. A feature edge is one shared by exactly two
 /// triangles whose unit normals (as vtkPolygon computes them) have a dot

@@ -5,6 +5,7 @@
 #include "tools/geom/BoundaryLoops.h"
 #include "tools/geom/HoleFilling.h"
 #include "tools/geom/PolyDataCells.h"
+#include "tools/geom/SurfaceNormals.h"
 #include "tools/import/PatchMerge.h"
 
 #include <tbb/parallel_for.h>
@@ -298,7 +299,7 @@ HolePatchResult ImportMeshService::buildHolePatch(vtkPolyData* mesh, double hole
         return result;
     }
     if (scan)
-        result.cleanScan = {mesh, checkedTime, scan.Get() == mesh ? nullptr : scan};
+        result.cleanScan = {mesh, checkedTime, scan.Get() == mesh ? nullptr : scan, nullptr};
     else
         scan = cleanTriangles(mesh);
     if (scan->GetNumberOfPoints() <= 3) {
@@ -316,19 +317,26 @@ HolePatchResult ImportMeshService::buildHolePatch(vtkPolyData* mesh, double hole
     std::vector<std::vector<vtkIdType>> loops;
     std::vector<std::vector<std::pair<int, int>>> chords;
     // The median pass reads every triangle's corners: it also gives the
-    // triangles' normals, which the merge of a marked scan starts from.
-    geom::LargeBuffer<double> triangleNormals;
+    // triangles' normals. For a marked scan their sums at every point follow,
+    // still beside the loops: the merge's point normals start from them and
+    // redo only the points the patch touches.
+    std::shared_ptr<geom::OrientedNormalSums> sums;
     const bool marked = result.cleanScan.mesh != nullptr;
     tbb::parallel_invoke(
-        [&] { reference = geom::referenceEdgeLength(scan, marked ? &triangleNormals : nullptr); },
+        [&] {
+            geom::LargeBuffer<double> triangleNormals;
+            reference = geom::referenceEdgeLength(scan, marked ? &triangleNormals : nullptr);
+            if (marked && !triangleNormals.empty())
+                sums = std::make_shared<geom::OrientedNormalSums>(geom::orientedManifoldNormalSums(
+                    scan, std::span<const double>(triangleNormals.data(), triangleNormals.size())));
+        },
         [&] {
             loops = geom::findBoundaryLoops(scan, false, 3);
             if (!loops.empty())
                 chords = geom::existingChords(scan, loops);
         });
-    if (!triangleNormals.empty())
-        result.cleanScan.triangleNormals
-            = std::make_shared<const geom::LargeBuffer<double>>(std::move(triangleNormals));
+    if (sums && sums->measured)
+        result.cleanScan.normalSums = std::move(sums);
     if (loops.empty())
         return result;
 
@@ -381,10 +389,13 @@ vtkSmartPointer<vtkPolyData> ImportMeshService::appendPatch(vtkPolyData* mesh, c
     // The build's view of the scan is the scan renumbered as the merge would
     // renumber it: merged from there, nothing is renumbered twice.
     vtkPolyData* view = built.cleanScan.view;
-    std::span<const double> normals;
-    if (const auto& given = built.cleanScan.triangleNormals)
-        normals = std::span<const double>(given->data(), given->size());
-    if (auto merged = mergePatchIntoScan(view ? view : mesh, patch, true, view ? mesh : nullptr, normals))
+    ScanNormalSums sums;
+    if (const auto& given = built.cleanScan.normalSums) {
+        sums.known = true;
+        sums.oriented = given->oriented;
+        sums.sums = std::span<const double>(given->sums.data(), given->sums.size());
+    }
+    if (auto merged = mergePatchIntoScan(view ? view : mesh, patch, true, view ? mesh : nullptr, sums))
         return merged;
     return appendAndClean(mesh, patch);
 }

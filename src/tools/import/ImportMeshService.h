@@ -3,6 +3,7 @@
 #include "scene/MeshLoadService.h"
 #include "tools/density/MeshDensityService.h"
 #include "tools/geom/LargeVector.h"
+#include "tools/geom/SurfaceNormals.h"
 
 #include <vtkSmartPointer.h>
 #include <vtkType.h>
@@ -25,11 +26,12 @@ struct CleanScanMark {
     /// otherwise. The merge starts from it instead of renumbering the mesh
     /// again. Holds its own points and cells.
     vtkSmartPointer<vtkPolyData> view;
-    /// The unit normals of the triangles of the view (or of the mesh itself
-    /// when there is no view), three values each in cell order, when the
-    /// build measured them: the merge's point normals start from them
-    /// instead of reading those triangles' points again. Null otherwise.
-    std::shared_ptr<const geom::LargeBuffer<double>> triangleNormals;
+    /// What the build found of the point normals of the view (or of the mesh
+    /// itself when there is no view) before they are normalised
+    /// (geom::orientedManifoldNormalSums), when it measured them: the merge's
+    /// point normals start from the sums and redo only the points the patch
+    /// touches. Null otherwise.
+    std::shared_ptr<const geom::OrientedNormalSums> normalSums;
 };
 
 /// The patch that closes a scan's holes, or why none could be built.

@@ -19,6 +19,7 @@
 #include <vtkCellData.h>
 #include <vtkDoubleArray.h>
 #include <vtkFloatArray.h>
+#include <vtkMath.h>
 #include <vtkPointData.h>
 #include <vtkPoints.h>
 #include <vtkPolyData.h>
@@ -664,15 +665,85 @@ struct PatchRim {
                 out.emplace_back(a, b);
         }
     }
+    /// The scan sides on rim edges, each the way its triangle runs it (a
+    /// side run twice is listed twice).
+    std::vector<std::uint64_t> scanSides;
+
     void count(const std::vector<std::pair<vtkIdType, vtkIdType>>& candidates)
     {
         for (const auto& [a, b] : candidates) {
             auto found = direction.find(edgeKey(std::min(a, b), std::max(a, b)));
-            if (found != direction.end())
+            if (found != direction.end()) {
                 found->second += a < b ? 1 : -1;
+                scanSides.push_back(edgeKey(a, b));
+            }
         }
     }
 };
+
+/// The merged surface's point normals from the scan's own normal sums (its
+/// triangles come first in the merged cells, over the same first points) and
+/// the patch's triangles added after them in order: what
+/// geom::orientedManifoldNormals gives of the merged surface, read from the
+/// patch's triangles only, for a scan that runs no side twice. Null where
+/// that gives none, when some side is run twice: within the patch, or by the
+/// patch where the scan runs it too.
+vtkSmartPointer<vtkFloatArray> normalsFromScanSums(
+    vtkPoints* mergedPoints, std::span<const double> scanSums, const Triangles& patchTris, const PatchRim& rim)
+{
+    const auto scanCount = static_cast<vtkIdType>(scanSums.size() / 3);
+    std::vector<std::uint64_t> sides(rim.scanSides);
+    sides.reserve(sides.size() + 3 * patchTris.size());
+    for (const Triangle& t : patchTris)
+        for (int k = 0; k < 3; ++k)
+            sides.push_back(edgeKey(t[k], t[(k + 1) % 3]));
+    std::sort(sides.begin(), sides.end());
+    if (std::adjacent_find(sides.begin(), sides.end()) != sides.end())
+        return nullptr;
+
+    // The sums of the points the patch touches, the scan's first, each
+    // patch triangle's normal added in order.
+    const vtkIdType n = mergedPoints->GetNumberOfPoints();
+    std::unordered_map<vtkIdType, std::array<double, 3>> touched;
+    polydata_cells::withPointCoordinates(mergedPoints, [&](const auto* xyz) {
+        for (const Triangle& t : patchTris) {
+            double normal[3];
+            geom::writeTriangleNormal(xyz, t.data(), normal);
+            for (const vtkIdType id : t) {
+                auto [it, fresh] = touched.try_emplace(id);
+                if (fresh) {
+                    for (int k = 0; k < 3; ++k)
+                        it->second[static_cast<std::size_t>(k)]
+                            = id < scanCount ? scanSums[3 * static_cast<std::size_t>(id) + k] : 0.0;
+                }
+                for (int k = 0; k < 3; ++k)
+                    it->second[static_cast<std::size_t>(k)] += normal[k];
+            }
+        }
+    });
+    auto normals = vtkSmartPointer<vtkFloatArray>::New();
+    normals->SetName("Normals");
+    normals->SetNumberOfComponents(3);
+    normals->SetNumberOfTuples(n);
+    float* out = normals->GetPointer(0);
+    const auto put = [out](vtkIdType i, double s[3]) {
+        vtkMath::Normalize(s);
+        for (int k = 0; k < 3; ++k)
+            out[3 * i + k] = static_cast<float>(s[k]);
+    };
+    tbb::parallel_for(tbb::blocked_range<vtkIdType>(0, std::min(scanCount, n), 1 << 14),
+        [&](const tbb::blocked_range<vtkIdType>& r) {
+            for (vtkIdType i = r.begin(); i < r.end(); ++i) {
+                double s[3] = {scanSums[3 * i], scanSums[3 * i + 1], scanSums[3 * i + 2]};
+                put(i, s);
+            }
+        });
+    for (vtkIdType i = scanCount; i < n; ++i)
+        out[3 * i] = out[3 * i + 1] = out[3 * i + 2] = 0.0f;
+    for (auto& [id, sum] : touched)
+        put(id, sum.data());
+    return normals;
+}
 
 /// The connected pieces of the patch: triangles joined by shared patch
 /// edges, each piece made consistent from its first triangle on (as a
@@ -773,7 +844,7 @@ bool orientPieces(const PatchRim& rimOfScan, const std::vector<int>& piece, int 
 } // namespace
 
 vtkSmartPointer<vtkPolyData> mergePatchIntoScan(vtkPolyData* scan, vtkPolyData* patch,
-    bool usedPointsDistinct, vtkPolyData* viewOf, std::span<const double> scanTriangleNormals)
+    bool usedPointsDistinct, vtkPolyData* viewOf, ScanNormalSums scanNormals)
 {
     Triangles ownScanTris, patchTris;
     vtkPolyData* source = viewOf ? viewOf : scan;
@@ -914,11 +985,14 @@ vtkSmartPointer<vtkPolyData> mergePatchIntoScan(vtkPolyData* scan, vtkPolyData* 
     auto merged = vtkSmartPointer<vtkPolyData>::New();
     merged->SetPoints(mergedPoints);
     merged->SetPolys(polys);
-    // The scan's triangles come first, over the same points: their normals,
-    // when given, are those of the merged surface's first triangles.
-    const bool normalsGiven = clean && scanTriangleNormals.size() == 3 * scanTris.size();
-    auto normals = geom::orientedManifoldNormals(
-        merged, normalsGiven ? scanTriangleNormals : std::span<const double>());
+    // The scan's triangles come first, over the same points: their normal
+    // sums, when given, are those of the merged surface's first points
+    // before the patch's triangles are added.
+    if (clean && scanNormals.known && !scanNormals.oriented)
+        return nullptr;
+    const bool sumsGiven = clean && scanNormals.known && scanNormals.sums.size() == 3 * static_cast<std::size_t>(scanCount);
+    auto normals = sumsGiven ? normalsFromScanSums(mergedPoints, scanNormals.sums, patchTris, rim)
+                             : geom::orientedManifoldNormals(merged);
     if (!normals)
         return nullptr;
     merged->GetPointData()->SetNormals(normals);

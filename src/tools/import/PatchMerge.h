@@ -35,13 +35,19 @@ class vtkPolyData;
 /// merging the patch into `viewOf` (its bounds, unused points included, set
 /// the tolerance), without renumbering it again.
 ///
-/// `scanTriangleNormals`, when given with `usedPointsDistinct`, holds the
-/// unit normals of the scan's triangles (three values each, in cell order,
-/// as geom::referenceEdgeLength gives them of `scan`): the merged point
-/// normals start from them. Ignored unless it has one normal per triangle.
+/// `scanNormals`, when known with `usedPointsDistinct`, says whether `scan`
+/// is consistently oriented (geom::isOrientedManifold) and, when it is, holds
+/// per scan point the sums geom::orientedManifoldNormalSums gives of it: the
+/// merged point normals start from them, and the scan's triangles are not
+/// read again for them. A scan known not to be oriented gives null (as it
+/// would once its triangles were read). Sums of another size are not used.
+struct ScanNormalSums {
+    bool known = false;
+    bool oriented = false;
+    std::span<const double> sums;
+};
 vtkSmartPointer<vtkPolyData> mergePatchIntoScan(vtkPolyData* scan, vtkPolyData* patch,
-    bool usedPointsDistinct = false, vtkPolyData* viewOf = nullptr,
-    std::span<const double> scanTriangleNormals = {});
+    bool usedPointsDistinct = false, vtkPolyData* viewOf = nullptr, ScanNormalSums scanNormals = {});
 
 /// What cleaning `mesh` (exactly coincident points merged, unused points and
 /// collapsed cells removed, points renumbered by first use) and triangulating

@@ -157,7 +157,7 @@ std::vector<std::uint32_t> normalBits(vtkPolyData* mesh)
 /// the build measured), and no hole left. Null when either merge failed.
 vtkSmartPointer<vtkPolyData> trustedMerge(vtkPolyData* scan, const HolePatchResult& built)
 {
-    EXPECT_NE(built.cleanScan.triangleNormals, nullptr);
+    EXPECT_NE(built.cleanScan.normalSums, nullptr);
     const ImportMeshService service;
     const auto marked = service.appendPatch(scan, built);
     const auto unmarked = service.appendPatch(scan, built.patch);

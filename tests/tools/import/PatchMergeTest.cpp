@@ -8,6 +8,7 @@
 #include "support/PunchedHead.h"
 #include "tools/geom/BoundaryLoops.h"
 #include "tools/geom/HoleFilling.h"
+#include "tools/geom/SurfaceNormals.h"
 #include "tools/import/ImportMeshService.h"
 
 #include <gtest/gtest.h>
@@ -18,6 +19,7 @@
 #include <vtkCleanPolyData.h>
 #include <vtkDataArray.h>
 #include <vtkDoubleArray.h>
+#include <vtkFloatArray.h>
 #include <vtkPoints.h>
 #include <vtkPointData.h>
 #include <vtkPolyData.h>
@@ -27,6 +29,7 @@
 #include <array>
 #include <numeric>
 #include <random>
+#include <span>
 #include <vector>
 
 namespace {
@@ -230,6 +233,48 @@ TEST(PatchMergeTest, CleanScansAreRecognisedAndPatchedAlike)
         ASSERT_NE(patch, nullptr);
         expectSameSurface(patch, direct);
     }
+}
+
+/// The point normals of `mesh` as floats, bit for bit comparable.
+std::vector<float> normalValues(vtkPolyData* mesh)
+{
+    auto* normals = vtkFloatArray::SafeDownCast(mesh->GetPointData()->GetNormals());
+    return normals ? std::vector<float>(normals->GetPointer(0), normals->GetPointer(0) + normals->GetNumberOfValues())
+                   : std::vector<float>();
+}
+
+// Given the scan's own normal sums, the merge gives the surface and the
+// normals it finds reading the scan's triangles, to the bit. A patch with a
+// triangle laid over one of the scan's runs one of the scan's sides again
+// (whichever way it is turned), and a scan known to run a side twice, are
+// refused with the sums as without them.
+TEST(PatchMergeTest, TheScansNormalSumsGiveTheSameMergeAndRefuseASideRunTwice)
+{
+    const auto scan = cleaned(testsupport::punchedHead(5000, 3, 12.0));
+    const auto patch = ImportMeshService {}.buildHolePatch(scan, 1000.0, 0.0).patch;
+    ASSERT_NE(patch, nullptr);
+    const auto found = geom::orientedManifoldNormalSums(scan, {});
+    ASSERT_TRUE(found.measured && found.oriented);
+    const ScanNormalSums sums {true, true, std::span<const double>(found.sums.data(), found.sums.size())};
+    const auto read = mergePatchIntoScan(scan, patch, true);
+    const auto summed = mergePatchIntoScan(scan, patch, true, nullptr, sums);
+    ASSERT_NE(read, nullptr);
+    ASSERT_NE(summed, nullptr);
+    expectSameSurface(summed, read);
+    EXPECT_EQ(normalValues(summed), normalValues(read));
+
+    auto overlaid = vtkSmartPointer<vtkPolyData>::New();
+    overlaid->DeepCopy(patch);
+    vtkIdType npts = 0;
+    const vtkIdType* ids = nullptr;
+    scan->GetPolys()->GetCellAtId(100, npts, ids);
+    vtkIdType copy[3];
+    for (int k = 0; k < 3; ++k)
+        copy[k] = overlaid->GetPoints()->InsertNextPoint(scan->GetPoint(ids[k]));
+    overlaid->GetPolys()->InsertNextCell(3, copy);
+    EXPECT_EQ(mergePatchIntoScan(scan, overlaid, true), nullptr);
+    EXPECT_EQ(mergePatchIntoScan(scan, overlaid, true, nullptr, sums), nullptr);
+    EXPECT_EQ(mergePatchIntoScan(scan, patch, true, nullptr, ScanNormalSums {true, false, {}}), nullptr);
 }
 
 // A scan numbered by first use everywhere but at two points whose first uses
