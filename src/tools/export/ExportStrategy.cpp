@@ -228,13 +228,12 @@ std::unique_ptr<IExportStrategy> createExportStrategy(const QString& workspaceNa
 
 std::optional<mesh::ProductMeshCheckParams> deviceExportCheck(const QString& workspaceName, vtkPolyData* product)
 {
-    // Two shells still thin below their wall: the splint's along the elbow's
+    // One shell still thin below its wall: the splint's along the elbow's
     // cut, where the palmar cut leaves a band of the palm narrower than the
     // wall between its line and the cut (0 to 1.5 mm wide on the default
-    // hand, so its wall there is only as deep as the band), and the AFO's
-    // over its sole towards the toe cap (2.87 mm for 3 mm, one face). They
-    // are not held to their stated wall until then.
-    const bool heldToItsWall = workspaceName != QLatin1String("Splint") && workspaceName != QLatin1String("AFO");
+    // hand, so its wall there is only as deep as the band). It is not held
+    // to its stated wall until then.
+    const bool heldToItsWall = workspaceName != QLatin1String("Splint");
     for (const char* device : {"Lower Extremity", "Upper Extremity", "Splint", "AFO"})
         if (workspaceName == QLatin1String(device))
             return mesh::ProductMeshCheckParams {.expectedParts = 1,
