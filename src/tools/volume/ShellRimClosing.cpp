@@ -10,6 +10,7 @@
 #include "tools/geom/KeyGroups.h"
 #include "tools/geom/PolyDataCells.h"
 #include "tools/geom/PolygonOrientation.h"
+#include "tools/geom/TriangleDistanceTree.h"
 #include "tools/volume/VolumeBuilderDetail.h"
 
 #include <vtkCellArray.h>
@@ -37,6 +38,7 @@
 #include <initializer_list>
 #include <limits>
 #include <memory>
+#include <optional>
 #include <set>
 #include <span>
 #include <utility>
@@ -1261,6 +1263,13 @@ RimSmoothing smoothedNearRims(vtkPolyData* shell, const RimPointData& rim, int r
     return smoothedPatch(shell, selectedPatch(shell, rim, reach, at, cancel), cancel);
 }
 
+/// Rim mode: the wall asked across the designed surface, for the outer
+/// face's lift, and the thickest asked anywhere; none in taper mode.
+struct AskedWall {
+    WallOnSurface at;
+    double largest = 0.0;
+};
+
 /// The inner face, the outer face, the strips and the walls in one mesh. The
 /// strips and walls use the faces' own point ids, so they are joined to the
 /// faces by construction; constructionJoins adds the few joins the
@@ -1269,7 +1278,7 @@ vtkSmartPointer<vtkPolyData> assemble(vtkPolyData* innerFace, vtkPolyData* outer
     const std::vector<Vec>& inner, const std::vector<Vec>& outer, const RimStrips& strips,
     const std::vector<geom::DirectedEdge>& edges, const std::set<std::pair<vtkIdType, vtkIdType>>& bridged,
     bool taper, const std::vector<double>& rimBand, const std::vector<unsigned char>& rimRings,
-    const std::atomic<bool>* cancel, ShellFaultsLeft* left, const WallOnSurface& wallAt)
+    const std::atomic<bool>* cancel, ShellFaultsLeft* left, const AskedWall& wall)
 {
     const auto n = static_cast<vtkIdType>(inner.size());
     // The assembled shell's points: the inner face, the outer face, then the strips' rows.
@@ -1386,6 +1395,7 @@ vtkSmartPointer<vtkPolyData> assemble(vtkPolyData* innerFace, vtkPolyData* outer
     };
     RimSmoothing smoothing;
     bool bandRead = false;
+    std::optional<geom::TriangleDistanceTree> liftTree;
     if (faces != FaceTriangles::Other) {
         // Nothing of the shell is made on first use while both read it.
         oriented->GetPoints();
@@ -1408,7 +1418,12 @@ vtkSmartPointer<vtkPolyData> assemble(vtkPolyData* innerFace, vtkPolyData* outer
                                          : smoothedNearRims(oriented, rim, reach, compact.points, cancel);
                 });
             },
-            [&] { readBand(oriented, true); });
+            [&] { readBand(oriented, true); },
+            // The outer face's lift measures against the designed surface.
+            [&] {
+                if (wall.at)
+                    liftTree.emplace(innerFace);
+            });
         bandRead = smoothing.done;
     }
     if (geom::cancelled(cancel))
@@ -1447,10 +1462,12 @@ vtkSmartPointer<vtkPolyData> assemble(vtkPolyData* innerFace, vtkPolyData* outer
     // The outer face is lifted where its triangles pass nearer the surface
     // than the wall, also where the smoothing drew it in: before the
     // relaxation, which then judges the crossings where the points end.
-    if (wallAt && rim.kind.size() == at.size()) {
+    if (wall.at && rim.kind.size() == at.size()) {
         std::vector<unsigned char> outerFace(at.size());
         parallelFor(at.size(), [&](std::size_t i) { outerFace[i] = rim.kind[i] == PointKind::Outer; });
-        liftOuterFace(at, result->GetPolys(), outerFace, innerFace, wallAt, cancel);
+        if (!liftTree)
+            liftTree.emplace(innerFace);
+        liftOuterFace(at, result->GetPolys(), outerFace, *liftTree, wall.at, wall.largest, cancel);
     }
     // The shell's points are floats, as its file's: the relaxation starts
     // from them rounded so, moves them to such places only and judges the
@@ -1561,10 +1578,13 @@ vtkSmartPointer<vtkPolyData> closeRimChecked(vtkPolyData* inner, vtkPolyData* ou
     links.reset();
     if (geom::cancelled(cancel))
         return vtkSmartPointer<vtkPolyData>::New();
-    const WallOnSurface wallAt
-        = taperEdges == 0 ? wallAcrossTriangles(inner, innerPts, std::move(wall)) : WallOnSurface {};
+    AskedWall asked;
+    if (taperEdges == 0 && !wall.empty()) {
+        asked.largest = *std::max_element(wall.begin(), wall.end());
+        asked.at = wallAcrossTriangles(inner, innerPts, std::move(wall));
+    }
     return assemble(inner, outer, innerPts, outerPts, strips, edges, bridged, taperEdges != 0, rimBand, rimRings,
-        cancel, left, wallAt);
+        cancel, left, asked);
 }
 
 } // namespace

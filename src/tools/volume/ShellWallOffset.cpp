@@ -839,8 +839,11 @@ std::vector<std::size_t> foldsPerCluster(
 
 /// Rounds of the outer face's lift (liftOuterFace).
 constexpr int kLiftRounds = 8;
+/// A lift smaller than this (mm) is not made: the rounds end once what is
+/// left is below what a float file holds.
+constexpr double kLiftStepMm = 1e-3;
 /// A shell point off the designed surface by more than this share of the
-/// wall there, away from the rims, lies on the outer face.
+/// wall there lies on the outer face (not in a fold of a tight bend).
 constexpr double kOuterFaceShare = 0.5;
 /// What a triangle's middle or an edge's may lack of the wall, mm, less
 /// than the 0.1 mm a device's stated minimum allows; the wall is lifted by
@@ -850,13 +853,11 @@ constexpr double kLiftToleranceMm = 0.08;
 } // namespace
 
 void liftOuterFace(std::span<Vec> at, vtkCellArray* polys, std::span<const unsigned char> movable,
-    vtkPolyData* designed, const WallOnSurface& wallAt, const std::atomic<bool>* cancel)
+    const geom::TriangleDistanceTree& surface, const WallOnSurface& wallAt, double largestWallMm,
+    const std::atomic<bool>* cancel)
 {
     const std::size_t n = at.size();
-    if (n == 0 || polys == nullptr || movable.size() != n || geom::cancelled(cancel))
-        return;
-    const geom::TriangleDistanceTree surface(designed);
-    if (surface.empty())
+    if (n == 0 || polys == nullptr || movable.size() != n || surface.empty() || geom::cancelled(cancel))
         return;
     // The wall asked at the point of the surface nearest `q`, and how far `q` lies off it.
     const auto measure = [&](const Vec& q, std::int64_t& hint, Vec* away) {
@@ -867,8 +868,10 @@ void liftOuterFace(std::span<Vec> at, vtkCellArray* polys, std::span<const unsig
             *away = d > 0.0 ? scale(u, 1.0 / d) : Vec {0.0, 0.0, 0.0};
         return std::pair {hint >= 0 ? wallAt(c, surface.triangleIndex(hint)) : 0.0, d};
     };
-    // Each point's way out from its nearest point of the surface, zero where it does not move.
+    // Each point's way out from its nearest point of the surface, zero where
+    // it does not move, and how far it lies off the surface.
     std::vector<Vec> out(n, Vec {0.0, 0.0, 0.0});
+    std::vector<double> off(n, 0.0);
     tbb::parallel_for(tbb::blocked_range<std::size_t>(0, n), [&](const auto& range) {
         std::int64_t hint = -1;
         for (std::size_t i = range.begin(); i != range.end(); ++i) {
@@ -876,6 +879,7 @@ void liftOuterFace(std::span<Vec> at, vtkCellArray* polys, std::span<const unsig
                 continue;
             Vec away {};
             const auto [wall, d] = measure(at[i], hint, &away);
+            off[i] = d;
             if (wall > 0.0 && d >= kOuterFaceShare * wall)
                 out[i] = away;
         }
@@ -890,6 +894,9 @@ void liftOuterFace(std::span<Vec> at, vtkCellArray* polys, std::span<const unsig
     for (polys->InitTraversal(); polys->GetNextCell(m, ids);)
         if (m == 3 && moves(ids[0]) && moves(ids[1]) && moves(ids[2]))
             faces.push_back({ids[0], ids[1], ids[2]});
+    // No point this far off the surface lacks any wall asked.
+    const double bound = std::max(largestWallMm - kLiftToleranceMm, 0.0);
+    const double bound2 = bound * bound;
     std::vector<double> lack(faces.size(), 0.0);
     std::vector<double> push(n, 0.0);
     // A later round measures again only the triangles with a corner that moved.
@@ -901,15 +908,35 @@ void liftOuterFace(std::span<Vec> at, vtkCellArray* polys, std::span<const unsig
                 lack[f] = 0.0;
                 if (!asked[f])
                     continue;
-                const Vec &a = at[static_cast<std::size_t>(faces[f][0])], &b = at[static_cast<std::size_t>(faces[f][1])],
-                          &e = at[static_cast<std::size_t>(faces[f][2])];
+                const std::array<std::size_t, 3> corner {static_cast<std::size_t>(faces[f][0]),
+                    static_cast<std::size_t>(faces[f][1]), static_cast<std::size_t>(faces[f][2])};
+                const Vec &a = at[corner[0]], &b = at[corner[1]], &e = at[corner[2]];
                 double most = 0.0;
-                for (const Vec& q : {scale(add(add(a, b), e), 1.0 / 3.0), scale(add(a, b), 0.5), scale(add(b, e), 0.5),
-                         scale(add(e, a), 0.5)}) {
+                for (const auto& [q, weight] : {std::pair {scale(add(add(a, b), e), 1.0 / 3.0), Vec {1.0 / 3, 1.0 / 3, 1.0 / 3}},
+                         std::pair {scale(add(a, b), 0.5), Vec {0.5, 0.5, 0.0}},
+                         std::pair {scale(add(b, e), 0.5), Vec {0.0, 0.5, 0.5}},
+                         std::pair {scale(add(e, a), 0.5), Vec {0.5, 0.0, 0.5}}}) {
+                    // Before any point moved: the surface lies outside the
+                    // ball of each corner's distance, so for q = sum w_i p_i
+                    // and a point s of it, |s - q|^2 = sum w_i |s - p_i|^2
+                    // - sum w_i |q - p_i|^2 >= sum w_i (d_i^2 - |q - p_i|^2).
+                    if (round == 0) {
+                        double clear2 = 0.0;
+                        for (std::size_t k = 0; k < 3; ++k) {
+                            const Vec r = sub(q, at[corner[k]]);
+                            clear2 += weight[k] * (off[corner[k]] * off[corner[k]] - dot(r, r));
+                        }
+                        if (clear2 >= bound2)
+                            continue;
+                    }
+                    // Nearly every point lies farther than any wall would
+                    // lift: only the search's bound is met there.
+                    if (surface.closestDistance2Below({q[0], q[1], q[2]}, bound2, hint) >= bound2)
+                        continue;
                     const auto [wall, d] = measure(q, hint, nullptr);
                     most = std::max(most, wall - d);
                 }
-                lack[f] = std::max(most - kLiftToleranceMm, 0.0);
+                lack[f] = most - kLiftToleranceMm > kLiftStepMm ? most - kLiftToleranceMm : 0.0;
             }
         });
         std::fill(push.begin(), push.end(), 0.0);

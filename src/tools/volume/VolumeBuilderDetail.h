@@ -29,6 +29,10 @@
 
 class vtkPolyData;
 
+namespace geom {
+class TriangleDistanceTree;
+}
+
 namespace volume::pipeline::builder_detail {
 
 using Vec = std::array<double, 3>;
@@ -292,7 +296,7 @@ bool offsetAlongLowPassNormals(const PointCells& links, vtkPolyData* designed, c
 using WallOnSurface = std::function<double(const Vec& at, std::int64_t triangle)>;
 
 /// The outer face of a shell (points `at`, triangles among `polys`) lifted
-/// where its triangles pass nearer `designed` than the wall asked there:
+/// where its triangles pass nearer the designed surface than the wall asked there:
 /// every outer point lies its wall off the surface, but a triangle between
 /// such points is a chord across the rounded offset of a convex edge or
 /// corner (a sole's square edge: a quarter of a millimetre and more inside
@@ -304,9 +308,11 @@ using WallOnSurface = std::function<double(const Vec& at, std::int64_t triangle)
 /// any triangle around them asks), a few rounds. Only the points `movable`
 /// marks (the outer face's, not a rim strip's) that lie off the surface by
 /// at least half the wall there move, and only triangles of three such
-/// corners are measured. Deterministic; stops between rounds when `cancel`
-/// (may be null) is set.
+/// corners are measured. `surface`: the designed surface's tree;
+/// `largestWallMm`: no wall asked anywhere is thicker. Deterministic; stops
+/// between rounds when `cancel` (may be null) is set.
 void liftOuterFace(std::span<Vec> at, vtkCellArray* polys, std::span<const unsigned char> movable,
-    vtkPolyData* designed, const WallOnSurface& wallAt, const std::atomic<bool>* cancel);
+    const geom::TriangleDistanceTree& surface, const WallOnSurface& wallAt, double largestWallMm,
+    const std::atomic<bool>* cancel);
 
 } // namespace volume::pipeline::builder_detail

@@ -290,10 +290,10 @@ TEST(ShellWallOffsetTest, OverAConvexCornerTheMiddleOfEveryOuterTriangleKeepsThe
         ASSERT_NE(faces.outer, nullptr);
         std::vector<detail::Vec> outer = faces.outerPoints;
         const std::vector<unsigned char> all(outer.size(), 1);
-        detail::liftOuterFace(outer, faces.outer->GetPolys(), all, faces.inner,
-            [](const detail::Vec&, std::int64_t) { return kWall; }, nullptr);
-        const detail::PointCells links = detail::buildPointCells(faces.inner);
         const geom::TriangleDistanceTree tree(faces.inner);
+        detail::liftOuterFace(outer, faces.outer->GetPolys(), all, tree,
+            [](const detail::Vec&, std::int64_t) { return kWall; }, kWall, nullptr);
+        const detail::PointCells links = detail::buildPointCells(faces.inner);
         std::int64_t hint = -1;
         double least = kWall;
         for (std::size_t c = 0; c + 1 < links.cellStart.size(); ++c) {
