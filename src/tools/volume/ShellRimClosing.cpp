@@ -1396,6 +1396,7 @@ vtkSmartPointer<vtkPolyData> assemble(vtkPolyData* innerFace, vtkPolyData* outer
     RimSmoothing smoothing;
     bool bandRead = false;
     std::optional<geom::TriangleDistanceTree> liftTree;
+    OuterFaceClearance clearance;
     if (faces != FaceTriangles::Other) {
         // Nothing of the shell is made on first use while both read it.
         oriented->GetPoints();
@@ -1419,10 +1420,20 @@ vtkSmartPointer<vtkPolyData> assemble(vtkPolyData* innerFace, vtkPolyData* outer
                 });
             },
             [&] { readBand(oriented, true); },
-            // The outer face's lift measures against the designed surface.
+            // The outer face's lift measures against the designed surface:
+            // the outer points the blend leaves where they are (weight 0)
+            // are measured while the filter runs.
             [&] {
-                if (wall.at)
-                    liftTree.emplace(innerFace);
+                if (!wall.at)
+                    return;
+                liftTree.emplace(innerFace);
+                if (rim.kind.size() != compact.points.size() || rim.weight.size() != compact.points.size())
+                    return;
+                std::vector<unsigned char> still(compact.points.size());
+                parallelFor(still.size(), [&](std::size_t i) {
+                    still[i] = rim.kind[i] == PointKind::Outer && rim.weight[i] == 0.0;
+                });
+                measureOuterFace(compact.points, still, *liftTree, wall.at, clearance);
             });
         bandRead = smoothing.done;
     }
@@ -1467,7 +1478,7 @@ vtkSmartPointer<vtkPolyData> assemble(vtkPolyData* innerFace, vtkPolyData* outer
         parallelFor(at.size(), [&](std::size_t i) { outerFace[i] = rim.kind[i] == PointKind::Outer; });
         if (!liftTree)
             liftTree.emplace(innerFace);
-        liftOuterFace(at, result->GetPolys(), outerFace, *liftTree, wall.at, wall.largest, cancel);
+        liftOuterFace(at, result->GetPolys(), outerFace, *liftTree, wall.at, wall.largest, cancel, std::move(clearance));
     }
     // The shell's points are floats, as its file's: the relaxation starts
     // from them rounded so, moves them to such places only and judges the

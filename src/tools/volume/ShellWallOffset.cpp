@@ -852,42 +852,68 @@ constexpr double kLiftToleranceMm = 0.08;
 
 } // namespace
 
+namespace {
+
+/// The wall asked at the point of `surface` nearest `q`, and how far `q`
+/// lies off it; `away`, when given, gets the way out from that point.
+std::pair<double, double> wallAndDistance(const geom::TriangleDistanceTree& surface, const WallOnSurface& wallAt,
+    const Vec& q, std::int64_t& hint, Vec* away)
+{
+    const Vec c = surface.closestPoint(q, hint);
+    const Vec u = sub(q, c);
+    const double d = length(u);
+    if (away != nullptr)
+        *away = d > 0.0 ? scale(u, 1.0 / d) : Vec {0.0, 0.0, 0.0};
+    return {hint >= 0 ? wallAt(c, surface.triangleIndex(hint)) : 0.0, d};
+}
+
+} // namespace
+
+void measureOuterFace(std::span<const Vec> at, std::span<const unsigned char> which,
+    const geom::TriangleDistanceTree& surface, const WallOnSurface& wallAt, OuterFaceClearance& into)
+{
+    const std::size_t n = at.size();
+    if (which.size() != n || surface.empty())
+        return;
+    if (into.off.size() != n) {
+        into.out.assign(n, Vec {0.0, 0.0, 0.0});
+        into.off.assign(n, 0.0);
+        into.measured.assign(n, 0);
+    }
+    tbb::parallel_for(tbb::blocked_range<std::size_t>(0, n), [&](const auto& range) {
+        std::int64_t hint = -1;
+        for (std::size_t i = range.begin(); i != range.end(); ++i) {
+            if (!which[i] || into.measured[i])
+                continue;
+            Vec away {};
+            const auto [wall, d] = wallAndDistance(surface, wallAt, at[i], hint, &away);
+            into.off[i] = d;
+            into.out[i] = wall > 0.0 && d >= kOuterFaceShare * wall ? away : Vec {0.0, 0.0, 0.0};
+            into.measured[i] = 1;
+        }
+    });
+}
+
 void liftOuterFace(std::span<Vec> at, vtkCellArray* polys, std::span<const unsigned char> movable,
     const geom::TriangleDistanceTree& surface, const WallOnSurface& wallAt, double largestWallMm,
-    const std::atomic<bool>* cancel)
+    const std::atomic<bool>* cancel, OuterFaceClearance clearance)
 {
     const std::size_t n = at.size();
     if (n == 0 || polys == nullptr || movable.size() != n || surface.empty() || geom::cancelled(cancel))
         return;
-    // The wall asked at the point of the surface nearest `q`, and how far `q` lies off it.
     const auto measure = [&](const Vec& q, std::int64_t& hint, Vec* away) {
-        const Vec c = surface.closestPoint(q, hint);
-        const Vec u = sub(q, c);
-        const double d = length(u);
-        if (away != nullptr)
-            *away = d > 0.0 ? scale(u, 1.0 / d) : Vec {0.0, 0.0, 0.0};
-        return std::pair {hint >= 0 ? wallAt(c, surface.triangleIndex(hint)) : 0.0, d};
+        return wallAndDistance(surface, wallAt, q, hint, away);
     };
     // Each point's way out from its nearest point of the surface, zero where
     // it does not move, and how far it lies off the surface.
-    std::vector<Vec> out(n, Vec {0.0, 0.0, 0.0});
-    std::vector<double> off(n, 0.0);
-    tbb::parallel_for(tbb::blocked_range<std::size_t>(0, n), [&](const auto& range) {
-        std::int64_t hint = -1;
-        for (std::size_t i = range.begin(); i != range.end(); ++i) {
-            if (!movable[i])
-                continue;
-            Vec away {};
-            const auto [wall, d] = measure(at[i], hint, &away);
-            off[i] = d;
-            if (wall > 0.0 && d >= kOuterFaceShare * wall)
-                out[i] = away;
-        }
-    });
-    const auto moves = [&out](vtkIdType id) {
-        const Vec& u = out[static_cast<std::size_t>(id)];
-        return u[0] != 0.0 || u[1] != 0.0 || u[2] != 0.0;
+    measureOuterFace(at, movable, surface, wallAt, clearance);
+    const std::vector<Vec>& out = clearance.out;
+    const std::vector<double>& off = clearance.off;
+    const auto movesOut = [&](std::size_t i) {
+        const Vec& u = out[i];
+        return movable[i] && (u[0] != 0.0 || u[1] != 0.0 || u[2] != 0.0);
     };
+    const auto moves = [&movesOut](vtkIdType id) { return movesOut(static_cast<std::size_t>(id)); };
     std::vector<std::array<vtkIdType, 3>> faces;
     vtkIdType m = 0;
     const vtkIdType* ids = nullptr;

@@ -295,6 +295,21 @@ bool offsetAlongLowPassNormals(const PointCells& links, vtkPolyData* designed, c
 /// `triangle` as geom::TriangleDistanceTree numbers them.
 using WallOnSurface = std::function<double(const Vec& at, std::int64_t triangle)>;
 
+/// Per point of a shell, what liftOuterFace reads off the designed surface
+/// before it lifts: how far the point lies off it, its way out from its
+/// nearest point there (zero for a point that does not move: nearer the
+/// surface than half the wall asked there) and whether it was measured.
+struct OuterFaceClearance {
+    std::vector<Vec> out;
+    std::vector<double> off;
+    std::vector<unsigned char> measured;
+};
+
+/// Measures into `into` the points of `at` that `which` marks and `into`
+/// has not measured yet (sized to `at` when it is not).
+void measureOuterFace(std::span<const Vec> at, std::span<const unsigned char> which,
+    const geom::TriangleDistanceTree& surface, const WallOnSurface& wallAt, OuterFaceClearance& into);
+
 /// The outer face of a shell (points `at`, triangles among `polys`) lifted
 /// where its triangles pass nearer the designed surface than the wall asked there:
 /// every outer point lies its wall off the surface, but a triangle between
@@ -309,10 +324,12 @@ using WallOnSurface = std::function<double(const Vec& at, std::int64_t triangle)
 /// marks (the outer face's, not a rim strip's) that lie off the surface by
 /// at least half the wall there move, and only triangles of three such
 /// corners are measured. `surface`: the designed surface's tree;
-/// `largestWallMm`: no wall asked anywhere is thicker. Deterministic; stops
-/// between rounds when `cancel` (may be null) is set.
+/// `largestWallMm`: no wall asked anywhere is thicker; `clearance`: the
+/// points measured already at their places in `at` (measureOuterFace), the
+/// others are measured here. Deterministic; stops between rounds when
+/// `cancel` (may be null) is set.
 void liftOuterFace(std::span<Vec> at, vtkCellArray* polys, std::span<const unsigned char> movable,
     const geom::TriangleDistanceTree& surface, const WallOnSurface& wallAt, double largestWallMm,
-    const std::atomic<bool>* cancel);
+    const std::atomic<bool>* cancel, OuterFaceClearance clearance = {});
 
 } // namespace volume::pipeline::builder_detail
