@@ -1263,13 +1263,6 @@ RimSmoothing smoothedNearRims(vtkPolyData* shell, const RimPointData& rim, int r
     return smoothedPatch(shell, selectedPatch(shell, rim, reach, at, cancel), cancel);
 }
 
-/// Rim mode: the wall asked across the designed surface, for the outer
-/// face's lift, and the thickest asked anywhere; none in taper mode.
-struct AskedWall {
-    WallOnSurface at;
-    double largest = 0.0;
-};
-
 /// The inner face, the outer face, the strips and the walls in one mesh. The
 /// strips and walls use the faces' own point ids, so they are joined to the
 /// faces by construction; constructionJoins adds the few joins the
@@ -1278,7 +1271,7 @@ vtkSmartPointer<vtkPolyData> assemble(vtkPolyData* innerFace, vtkPolyData* outer
     const std::vector<Vec>& inner, const std::vector<Vec>& outer, const RimStrips& strips,
     const std::vector<geom::DirectedEdge>& edges, const std::set<std::pair<vtkIdType, vtkIdType>>& bridged,
     bool taper, const std::vector<double>& rimBand, const std::vector<unsigned char>& rimRings,
-    const std::atomic<bool>* cancel, ShellFaultsLeft* left, const AskedWall& wall)
+    const std::atomic<bool>* cancel, ShellFaultsLeft* left, const WallOnSurface& wallAt)
 {
     const auto n = static_cast<vtkIdType>(inner.size());
     // The assembled shell's points: the inner face, the outer face, then the strips' rows.
@@ -1424,7 +1417,7 @@ vtkSmartPointer<vtkPolyData> assemble(vtkPolyData* innerFace, vtkPolyData* outer
             // the outer points the blend leaves where they are (weight 0)
             // are measured while the filter runs.
             [&] {
-                if (!wall.at)
+                if (!wallAt)
                     return;
                 liftTree.emplace(innerFace);
                 if (rim.kind.size() != compact.points.size() || rim.weight.size() != compact.points.size())
@@ -1433,7 +1426,7 @@ vtkSmartPointer<vtkPolyData> assemble(vtkPolyData* innerFace, vtkPolyData* outer
                 parallelFor(still.size(), [&](std::size_t i) {
                     still[i] = rim.kind[i] == PointKind::Outer && rim.weight[i] == 0.0;
                 });
-                measureOuterFace(compact.points, still, *liftTree, wall.at, clearance);
+                measureOuterFace(compact.points, still, *liftTree, wallAt, clearance);
             });
         bandRead = smoothing.done;
     }
@@ -1473,12 +1466,12 @@ vtkSmartPointer<vtkPolyData> assemble(vtkPolyData* innerFace, vtkPolyData* outer
     // The outer face is lifted where its triangles pass nearer the surface
     // than the wall, also where the smoothing drew it in: before the
     // relaxation, which then judges the crossings where the points end.
-    if (wall.at && rim.kind.size() == at.size()) {
+    if (wallAt && rim.kind.size() == at.size()) {
         std::vector<unsigned char> outerFace(at.size());
         parallelFor(at.size(), [&](std::size_t i) { outerFace[i] = rim.kind[i] == PointKind::Outer; });
         if (!liftTree)
             liftTree.emplace(innerFace);
-        liftOuterFace(at, result->GetPolys(), outerFace, *liftTree, wall.at, wall.largest, cancel, std::move(clearance));
+        liftOuterFace(at, result->GetPolys(), outerFace, *liftTree, wallAt, cancel, std::move(clearance));
     }
     // The shell's points are floats, as its file's: the relaxation starts
     // from them rounded so, moves them to such places only and judges the
@@ -1589,13 +1582,10 @@ vtkSmartPointer<vtkPolyData> closeRimChecked(vtkPolyData* inner, vtkPolyData* ou
     links.reset();
     if (geom::cancelled(cancel))
         return vtkSmartPointer<vtkPolyData>::New();
-    AskedWall asked;
-    if (taperEdges == 0 && !wall.empty()) {
-        asked.largest = *std::max_element(wall.begin(), wall.end());
-        asked.at = wallAcrossTriangles(inner, innerPts, std::move(wall));
-    }
+    const WallOnSurface wallAt
+        = taperEdges == 0 && !wall.empty() ? wallAcrossTriangles(inner, innerPts, std::move(wall)) : WallOnSurface {};
     return assemble(inner, outer, innerPts, outerPts, strips, edges, bridged, taperEdges != 0, rimBand, rimRings,
-        cancel, left, asked);
+        cancel, left, wallAt);
 }
 
 } // namespace

@@ -878,6 +878,7 @@ void measureOuterFace(std::span<const Vec> at, std::span<const unsigned char> wh
     if (into.off.size() != n) {
         into.out.assign(n, Vec {0.0, 0.0, 0.0});
         into.off.assign(n, 0.0);
+        into.wall.assign(n, 0.0);
         into.measured.assign(n, 0);
     }
     tbb::parallel_for(tbb::blocked_range<std::size_t>(0, n), [&](const auto& range) {
@@ -888,6 +889,7 @@ void measureOuterFace(std::span<const Vec> at, std::span<const unsigned char> wh
             Vec away {};
             const auto [wall, d] = wallAndDistance(surface, wallAt, at[i], hint, &away);
             into.off[i] = d;
+            into.wall[i] = wall;
             into.out[i] = wall > 0.0 && d >= kOuterFaceShare * wall ? away : Vec {0.0, 0.0, 0.0};
             into.measured[i] = 1;
         }
@@ -895,20 +897,18 @@ void measureOuterFace(std::span<const Vec> at, std::span<const unsigned char> wh
 }
 
 void liftOuterFace(std::span<Vec> at, vtkCellArray* polys, std::span<const unsigned char> movable,
-    const geom::TriangleDistanceTree& surface, const WallOnSurface& wallAt, double largestWallMm,
-    const std::atomic<bool>* cancel, OuterFaceClearance clearance)
+    const geom::TriangleDistanceTree& surface, const WallOnSurface& wallAt, const std::atomic<bool>* cancel,
+    OuterFaceClearance clearance)
 {
     const std::size_t n = at.size();
     if (n == 0 || polys == nullptr || movable.size() != n || surface.empty() || geom::cancelled(cancel))
         return;
-    const auto measure = [&](const Vec& q, std::int64_t& hint, Vec* away) {
-        return wallAndDistance(surface, wallAt, q, hint, away);
-    };
     // Each point's way out from its nearest point of the surface, zero where
     // it does not move, and how far it lies off the surface.
     measureOuterFace(at, movable, surface, wallAt, clearance);
     const std::vector<Vec>& out = clearance.out;
     const std::vector<double>& off = clearance.off;
+    const std::vector<double>& asks = clearance.wall;
     const auto movesOut = [&](std::size_t i) {
         const Vec& u = out[i];
         return movable[i] && (u[0] != 0.0 || u[1] != 0.0 || u[2] != 0.0);
@@ -920,9 +920,6 @@ void liftOuterFace(std::span<Vec> at, vtkCellArray* polys, std::span<const unsig
     for (polys->InitTraversal(); polys->GetNextCell(m, ids);)
         if (m == 3 && moves(ids[0]) && moves(ids[1]) && moves(ids[2]))
             faces.push_back({ids[0], ids[1], ids[2]});
-    // No point this far off the surface lacks any wall asked.
-    const double bound = std::max(largestWallMm - kLiftToleranceMm, 0.0);
-    const double bound2 = bound * bound;
     std::vector<double> lack(faces.size(), 0.0);
     std::vector<double> push(n, 0.0);
     // A later round measures again only the triangles with a corner that moved.
@@ -937,6 +934,12 @@ void liftOuterFace(std::span<Vec> at, vtkCellArray* polys, std::span<const unsig
                 const std::array<std::size_t, 3> corner {static_cast<std::size_t>(faces[f][0]),
                     static_cast<std::size_t>(faces[f][1]), static_cast<std::size_t>(faces[f][2])};
                 const Vec &a = at[corner[0]], &b = at[corner[1]], &e = at[corner[2]];
+                // The thinnest wall its corners ask: a graded wall is not
+                // lifted to where it grows thicker.
+                const double wall = std::min({asks[corner[0]], asks[corner[1]], asks[corner[2]]});
+                // No point this far off the surface lacks that wall.
+                const double bound = std::max(wall - kLiftToleranceMm, 0.0);
+                const double bound2 = bound * bound;
                 double most = 0.0;
                 for (const auto& [q, weight] : {std::pair {scale(add(add(a, b), e), 1.0 / 3.0), Vec {1.0 / 3, 1.0 / 3, 1.0 / 3}},
                          std::pair {scale(add(a, b), 0.5), Vec {0.5, 0.5, 0.0}},
@@ -955,12 +958,11 @@ void liftOuterFace(std::span<Vec> at, vtkCellArray* polys, std::span<const unsig
                         if (clear2 >= bound2)
                             continue;
                     }
-                    // Nearly every point lies farther than any wall would
+                    // Nearly every point lies farther than the wall would
                     // lift: only the search's bound is met there.
-                    if (surface.closestDistance2Below({q[0], q[1], q[2]}, bound2, hint) >= bound2)
-                        continue;
-                    const auto [wall, d] = measure(q, hint, nullptr);
-                    most = std::max(most, wall - d);
+                    const double d2 = surface.closestDistance2Below({q[0], q[1], q[2]}, bound2, hint);
+                    if (d2 < bound2)
+                        most = std::max(most, wall - std::sqrt(d2));
                 }
                 lack[f] = most - kLiftToleranceMm > kLiftStepMm ? most - kLiftToleranceMm : 0.0;
             }

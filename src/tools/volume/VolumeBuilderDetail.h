@@ -296,12 +296,14 @@ bool offsetAlongLowPassNormals(const PointCells& links, vtkPolyData* designed, c
 using WallOnSurface = std::function<double(const Vec& at, std::int64_t triangle)>;
 
 /// Per point of a shell, what liftOuterFace reads off the designed surface
-/// before it lifts: how far the point lies off it, its way out from its
-/// nearest point there (zero for a point that does not move: nearer the
-/// surface than half the wall asked there) and whether it was measured.
+/// before it lifts: how far the point lies off it, the wall asked at its
+/// nearest point there, its way out from that point (zero for a point that
+/// does not move: nearer the surface than half that wall) and whether it
+/// was measured.
 struct OuterFaceClearance {
     std::vector<Vec> out;
     std::vector<double> off;
+    std::vector<double> wall;
     std::vector<unsigned char> measured;
 };
 
@@ -323,13 +325,13 @@ void measureOuterFace(std::span<const Vec> at, std::span<const unsigned char> wh
 /// any triangle around them asks), a few rounds. Only the points `movable`
 /// marks (the outer face's, not a rim strip's) that lie off the surface by
 /// at least half the wall there move, and only triangles of three such
-/// corners are measured. `surface`: the designed surface's tree;
-/// `largestWallMm`: no wall asked anywhere is thicker; `clearance`: the
-/// points measured already at their places in `at` (measureOuterFace), the
-/// others are measured here. Deterministic; stops between rounds when
-/// `cancel` (may be null) is set.
+/// corners are measured, each against the thinnest wall its corners ask
+/// (a graded wall is not lifted to where it grows). `surface`: the designed
+/// surface's tree; `clearance`: the points measured already at their places
+/// in `at` (measureOuterFace), the others are measured here. Deterministic;
+/// stops between rounds when `cancel` (may be null) is set.
 void liftOuterFace(std::span<Vec> at, vtkCellArray* polys, std::span<const unsigned char> movable,
-    const geom::TriangleDistanceTree& surface, const WallOnSurface& wallAt, double largestWallMm,
-    const std::atomic<bool>* cancel, OuterFaceClearance clearance = {});
+    const geom::TriangleDistanceTree& surface, const WallOnSurface& wallAt, const std::atomic<bool>* cancel,
+    OuterFaceClearance clearance = {});
 
 } // namespace volume::pipeline::builder_detail

@@ -292,7 +292,7 @@ TEST(ShellWallOffsetTest, OverAConvexCornerTheMiddleOfEveryOuterTriangleKeepsThe
         const std::vector<unsigned char> all(outer.size(), 1);
         const geom::TriangleDistanceTree tree(faces.inner);
         detail::liftOuterFace(outer, faces.outer->GetPolys(), all, tree,
-            [](const detail::Vec&, std::int64_t) { return kWall; }, kWall, nullptr);
+            [](const detail::Vec&, std::int64_t) { return kWall; }, nullptr);
         const detail::PointCells links = detail::buildPointCells(faces.inner);
         std::int64_t hint = -1;
         double least = kWall;
