@@ -732,14 +732,15 @@ TEST(LimbWorkflowEndToEndAfo, FootThroughPlantarAlignmentToeCapVolumeAndExport)
     std::printf("wall at z 200 mm: %.3f mm (set %.2f mm)\n", shellWall, wallMm);
     // 0.05 mm: the chords of the densified faces.
     EXPECT_NEAR(shellWall, wallMm, 0.05) << "the shell's wall";
+    EXPECT_NEAR(mesh::statedMinimumWall(flow.mesh()), wallMm - 0.1, 1e-9) << "the minimum the export holds it to";
 
     flow.step("export");
     const vtkSmartPointer<vtkPolyData> exported
         = testsupport::exportFromPage(program, flow, QStringLiteral("limb-e2e-afo.stl"));
     ASSERT_NE(exported, nullptr) << "the export wrote no file";
-    const mesh::ProductMeshCheckResult product
-        = testsupport::exportedProductCheck(
-            exported, {.expectedParts = 1, .refuseCrossingFaces = true}, "the AFO shell");
+    // The file read back is held to the wall the Volume step states.
+    const mesh::ProductMeshCheckResult product = testsupport::exportedProductCheck(exported,
+        {.expectedParts = 1, .minThicknessMm = wallMm - 0.1, .refuseCrossingFaces = true}, "the AFO shell");
     EXPECT_TRUE(product.passed) << product.messageKey << ": " << product.detail;
     EXPECT_NEAR(medianWallAt(exported, surface, 200.0, 1.5 * wallMm), wallMm, 0.05) << "the exported wall";
 

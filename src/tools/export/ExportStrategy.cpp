@@ -228,13 +228,11 @@ std::unique_ptr<IExportStrategy> createExportStrategy(const QString& workspaceNa
 
 std::optional<mesh::ProductMeshCheckParams> deviceExportCheck(const QString& workspaceName, vtkPolyData* product)
 {
-    // Two shells still thin below their wall: the splint's where the bridge
+    // One shell still thin below its wall: the splint's where the bridge
     // between two fingers meets their walls (0.85 mm for 3 mm on the default
     // hand) and where the palmar cut keeps a corner of the far face at a
-    // fingertip (1.77 mm), and the AFO's over its sole towards the toe cap
-    // (2.87 mm for 3 mm, one face). They are not held to their stated wall
-    // until then.
-    const bool heldToItsWall = workspaceName != QLatin1String("Splint") && workspaceName != QLatin1String("AFO");
+    // fingertip (1.77 mm). It is not held to its stated wall until then.
+    const bool heldToItsWall = workspaceName != QLatin1String("Splint");
     for (const char* device : {"Lower Extremity", "Upper Extremity", "Splint", "AFO"})
         if (workspaceName == QLatin1String(device))
             return mesh::ProductMeshCheckParams {.expectedParts = 1,

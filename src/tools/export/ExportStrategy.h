@@ -68,8 +68,8 @@ std::unique_ptr<IExportStrategy> createExportStrategy(const QString& workspaceNa
 /// A device's wall is held to the minimum `product` states
 /// (mesh::statedMinimumWall: the Volume step's wall less its allowance);
 /// without one (`product` null, or a model the Volume step did not wall) it
-/// is not measured. Not yet in "Splint" and "AFO", whose shells still thin
-/// in places (the rim of the elbow's cut; the sole towards the toe cap).
+/// is not measured. Not yet in "Splint", whose shell still thins where the
+/// bridge between two fingers meets their walls.
 std::optional<mesh::ProductMeshCheckParams> deviceExportCheck(
     const QString& workspaceName, vtkPolyData* product = nullptr);
 

@@ -6,7 +6,6 @@
 #include "tools/geom/BoundaryLoops.h"
 #include "tools/geom/FilterCancel.h"
 #include "tools/geom/ShortEdgeCollapse.h"
-#include "tools/geom/TriangleDistanceTree.h"
 #include "tools/volume/VolumeBuilder.h"
 
 #include <vtkCellArray.h>
@@ -17,7 +16,6 @@
 #include <vtkPointData.h>
 #include <vtkPoints.h>
 #include <vtkPolyData.h>
-#include <vtkStaticPointLocator.h>
 #include <vtkTriangleFilter.h>
 
 #include <algorithm>
@@ -63,19 +61,6 @@ constexpr double kCreaseReachMm = 3.0;
 constexpr double kCreaseTurnCosine = 0.0;
 
 using Point3 = std::array<double, 3>;
-
-/// Rounds of the outer face's lift (liftOuterFace).
-constexpr int kLiftRounds = 3;
-/// A shell point off the designed surface by more than this share of the
-/// wall there, away from the rims, lies on the outer face.
-constexpr double kOuterFaceShare = 0.5;
-/// What a triangle's middle or an edge's may lack of the wall, mm, less
-/// than the measure's tolerance the product check allows
-/// (kBraceWallToleranceMm); the wall is lifted by what it lacks beyond.
-constexpr double kLiftToleranceMm = 0.08;
-/// Points within this many walls of a rim are the rim's own closing (its
-/// strip) and are not lifted.
-constexpr double kLiftRimWalls = 1.0;
 
 /// Twice the area vector of the triangle of `ids` at `at`.
 Point3 areaVector(const std::vector<Point3>& at, const vtkIdType* ids)
@@ -362,119 +347,6 @@ vtkSmartPointer<vtkPolyData> creasesBesideRimsRounded(vtkSmartPointer<vtkPolyDat
     return moved ? movedTo(mesh, at) : mesh;
 }
 
-/// The shell with its outer face lifted where its triangles pass nearer the
-/// designed surface than the wall: the wall puts every outer point its wall
-/// off the surface, but a triangle of the outer face spanning a bump of a
-/// noisy scan passes closer (its corners 3.5 mm off the scan, its middle
-/// 3.1 mm), and so does one the rim closing's smoothing drew in beside a
-/// hole. The corners of such a triangle move on, away from their nearest
-/// points of the surface, by what its middle or the middle of one of its
-/// edges lacks beyond kLiftToleranceMm (the most any triangle around them
-/// asks), a few rounds. Only outer-face points (kOuterFaceShare) farther
-/// than kLiftRimWalls walls from every rim move. Changes `shell`'s points in
-/// place; deterministic.
-void liftOuterFace(vtkPolyData* shell, vtkPolyData* designed, const std::function<double(const double*)>& wallAt,
-    double rimWall)
-{
-    const geom::TriangleDistanceTree surface(designed);
-    if (surface.empty() || !shell || shell->GetNumberOfPolys() == 0)
-        return;
-    const auto n = static_cast<std::size_t>(shell->GetNumberOfPoints());
-    std::vector<Point3> at(n);
-    for (std::size_t i = 0; i < n; ++i)
-        shell->GetPoint(static_cast<vtkIdType>(i), at[i].data());
-    auto rimPoints = vtkSmartPointer<vtkPoints>::New();
-    rimPoints->SetDataTypeToDouble();
-    for (const auto& [a, b] : geom::extractBoundaryEdges(designed, false))
-        rimPoints->InsertNextPoint(designed->GetPoint(a));
-    vtkNew<vtkPolyData> rims;
-    rims->SetPoints(rimPoints);
-    vtkNew<vtkStaticPointLocator> nearRim;
-    nearRim->SetDataSet(rims);
-    if (rimPoints->GetNumberOfPoints() > 0)
-        nearRim->BuildLocator();
-    const double rimReach = kLiftRimWalls * rimWall;
-    // Each point's way out from its nearest point of the surface, zero where it does not move.
-    std::vector<Point3> out(n, Point3 {0.0, 0.0, 0.0});
-    tbb::parallel_for(tbb::blocked_range<std::size_t>(0, n), [&](const auto& range) {
-        std::int64_t hint = -1;
-        double d2 = 0.0;
-        for (std::size_t i = range.begin(); i != range.end(); ++i) {
-            const Point3 c = surface.closestPoint(at[i], hint);
-            const Point3 u {at[i][0] - c[0], at[i][1] - c[1], at[i][2] - c[2]};
-            const double d = std::sqrt(u[0] * u[0] + u[1] * u[1] + u[2] * u[2]);
-            const double wall = wallAt(c.data());
-            if (!(wall > 0.0) || d < kOuterFaceShare * wall)
-                continue;
-            if (rimPoints->GetNumberOfPoints() > 0
-                && nearRim->FindClosestPointWithinRadius(rimReach, at[i].data(), d2) >= 0)
-                continue;
-            out[i] = {u[0] / d, u[1] / d, u[2] / d};
-        }
-    });
-    const auto moves = [&out](vtkIdType id) {
-        const Point3& u = out[static_cast<std::size_t>(id)];
-        return u[0] != 0.0 || u[1] != 0.0 || u[2] != 0.0;
-    };
-    std::vector<std::array<vtkIdType, 3>> faces;
-    vtkCellArray* polys = shell->GetPolys();
-    vtkIdType m = 0;
-    const vtkIdType* ids = nullptr;
-    for (polys->InitTraversal(); polys->GetNextCell(m, ids);)
-        if (m == 3 && moves(ids[0]) && moves(ids[1]) && moves(ids[2]))
-            faces.push_back({ids[0], ids[1], ids[2]});
-    std::vector<double> lack(faces.size(), 0.0);
-    std::vector<double> push(n, 0.0);
-    // A later round measures again only the triangles with a corner that moved.
-    std::vector<char> asked(faces.size(), 1);
-    for (int round = 0; round < kLiftRounds; ++round) {
-        tbb::parallel_for(tbb::blocked_range<std::size_t>(0, faces.size()), [&](const auto& range) {
-            std::int64_t hint = -1;
-            for (std::size_t f = range.begin(); f != range.end(); ++f) {
-                if (!asked[f]) {
-                    lack[f] = 0.0;
-                    continue;
-                }
-                const Point3 &a = at[static_cast<std::size_t>(faces[f][0])],
-                             &b = at[static_cast<std::size_t>(faces[f][1])],
-                             &e = at[static_cast<std::size_t>(faces[f][2])];
-                double most = 0.0;
-                for (const Point3& q : {Point3 {(a[0] + b[0] + e[0]) / 3.0, (a[1] + b[1] + e[1]) / 3.0,
-                                            (a[2] + b[2] + e[2]) / 3.0},
-                         Point3 {0.5 * (a[0] + b[0]), 0.5 * (a[1] + b[1]), 0.5 * (a[2] + b[2])},
-                         Point3 {0.5 * (b[0] + e[0]), 0.5 * (b[1] + e[1]), 0.5 * (b[2] + e[2])},
-                         Point3 {0.5 * (e[0] + a[0]), 0.5 * (e[1] + a[1]), 0.5 * (e[2] + a[2])}}) {
-                    const Point3 c = surface.closestPoint(q, hint);
-                    const double d = std::hypot(q[0] - c[0], q[1] - c[1], q[2] - c[2]);
-                    most = std::max(most, wallAt(c.data()) - d);
-                }
-                lack[f] = std::max(most - kLiftToleranceMm, 0.0);
-            }
-        });
-        std::fill(push.begin(), push.end(), 0.0);
-        bool any = false;
-        for (std::size_t f = 0; f < faces.size(); ++f)
-            for (const vtkIdType id : faces[f]) {
-                auto& p = push[static_cast<std::size_t>(id)];
-                p = std::max(p, lack[f]);
-                any = any || lack[f] > 0.0;
-            }
-        if (!any)
-            break;
-        for (std::size_t i = 0; i < n; ++i)
-            for (int k = 0; k < 3; ++k)
-                at[i][static_cast<std::size_t>(k)] += push[i] * out[i][static_cast<std::size_t>(k)];
-        for (std::size_t f = 0; f < faces.size(); ++f)
-            asked[f] = push[static_cast<std::size_t>(faces[f][0])] > 0.0 || push[static_cast<std::size_t>(faces[f][1])] > 0.0
-                || push[static_cast<std::size_t>(faces[f][2])] > 0.0;
-    }
-    vtkPoints* points = shell->GetPoints();
-    for (std::size_t i = 0; i < n; ++i)
-        if (moves(static_cast<vtkIdType>(i)))
-            points->SetPoint(static_cast<vtkIdType>(i), at[i].data());
-    points->Modified();
-}
-
 /// Triangles of the surface with coincident points merged and edges shorter
 /// than kShortestEdgeMm collapsed, as a fresh copy without attribute data.
 vtkSmartPointer<vtkPolyData> cleanedSurface(vtkPolyData* surface)
@@ -572,7 +444,7 @@ bool stageDone(ShellResult& result, const ShellProgress& progress, int percent, 
 
 /// Steps 7-10: the two faces of the wall, the offset one outside the surface.
 bool offsetWall(vtkPolyData* surface, const ShellParams& params, const std::atomic<bool>* cancel,
-    ShellResult& result, VolumeBuildResult& wall, std::function<double(const double*)>& wallAt)
+    ShellResult& result, VolumeBuildResult& wall)
 {
     VolumeBuildInput input;
     input.surface = surface;
@@ -584,10 +456,6 @@ bool offsetWall(vtkPolyData* surface, const ShellParams& params, const std::atom
         input.parallelField = true;
         result.taperRimPoints = VolumeBuilder::gradientRimPoints(surface, {});
     }
-    if (input.thicknessField)
-        wallAt = input.thicknessField;
-    else
-        wallAt = [thickness = input.thickness](const double*) { return thickness; };
     wall = VolumeBuilder::build(input);
     if (wall.cancelled || geom::cancelled(cancel)) {
         result.error = kShellCancelled;
@@ -642,17 +510,14 @@ ShellResult wallStages(vtkSmartPointer<vtkPolyData> surface, const ShellParams& 
         return result;
 
     VolumeBuildResult wall;
-    std::function<double(const double*)> wallAt;
-    if (!offsetWall(surface, params, cancel, result, wall, wallAt))
+    if (!offsetWall(surface, params, cancel, result, wall))
         return result;
     if (!stageDone(result, progress, 65, "scs_shell_stage_offset", cancel))
         return result;
 
     volume::pipeline::ShellFaultsLeft left;
-    // The outer face is lifted against the designed surface below
-    // (liftOuterFace), convex edges included.
     auto shell = VolumeBuilder::closeRim(wall.inner, wall.outer, std::max(params.rimRows, 2), 0,
-        std::max(params.rimRounding, 0.0), cancel, 0.0, &left, false);
+        std::max(params.rimRounding, 0.0), cancel, 0.0, &left);
     result.faultPairsLeft = left.pairs;
     result.faultPlace = left.place;
     wall = {};
@@ -664,7 +529,6 @@ ShellResult wallStages(vtkSmartPointer<vtkPolyData> surface, const ShellParams& 
         result.error = "scs_shell_err_rim";
         return result;
     }
-    liftOuterFace(shell, surface, wallAt, std::max(params.wall, 0.2));
     surface = nullptr;
     if (!stageDone(result, progress, 90, "scs_shell_stage_rim", cancel))
         return result;

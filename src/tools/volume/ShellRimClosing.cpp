@@ -10,6 +10,7 @@
 #include "tools/geom/KeyGroups.h"
 #include "tools/geom/PolyDataCells.h"
 #include "tools/geom/PolygonOrientation.h"
+#include "tools/geom/TriangleDistanceTree.h"
 #include "tools/volume/VolumeBuilderDetail.h"
 
 #include <vtkCellArray.h>
@@ -37,6 +38,7 @@
 #include <initializer_list>
 #include <limits>
 #include <memory>
+#include <optional>
 #include <set>
 #include <span>
 #include <utility>
@@ -1304,7 +1306,7 @@ vtkSmartPointer<vtkPolyData> assemble(vtkPolyData* innerFace, vtkPolyData* outer
     const std::vector<Vec>& inner, const std::vector<Vec>& outer, const RimStrips& strips,
     const std::vector<geom::DirectedEdge>& edges, const std::set<std::pair<vtkIdType, vtkIdType>>& bridged,
     bool taper, const std::vector<double>& rimBand, const std::vector<unsigned char>& rimRings,
-    const std::atomic<bool>* cancel, ShellFaultsLeft* left)
+    const std::atomic<bool>* cancel, ShellFaultsLeft* left, const WallOnSurface& wallAt)
 {
     const auto n = static_cast<vtkIdType>(inner.size());
     // The assembled shell's points: the inner face, the outer face, then the strips' rows.
@@ -1421,6 +1423,8 @@ vtkSmartPointer<vtkPolyData> assemble(vtkPolyData* innerFace, vtkPolyData* outer
     };
     RimSmoothing smoothing;
     bool bandRead = false;
+    std::optional<geom::TriangleDistanceTree> liftTree;
+    OuterFaceClearance clearance;
     if (faces != FaceTriangles::Other) {
         // Nothing of the shell is made on first use while both read it.
         oriented->GetPoints();
@@ -1443,7 +1447,22 @@ vtkSmartPointer<vtkPolyData> assemble(vtkPolyData* innerFace, vtkPolyData* outer
                                          : smoothedNearRims(oriented, rim, reach, compact.points, cancel);
                 });
             },
-            [&] { readBand(oriented, true); });
+            [&] { readBand(oriented, true); },
+            // The outer face's lift measures against the designed surface:
+            // the outer points the blend leaves where they are (weight 0)
+            // are measured while the filter runs.
+            [&] {
+                if (!wallAt)
+                    return;
+                liftTree.emplace(innerFace);
+                if (rim.kind.size() != compact.points.size() || rim.weight.size() != compact.points.size())
+                    return;
+                std::vector<unsigned char> still(compact.points.size());
+                parallelFor(still.size(), [&](std::size_t i) {
+                    still[i] = rim.kind[i] == PointKind::Outer && rim.weight[i] == 0.0;
+                });
+                measureOuterFace(compact.points, still, *liftTree, wallAt, clearance);
+            });
         bandRead = smoothing.done;
     }
     if (geom::cancelled(cancel))
@@ -1479,6 +1498,16 @@ vtkSmartPointer<vtkPolyData> assemble(vtkPolyData* innerFace, vtkPolyData* outer
     std::vector<Vec>().swap(smoothing.points);
     std::vector<std::size_t>().swap(smoothing.patch);
     geom::UnfilledVector<double>().swap(shortest);
+    // The outer face is lifted where its triangles pass nearer the surface
+    // than the wall, also where the smoothing drew it in: before the
+    // relaxation, which then judges the crossings where the points end.
+    if (wallAt && rim.kind.size() == at.size()) {
+        std::vector<unsigned char> outerFace(at.size());
+        parallelFor(at.size(), [&](std::size_t i) { outerFace[i] = rim.kind[i] == PointKind::Outer; });
+        if (!liftTree)
+            liftTree.emplace(innerFace);
+        liftOuterFace(at, result->GetPolys(), outerFace, *liftTree, wallAt, cancel, std::move(clearance));
+    }
     // The shell's points are floats, as its file's: the relaxation starts
     // from them rounded so, moves them to such places only and judges the
     // crossings there, so that what it leaves is what the file holds. They
@@ -1491,10 +1520,46 @@ vtkSmartPointer<vtkPolyData> assemble(vtkPolyData* innerFace, vtkPolyData* outer
     return result;
 }
 
+/// The wall asked across the triangles of `inner` (points `innerPts`),
+/// linear between its corners' walls `wall`, each triangle as
+/// geom::TriangleDistanceTree numbers them (polygons as fans, then strips).
+WallOnSurface wallAcrossTriangles(vtkPolyData* inner, const std::vector<Vec>& innerPts, std::vector<double> wall)
+{
+    auto corners = std::make_shared<std::vector<std::array<vtkIdType, 3>>>();
+    for (const bool strip : {false, true}) {
+        vtkCellArray* cells = strip ? inner->GetStrips() : inner->GetPolys();
+        if (cells == nullptr)
+            continue;
+        vtkIdType count = 0;
+        const vtkIdType* ids = nullptr;
+        for (cells->InitTraversal(); cells->GetNextCell(count, ids);)
+            for (vtkIdType k = 0; k + 2 < count; ++k)
+                corners->push_back({ids[strip ? k : 0], ids[k + 1], ids[k + 2]});
+    }
+    return [corners, &innerPts, wall = std::move(wall)](const Vec& at, std::int64_t triangle) {
+        if (triangle < 0 || static_cast<std::size_t>(triangle) >= corners->size())
+            return 0.0;
+        const auto& ids = (*corners)[static_cast<std::size_t>(triangle)];
+        const Vec &a = innerPts[static_cast<std::size_t>(ids[0])], &b = innerPts[static_cast<std::size_t>(ids[1])],
+                  &c = innerPts[static_cast<std::size_t>(ids[2])];
+        // Barycentric weights of `at`, which lies on the triangle.
+        const Vec u = sub(b, a), v = sub(c, a), w = sub(at, a);
+        const double uu = dot(u, u), uv = dot(u, v), vv = dot(v, v), wu = dot(w, u), wv = dot(w, v);
+        const double den = uu * vv - uv * uv;
+        const double wa = wall[static_cast<std::size_t>(ids[0])], wb = wall[static_cast<std::size_t>(ids[1])],
+                     wc = wall[static_cast<std::size_t>(ids[2])];
+        if (!(den > 0.0))
+            return std::min({wa, wb, wc});
+        const double s = std::clamp((vv * wu - uv * wv) / den, 0.0, 1.0);
+        const double t = std::clamp((uu * wv - uv * wu) / den, 0.0, 1.0 - s);
+        return (1.0 - s - t) * wa + s * wb + t * wc;
+    };
+}
+
 /// closeRim after its entry checks.
 vtkSmartPointer<vtkPolyData> closeRimChecked(vtkPolyData* inner, vtkPolyData* outer, int rimResolution,
     double minTaperWallMm, int taperEdges, double rimBulge, const std::atomic<bool>* cancel,
-    ShellFaultsLeft* left, bool squareOffConvexEdges)
+    ShellFaultsLeft* left)
 {
     // The faces are only read: their positions are copied out, changed there
     // and written into the new shell.
@@ -1526,6 +1591,7 @@ vtkSmartPointer<vtkPolyData> closeRimChecked(vtkPolyData* inner, vtkPolyData* ou
     const double bulge = geom::clampFinite(rimBulge, 0.0, std::numeric_limits<double>::max(), 0.0);
 
     std::set<std::pair<vtkIdType, vtkIdType>> bridged;
+    std::vector<double> wall;
     RimStrips strips;
     std::vector<double> rimBand;
     std::vector<unsigned char> rimRings;
@@ -1539,13 +1605,10 @@ vtkSmartPointer<vtkPolyData> closeRimChecked(vtkPolyData* inner, vtkPolyData* ou
                 bridged.insert({b, a});
             }
         // The rims are built on the outer face it will have.
-        std::vector<double> wall(innerPts.size());
+        wall.resize(innerPts.size());
         parallelFor(wall.size(), [&](std::size_t i) { wall[i] = length(sub(outerPts[i], innerPts[i])); });
         if (!offsetAlongLowPassNormals(*links, inner, innerPts, outerPts, cancel))
             return vtkSmartPointer<vtkPolyData>::New();
-        if (squareOffConvexEdges)
-            liftChordsOverConvexEdges(*links, inner, innerPts, wall, outerPts, cancel);
-        std::vector<double>().swap(wall);
         strips = buildRimStrips(
             *links, loops, w0, bulge, std::clamp(rimResolution, 1, kMaxRimRows), innerPts, outerPts);
         rimBand = rimBandWeights(*links, loops, innerPts, kSmoothBandWalls * w0);
@@ -1554,8 +1617,10 @@ vtkSmartPointer<vtkPolyData> closeRimChecked(vtkPolyData* inner, vtkPolyData* ou
     links.reset();
     if (geom::cancelled(cancel))
         return vtkSmartPointer<vtkPolyData>::New();
-    return assemble(
-        inner, outer, innerPts, outerPts, strips, edges, bridged, taperEdges != 0, rimBand, rimRings, cancel, left);
+    const WallOnSurface wallAt
+        = taperEdges == 0 && !wall.empty() ? wallAcrossTriangles(inner, innerPts, std::move(wall)) : WallOnSurface {};
+    return assemble(inner, outer, innerPts, outerPts, strips, edges, bridged, taperEdges != 0, rimBand, rimRings,
+        cancel, left, wallAt);
 }
 
 } // namespace
@@ -1575,7 +1640,7 @@ vtkSmartPointer<vtkPolyData> VolumeBuilder::dropDegeneratePolygons(vtkPolyData* 
 
 vtkSmartPointer<vtkPolyData> VolumeBuilder::closeRim(vtkPolyData* inner, vtkPolyData* outer,
     int rimResolution, int taperEdges, double rimBulge, const std::atomic<bool>* cancel,
-    double minTaperWallMm, ShellFaultsLeft* left, bool squareOffConvexEdges)
+    double minTaperWallMm, ShellFaultsLeft* left)
 {
     if (left != nullptr)
         *left = {};
@@ -1587,7 +1652,7 @@ vtkSmartPointer<vtkPolyData> VolumeBuilder::closeRim(vtkPolyData* inner, vtkPoly
     try {
         return closeRimChecked(inner, outer, rimResolution,
             std::isfinite(minTaperWallMm) ? std::max(minTaperWallMm, 0.0) : 0.0, taperEdges, rimBulge,
-            cancel, left, squareOffConvexEdges);
+            cancel, left);
     } catch (const std::exception&) { // std::bad_alloc among others: no shell
         return vtkSmartPointer<vtkPolyData>::New();
     }

@@ -11,6 +11,8 @@
 #include "tools/geom/TriangleClosest.h"
 #include "tools/geom/TriangleDistanceTree.h"
 
+#include <vtkCellArray.h>
+#include <vtkPoints.h>
 #include <vtkPolyData.h>
 #include <vtkSmartPointer.h>
 
@@ -25,6 +27,7 @@
 #include <cstdint>
 #include <limits>
 #include <optional>
+#include <span>
 #include <vector>
 
 namespace volume::pipeline::builder_detail {
@@ -834,112 +837,153 @@ std::vector<std::size_t> foldsPerCluster(
     return count;
 }
 
-/// Rounds of lifting the outer face over the convex edges of the surface.
-constexpr int kLiftRounds = 4;
-/// An outer edge this much nearer the surface than its corners' wall (mm)
-/// is as thick as asked: the chords of a curved wall and a scan's noise
-/// fall short by less (a device allows 0.1 mm), a chord across a square
-/// edge by tenths.
-constexpr double kLiftToleranceMm = 0.05;
-/// Only an outer edge whose corners' offsets fan out by more than this
-/// (cosine, 4 degrees) spans a convex edge: the chord between offsets
-/// turned less falls short by under the tolerance, and along a noisy scan
-/// the offsets turn far less (a noise bump under an edge is the scan's).
-constexpr double kLiftFanCos = 0.9976;
+/// Rounds of the outer face's lift (liftOuterFace).
+constexpr int kLiftRounds = 8;
+/// A lift smaller than this (mm) is not made: the rounds end once what is
+/// left is below what a float file holds.
+constexpr double kLiftStepMm = 1e-3;
+/// A shell point off the designed surface by more than this share of the
+/// wall there lies on the outer face (not in a fold of a tight bend).
+constexpr double kOuterFaceShare = 0.5;
+/// What a triangle's middle or an edge's may lack of the wall, mm, less
+/// than the 0.1 mm a device's stated minimum allows; the wall is lifted by
+/// what it lacks beyond.
+constexpr double kLiftToleranceMm = 0.08;
 
 } // namespace
 
-void liftChordsOverConvexEdges(const PointCells& links, vtkPolyData* designed, const std::vector<Vec>& inner,
-    const std::vector<double>& wall, std::vector<Vec>& outer, const std::atomic<bool>* cancel)
+namespace {
+
+/// The wall asked at the point of `surface` nearest `q`, and how far `q`
+/// lies off it; `away`, when given, gets the way out from that point.
+std::pair<double, double> wallAndDistance(const geom::TriangleDistanceTree& surface, const WallOnSurface& wallAt,
+    const Vec& q, std::int64_t& hint, Vec* away)
 {
-    const std::size_t n = inner.size();
-    if (n == 0 || outer.size() != n || wall.size() != n || links.cellStart.size() < 2 || geom::cancelled(cancel))
+    const Vec c = surface.closestPoint(q, hint);
+    const Vec u = sub(q, c);
+    const double d = length(u);
+    if (away != nullptr)
+        *away = d > 0.0 ? scale(u, 1.0 / d) : Vec {0.0, 0.0, 0.0};
+    return {hint >= 0 ? wallAt(c, surface.triangleIndex(hint)) : 0.0, d};
+}
+
+} // namespace
+
+void measureOuterFace(std::span<const Vec> at, std::span<const unsigned char> which,
+    const geom::TriangleDistanceTree& surface, const WallOnSurface& wallAt, OuterFaceClearance& into)
+{
+    const std::size_t n = at.size();
+    if (which.size() != n || surface.empty())
         return;
-    const geom::TriangleDistanceTree surface(designed);
-    if (surface.empty())
-        return;
-    const std::size_t cells = links.cellStart.size() - 1;
-    const auto distance = [&](const Vec& p) {
+    if (into.off.size() != n) {
+        into.out.assign(n, Vec {0.0, 0.0, 0.0});
+        into.off.assign(n, 0.0);
+        into.wall.assign(n, 0.0);
+        into.measured.assign(n, 0);
+    }
+    tbb::parallel_for(tbb::blocked_range<std::size_t>(0, n), [&](const auto& range) {
         std::int64_t hint = -1;
-        return std::sqrt(surface.closestDistance2({p[0], p[1], p[2]}, hint));
-    };
-    std::vector<unsigned char> meets(n, 0);
-    parallelFor(n, [&](std::size_t i) {
-        const double asked = wall[i];
-        meets[i] = asked > 0.0 && distance(outer[i]) >= asked - kLiftToleranceMm;
+        for (std::size_t i = range.begin(); i != range.end(); ++i) {
+            if (!which[i] || into.measured[i])
+                continue;
+            Vec away {};
+            const auto [wall, d] = wallAndDistance(surface, wallAt, at[i], hint, &away);
+            into.off[i] = d;
+            into.wall[i] = wall;
+            into.out[i] = wall > 0.0 && d >= kOuterFaceShare * wall ? away : Vec {0.0, 0.0, 0.0};
+            into.measured[i] = 1;
+        }
     });
-    std::vector<double> lifted(n, 0.0);
-    std::vector<double> shortfall(cells, 0.0);
-    std::vector<unsigned char> judge(cells, 1);
+}
+
+void liftOuterFace(std::span<Vec> at, vtkCellArray* polys, std::span<const unsigned char> movable,
+    const geom::TriangleDistanceTree& surface, const WallOnSurface& wallAt, const std::atomic<bool>* cancel,
+    OuterFaceClearance clearance)
+{
+    const std::size_t n = at.size();
+    if (n == 0 || polys == nullptr || movable.size() != n || surface.empty() || geom::cancelled(cancel))
+        return;
+    // Each point's way out from its nearest point of the surface, zero where
+    // it does not move, and how far it lies off the surface.
+    measureOuterFace(at, movable, surface, wallAt, clearance);
+    const std::vector<Vec>& out = clearance.out;
+    const std::vector<double>& off = clearance.off;
+    const std::vector<double>& asks = clearance.wall;
+    const auto movesOut = [&](std::size_t i) {
+        const Vec& u = out[i];
+        return movable[i] && (u[0] != 0.0 || u[1] != 0.0 || u[2] != 0.0);
+    };
+    const auto moves = [&movesOut](vtkIdType id) { return movesOut(static_cast<std::size_t>(id)); };
+    std::vector<std::array<vtkIdType, 3>> faces;
+    vtkIdType m = 0;
+    const vtkIdType* ids = nullptr;
+    for (polys->InitTraversal(); polys->GetNextCell(m, ids);)
+        if (m == 3 && moves(ids[0]) && moves(ids[1]) && moves(ids[2]))
+            faces.push_back({ids[0], ids[1], ids[2]});
+    std::vector<double> lack(faces.size(), 0.0);
+    std::vector<double> push(n, 0.0);
+    // A later round measures again only the triangles with a corner that moved.
+    std::vector<unsigned char> asked(faces.size(), 1);
     for (int round = 0; round < kLiftRounds && !geom::cancelled(cancel); ++round) {
-        parallelFor(cells, [&](std::size_t c) {
-            shortfall[c] = 0.0;
-            if (!judge[c])
-                return;
-            const std::size_t first = links.cellStart[c], count = links.cellStart[c + 1] - first;
-            bool fans = false;
-            for (std::size_t k = 0; k < count; ++k) {
-                const auto a = static_cast<std::size_t>(links.cellIds[first + k]);
-                const auto b = static_cast<std::size_t>(links.cellIds[first + (k + 1) % count]);
-                if (!meets[a] || !meets[b])
+        tbb::parallel_for(tbb::blocked_range<std::size_t>(0, faces.size()), [&](const auto& range) {
+            std::int64_t hint = -1;
+            for (std::size_t f = range.begin(); f != range.end(); ++f) {
+                lack[f] = 0.0;
+                if (!asked[f])
                     continue;
-                const Vec da = sub(outer[a], inner[a]), db = sub(outer[b], inner[b]);
-                if (dot(da, db) > kLiftFanCos * length(da) * length(db))
-                    continue;
-                fans = true;
-                const double asked = std::min(wall[a], wall[b]);
-                const double gap = asked - distance(scale(add(outer[a], outer[b]), 0.5));
-                if (gap > kLiftToleranceMm)
-                    shortfall[c] = std::max(shortfall[c], gap);
-            }
-            // Between edges that fan out, the polygon's middle sinks further
-            // than any of its edges' middles (three offsets fanning at a
-            // corner of the surface).
-            if (fans) {
-                Vec middle {0.0, 0.0, 0.0};
-                double asked = std::numeric_limits<double>::max();
-                bool all = true;
-                for (std::size_t k = 0; k < count; ++k) {
-                    const auto a = static_cast<std::size_t>(links.cellIds[first + k]);
-                    all = all && meets[a];
-                    middle = add(middle, outer[a]);
-                    asked = std::min(asked, wall[a]);
+                const std::array<std::size_t, 3> corner {static_cast<std::size_t>(faces[f][0]),
+                    static_cast<std::size_t>(faces[f][1]), static_cast<std::size_t>(faces[f][2])};
+                const Vec &a = at[corner[0]], &b = at[corner[1]], &e = at[corner[2]];
+                // The thinnest wall its corners ask: a graded wall is not
+                // lifted to where it grows thicker.
+                const double wall = std::min({asks[corner[0]], asks[corner[1]], asks[corner[2]]});
+                // No point this far off the surface lacks that wall.
+                const double bound = std::max(wall - kLiftToleranceMm, 0.0);
+                const double bound2 = bound * bound;
+                double most = 0.0;
+                for (const auto& [q, weight] : {std::pair {scale(add(add(a, b), e), 1.0 / 3.0), Vec {1.0 / 3, 1.0 / 3, 1.0 / 3}},
+                         std::pair {scale(add(a, b), 0.5), Vec {0.5, 0.5, 0.0}},
+                         std::pair {scale(add(b, e), 0.5), Vec {0.0, 0.5, 0.5}},
+                         std::pair {scale(add(e, a), 0.5), Vec {0.5, 0.0, 0.5}}}) {
+                    // Before any point moved: the surface lies outside the
+                    // ball of each corner's distance, so for q = sum w_i p_i
+                    // and a point s of it, |s - q|^2 = sum w_i |s - p_i|^2
+                    // - sum w_i |q - p_i|^2 >= sum w_i (d_i^2 - |q - p_i|^2).
+                    if (round == 0) {
+                        double clear2 = 0.0;
+                        for (std::size_t k = 0; k < 3; ++k) {
+                            const Vec r = sub(q, at[corner[k]]);
+                            clear2 += weight[k] * (off[corner[k]] * off[corner[k]] - dot(r, r));
+                        }
+                        if (clear2 >= bound2)
+                            continue;
+                    }
+                    // Nearly every point lies farther than the wall would
+                    // lift: only the search's bound is met there.
+                    const double d2 = surface.closestDistance2Below({q[0], q[1], q[2]}, bound2, hint);
+                    if (d2 < bound2)
+                        most = std::max(most, wall - std::sqrt(d2));
                 }
-                const double gap = all ? asked - distance(scale(middle, 1.0 / static_cast<double>(count))) : 0.0;
-                if (gap > kLiftToleranceMm)
-                    shortfall[c] = std::max(shortfall[c], gap);
+                lack[f] = most - kLiftToleranceMm > kLiftStepMm ? most - kLiftToleranceMm : 0.0;
             }
         });
-        std::vector<double> lift(n, 0.0);
-        parallelFor(n, [&](std::size_t i) {
-            if (!meets[i])
-                return;
-            double most = 0.0;
-            for (std::size_t e = links.start[i]; e < links.start[i + 1]; ++e)
-                most = std::max(most, shortfall[links.cells[e]]);
-            lift[i] = std::min(most, wall[i] - lifted[i]);
-        });
+        std::fill(push.begin(), push.end(), 0.0);
         bool any = false;
-        for (std::size_t i = 0; i < n; ++i)
-            any = any || lift[i] > 0.0;
-        if (!any)
-            return;
-        parallelFor(n, [&](std::size_t i) {
-            if (!(lift[i] > 0.0))
-                return;
-            const Vec along = sub(outer[i], inner[i]);
-            const double len = length(along);
-            if (len > 1e-12) {
-                outer[i] = add(outer[i], scale(along, lift[i] / len));
-                lifted[i] += lift[i];
+        for (std::size_t f = 0; f < faces.size(); ++f)
+            for (const vtkIdType id : faces[f]) {
+                double& p = push[static_cast<std::size_t>(id)];
+                p = std::max(p, lack[f]);
+                any = any || lack[f] > 0.0;
             }
+        if (!any)
+            break;
+        parallelFor(n, [&](std::size_t i) {
+            if (push[i] > 0.0)
+                at[i] = add(at[i], scale(out[i], push[i]));
         });
-        // Only the polygons around a lifted point can change.
-        parallelFor(cells, [&](std::size_t c) {
-            judge[c] = 0;
-            for (std::size_t e = links.cellStart[c]; e < links.cellStart[c + 1]; ++e)
-                if (lift[static_cast<std::size_t>(links.cellIds[e])] > 0.0)
-                    judge[c] = 1;
+        parallelFor(faces.size(), [&](std::size_t f) {
+            asked[f] = push[static_cast<std::size_t>(faces[f][0])] > 0.0
+                || push[static_cast<std::size_t>(faces[f][1])] > 0.0 || push[static_cast<std::size_t>(faces[f][2])] > 0.0;
         });
     }
 }

@@ -144,14 +144,14 @@ public:
     /// triangles on one edge folded onto each other (within 30 degrees) is a
     /// fault it relaxes as a crossing one. `left`, when given, gets what it
     /// could not clear (ShellFaultsLeft; nothing in taper mode).
-    /// `squareOffConvexEdges` (rim mode): the outer face's corners are lifted
-    /// where its edges chord the rounded offset round a convex edge of the
-    /// surface; a caller that lifts its outer face against the surface
-    /// itself after the rims are closed passes false, so that the wall is not
-    /// lifted twice.
+    /// Rim mode, after the smoothing and before the relaxation: the outer
+    /// face (not the strips) is lifted where its triangles pass nearer the
+    /// designed surface than the wall asked there (chords across the rounded
+    /// offset of a convex edge or corner, a span over a scan's noise bump, a
+    /// band the smoothing drew in; builder_detail::liftOuterFace).
     static vtkSmartPointer<vtkPolyData> closeRim(vtkPolyData* inner, vtkPolyData* outer, int rimResolution,
         int taperEdges, double rimBulge, const std::atomic<bool>* cancel = nullptr,
-        double minTaperWallMm = 0.0, ShellFaultsLeft* left = nullptr, bool squareOffConvexEdges = true);
+        double minTaperWallMm = 0.0, ShellFaultsLeft* left = nullptr);
 
     /// The same points with only the polygons of at least 3 ids whose first
     /// three points span more than 1e-8 mm^2; no verts, lines, strips or

@@ -19,6 +19,7 @@
 #include <atomic>
 #include <cmath>
 #include <cstddef>
+#include <cstdint>
 #include <functional>
 #include <initializer_list>
 #include <limits>
@@ -27,6 +28,10 @@
 #include <vector>
 
 class vtkPolyData;
+
+namespace geom {
+class TriangleDistanceTree;
+}
 
 namespace volume::pipeline::builder_detail {
 
@@ -286,28 +291,47 @@ double rimBandWeight(double distance, double bandMm);
 bool offsetAlongLowPassNormals(const PointCells& links, vtkPolyData* designed, const std::vector<Vec>& inner,
     std::vector<Vec>& outer, const std::atomic<bool>* cancel);
 
-/// Rim mode, after offsetAlongLowPassNormals: where `designed` (the inner
-/// face, points `inner`) has a convex edge sharper than its faces follow (a
-/// sole's square edge), each outer point lies the wall off it, on the
-/// rounded offset around the edge, but the outer face's edge between two of
-/// them is a chord across that rounding, a quarter of a millimetre and more
-/// inside it on a 3 mm wall: the wall there is thinner than asked. The
-/// corners of every outer edge whose midpoint lies nearer `designed` than
-/// the thinner corner's `wall` (mm, per point: the wall asked there) by
-/// more than 0.05 mm, and the corners of every polygon among such edges
-/// whose middle lies nearer than its thinnest corner's wall by more than
-/// that, are lifted along their offset by the shortfall, a few
-/// rounds, at most a wall in all, so that the outer face runs the wall off
-/// the edge (a mitred corner). Only edges whose corners' offsets fan out by
-/// more than 4 degrees are judged: along a scan's noise they turn far less.
-/// A point that does not meet its own wall
-/// (inside a bend tighter than the wall, where lifting would only deepen
-/// the fold) is not lifted; a curved wall's chords and a scan's noise fall
-/// short by less than the tolerance and lift nothing. `links` are the
-/// polygons of `designed` around each point; `outer` is changed in place.
-/// Deterministic (each point takes the largest lift of its polygons); stops
-/// between rounds when `cancel` (may be null) is set.
-void liftChordsOverConvexEdges(const PointCells& links, vtkPolyData* designed, const std::vector<Vec>& inner,
-    const std::vector<double>& wall, std::vector<Vec>& outer, const std::atomic<bool>* cancel);
+/// The wall asked at a point `at` of the designed surface, on its triangle
+/// `triangle` as geom::TriangleDistanceTree numbers them.
+using WallOnSurface = std::function<double(const Vec& at, std::int64_t triangle)>;
+
+/// Per point of a shell, what liftOuterFace reads off the designed surface
+/// before it lifts: how far the point lies off it, the wall asked at its
+/// nearest point there, its way out from that point (zero for a point that
+/// does not move: nearer the surface than half that wall) and whether it
+/// was measured.
+struct OuterFaceClearance {
+    std::vector<Vec> out;
+    std::vector<double> off;
+    std::vector<double> wall;
+    std::vector<unsigned char> measured;
+};
+
+/// Measures into `into` the points of `at` that `which` marks and `into`
+/// has not measured yet (sized to `at` when it is not).
+void measureOuterFace(std::span<const Vec> at, std::span<const unsigned char> which,
+    const geom::TriangleDistanceTree& surface, const WallOnSurface& wallAt, OuterFaceClearance& into);
+
+/// The outer face of a shell (points `at`, triangles among `polys`) lifted
+/// where its triangles pass nearer the designed surface than the wall asked there:
+/// every outer point lies its wall off the surface, but a triangle between
+/// such points is a chord across the rounded offset of a convex edge or
+/// corner (a sole's square edge: a quarter of a millimetre and more inside
+/// it on a 3 mm wall), spans a bump of a noisy scan (corners 3.5 mm off it,
+/// middle 3.1 mm), or was drawn in by the smoothing beside a rim over a
+/// convex part of the surface. The corners of such a triangle move on, away
+/// from their nearest points of the surface, by what its middle or the
+/// middle of one of its edges lacks of the wall beyond 0.08 mm (the most
+/// any triangle around them asks), a few rounds. Only the points `movable`
+/// marks (the outer face's, not a rim strip's) that lie off the surface by
+/// at least half the wall there move, and only triangles of three such
+/// corners are measured, each against the thinnest wall its corners ask
+/// (a graded wall is not lifted to where it grows). `surface`: the designed
+/// surface's tree; `clearance`: the points measured already at their places
+/// in `at` (measureOuterFace), the others are measured here. Deterministic;
+/// stops between rounds when `cancel` (may be null) is set.
+void liftOuterFace(std::span<Vec> at, vtkCellArray* polys, std::span<const unsigned char> movable,
+    const geom::TriangleDistanceTree& surface, const WallOnSurface& wallAt, const std::atomic<bool>* cancel,
+    OuterFaceClearance clearance = {});
 
 } // namespace volume::pipeline::builder_detail

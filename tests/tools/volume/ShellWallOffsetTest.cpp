@@ -276,9 +276,10 @@ TEST(ShellWallOffsetTest, TheWallIsMetWhereTheNearestPointIsAnEdgeOrACorner)
 
 // Over a convex corner of coarse faces the offsets of a triangle's corners
 // fan out on every side: its middle sinks further than any of its edges'
-// middles. Once the outer face is lifted over the convex edges, the middle
-// of every outer triangle lies at least the wall less 0.1 mm (the minimum a
-// limb device states) off the surface; they fell short by 0.4 to 0.6 mm.
+// middles. Once the outer face is lifted against the surface, the middle
+// of every outer triangle and of each of its edges lies at least the wall
+// less 0.1 mm (the minimum a limb device states) off the surface; they fell
+// short by 0.4 to 0.6 mm.
 TEST(ShellWallOffsetTest, OverAConvexCornerTheMiddleOfEveryOuterTriangleKeepsTheWall)
 {
     namespace detail = volume::pipeline::builder_detail;
@@ -287,21 +288,26 @@ TEST(ShellWallOffsetTest, OverAConvexCornerTheMiddleOfEveryOuterTriangleKeepsThe
         SCOPED_TRACE(subdivisions);
         testsupport::OffsetFaces faces = testsupport::offsetOuterFace(MeshFactory::cube(40.0, subdivisions), kWall);
         ASSERT_NE(faces.outer, nullptr);
-        const detail::PointCells links = detail::buildPointCells(faces.inner);
-        const std::vector<double> wall(faces.outerPoints.size(), kWall);
-        detail::liftChordsOverConvexEdges(links, faces.inner, faces.innerPoints, wall, faces.outerPoints, nullptr);
+        std::vector<detail::Vec> outer = faces.outerPoints;
+        const std::vector<unsigned char> all(outer.size(), 1);
         const geom::TriangleDistanceTree tree(faces.inner);
+        detail::liftOuterFace(outer, faces.outer->GetPolys(), all, tree,
+            [](const detail::Vec&, std::int64_t) { return kWall; }, nullptr);
+        const detail::PointCells links = detail::buildPointCells(faces.inner);
         std::int64_t hint = -1;
         double least = kWall;
         for (std::size_t c = 0; c + 1 < links.cellStart.size(); ++c) {
-            std::array<double, 3> middle {0.0, 0.0, 0.0};
-            const std::size_t count = links.cellStart[c + 1] - links.cellStart[c];
-            for (std::size_t e = links.cellStart[c]; e < links.cellStart[c + 1]; ++e)
-                for (int x = 0; x < 3; ++x)
-                    middle[x] += faces.outerPoints[static_cast<std::size_t>(links.cellIds[e])][x] / count;
+            const std::size_t first = links.cellStart[c], count = links.cellStart[c + 1] - first;
+            detail::Vec middle {0.0, 0.0, 0.0};
+            for (std::size_t k = 0; k < count; ++k) {
+                const detail::Vec& a = outer[static_cast<std::size_t>(links.cellIds[first + k])];
+                const detail::Vec& b = outer[static_cast<std::size_t>(links.cellIds[first + (k + 1) % count])];
+                middle = detail::add(middle, detail::scale(a, 1.0 / static_cast<double>(count)));
+                least = std::min(least, std::sqrt(tree.closestDistance2(detail::scale(detail::add(a, b), 0.5), hint)));
+            }
             least = std::min(least, std::sqrt(tree.closestDistance2(middle, hint)));
         }
-        std::printf("cube of %d: thinnest triangle middle %.4f mm\n", subdivisions, least);
+        std::printf("cube of %d: thinnest triangle or edge middle %.4f mm\n", subdivisions, least);
         EXPECT_GE(least, kWall - 0.1);
     }
 }

@@ -82,8 +82,10 @@ TEST(SolidHelmetBuilderTest, BuildsAClosedShellWithThinRimAndFullCrown)
     EXPECT_NEAR(r.maxWallMm, 4.0, 0.05);
     EXPECT_TRUE(r.minWallOk);
     // Across the finished faces one wall in from the rim: the set 3 mm, a
-    // little more where the wall starts to grow towards the crown.
-    EXPECT_NEAR(r.finalTrimlineWallMedianMm, 3.0, 0.1);
+    // little more where the wall starts to grow towards the crown (the
+    // liner asks 3.03 to 3.10 mm there, and the outer face keeps it where
+    // the smoothing beside the rim drew it in).
+    EXPECT_NEAR(r.finalTrimlineWallMedianMm, 3.05, 0.1);
     EXPECT_GT(r.finalTrimlineWallMinMm, 2.9);
     EXPECT_LE(r.finalTrimlineWallMinMm, r.finalTrimlineWallMedianMm);
 
