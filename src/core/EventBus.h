@@ -76,7 +76,11 @@ public:
     std::uint64_t subscribe(std::function<void(E&)> handler,
                             SubscriptionLifetime lifetime = SubscriptionLifetime::Workspace)
     {
-        auto owned = std::make_shared<std::function<void(E&)>>(std::move(handler));
+        // Held through void* with a plain function as its deleter: every event
+        // type then shares one control block type, so each subscribed type adds
+        // only its handler and its deleter to a translation unit.
+        std::shared_ptr<void> owned(
+            static_cast<void*>(new std::function<void(E&)>(std::move(handler))), &destroyHandler<E>);
         return subscribe_generic(std::type_index(typeid(E)), std::move(owned), lifetime);
     }
 
@@ -125,6 +129,12 @@ private:
     static void postToMainThread(std::function<void()> call);
     /// Logs an exception that escaped a handler during a queued delivery.
     static void reportQueuedHandlerFailure(const std::type_info& eventType, const char* what);
+
+    template <typename E>
+    static void destroyHandler(void* handler)
+    {
+        delete static_cast<std::function<void(E&)>*>(handler);
+    }
 
     template <typename E>
     static std::function<void(E&)>* callableOf(const DeliveryEntry& entry)
