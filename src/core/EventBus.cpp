@@ -114,6 +114,13 @@ void EventBus::postToMainThread(std::function<void()> call)
     QMetaObject::invokeMethod(app, std::move(call), Qt::QueuedConnection);
 }
 
+void EventBus::postQueued(Snapshot snapshot, std::shared_ptr<void> event, void (*deliver)(const Snapshot&, void*))
+{
+    postToMainThread([snapshot = std::move(snapshot), event = std::move(event), deliver]() {
+        deliver(snapshot, event.get());
+    });
+}
+
 void EventBus::reportQueuedHandlerFailure(const std::type_info& eventType, const char* what)
 {
     qWarning("EventBus: a handler of %s threw during a queued delivery (%s); "

@@ -76,7 +76,11 @@ public:
     std::uint64_t subscribe(std::function<void(E&)> handler,
                             SubscriptionLifetime lifetime = SubscriptionLifetime::Workspace)
     {
-        auto owned = std::make_shared<std::function<void(E&)>>(std::move(handler));
+        // Held through void* with a plain function as its deleter: every event
+        // type then shares one control block type, so each subscribed type adds
+        // only its handler and its deleter to a translation unit.
+        std::shared_ptr<void> owned(
+            static_cast<void*>(new std::function<void(E&)>(std::move(handler))), &destroyHandler<E>);
         return subscribe_generic(std::type_index(typeid(E)), std::move(owned), lifetime);
     }
 
@@ -92,9 +96,11 @@ public:
             deliverDirect<E>(snapshot, event);
             return;
         }
-        postToMainThread([snapshot = std::move(snapshot), event = std::move(event)]() mutable {
-            deliverQueued<E>(snapshot, event);
-        });
+        // One queued call type for every event type: the copy of the event is
+        // held through void* and handed to a plain function of its type.
+        postQueued(std::move(snapshot),
+            std::shared_ptr<void>(static_cast<void*>(new E(std::move(event))), &destroyEvent<E>),
+            &deliverQueuedCopy<E>);
     }
 
     /// Ends every Workspace subscription; Session subscriptions keep their
@@ -123,8 +129,18 @@ private:
     bool takeSnapshot(const std::type_index& type, Snapshot& out) const;
     /// Posts one queued call to the application object; drops it when none exists.
     static void postToMainThread(std::function<void()> call);
+    /// Posts the delivery of `event` (a copy of the published event) to
+    /// `snapshot` as one queued call (see postToMainThread).
+    static void postQueued(Snapshot snapshot, std::shared_ptr<void> event,
+                           void (*deliver)(const Snapshot&, void*));
     /// Logs an exception that escaped a handler during a queued delivery.
     static void reportQueuedHandlerFailure(const std::type_info& eventType, const char* what);
+
+    template <typename E>
+    static void destroyHandler(void* handler)
+    {
+        delete static_cast<std::function<void(E&)>*>(handler);
+    }
 
     template <typename E>
     static std::function<void(E&)>* callableOf(const DeliveryEntry& entry)
@@ -142,6 +158,18 @@ private:
             if (auto* fn = callableOf<E>(entry))
                 (*fn)(event);
         }
+    }
+
+    template <typename E>
+    static void destroyEvent(void* event)
+    {
+        delete static_cast<E*>(event);
+    }
+
+    template <typename E>
+    static void deliverQueuedCopy(const Snapshot& snapshot, void* event)
+    {
+        deliverQueued<E>(snapshot, *static_cast<E*>(event));
     }
 
     template <typename E>

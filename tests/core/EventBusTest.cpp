@@ -227,6 +227,34 @@ TEST_F(EventBusTest, QueuedDeliveryAfterTheBusIsDestroyedReachesNoHandler)
     EXPECT_EQ(*received, 0);
 }
 
+struct TokenEvent {
+    std::shared_ptr<int> token;
+    int value = 0;
+};
+
+TEST_F(EventBusTest, QueuedHandlersShareOneEventCopyAndHandlersAndCopiesAreReleased)
+{
+    auto handlerState = std::make_shared<int>(0);
+    std::vector<int> seen;
+    bus->subscribe<TokenEvent>([handlerState](TokenEvent& e) { e.value += 10; });
+    const auto second = bus->subscribe<TokenEvent>([&seen](TokenEvent& e) { seen.push_back(e.value); });
+    const auto holder = bus->subscribe<TokenEvent>([handlerState](TokenEvent&) {});
+    EXPECT_EQ(handlerState.use_count(), 3);
+
+    auto token = std::make_shared<int>(7);
+    onWorkerThread([&] { bus->publish(TokenEvent{token, 1}); });
+    EXPECT_EQ(token.use_count(), 2) << "the queued call holds one copy of the event";
+    ASSERT_TRUE(testsupport::processEventsUntil([&] { return !seen.empty(); }));
+    EXPECT_EQ(seen, (std::vector<int>{11})) << "a later handler sees the change of an earlier one";
+    EXPECT_EQ(token.use_count(), 1) << "the delivered copy is released";
+
+    bus->unsubscribe(holder);
+    bus->unsubscribe(second);
+    EXPECT_EQ(handlerState.use_count(), 2) << "a removed handler is destroyed with what it holds";
+    bus.reset();
+    EXPECT_EQ(handlerState.use_count(), 1);
+}
+
 TEST(EventBusInstanceTest, InstanceIsAvailableOnlyWhileTheBusLives)
 {
     EventBus::SetInstance(nullptr);
