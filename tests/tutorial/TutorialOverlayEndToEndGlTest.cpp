@@ -87,7 +87,16 @@ TEST(TutorialOverlayEndToEnd, StepIsDrawnAboveTheViewportAndLeavesTheTargetClick
     ASSERT_TRUE(controller.attachToHost(workspace));
     resolver.setOverlayRoot(controller.overlay()->rootObject());
 
-    const QImage before = screenImageOf(window);
+    // A software-rendered display composes the resized window late under
+    // load: the screen before the step is the one that has stopped changing.
+    QImage before = screenImageOf(window);
+    for (int look = 0; look < 50; ++look) {
+        program.settle(150);
+        QImage now = screenImageOf(window);
+        if (now == before)
+            break;
+        before = std::move(now);
+    }
     orchestrator.start("ue-overlay-flow");
     ASSERT_EQ(bridge.stepId(), "load.open");
     const QRectF target = bridge.targetRect();
