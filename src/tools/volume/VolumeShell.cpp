@@ -1,6 +1,7 @@
 #include "tools/volume/VolumeShell.h"
 
 #include "scene/GeometryInputChecks.h"
+#include "scene/MeetingTriangles.h"
 #include "tools/density/MeshDensityService.h"
 #include "tools/geom/BoundaryLoops.h"
 #include "tools/geom/FilterCancel.h"
@@ -17,6 +18,7 @@
 #include <vtkCellData.h>
 #include <vtkPointData.h>
 #include <vtkNew.h>
+#include <vtkPoints.h>
 #include <vtkPolyData.h>
 
 #include <tbb/parallel_sort.h>
@@ -283,16 +285,52 @@ vtkSmartPointer<vtkPolyData> nearBase(vtkPolyData* base, VolumeJobOutcome& outco
             = "Yüzeyin koordinatları ölçek dışı (10 m'den büyük ya da çok uzakta) — kabuk oluşturulmadı";
         return nullptr;
     }
-    if (near.farPointCount > 0) {
-        outcome.droppedFarPoints = static_cast<long long>(near.farPointCount);
-        outcome.notice = "Taramadan çok uzak " + std::to_string(near.farPointCount)
-            + " nokta ve onlara bağlı üçgenler yok sayıldı";
+    outcome.droppedFarPoints = static_cast<long long>(near.farPointCount);
+    return withoutRepeatedTriangles(near.mesh, outcome.droppedRepeatedFaces);
+}
+
+/// Whether two faces of `shell` (polygons as fans) meet beyond the corners
+/// they share, by the exact test of the product check. Its points are told
+/// apart by their ids here, where the check tells them apart by place: a
+/// pair meeting there meets here too (two ids at one place are two corners
+/// here, one there), so a shell found clean here has no crossing faces for
+/// the check. The search costs less than half of the whole check.
+bool facesMeet(vtkPolyData* shell)
+{
+    vtkPoints* points = shell->GetPoints();
+    vtkCellArray* polys = shell->GetPolys();
+    if (!points || !polys)
+        return false;
+    std::vector<std::array<double, 3>> at(static_cast<std::size_t>(points->GetNumberOfPoints()));
+    for (vtkIdType i = 0; i < points->GetNumberOfPoints(); ++i)
+        points->GetPoint(i, at[static_cast<std::size_t>(i)].data());
+    std::vector<mesh::CornerIds> triangles;
+    triangles.reserve(static_cast<std::size_t>(polys->GetNumberOfCells()));
+    vtkIdType n = 0;
+    const vtkIdType* ids = nullptr;
+    auto it = vtk::TakeSmartPointer(polys->NewIterator());
+    for (it->GoToFirstCell(); !it->IsDoneWithTraversal(); it->GoToNextCell()) {
+        it->GetCurrentCell(n, ids);
+        for (vtkIdType k = 1; k + 1 < n; ++k)
+            triangles.push_back({ids[0], ids[k], ids[k + 1]});
     }
-    vtkSmartPointer<vtkPolyData> once = withoutRepeatedTriangles(near.mesh, outcome.droppedRepeatedFaces);
-    if (outcome.droppedRepeatedFaces > 0)
-        outcome.notice += (outcome.notice.empty() ? "" : "; ") + std::string("Taramada tekrarlanan ")
-            + std::to_string(outcome.droppedRepeatedFaces) + " üçgen yok sayıldı";
-    return once;
+    return !mesh::meetingTrianglePairs(at, triangles).empty();
+}
+
+/// The kept shell as the product check judges a device's file
+/// (volumeShellCheckParams), where the rim closing left faults and its faces
+/// do cross; unset otherwise. The closing's count is of the points as it
+/// moved them, with the outer face's triangles turned over from the designed
+/// surface among its faults: a turned triangle that crosses nothing is no
+/// fault of the solid (on a limb's rounded end, where the scan closes in a
+/// fan of needles, the closing counted 13 faults on a shell without a
+/// crossing face). On a clean wall nothing is searched.
+std::optional<mesh::ProductMeshCheckResult> keptShellCheck(
+    vtkPolyData* shell, const volume::pipeline::ShellFaultsLeft& left)
+{
+    if (!shell || left.pairs <= 0 || !facesMeet(shell))
+        return std::nullopt;
+    return mesh::checkProductMesh(shell, volumeShellCheckParams());
 }
 
 /// runVolumeJob's arguments, for its checked body.
@@ -344,13 +382,6 @@ VolumeJobOutcome runVolumeJobChecked(const VolumeJobInputs& in)
     VolumeJobOutcome built = shellOf(std::move(surface), settings, exclude, cancel);
     outcome.shell = built.shell;
     outcome.faultsLeft = built.faultsLeft;
-    if (built.shell && built.faultsLeft.pairs > 0) {
-        const auto& at = built.faultsLeft.place;
-        char place[96];
-        std::snprintf(place, sizeof place, "%.1f; %.1f; %.1f mm", at[0], at[1], at[2]);
-        outcome.notice += (outcome.notice.empty() ? "" : "; ") + std::to_string(built.faultsLeft.pairs)
-            + " yüz çifti birbirini kesiyor ya da üst üste katlanmış, giderilemedi (ilki " + place + ")";
-    }
     outcome.cancelled = built.cancelled;
     outcome.failure = built.failure;
     if (outcome.cancelled || !outcome.shell)
@@ -368,7 +399,9 @@ VolumeJobOutcome runVolumeJobChecked(const VolumeJobInputs& in)
         outcome.shell = nullptr;
         outcome.composed = false;
         outcome.cancelled = true;
+        return outcome;
     }
+    outcome.shellCheck = keptShellCheck(outcome.shell, outcome.faultsLeft);
     return outcome;
 }
 
@@ -438,6 +471,11 @@ double wallDetailEdgeLengthMm(vtkPolyData* base, double finestMm)
 double volumeJobEdgeLengthMm(vtkPolyData* base, const VolumeShellSettings& settings, double finestMm)
 {
     return settings.taperEdges ? finestMm : wallDetailEdgeLengthMm(base, finestMm);
+}
+
+mesh::ProductMeshCheckParams volumeShellCheckParams()
+{
+    return {.expectedParts = 0, .refuseCrossingFaces = true};
 }
 
 double statedMinimumWallMm(const VolumeShellSettings& settings)

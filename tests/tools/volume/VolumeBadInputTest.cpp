@@ -84,7 +84,6 @@ TEST(VolumeBadInputTest, JobBuildsWithoutAStrayVertexAndRefusesTheRestWithALine)
         if (stray) {
             ASSERT_TRUE(out.shell);
             EXPECT_EQ(out.droppedFarPoints, 1);
-            EXPECT_NE(out.notice.find("uzak"), std::string::npos);
             // The shell hugs the limb: no part of it follows the sliver out.
             double b[6];
             out.shell->GetBounds(b);
@@ -135,7 +134,6 @@ TEST(VolumeBadInputTest, RepeatedFacesAreLeftOutAndTheShellIsTheOneOfTheFacesLis
     ASSERT_TRUE(once.shell);
     ASSERT_TRUE(twice.shell) << twice.failure;
     EXPECT_EQ(twice.droppedRepeatedFaces, limb->GetNumberOfPolys() + 1);
-    EXPECT_NE(twice.notice.find("tekrarlanan"), std::string::npos) << twice.notice;
     EXPECT_EQ(twice.shell->GetNumberOfCells(), once.shell->GetNumberOfCells());
     EXPECT_EQ(countOpenShellEdges(twice.shell), 0);
     EXPECT_EQ(once.droppedRepeatedFaces, 0);
