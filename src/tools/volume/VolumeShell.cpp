@@ -93,18 +93,35 @@ vtkSmartPointer<vtkPolyData> finishShell(vtkSmartPointer<vtkPolyData> shell, con
     return shell;
 }
 
+/// Why the job refuses: the translation key of the reason, its figures
+/// (%1, %2, ...) and a line for the log; no key when it does not.
+struct Refusal {
+    std::string key;
+    std::vector<std::string> figures;
+    std::string detail;
+
+    bool empty() const { return key.empty(); }
+    void into(VolumeJobOutcome& outcome) const
+    {
+        outcome.failure = key;
+        outcome.failureFigures = figures;
+        outcome.failureDetail = detail;
+    }
+};
+
 /// A setting that is not a number, infinite or beyond the largest extent a
 /// scan has; empty when every one is usable.
-std::string unusableSetting(const VolumeShellSettings& settings, double maxEdgeLengthMm)
+Refusal unusableSetting(const VolumeShellSettings& settings, double maxEdgeLengthMm)
 {
-    const std::pair<const char*, double> values[]
-        = {{"duvar kalınlığı", settings.wallThickness}, {"en ince duvar", settings.gradientMin},
-            {"en kalın duvar", settings.gradientMax}, {"geçiş mesafesi", settings.gradientTransition},
-            {"kenar şişkinliği", settings.rimBulge}, {"en uzun kenar", maxEdgeLengthMm}};
-    for (const auto& [name, value] : values)
+    const std::pair<const char*, double> values[] = {{"volume_failure_setting_wall", settings.wallThickness},
+        {"volume_failure_setting_gradient_min", settings.gradientMin},
+        {"volume_failure_setting_gradient_max", settings.gradientMax},
+        {"volume_failure_setting_gradient_transition", settings.gradientTransition},
+        {"volume_failure_setting_rim_bulge", settings.rimBulge},
+        {"volume_failure_setting_edge_length", maxEdgeLengthMm}};
+    for (const auto& [key, value] : values)
         if (!geom::finiteInRange(value, -geom::kMaxExtentMm, geom::kMaxExtentMm))
-            return std::string("Hacim ayarı geçersiz: ") + name
-                + " (sayı değil, sonsuz ya da 10 m'den büyük) — kabuk oluşturulmadı";
+            return {key, {}, std::string(key) + ": " + std::to_string(value)};
     return {};
 }
 
@@ -143,20 +160,18 @@ double usedExtent(vtkPolyData* surface)
 /// it, and every search for the wall's distance there spans the whole scan
 /// (a 245k-triangle limb scaled to 1 mm took half a minute to end open, and
 /// one of 4 mm fifteen seconds to a lump).
-std::string wallThickerThanSurface(vtkPolyData* surface, const VolumeShellSettings& settings)
+Refusal wallThickerThanSurface(vtkPolyData* surface, const VolumeShellSettings& settings)
 {
     const double wall = settings.gradientEnabled ? std::max(settings.gradientMin, settings.gradientMax)
                                                  : settings.wallThickness;
     const double extent = usedExtent(surface);
     if (!(2.0 * wall > extent))
         return {};
-    char text[320];
-    std::snprintf(text, sizeof text,
-        "Yüzey en uzun yerinde %.3g mm, %.2f mm duvarın iki katından kısa: duvar taramaya göre fazla kalın. "
-        "Taramanın birimi büyük olasılıkla yanlış (metre ya da santimetre milimetre sanılmış) — kabuk "
-        "oluşturulmadı",
-        extent, wall);
-    return text;
+    char figures[2][32];
+    std::snprintf(figures[0], sizeof figures[0], "%.3g", extent);
+    std::snprintf(figures[1], sizeof figures[1], "%.2f", wall);
+    return {"volume_failure_too_thick_fmt", {figures[0], figures[1]},
+        std::string("surface ") + figures[0] + " mm at its longest, wall " + figures[1] + " mm"};
 }
 
 /// buildVolumeShell's work, with the reason when there is no shell.
@@ -184,8 +199,8 @@ VolumeJobOutcome shellOf(vtkSmartPointer<vtkPolyData> surface, const VolumeShell
         return out;
     if (!wall.inner || !wall.outer || wall.inner->GetNumberOfPoints() < 1
         || wall.outer->GetNumberOfPoints() < 1) {
-        out.failure
-            = wall.failure.empty() ? "Yüzeyden duvar kalınlaştırılamadı — kabuk oluşturulmadı" : wall.failure;
+        // The builder's own line goes to the log; the job has checked what it refuses for the user.
+        Refusal {"volume_failure_wall_not_built", {}, wall.failure.empty() ? "no wall" : wall.failure}.into(out);
         return out;
     }
     splitFaceSlivers(wall, cancel);
@@ -276,13 +291,12 @@ vtkSmartPointer<vtkPolyData> withoutRepeatedTriangles(vtkPolyData* mesh, long lo
 vtkSmartPointer<vtkPolyData> nearBase(vtkPolyData* base, VolumeJobOutcome& outcome)
 {
     if (!geom::allPointsFinite(base)) {
-        outcome.failure = "Yüzeyde geçersiz koordinat var (sayı değil ya da sonsuz) — kabuk oluşturulmadı";
+        Refusal {"volume_failure_not_finite", {}, "a point is not finite"}.into(outcome);
         return nullptr;
     }
     geom::NearMesh near = geom::withoutFarPoints(base);
     if (!near.mesh || near.mesh->GetNumberOfCells() == 0) {
-        outcome.failure
-            = "Yüzeyin koordinatları ölçek dışı (10 m'den büyük ya da çok uzakta) — kabuk oluşturulmadı";
+        Refusal {"volume_failure_out_of_scale", {}, "out of scale"}.into(outcome);
         return nullptr;
     }
     outcome.droppedFarPoints = static_cast<long long>(near.farPointCount);
@@ -349,18 +363,20 @@ VolumeJobOutcome runVolumeJobChecked(const VolumeJobInputs& in)
     const auto& [base, extra, settings, maxEdgeLengthMm, exclude, composer, cancel] = in;
     VolumeJobOutcome outcome;
     if (!base || base->GetNumberOfCells() == 0 || base->GetNumberOfPoints() == 0) {
-        outcome.failure = "Kalınlaştırılacak yüzey boş — kabuk oluşturulmadı";
+        Refusal {"volume_failure_empty", {}, "empty surface"}.into(outcome);
         return outcome;
     }
-    outcome.failure = unusableSetting(settings, maxEdgeLengthMm);
-    if (!outcome.failure.empty())
+    if (const Refusal refusal = unusableSetting(settings, maxEdgeLengthMm); !refusal.empty()) {
+        refusal.into(outcome);
         return outcome;
+    }
     vtkSmartPointer<vtkPolyData> surface = nearBase(base, outcome);
     if (!surface)
         return outcome;
-    outcome.failure = wallThickerThanSurface(surface, settings);
-    if (!outcome.failure.empty())
+    if (const Refusal refusal = wallThickerThanSurface(surface, settings); !refusal.empty()) {
+        refusal.into(outcome);
         return outcome;
+    }
     if (geom::cancelled(cancel)) {
         outcome.cancelled = true;
         return outcome;
@@ -384,6 +400,8 @@ VolumeJobOutcome runVolumeJobChecked(const VolumeJobInputs& in)
     outcome.faultsLeft = built.faultsLeft;
     outcome.cancelled = built.cancelled;
     outcome.failure = built.failure;
+    outcome.failureFigures = built.failureFigures;
+    outcome.failureDetail = built.failureDetail;
     if (outcome.cancelled || !outcome.shell)
         return outcome;
     outcome.openEdges = countOpenShellEdges(outcome.shell);
@@ -510,9 +528,9 @@ VolumeJobOutcome runVolumeJob(vtkSmartPointer<vtkPolyData> base, vtkSmartPointer
     try {
         return runVolumeJobChecked({base, extra, settings, maxEdgeLengthMm, exclude, composer, cancel});
     } catch (const std::bad_alloc&) {
-        outcome.failure = "Kabuk için bellek yetmedi — kabuk oluşturulmadı";
+        Refusal {"volume_failure_memory", {}, "out of memory"}.into(outcome);
     } catch (const std::exception& e) {
-        outcome.failure = std::string("Kabuk oluşturulamadı: ") + e.what();
+        Refusal {"volume_failure_error_fmt", {e.what()}, e.what()}.into(outcome);
     }
     return outcome;
 }

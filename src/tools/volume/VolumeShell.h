@@ -9,6 +9,7 @@
 #include <functional>
 #include <optional>
 #include <string>
+#include <vector>
 
 class vtkPolyData;
 
@@ -74,9 +75,15 @@ struct VolumeJobOutcome {
     long long openEdges = 0;
     bool cancelled = false; ///< the cancel flag stopped the job: no shell, nothing composed
     /// Why there is no shell, for the user, when the input or the settings
-    /// were refused or the wall could not be built; empty otherwise (and for
-    /// open edges and a cancel, which have their own fields).
+    /// were refused or the wall could not be built: the translation key of
+    /// the reason ("volume_failure_..."), whose %1, %2, ... are
+    /// `failureFigures`; empty otherwise (and for open edges and a cancel,
+    /// which have their own fields).
     std::string failure;
+    std::vector<std::string> failureFigures;
+    /// The reason for the log, with what the wall's builder said; empty
+    /// without a failure.
+    std::string failureDetail;
     /// Far scan points left out of the base, with the cells that use them.
     long long droppedFarPoints = 0;
     /// Triangles of the base on the same three corners as an earlier one,

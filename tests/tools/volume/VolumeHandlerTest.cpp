@@ -55,6 +55,18 @@ vtkSmartPointer<vtkPolyData> smallSocket()
     return testsupport::MeshFactory::openCylinder(10.0, 8.0, 48, 8);
 }
 
+/// The socket with its points scaled by `factor` about the origin.
+vtkSmartPointer<vtkPolyData> scaledSocket(double factor)
+{
+    auto socket = smallSocket();
+    for (vtkIdType i = 0; i < socket->GetNumberOfPoints(); ++i) {
+        double p[3];
+        socket->GetPoint(i, p);
+        socket->GetPoints()->SetPoint(i, factor * p[0], factor * p[1], factor * p[2]);
+    }
+    return socket;
+}
+
 /// The socket tagged 0 with a small anchor block (a closed cube under it) tagged 1.
 vtkSmartPointer<vtkPolyData> socketWithAnchorBlock()
 {
@@ -180,7 +192,13 @@ TEST_F(VolumeHandlerTest, FailuresEndTheApplyOnceAndLeaveTheMeshAlone)
         {"empty surface", {}, vtkSmartPointer<vtkPolyData>::New(), "Volume: failed (empty surface)", false},
         // The job's own reason follows the failure.
         {"no polygons to thicken", {}, pointsOnly,
-            "Volume: failed (Kalınlaştırılacak yüzey boş — kabuk oluşturulmadı)", true},
+            "Volume: failed (the surface to thicken is empty)", true},
+        // With its figures: a scan in centimetres read as millimetres.
+        {"wall too thick for the scan", {}, scaledSocket(0.01),
+            "Volume: failed (the surface is 0.2 mm at its longest, less than twice the 3.00 mm wall: the wall is "
+            "too thick for the scan. The scan's unit is most likely wrong (metres or centimetres read as "
+            "millimetres))",
+            true},
         {"mesh edited meanwhile", [](VolumeHandlerTest& t) { t.scan()->polyData->Modified(); }, smallSocket(),
             "Volume: the mesh changed during the operation, result discarded", true},
         {"workspace torn down",
@@ -252,7 +270,7 @@ TEST_F(VolumeHandlerTest, WithoutAMeshOrWhenTheJobThrowsTheToolFailsAndStaysUsab
     bus->publish(VolumeApplyRequestedEvent {});
     finishJob();
     EXPECT_EQ(recorder.labels(), (std::vector<std::string> {"started", "progress", "finished"}));
-    EXPECT_EQ(lastFinished().message, "Volume: failed (Kabuk oluşturulamadı: kernel failure)");
+    EXPECT_EQ(lastFinished().message, "Volume: failed (the shell could not be built: kernel failure)");
     EXPECT_FALSE(handler->isBusy());
 
     // The next request is served again.
