@@ -509,7 +509,9 @@ TEST_F(VolumeHandlerTest, AWallLeftCrossingItselfIsToldWithTheRuleCountAndPlaceO
         ASSERT_TRUE(lastFinished().success) << lastFinished().message;
         const mesh::ProductMeshCheckResult kept
             = mesh::checkProductMesh(scan()->polyData, {.expectedParts = 0, .refuseCrossingFaces = true});
-        ASSERT_EQ(kept.failedRule, mesh::ProductRule::SelfIntersecting) << kept.detail;
+        ASSERT_EQ(kept.failedRule, mesh::ProductRule::SelfIntersecting)
+            << "the fixture's wall no longer crosses itself; the notice needs a fixture whose wall does: "
+            << kept.detail;
         const QString place = QStringLiteral("x %1, y %2, z %3 mm")
                                   .arg(QString::number(kept.place[0], 'f', 1), QString::number(kept.place[1], 'f', 1),
                                       QString::number(kept.place[2], 'f', 1));
