@@ -88,6 +88,31 @@ void BM_VolumeJobLegWithFoot(benchmark::State& state)
 }
 BENCHMARK(BM_VolumeJobLegWithFoot)->Unit(benchmark::kMillisecond)->UseRealTime()->Iterations(1);
 
+// The volume tool's job on the scan-like residual limb of the socket wall's
+// benchmark (245k triangles), densified to its own detail as the tool does:
+// where the rim closing reports faults left, the job searches the kept
+// shell for crossing faces, and judges it as a product where it has some.
+// rim_closing_faults is the closing's count, shell_judged whether the
+// product check ran, shell_crossing_pairs what it found.
+void BM_VolumeJobScanLikeLimb(benchmark::State& state)
+{
+    vtkPolyData* limb = benchinputs::scanLikeLimb(static_cast<int>(state.range(0)));
+    const VolumeShellSettings settings;
+    const double edge = volumeJobEdgeLengthMm(limb, settings, VolumeHandler::kMaxEdgeLengthMm);
+    VolumeJobOutcome outcome;
+    for (auto _ : state) {
+        outcome = runVolumeJob(limb, nullptr, settings, edge, {}, {}, nullptr);
+        if (!outcome.shell)
+            state.SkipWithError("no shell");
+    }
+    state.counters["shell_triangles"] = outcome.shell ? static_cast<double>(outcome.shell->GetNumberOfCells()) : 0.0;
+    state.counters["rim_closing_faults"] = static_cast<double>(outcome.faultsLeft.pairs);
+    state.counters["shell_judged"] = outcome.shellCheck ? 1.0 : 0.0;
+    state.counters["shell_crossing_pairs"]
+        = outcome.shellCheck ? static_cast<double>(outcome.shellCheck->crossingPairs) : 0.0;
+}
+BENCHMARK(BM_VolumeJobScanLikeLimb)->Arg(245000)->ArgName("triangles")->Unit(benchmark::kMillisecond)->UseRealTime();
+
 // How long the volume job takes to answer a cancel set `range(0)` ms after
 // it started, on the 300,000-triangle open socket (range(1) = 0) or on a
 // residual limb of about 300,000 triangles with the anchor tool's block and

@@ -83,6 +83,8 @@ void subscribeVolumeProgress(EventBus& bus, WorkspaceTemplate* workspace)
             panel.setBusy(false);
             if (!e.success)
                 panel.showError(message);
+            else if (!e.notice.empty())
+                panel.showStatusWarning(QString::fromStdString(e.notice));
         });
     // A failure such as "no mesh" must not outlive the scan that arrives after
     // it, nor the surface that undo or redo puts back.

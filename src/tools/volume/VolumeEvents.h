@@ -19,4 +19,9 @@ struct VolumeApplyFinishedEvent {
     /// The wall that was built, mm (the uniform thickness, or the thickest
     /// of a graded wall); 0 unless `success`.
     double wallMm = 0.0;
+    /// What the user should know of a shell that was put into the scene
+    /// (scan points left out of it, a wall that is not yet a printable
+    /// solid), UTF-8, in the user's language; empty when there is nothing
+    /// to tell, and always unless `success`.
+    std::string notice;
 };

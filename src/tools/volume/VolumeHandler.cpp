@@ -6,6 +6,7 @@
 #include "scene/Lang.h"
 #include "scene/MeshLookup.h"
 #include "scene/ProductMeshCheck.h"
+#include "scene/ProductMeshCheckText.h"
 #include "tools/hsd/LidLockPlacement.h"
 #include "tools/volume/ApplyVolumePolyDataCommand.h"
 #include "tools/volume/VolumeCompositionStrategy.h"
@@ -13,6 +14,7 @@
 #include "tools/volume/VolumeRequestEvents.h"
 #include "viewport/VtkWidget.h"
 
+#include <QStringList>
 #include <QtGlobal>
 
 #include <vtkCellArray.h>
@@ -25,6 +27,7 @@
 #include <cstdint>
 #include <string_view>
 #include <utility>
+#include <vector>
 
 namespace {
 
@@ -83,9 +86,14 @@ struct VolumeHandler::JobResult {
     vtkSmartPointer<vtkPolyData> extra;
     bool composed = false; ///< the worker composer already made the final surface
     long long openEdges = 0; ///< the shell was built but left open at this many edges
-    std::string failure; ///< why there is no shell, when the job refused its input or could not build it
-    std::string notice;  ///< what the job left out of a shell it built (far scan points) or left crossing
+    std::string failure; ///< why there is no shell (a translation key), when the job refused its input or could not build it
+    std::vector<std::string> failureFigures; ///< the figures of `failure`'s text
+    std::string failureDetail; ///< the same for the log
     double statedMinimumMm = 0.0; ///< the wall the shell states to its export's check (0: none)
+    long long droppedFarPoints = 0; ///< far scan points the shell was built without
+    long long droppedRepeatedFaces = 0; ///< repeated triangles of the base the shell was built without
+    volume::pipeline::ShellFaultsLeft faultsLeft; ///< what the rim closing judged it left
+    std::optional<mesh::ProductMeshCheckResult> shellCheck; ///< the kept shell, judged where the closing left faults
 };
 
 VolumeHandler::VolumeHandler(const VolumeToolContext& context)
@@ -234,7 +242,8 @@ void VolumeHandler::handleApply()
         VolumeJobOutcome outcome
             = runVolumeJob(base, extra, settings, edge, exclude, composer, control.cancelFlag());
         return JobResult {outcome.shell, extra, outcome.composed, outcome.openEdges, outcome.failure,
-            outcome.notice, statedMinimumWallMm(settings)};
+            outcome.failureFigures, outcome.failureDetail, statedMinimumWallMm(settings), outcome.droppedFarPoints, outcome.droppedRepeatedFaces,
+            outcome.faultsLeft, std::move(outcome.shellCheck)};
     };
     job.stillCurrent = [this, revision] {
         Mesh* now = scene::defaultMesh(context_.meshModule);
@@ -265,11 +274,12 @@ void VolumeHandler::finishApply(JobResult result, vtkSmartPointer<vtkPolyData> b
     }
     if (!hasPoints(result.shell)) {
         if (!result.failure.empty()) { // the job's own reason: refused input or a wall it could not build
-            qWarning("Volume: no shell: %s", result.failure.c_str());
+            qWarning("Volume: no shell: %s (%s)", result.failure.c_str(), result.failureDetail.c_str());
+            QString reason = Lang::tr(result.failure.c_str());
+            for (const std::string& figure : result.failureFigures)
+                reason = reason.arg(QString::fromStdString(figure));
             publishFinished(false,
-                Lang::tr("volume_status_failed_reason_fmt")
-                    .arg(Lang::tr("tool_volume"), QString::fromStdString(result.failure))
-                    .toStdString());
+                Lang::tr("volume_status_failed_reason_fmt").arg(Lang::tr("tool_volume"), reason).toStdString());
             return;
         }
         publishCompositionFailure();
@@ -298,9 +308,29 @@ void VolumeHandler::finishApply(JobResult result, vtkSmartPointer<vtkPolyData> b
         if (builtWalls_.size() > kKeptWalls)
             builtWalls_.pop_front();
     }
-    if (!result.notice.empty()) // far scan points the shell was built without, faces left crossing
-        qWarning("Volume: %s", result.notice.c_str());
     const double built = settings_.gradientEnabled ? std::max(settings_.gradientMin, settings_.gradientMax)
                                                    : settings_.wallThickness;
-    context_.bus->publish(VolumeApplyFinishedEvent {true, volumePercentText(100), built});
+    context_.bus->publish(VolumeApplyFinishedEvent {true, volumePercentText(100), built, noticeText(result)});
+}
+
+std::string VolumeHandler::noticeText(const JobResult& result)
+{
+    if (result.faultsLeft.pairs > 0) {
+        const auto& at = result.faultsLeft.place;
+        qInfo("Volume: the rim closing left %lld crossing or turned-over faces (the first near %.1f, %.1f, %.1f mm); "
+              "the kept shell: %s",
+            static_cast<long long>(result.faultsLeft.pairs), at[0], at[1], at[2],
+            result.shellCheck ? result.shellCheck->detail.c_str() : "not judged");
+    }
+    QStringList lines;
+    if (result.droppedFarPoints > 0)
+        lines << Lang::trForCount("volume_notice_far_points_fmt", result.droppedFarPoints)
+                     .arg(static_cast<qlonglong>(result.droppedFarPoints));
+    if (result.droppedRepeatedFaces > 0)
+        lines << Lang::trForCount("volume_notice_repeated_faces_fmt", result.droppedRepeatedFaces)
+                     .arg(static_cast<qlonglong>(result.droppedRepeatedFaces));
+    if (result.shellCheck && !result.shellCheck->passed)
+        lines << Lang::tr("volume_notice_not_a_product_fmt")
+                     .arg(Lang::tr("tool_volume"), mesh::productCheckText(*result.shellCheck, volumeShellCheckParams()));
+    return lines.join(QLatin1Char('\n')).toStdString();
 }

@@ -50,6 +50,9 @@ struct VolumeToolContext {
 /// VolumeApplyFinishedEvent: success with "Volume: 100%", or a failure (no
 /// mesh, empty surface, failed build or composition, a job that threw, a
 /// refused history entry, a mesh changed meanwhile, a workspace teardown).
+/// A success carries a notice when the shell was built without far scan
+/// points or repeated faces, or when the rim closing left faults and the
+/// shell, judged as a product, still has them (the export would refuse it).
 /// A teardown or VolumeCancelRequestedEvent ends the running apply as
 /// cancelled at once; the worker stops at its next cancel check and its late
 /// result is dropped.
@@ -108,6 +111,10 @@ private:
     void finishApply(JobResult result, vtkSmartPointer<vtkPolyData> builtFrom);
     void publishFinished(bool success, const std::string& message);
     void publishCompositionFailure();
+    /// What the user is told beside the shell `result` holds (far points and
+    /// repeated faces left out, a shell that is not yet a printable solid),
+    /// in the user's language; empty when nothing.
+    static std::string noticeText(const JobResult& result);
     void onTeardown();
     void cancelApply();
     /// The surface the shell `mesh` was built from by an earlier apply; null

@@ -1,6 +1,7 @@
 #include "tools/volume/VolumeShell.h"
 
 #include "scene/GeometryInputChecks.h"
+#include "scene/MeetingTriangles.h"
 #include "tools/density/MeshDensityService.h"
 #include "tools/geom/BoundaryLoops.h"
 #include "tools/geom/FilterCancel.h"
@@ -17,6 +18,7 @@
 #include <vtkCellData.h>
 #include <vtkPointData.h>
 #include <vtkNew.h>
+#include <vtkPoints.h>
 #include <vtkPolyData.h>
 
 #include <tbb/parallel_sort.h>
@@ -91,18 +93,35 @@ vtkSmartPointer<vtkPolyData> finishShell(vtkSmartPointer<vtkPolyData> shell, con
     return shell;
 }
 
+/// Why the job refuses: the translation key of the reason, its figures
+/// (%1, %2, ...) and a line for the log; no key when it does not.
+struct Refusal {
+    std::string key;
+    std::vector<std::string> figures;
+    std::string detail;
+
+    bool empty() const { return key.empty(); }
+    void into(VolumeJobOutcome& outcome) const
+    {
+        outcome.failure = key;
+        outcome.failureFigures = figures;
+        outcome.failureDetail = detail;
+    }
+};
+
 /// A setting that is not a number, infinite or beyond the largest extent a
 /// scan has; empty when every one is usable.
-std::string unusableSetting(const VolumeShellSettings& settings, double maxEdgeLengthMm)
+Refusal unusableSetting(const VolumeShellSettings& settings, double maxEdgeLengthMm)
 {
-    const std::pair<const char*, double> values[]
-        = {{"duvar kalınlığı", settings.wallThickness}, {"en ince duvar", settings.gradientMin},
-            {"en kalın duvar", settings.gradientMax}, {"geçiş mesafesi", settings.gradientTransition},
-            {"kenar şişkinliği", settings.rimBulge}, {"en uzun kenar", maxEdgeLengthMm}};
-    for (const auto& [name, value] : values)
+    const std::pair<const char*, double> values[] = {{"volume_failure_setting_wall", settings.wallThickness},
+        {"volume_failure_setting_gradient_min", settings.gradientMin},
+        {"volume_failure_setting_gradient_max", settings.gradientMax},
+        {"volume_failure_setting_gradient_transition", settings.gradientTransition},
+        {"volume_failure_setting_rim_bulge", settings.rimBulge},
+        {"volume_failure_setting_edge_length", maxEdgeLengthMm}};
+    for (const auto& [key, value] : values)
         if (!geom::finiteInRange(value, -geom::kMaxExtentMm, geom::kMaxExtentMm))
-            return std::string("Hacim ayarı geçersiz: ") + name
-                + " (sayı değil, sonsuz ya da 10 m'den büyük) — kabuk oluşturulmadı";
+            return {key, {}, std::string(key) + ": " + std::to_string(value)};
     return {};
 }
 
@@ -141,20 +160,18 @@ double usedExtent(vtkPolyData* surface)
 /// it, and every search for the wall's distance there spans the whole scan
 /// (a 245k-triangle limb scaled to 1 mm took half a minute to end open, and
 /// one of 4 mm fifteen seconds to a lump).
-std::string wallThickerThanSurface(vtkPolyData* surface, const VolumeShellSettings& settings)
+Refusal wallThickerThanSurface(vtkPolyData* surface, const VolumeShellSettings& settings)
 {
     const double wall = settings.gradientEnabled ? std::max(settings.gradientMin, settings.gradientMax)
                                                  : settings.wallThickness;
     const double extent = usedExtent(surface);
     if (!(2.0 * wall > extent))
         return {};
-    char text[320];
-    std::snprintf(text, sizeof text,
-        "Yüzey en uzun yerinde %.3g mm, %.2f mm duvarın iki katından kısa: duvar taramaya göre fazla kalın. "
-        "Taramanın birimi büyük olasılıkla yanlış (metre ya da santimetre milimetre sanılmış) — kabuk "
-        "oluşturulmadı",
-        extent, wall);
-    return text;
+    char figures[2][32];
+    std::snprintf(figures[0], sizeof figures[0], "%.3g", extent);
+    std::snprintf(figures[1], sizeof figures[1], "%.2f", wall);
+    return {"volume_failure_too_thick_fmt", {figures[0], figures[1]},
+        std::string("surface ") + figures[0] + " mm at its longest, wall " + figures[1] + " mm"};
 }
 
 /// buildVolumeShell's work, with the reason when there is no shell.
@@ -182,8 +199,8 @@ VolumeJobOutcome shellOf(vtkSmartPointer<vtkPolyData> surface, const VolumeShell
         return out;
     if (!wall.inner || !wall.outer || wall.inner->GetNumberOfPoints() < 1
         || wall.outer->GetNumberOfPoints() < 1) {
-        out.failure
-            = wall.failure.empty() ? "Yüzeyden duvar kalınlaştırılamadı — kabuk oluşturulmadı" : wall.failure;
+        // The builder's own line goes to the log; the job has checked what it refuses for the user.
+        Refusal {"volume_failure_wall_not_built", {}, wall.failure.empty() ? "no wall" : wall.failure}.into(out);
         return out;
     }
     splitFaceSlivers(wall, cancel);
@@ -274,25 +291,60 @@ vtkSmartPointer<vtkPolyData> withoutRepeatedTriangles(vtkPolyData* mesh, long lo
 vtkSmartPointer<vtkPolyData> nearBase(vtkPolyData* base, VolumeJobOutcome& outcome)
 {
     if (!geom::allPointsFinite(base)) {
-        outcome.failure = "Yüzeyde geçersiz koordinat var (sayı değil ya da sonsuz) — kabuk oluşturulmadı";
+        Refusal {"volume_failure_not_finite", {}, "a point is not finite"}.into(outcome);
         return nullptr;
     }
     geom::NearMesh near = geom::withoutFarPoints(base);
     if (!near.mesh || near.mesh->GetNumberOfCells() == 0) {
-        outcome.failure
-            = "Yüzeyin koordinatları ölçek dışı (10 m'den büyük ya da çok uzakta) — kabuk oluşturulmadı";
+        Refusal {"volume_failure_out_of_scale", {}, "out of scale"}.into(outcome);
         return nullptr;
     }
-    if (near.farPointCount > 0) {
-        outcome.droppedFarPoints = static_cast<long long>(near.farPointCount);
-        outcome.notice = "Taramadan çok uzak " + std::to_string(near.farPointCount)
-            + " nokta ve onlara bağlı üçgenler yok sayıldı";
+    outcome.droppedFarPoints = static_cast<long long>(near.farPointCount);
+    return withoutRepeatedTriangles(near.mesh, outcome.droppedRepeatedFaces);
+}
+
+/// Whether two faces of `shell` (polygons as fans) meet beyond the corners
+/// they share, by the exact test of the product check. Its points are told
+/// apart by their ids here, where the check tells them apart by place: a
+/// pair meeting there meets here too (two ids at one place are two corners
+/// here, one there), so a shell found clean here has no crossing faces for
+/// the check. The search costs less than half of the whole check.
+bool facesMeet(vtkPolyData* shell)
+{
+    vtkPoints* points = shell->GetPoints();
+    vtkCellArray* polys = shell->GetPolys();
+    if (!points || !polys)
+        return false;
+    std::vector<std::array<double, 3>> at(static_cast<std::size_t>(points->GetNumberOfPoints()));
+    for (vtkIdType i = 0; i < points->GetNumberOfPoints(); ++i)
+        points->GetPoint(i, at[static_cast<std::size_t>(i)].data());
+    std::vector<mesh::CornerIds> triangles;
+    triangles.reserve(static_cast<std::size_t>(polys->GetNumberOfCells()));
+    vtkIdType n = 0;
+    const vtkIdType* ids = nullptr;
+    auto it = vtk::TakeSmartPointer(polys->NewIterator());
+    for (it->GoToFirstCell(); !it->IsDoneWithTraversal(); it->GoToNextCell()) {
+        it->GetCurrentCell(n, ids);
+        for (vtkIdType k = 1; k + 1 < n; ++k)
+            triangles.push_back({ids[0], ids[k], ids[k + 1]});
     }
-    vtkSmartPointer<vtkPolyData> once = withoutRepeatedTriangles(near.mesh, outcome.droppedRepeatedFaces);
-    if (outcome.droppedRepeatedFaces > 0)
-        outcome.notice += (outcome.notice.empty() ? "" : "; ") + std::string("Taramada tekrarlanan ")
-            + std::to_string(outcome.droppedRepeatedFaces) + " üçgen yok sayıldı";
-    return once;
+    return !mesh::meetingTrianglePairs(at, triangles).empty();
+}
+
+/// The kept shell as the product check judges a device's file
+/// (volumeShellCheckParams), where the rim closing left faults and its faces
+/// do cross; unset otherwise. The closing's count is of the points as it
+/// moved them, with the outer face's triangles turned over from the designed
+/// surface among its faults: a turned triangle that crosses nothing is no
+/// fault of the solid (on a limb's rounded end, where the scan closes in a
+/// fan of needles, the closing counted 13 faults on a shell without a
+/// crossing face). On a clean wall nothing is searched.
+std::optional<mesh::ProductMeshCheckResult> keptShellCheck(
+    vtkPolyData* shell, const volume::pipeline::ShellFaultsLeft& left)
+{
+    if (!shell || left.pairs <= 0 || !facesMeet(shell))
+        return std::nullopt;
+    return mesh::checkProductMesh(shell, volumeShellCheckParams());
 }
 
 /// runVolumeJob's arguments, for its checked body.
@@ -311,18 +363,20 @@ VolumeJobOutcome runVolumeJobChecked(const VolumeJobInputs& in)
     const auto& [base, extra, settings, maxEdgeLengthMm, exclude, composer, cancel] = in;
     VolumeJobOutcome outcome;
     if (!base || base->GetNumberOfCells() == 0 || base->GetNumberOfPoints() == 0) {
-        outcome.failure = "Kalınlaştırılacak yüzey boş — kabuk oluşturulmadı";
+        Refusal {"volume_failure_empty", {}, "empty surface"}.into(outcome);
         return outcome;
     }
-    outcome.failure = unusableSetting(settings, maxEdgeLengthMm);
-    if (!outcome.failure.empty())
+    if (const Refusal refusal = unusableSetting(settings, maxEdgeLengthMm); !refusal.empty()) {
+        refusal.into(outcome);
         return outcome;
+    }
     vtkSmartPointer<vtkPolyData> surface = nearBase(base, outcome);
     if (!surface)
         return outcome;
-    outcome.failure = wallThickerThanSurface(surface, settings);
-    if (!outcome.failure.empty())
+    if (const Refusal refusal = wallThickerThanSurface(surface, settings); !refusal.empty()) {
+        refusal.into(outcome);
         return outcome;
+    }
     if (geom::cancelled(cancel)) {
         outcome.cancelled = true;
         return outcome;
@@ -344,15 +398,10 @@ VolumeJobOutcome runVolumeJobChecked(const VolumeJobInputs& in)
     VolumeJobOutcome built = shellOf(std::move(surface), settings, exclude, cancel);
     outcome.shell = built.shell;
     outcome.faultsLeft = built.faultsLeft;
-    if (built.shell && built.faultsLeft.pairs > 0) {
-        const auto& at = built.faultsLeft.place;
-        char place[96];
-        std::snprintf(place, sizeof place, "%.1f; %.1f; %.1f mm", at[0], at[1], at[2]);
-        outcome.notice += (outcome.notice.empty() ? "" : "; ") + std::to_string(built.faultsLeft.pairs)
-            + " yüz çifti birbirini kesiyor ya da üst üste katlanmış, giderilemedi (ilki " + place + ")";
-    }
     outcome.cancelled = built.cancelled;
     outcome.failure = built.failure;
+    outcome.failureFigures = built.failureFigures;
+    outcome.failureDetail = built.failureDetail;
     if (outcome.cancelled || !outcome.shell)
         return outcome;
     outcome.openEdges = countOpenShellEdges(outcome.shell);
@@ -368,7 +417,9 @@ VolumeJobOutcome runVolumeJobChecked(const VolumeJobInputs& in)
         outcome.shell = nullptr;
         outcome.composed = false;
         outcome.cancelled = true;
+        return outcome;
     }
+    outcome.shellCheck = keptShellCheck(outcome.shell, outcome.faultsLeft);
     return outcome;
 }
 
@@ -440,6 +491,11 @@ double volumeJobEdgeLengthMm(vtkPolyData* base, const VolumeShellSettings& setti
     return settings.taperEdges ? finestMm : wallDetailEdgeLengthMm(base, finestMm);
 }
 
+mesh::ProductMeshCheckParams volumeShellCheckParams()
+{
+    return {.expectedParts = 0, .refuseCrossingFaces = true};
+}
+
 double statedMinimumWallMm(const VolumeShellSettings& settings)
 {
     if (settings.taperEdges != 0)
@@ -472,9 +528,9 @@ VolumeJobOutcome runVolumeJob(vtkSmartPointer<vtkPolyData> base, vtkSmartPointer
     try {
         return runVolumeJobChecked({base, extra, settings, maxEdgeLengthMm, exclude, composer, cancel});
     } catch (const std::bad_alloc&) {
-        outcome.failure = "Kabuk için bellek yetmedi — kabuk oluşturulmadı";
+        Refusal {"volume_failure_memory", {}, "out of memory"}.into(outcome);
     } catch (const std::exception& e) {
-        outcome.failure = std::string("Kabuk oluşturulamadı: ") + e.what();
+        Refusal {"volume_failure_error_fmt", {e.what()}, e.what()}.into(outcome);
     }
     return outcome;
 }

@@ -1,12 +1,15 @@
 #pragma once
 
+#include "scene/ProductMeshCheck.h"
 #include "tools/volume/VolumeBuilder.h"
 
 #include <vtkSmartPointer.h>
 
 #include <atomic>
 #include <functional>
+#include <optional>
 #include <string>
+#include <vector>
 
 class vtkPolyData;
 
@@ -58,6 +61,11 @@ double statedMinimumWallMm(const VolumeShellSettings& settings);
 /// 0 for a null mesh.
 long long countOpenShellEdges(vtkPolyData* shell);
 
+/// How the volume job judges a shell whose rim closing left faults
+/// (VolumeJobOutcome::shellCheck): as a device's export does, without its
+/// part count and its wall, crossing faces refused.
+mesh::ProductMeshCheckParams volumeShellCheckParams();
+
 /// What the volume tool's worker hands back.
 struct VolumeJobOutcome {
     vtkSmartPointer<vtkPolyData> shell; ///< null when the wall could not be built or closed
@@ -67,20 +75,29 @@ struct VolumeJobOutcome {
     long long openEdges = 0;
     bool cancelled = false; ///< the cancel flag stopped the job: no shell, nothing composed
     /// Why there is no shell, for the user, when the input or the settings
-    /// were refused or the wall could not be built; empty otherwise (and for
-    /// open edges and a cancel, which have their own fields).
+    /// were refused or the wall could not be built: the translation key of
+    /// the reason ("volume_failure_..."), whose %1, %2, ... are
+    /// `failureFigures`; empty otherwise (and for open edges and a cancel,
+    /// which have their own fields).
     std::string failure;
-    /// For the user beside a shell that was built: far scan points and
-    /// repeated faces that were left out, and faces left crossing
-    /// (`faultsLeft`); empty otherwise.
-    std::string notice;
+    std::vector<std::string> failureFigures;
+    /// The reason for the log, with what the wall's builder said; empty
+    /// without a failure.
+    std::string failureDetail;
+    /// Far scan points left out of the base, with the cells that use them.
     long long droppedFarPoints = 0;
     /// Triangles of the base on the same three corners as an earlier one,
-    /// left out (named in `notice`).
+    /// left out.
     long long droppedRepeatedFaces = 0;
     /// Pairs of the shell's faces the rim closing left crossing or folded
-    /// onto each other, and where (also told in `notice`).
+    /// onto each other (outer-face triangles turned over from the designed
+    /// surface among them), and where: what the closing judged, which the
+    /// shell kept need not show.
     volume::pipeline::ShellFaultsLeft faultsLeft;
+    /// The kept shell judged as a product (volumeShellCheckParams) when the
+    /// rim closing left faults (`faultsLeft`) and faces of the shell do
+    /// cross; unset otherwise. What the user is told of the shell is this.
+    std::optional<mesh::ProductMeshCheckResult> shellCheck;
 };
 
 /// The longest edge the volume tool densifies its surface to before the
@@ -120,7 +137,10 @@ double volumeJobEdgeLengthMm(vtkPolyData* base, const VolumeShellSettings& setti
 /// a wall that cannot be built. Far points (a stray
 /// scanner vertex joined to the scan by a sliver) are dropped with the cells
 /// that use them before the densification, so that the shell is not built
-/// around a sliver a metre long; `notice` says how many.
+/// around a sliver a metre long; `droppedFarPoints` says how many. When the
+/// rim closing leaves faults, the kept shell (composed, when `composer` is
+/// set) is searched for crossing faces, and judged by the product check
+/// where it has some (`shellCheck`).
 ///
 /// `cancel` (may be null) is checked between the phases, before every
 /// densification pass and inside the long filters and loops: a cancelled job

@@ -191,6 +191,31 @@ TEST_F(VolumeBinderTest, ApplyProgressAndResultReachThePanel)
     EXPECT_TRUE(panel->statusLabel()->styleSheet().contains(QStringLiteral("#b91c1c"))) << "shown as an error";
 }
 
+// What the user should know of a shell that was built stays in the status
+// line, in amber, until the next run or the next surface; a success without
+// one leaves the line hidden, whatever an earlier run said there.
+TEST_F(VolumeBinderTest, ANoticeBesideASuccessStaysInTheStatusLineUntilTheSurfaceChanges)
+{
+    const std::string notice = "Volume: the wall was built, but it is not yet a printable solid.";
+    bus.publish(VolumeApplyStartedEvent {});
+    bus.publish(VolumeApplyFinishedEvent {true, "Volume: 100%", 3.0, notice});
+    EXPECT_TRUE(panel->thicknessBox()->isEnabled());
+    ASSERT_FALSE(panel->statusLabel()->isHidden());
+    EXPECT_EQ(panel->statusLabel()->text(), QString::fromStdString(notice));
+    EXPECT_TRUE(panel->statusLabel()->styleSheet().contains(QStringLiteral("#b45309"))) << "shown as a warning";
+    EXPECT_TRUE(panel->statusLabel()->wordWrap());
+
+    bus.publish(VolumeApplyStartedEvent {});
+    EXPECT_FALSE(panel->statusLabel()->styleSheet().contains(QStringLiteral("#b45309"))) << "a new run";
+    bus.publish(VolumeApplyFinishedEvent {true, "Volume: 100%", 3.0});
+    EXPECT_TRUE(panel->statusLabel()->isHidden());
+
+    bus.publish(VolumeApplyStartedEvent {});
+    bus.publish(VolumeApplyFinishedEvent {true, "Volume: 100%", 3.0, notice});
+    bus.publish(DefaultMeshSurfaceReplacedEvent {}); // undo
+    EXPECT_TRUE(panel->statusLabel()->isHidden());
+}
+
 TEST_F(VolumeBinderTest, AFailureIsClearedWhenAScanArrives)
 {
     // A new scan, or the surface that undo or redo puts back.

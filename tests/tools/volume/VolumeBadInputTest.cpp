@@ -84,7 +84,6 @@ TEST(VolumeBadInputTest, JobBuildsWithoutAStrayVertexAndRefusesTheRestWithALine)
         if (stray) {
             ASSERT_TRUE(out.shell);
             EXPECT_EQ(out.droppedFarPoints, 1);
-            EXPECT_NE(out.notice.find("uzak"), std::string::npos);
             // The shell hugs the limb: no part of it follows the sliver out.
             double b[6];
             out.shell->GetBounds(b);
@@ -135,7 +134,6 @@ TEST(VolumeBadInputTest, RepeatedFacesAreLeftOutAndTheShellIsTheOneOfTheFacesLis
     ASSERT_TRUE(once.shell);
     ASSERT_TRUE(twice.shell) << twice.failure;
     EXPECT_EQ(twice.droppedRepeatedFaces, limb->GetNumberOfPolys() + 1);
-    EXPECT_NE(twice.notice.find("tekrarlanan"), std::string::npos) << twice.notice;
     EXPECT_EQ(twice.shell->GetNumberOfCells(), once.shell->GetNumberOfCells());
     EXPECT_EQ(countOpenShellEdges(twice.shell), 0);
     EXPECT_EQ(once.droppedRepeatedFaces, 0);
@@ -174,8 +172,8 @@ TEST(VolumeBadInputTest, AWallTooThickForTheWholeScanIsRefusedWithTheUnitsAsTheR
         if (c.refused) {
             EXPECT_FALSE(out.shell);
             EXPECT_EQ(out.openEdges, 0);
-            EXPECT_NE(out.failure.find("birimi"), std::string::npos) << out.failure;
-            EXPECT_NE(out.failure.find("duvar"), std::string::npos) << out.failure;
+            EXPECT_EQ(out.failure, "volume_failure_too_thick_fmt");
+            EXPECT_EQ(out.failureFigures.size(), 2u) << "the surface's length and the wall";
             EXPECT_FALSE(buildVolumeShell(surface, c.settings, {}, nullptr)) << "the shell alone refuses it too";
         } else {
             EXPECT_TRUE(out.failure.empty()) << out.failure;
@@ -194,23 +192,25 @@ TEST(VolumeBadInputTest, SettingsThatAreNotNumbersAreRefusedWithALine)
         const char* name;
         VolumeShellSettings settings;
         double edgeMm;
+        const char* reason; ///< the failure's translation key: the setting it names
     };
     const Case cases[] = {
-        {"NaN wall", {.wallThickness = kNaN}, 4.0},
-        {"infinite wall", {.wallThickness = kInf}, 4.0},
-        {"wall of 100 m", {.wallThickness = 1e5}, 4.0},
-        {"NaN gradient", {.gradientEnabled = true, .gradientMin = kNaN}, 4.0},
-        {"infinite transition", {.gradientEnabled = true, .gradientTransition = kInf}, 4.0},
-        {"NaN rim bulge", {.rimBulge = kNaN}, 4.0},
-        {"NaN edge length", {}, kNaN},
-        {"infinite edge length", {}, kInf},
+        {"NaN wall", {.wallThickness = kNaN}, 4.0, "volume_failure_setting_wall"},
+        {"infinite wall", {.wallThickness = kInf}, 4.0, "volume_failure_setting_wall"},
+        {"wall of 100 m", {.wallThickness = 1e5}, 4.0, "volume_failure_setting_wall"},
+        {"NaN gradient", {.gradientEnabled = true, .gradientMin = kNaN}, 4.0, "volume_failure_setting_gradient_min"},
+        {"infinite transition", {.gradientEnabled = true, .gradientTransition = kInf}, 4.0,
+            "volume_failure_setting_gradient_transition"},
+        {"NaN rim bulge", {.rimBulge = kNaN}, 4.0, "volume_failure_setting_rim_bulge"},
+        {"NaN edge length", {}, kNaN, "volume_failure_setting_edge_length"},
+        {"infinite edge length", {}, kInf, "volume_failure_setting_edge_length"},
     };
     for (const Case& c : cases) {
         SCOPED_TRACE(c.name);
         VolumeJobOutcome out;
         ASSERT_NO_THROW(out = job(limb, c.settings, c.edgeMm));
         EXPECT_FALSE(out.shell);
-        EXPECT_NE(out.failure.find("geçersiz"), std::string::npos) << out.failure;
+        EXPECT_EQ(out.failure, c.reason);
         if (std::isfinite(c.edgeMm)) // the shell alone has no edge length
             EXPECT_FALSE(buildVolumeShell(limb, c.settings, {}, nullptr)) << "the shell alone refuses it too";
     }

@@ -27,14 +27,22 @@
 #include <gtest/gtest.h>
 
 #include <vtkAppendPolyData.h>
+#include <vtkCellArray.h>
 #include <vtkCellData.h>
 #include <vtkDataArray.h>
+#include <vtkPoints.h>
 #include <vtkPolyData.h>
 
+#include <array>
+#include <cmath>
+#include <functional>
 #include <memory>
+#include <numbers>
 #include <optional>
+#include <random>
 #include <stdexcept>
 #include <string>
+#include <string_view>
 #include <utility>
 #include <vector>
 
@@ -45,6 +53,18 @@ namespace {
 vtkSmartPointer<vtkPolyData> smallSocket()
 {
     return testsupport::MeshFactory::openCylinder(10.0, 8.0, 48, 8);
+}
+
+/// The socket with its points scaled by `factor` about the origin.
+vtkSmartPointer<vtkPolyData> scaledSocket(double factor)
+{
+    auto socket = smallSocket();
+    for (vtkIdType i = 0; i < socket->GetNumberOfPoints(); ++i) {
+        double p[3];
+        socket->GetPoint(i, p);
+        socket->GetPoints()->SetPoint(i, factor * p[0], factor * p[1], factor * p[2]);
+    }
+    return socket;
 }
 
 /// The socket tagged 0 with a small anchor block (a closed cube under it) tagged 1.
@@ -172,7 +192,13 @@ TEST_F(VolumeHandlerTest, FailuresEndTheApplyOnceAndLeaveTheMeshAlone)
         {"empty surface", {}, vtkSmartPointer<vtkPolyData>::New(), "Volume: failed (empty surface)", false},
         // The job's own reason follows the failure.
         {"no polygons to thicken", {}, pointsOnly,
-            "Volume: failed (Kalınlaştırılacak yüzey boş — kabuk oluşturulmadı)", true},
+            "Volume: failed (the surface to thicken is empty)", true},
+        // With its figures: a scan in centimetres read as millimetres.
+        {"wall too thick for the scan", {}, scaledSocket(0.01),
+            "Volume: failed (the surface is 0.2 mm at its longest, less than twice the 3.00 mm wall: the wall is "
+            "too thick for the scan. The scan's unit is most likely wrong (metres or centimetres read as "
+            "millimetres))",
+            true},
         {"mesh edited meanwhile", [](VolumeHandlerTest& t) { t.scan()->polyData->Modified(); }, smallSocket(),
             "Volume: the mesh changed during the operation, result discarded", true},
         {"workspace torn down",
@@ -244,7 +270,7 @@ TEST_F(VolumeHandlerTest, WithoutAMeshOrWhenTheJobThrowsTheToolFailsAndStaysUsab
     bus->publish(VolumeApplyRequestedEvent {});
     finishJob();
     EXPECT_EQ(recorder.labels(), (std::vector<std::string> {"started", "progress", "finished"}));
-    EXPECT_EQ(lastFinished().message, "Volume: failed (Kabuk oluşturulamadı: kernel failure)");
+    EXPECT_EQ(lastFinished().message, "Volume: failed (the shell could not be built: kernel failure)");
     EXPECT_FALSE(handler->isBusy());
 
     // The next request is served again.
@@ -302,6 +328,227 @@ TEST_F(VolumeHandlerTest, TheShellStatesItsWallLessATenthToTheExport)
         EXPECT_FALSE(scan()->volumeApplied);
         EXPECT_EQ(mesh::statedMinimumWall(scan()->polyData), 0.0);
     }
+}
+
+namespace {
+
+/// Triangles from rows of points around the z axis: rows k and k + 1 are
+/// joined by two triangles per step around, each kept when `keep` says so
+/// of its centre; `tip`, when given, closes the first row in a fan.
+vtkSmartPointer<vtkPolyData> rowsAroundZ(const std::vector<std::vector<std::array<double, 3>>>& rows,
+    const std::function<bool(const std::array<double, 3>&)>& keep, const std::array<double, 3>* tip = nullptr)
+{
+    auto points = vtkSmartPointer<vtkPoints>::New();
+    for (const auto& row : rows)
+        for (const auto& p : row)
+            points->InsertNextPoint(p.data());
+    const auto around = static_cast<vtkIdType>(rows.front().size());
+    auto polys = vtkSmartPointer<vtkCellArray>::New();
+    const auto add = [&](vtkIdType a, vtkIdType b, vtkIdType c) {
+        std::array<double, 3> pa, pb, pc;
+        points->GetPoint(a, pa.data());
+        points->GetPoint(b, pb.data());
+        points->GetPoint(c, pc.data());
+        const std::array<double, 3> centre {
+            (pa[0] + pb[0] + pc[0]) / 3.0, (pa[1] + pb[1] + pc[1]) / 3.0, (pa[2] + pb[2] + pc[2]) / 3.0};
+        if (keep(centre)) {
+            const vtkIdType ids[3] = {a, b, c};
+            polys->InsertNextCell(3, ids);
+        }
+    };
+    for (vtkIdType k = 0; k + 1 < static_cast<vtkIdType>(rows.size()); ++k)
+        for (vtkIdType i = 0; i < around; ++i) {
+            const vtkIdType a = k * around + i, b = k * around + (i + 1) % around;
+            add(a, b, b + around);
+            add(a, b + around, a + around);
+        }
+    if (tip) {
+        const vtkIdType t = points->InsertNextPoint(tip->data());
+        for (vtkIdType i = 0; i < around; ++i)
+            add(t, (i + 1) % around, i);
+    }
+    auto mesh = vtkSmartPointer<vtkPolyData>::New();
+    mesh->SetPoints(points);
+    mesh->SetPolys(polys);
+    return mesh;
+}
+
+/// A limb's section radius (mm) at height z and angle a: tapered, a little
+/// elliptic, with a muscle's bulge.
+double limbRadius(double z, double a)
+{
+    return (48.0 - 10.0 * z / 320.0 + 4.0 * std::exp(-std::pow((z - 200.0) / 60.0, 2.0))) * (1.0 + 0.08 * std::cos(2.0 * a));
+}
+
+/// A scanned limb's side, 3,000 triangles, at mid-shaft: 240 points around,
+/// rows 1.6 mm apart that rise 20 mm towards the back over the limb's
+/// length, 0.08 mm of noise; the patch from z 125 to 175 on the side facing
+/// +x, with a window of about 45 x 12 mm cut out of it as a scanner or a
+/// user's crop leaves one: the triangles whose centres lie within it gone,
+/// square corners and a stepped rim. Its wall crosses itself at the
+/// window's corners and on the patch's stepped rim.
+vtkSmartPointer<vtkPolyData> limbSideWithAWindow()
+{
+    std::mt19937 random(7); // its sequence is the same everywhere
+    const auto unit = [&] { return (static_cast<double>(random()) + 0.5) / 4294967296.0; };
+    const auto noise = [&] { // Box-Muller, sigma 0.08 mm
+        const double u = unit(), v = unit();
+        return 0.08 * std::sqrt(-2.0 * std::log(u)) * std::cos(2.0 * std::numbers::pi * v);
+    };
+    constexpr int kAround = 240, kRows = 200;
+    std::vector<std::vector<std::array<double, 3>>> rows;
+    for (int j = 0; j <= kRows; ++j) {
+        std::vector<std::array<double, 3>> row;
+        for (int i = 0; i < kAround; ++i) {
+            const double a = 2.0 * std::numbers::pi * i / kAround;
+            const double z = (320.0 + 20.0 * std::sin(a)) * j / kRows;
+            const double r = limbRadius(z, a) + noise();
+            row.push_back({r * std::cos(a), r * std::sin(a), z});
+        }
+        rows.push_back(std::move(row));
+    }
+    return rowsAroundZ(rows, [](const std::array<double, 3>& c) {
+        const bool patch = c[2] > 125.0 && c[2] < 175.0 && c[0] > 35.0;
+        const bool window = std::abs(c[2] - 150.0) < 6.0 && c[0] > 40.0;
+        return patch && !window;
+    });
+}
+
+/// A limb's rounded end as a scanner closes it: 24 rows of a flattened,
+/// slightly elliptic half sphere and a short shaft over it, 240 points
+/// around, the pole a fan of 240 needles, 13,000 triangles. The rim closing
+/// counts a few faults at the pole, outer-face triangles turned from their
+/// needles, on a shell whose faces cross nowhere.
+vtkSmartPointer<vtkPolyData> roundedLimbEnd()
+{
+    constexpr int kAround = 240, kCapRows = 25;
+    constexpr double kRadius = 48.0, kFlattening = 0.8;
+    const auto radius = [&](int i) { return kRadius * (1.0 + 0.08 * std::cos(4.0 * std::numbers::pi * i / kAround)); };
+    std::vector<std::vector<std::array<double, 3>>> rows;
+    for (int k = kCapRows - 1; k >= 1; --k) {
+        const double phi = 0.5 * std::numbers::pi * k / kCapRows;
+        std::vector<std::array<double, 3>> row;
+        for (int i = 0; i < kAround; ++i) {
+            const double a = 2.0 * std::numbers::pi * i / kAround;
+            row.push_back({radius(i) * std::cos(phi) * std::cos(a), radius(i) * std::cos(phi) * std::sin(a),
+                -radius(i) * kFlattening * std::sin(phi)});
+        }
+        rows.push_back(std::move(row));
+    }
+    for (int j = 0; j < 4; ++j) {
+        std::vector<std::array<double, 3>> row;
+        for (int i = 0; i < kAround; ++i) {
+            const double a = 2.0 * std::numbers::pi * i / kAround;
+            row.push_back({radius(i) * std::cos(a), radius(i) * std::sin(a), 1.6 * j});
+        }
+        rows.push_back(std::move(row));
+    }
+    const std::array<double, 3> tip {0.0, 0.0, -radius(0) * kFlattening};
+    return rowsAroundZ(rows, [](const std::array<double, 3>&) { return true; }, &tip);
+}
+
+/// `mesh` with its first `repeats` triangles listed a second time.
+vtkSmartPointer<vtkPolyData> withTrianglesRepeated(vtkPolyData* mesh, vtkIdType repeats)
+{
+    auto out = vtkSmartPointer<vtkPolyData>::New();
+    out->DeepCopy(mesh);
+    vtkIdType n = 0;
+    const vtkIdType* ids = nullptr;
+    for (vtkIdType c = 0; c < repeats; ++c) {
+        mesh->GetPolys()->GetCellAtId(c, n, ids);
+        out->GetPolys()->InsertNextCell(n, ids);
+    }
+    return out;
+}
+
+} // namespace
+
+// What the shell was built without is told beside the success, in the
+// user's language, with the count in its number; a shell built from the
+// whole scan tells nothing.
+TEST_F(VolumeHandlerTest, ASuccessTellsWhatTheShellWasBuiltWithoutInTheUsersLanguage)
+{
+    const vtkIdType all = smallSocket()->GetNumberOfPolys();
+    const std::string allText = std::to_string(all);
+    const struct {
+        const char* language;
+        vtkIdType repeats;
+        std::string notice;
+    } cases[] = {
+        {"en", 0, ""},
+        {"en", 1, "1 triangle the scan lists twice was left out of the wall."},
+        {"en", all, allText + " triangles the scan lists twice were left out of the wall."},
+        {"it", all, allText + " triangoli ripetuti nella scansione sono stati esclusi dalla parete."},
+        {"tr", 1, "Taramada iki kez yer alan 1 üçgen duvara katılmadı."},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(std::string(c.language) + " " + std::to_string(c.repeats));
+        QmlBridge::instance()->setLanguage(QString::fromLatin1(c.language));
+        setScan(withTrianglesRepeated(smallSocket(), c.repeats));
+        bus->publish(VolumeApplyRequestedEvent {});
+        finishJob();
+        ASSERT_TRUE(lastFinished().success) << lastFinished().message;
+        EXPECT_EQ(lastFinished().notice, c.notice);
+    }
+}
+
+// A wall that still crosses itself is built and installed, and the user is
+// told so beside the success as the export's product check would tell it:
+// the rule, the kept shell's own count and its place, in the user's
+// language (on the scan, the log alone had it, and Export then refused the
+// file).
+TEST_F(VolumeHandlerTest, AWallLeftCrossingItselfIsToldWithTheRuleCountAndPlaceOfTheKeptShell)
+{
+    const vtkSmartPointer<vtkPolyData> side = limbSideWithAWindow();
+    for (const char* language : {"en", "it"}) {
+        SCOPED_TRACE(language);
+        QmlBridge::instance()->setLanguage(QString::fromLatin1(language));
+        setScan(side);
+        bus->publish(VolumeApplyRequestedEvent {});
+        finishJob();
+        ASSERT_TRUE(lastFinished().success) << lastFinished().message;
+        const mesh::ProductMeshCheckResult kept
+            = mesh::checkProductMesh(scan()->polyData, {.expectedParts = 0, .refuseCrossingFaces = true});
+        ASSERT_EQ(kept.failedRule, mesh::ProductRule::SelfIntersecting)
+            << "the fixture's wall no longer crosses itself; the notice needs a fixture whose wall does: "
+            << kept.detail;
+        const QString place = QStringLiteral("x %1, y %2, z %3 mm")
+                                  .arg(QString::number(kept.place[0], 'f', 1), QString::number(kept.place[1], 'f', 1),
+                                      QString::number(kept.place[2], 'f', 1));
+        const QString expected = std::string_view(language) == "en"
+            ? QStringLiteral("Volume: the wall was built, but it is not yet a printable solid. The product's faces "
+                             "cross each other: %1 pairs of faces. Near %2. An export for manufacturing refuses "
+                             "this shell.")
+            : QStringLiteral("Volume: la parete è stata costruita, ma non è ancora un solido stampabile. Le facce "
+                             "del prodotto si intersecano: %1 coppie di facce. Vicino a %2. L'esportazione per la "
+                             "produzione rifiuta questo guscio.");
+        EXPECT_EQ(QString::fromStdString(lastFinished().notice),
+            expected.arg(static_cast<qlonglong>(kept.crossingPairs)).arg(place));
+    }
+}
+
+// The rim closing's own count takes in outer-face triangles turned from the
+// surface they were offset from; at a limb's rounded end, closed by the
+// scanner in a fan of needles, it counts some on a shell that crosses
+// nowhere and passes the export's check. Nothing is told of them.
+TEST_F(VolumeHandlerTest, FaultsTheRimClosingCountsOnASoundShellAreNotTold)
+{
+    const vtkSmartPointer<vtkPolyData> end = roundedLimbEnd();
+    const VolumeShellSettings settings;
+    const VolumeJobOutcome outcome = runVolumeJob(end, nullptr, settings,
+        volumeJobEdgeLengthMm(end, settings, VolumeHandler::kMaxEdgeLengthMm), {}, {}, nullptr);
+    ASSERT_TRUE(outcome.shell);
+    ASSERT_GT(outcome.faultsLeft.pairs, 0) << "the fixture shows the closing's count no longer";
+    EXPECT_FALSE(outcome.shellCheck);
+
+    setScan(end);
+    bus->publish(VolumeApplyRequestedEvent {});
+    finishJob();
+    ASSERT_TRUE(lastFinished().success) << lastFinished().message;
+    EXPECT_EQ(lastFinished().notice, "");
+    const mesh::ProductMeshCheckResult kept
+        = mesh::checkProductMesh(scan()->polyData, {.expectedParts = 1, .refuseCrossingFaces = true});
+    EXPECT_TRUE(kept.passed) << kept.detail;
 }
 
 // Another thickness on the tool's own shell is built from the surface the

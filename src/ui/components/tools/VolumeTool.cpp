@@ -173,6 +173,16 @@ void VolumeTool::setProgress(int percent, const QString& message)
 
 void VolumeTool::showStatusError(const QString& text) { showErrorText(statusLabel_, text, kStatusStyle); }
 
+void VolumeTool::showStatusWarning(const QString& text)
+{
+    if (text.isEmpty())
+        return;
+    statusLabel_->setWordWrap(true);
+    statusLabel_->setStyleSheet(kStatusStyle + QStringLiteral("color:#b45309;"));
+    statusLabel_->setText(text);
+    statusLabel_->show();
+}
+
 void VolumeTool::clearStatus()
 {
     if (progressBar_->maximum() == 0)

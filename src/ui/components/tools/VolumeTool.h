@@ -19,7 +19,8 @@ class QToolButton;
 ///
 /// The panel only collects values and shows progress: its binder turns the
 /// signals into requests, reads the remaining values through the accessors
-/// when Apply is pressed and drives setBusy / setProgress / showStatusError.
+/// when Apply is pressed and drives setBusy / setProgress / showStatusError /
+/// showStatusWarning.
 /// Lengths are millimetres, shown in the current unit. Main thread only.
 class VolumeTool : public QWidget {
     Q_OBJECT
@@ -52,6 +53,9 @@ public:
     void showStatusError(const QString& text);
     /// The name the volume binder uses for showStatusError.
     void showError(const QString& text) { showStatusError(text); }
+    /// Shows a non-empty `text` in amber in the status line, word-wrapped:
+    /// what the user should know of a run that succeeded.
+    void showStatusWarning(const QString& text);
     /// Hides the status line and empties the bar: what an earlier run said
     /// belongs to the surface it ran on.
     void clearStatus();
