@@ -26,9 +26,12 @@ struct VolumeShellSettings {
     bool finishChain = false; ///< remesh, measurement-preserving smoothing and normals afterwards
 };
 
-/// Thickens `surface` into a closed shell: the volume builder's wall (uniform
-/// or graded, open-edge points for which `exclude` answers true keep the
-/// interior wall), its rim closing, then, with the finish chain and unless
+/// Thickens `surface` into a closed shell: outside taper mode the corners of
+/// its rims rounded first (volume::pipeline::rimsSmoothed, RimPoints::AtCorners:
+/// only rim points at a sharp turn of their rim and within 3 mm of one move,
+/// along the rim, by at most about a rim edge), the volume builder's wall
+/// (uniform or graded, open-edge points for which `exclude` answers true keep
+/// the interior wall), its rim closing, then, with the finish chain and unless
 /// `cancel` is set, an isotropic remesh (2 iterations, automatic length), the
 /// cranial measurement-preserving smoothing and consistent point normals.
 /// A finishing step whose result is empty is skipped. Null for a null or
