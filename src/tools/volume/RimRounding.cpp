@@ -25,12 +25,12 @@ constexpr double kRimSmoothShare = 0.5;
 /// by more than this (cosine) from where it was before the smoothing.
 constexpr double kRimSmoothTurnCosine = 0.5;
 /// A rim corner: where the rim seen this far (mm) to either side of a point
-/// turns by more than the angle of this cosine (about 50 degrees), or from
-/// its one rim edge before the point to the one after by more than the angle
-/// of kEdgeTurnCosine (90 degrees).
+/// turns by more than the angle of this cosine (about 50 degrees).
 constexpr double kCornerScaleMm = 3.0;
 constexpr double kCornerTurnCosine = 0.65;
-constexpr double kEdgeTurnCosine = 0.0;
+/// A sharp turn of a rim: from its one rim edge before a point to the one
+/// after by more than the angle of this cosine (90 degrees).
+constexpr double kSharpTurnCosine = 0.0;
 
 /// A sharp crease beside a rim: points within this far (mm) of a rim where
 /// two triangles around them turn from each other by more than the angle
@@ -152,14 +152,22 @@ bool turnsAt(vtkPolyData* mesh, vtkIdType back, vtkIdType p, vtkIdType ahead, do
     return lengths > 0.0 && u[0] * v[0] + u[1] * v[1] + u[2] * v[2] < cosine * lengths;
 }
 
+/// The rim points where their rim turns by more than kSharpTurnCosine from
+/// the rim edge before the point to the one after: a corner of a window, the
+/// teeth and notches a cut leaves where it steps across the scan's rows.
+std::vector<char> sharpTurns(vtkPolyData* mesh, const RimNeighbours& rim)
+{
+    std::vector<char> sharp(rim.count.size(), 0);
+    for (std::size_t i = 0; i < sharp.size(); ++i)
+        sharp[i] = rim.count[i] == 2
+            && turnsAt(mesh, rim.along[i][0], static_cast<vtkIdType>(i), rim.along[i][1], kSharpTurnCosine);
+    return sharp;
+}
+
 /// The rim points at a corner of their rim: where the rim, seen
 /// kCornerScaleMm to either side, turns by more than kCornerTurnCosine
-/// (a trim line meeting the opening's edge), or turns by more than
-/// kEdgeTurnCosine from its rim edge before the point to the one after (a
-/// tooth or a notch where a cut steps across the scan's rows: the longer
-/// view looks past it, but the rim strip of its one edge turns through the
-/// triangles beside it all the same), and those within kCornerScaleMm of
-/// such a point along the rim.
+/// (a trim line meeting the opening's edge), and those within
+/// kCornerScaleMm of such a point along the rim.
 std::vector<char> rimCorners(vtkPolyData* mesh, const RimNeighbours& rim)
 {
     const std::size_t n = rim.count.size();
@@ -168,9 +176,8 @@ std::vector<char> rimCorners(vtkPolyData* mesh, const RimNeighbours& rim)
         if (rim.count[i] != 2)
             continue;
         const auto id = static_cast<vtkIdType>(i);
-        corner[i] = turnsAt(mesh, rim.along[i][0], id, rim.along[i][1], kEdgeTurnCosine)
-            || turnsAt(mesh, alongTheRim(mesh, rim, id, 0, kCornerScaleMm), id,
-                alongTheRim(mesh, rim, id, 1, kCornerScaleMm), kCornerTurnCosine);
+        corner[i] = turnsAt(mesh, alongTheRim(mesh, rim, id, 0, kCornerScaleMm), id,
+            alongTheRim(mesh, rim, id, 1, kCornerScaleMm), kCornerTurnCosine);
     }
     std::vector<char> near = corner;
     for (std::size_t i = 0; i < n; ++i) {
@@ -221,10 +228,11 @@ vtkSmartPointer<vtkPolyData> rimsSmoothed(vtkSmartPointer<vtkPolyData> mesh, Rim
     const RimNeighbours rim = rimNeighbours(mesh, edges);
     const auto& along = rim.along;
     std::vector<char> count = rim.count;
-    if (which == RimPoints::AtCorners) {
-        const std::vector<char> corners = rimCorners(mesh, rim);
+    if (which != RimPoints::All) {
+        const std::vector<char> marked
+            = which == RimPoints::AtCorners ? rimCorners(mesh, rim) : sharpTurns(mesh, rim);
         for (std::size_t i = 0; i < n; ++i)
-            if (!corners[i])
+            if (!marked[i])
                 count[i] = 0;
     }
     // Most rims have no corner: the surface is then handed back as it is.

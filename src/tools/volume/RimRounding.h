@@ -13,13 +13,18 @@ namespace volume::pipeline {
 /// Which rim points rimsSmoothed moves.
 enum class RimPoints {
     All, ///< every point on one rim line
-    /// Those at a sharp corner of their rim and within 3 mm of one along
-    /// it. A corner: the rim seen 3 mm to either side turns by more than
-    /// about 50 degrees (a trim line meeting an opening's edge, a window's
-    /// corner), or the rim turns by more than 90 degrees from the one rim
-    /// edge before the point to the one after it (the teeth and notches a
-    /// cut leaves where it crosses the scan's rows of triangles obliquely).
+    /// Those at a corner of their rim, where the rim seen 3 mm to either
+    /// side turns by more than about 50 degrees (a trim line meeting an
+    /// opening's edge), and those within 3 mm of one along it. Every point
+    /// of a hole under about 6 mm across is such a point: the hole shrinks
+    /// (a 4 mm hole on a 1 mm mesh by about half a millimetre).
     AtCorners,
+    /// Those where the rim turns by more than 90 degrees from the one rim
+    /// edge before the point to the one after it: a window's square corner,
+    /// the teeth and notches a cut leaves where it steps across the scan's
+    /// rows of triangles. The points of a round hole, and of a rim curving
+    /// over more than one edge, stay.
+    AtSharpTurns,
 };
 
 /// The surface with the points of its rims moved along the rim towards the

@@ -165,11 +165,12 @@ VolumeJobOutcome shellOf(vtkSmartPointer<vtkPolyData> surface, const VolumeShell
     using volume::pipeline::VolumeBuilder;
     VolumeJobOutcome out;
     // A rim's strip turns through the surface's triangles inside a sharp
-    // corner of the rim (a window's corner, the teeth a cut leaves across the
-    // scan's rows): the rims' corners are rounded before the wall. A tapered
-    // rim is a designed trim line whose seats are laid out on its points.
+    // turn of the rim (a window's square corner, the teeth and notches a cut
+    // leaves across the scan's rows): those turns are rounded before the
+    // wall. A tapered rim is a designed trim line whose seats are laid out on
+    // its points.
     if (settings.taperEdges == 0)
-        surface = volume::pipeline::rimsSmoothed(std::move(surface), volume::pipeline::RimPoints::AtCorners);
+        surface = volume::pipeline::rimsSmoothed(std::move(surface), volume::pipeline::RimPoints::AtSharpTurns);
     volume::pipeline::VolumeBuildInput input;
     input.surface = surface;
     input.thickness = settings.wallThickness;

@@ -1,17 +1,23 @@
 #include "tools/volume/RimRounding.h"
 
+#include "support/MeshFactory.h"
 #include "support/ScannedLimb.h"
 #include "tools/geom/BoundaryLoops.h"
 
 #include <gtest/gtest.h>
 
+#include <vtkCleanPolyData.h>
+#include <vtkClipPolyData.h>
+#include <vtkCylinder.h>
 #include <vtkDoubleArray.h>
 #include <vtkPointData.h>
 #include <vtkPolyData.h>
+#include <vtkTriangleFilter.h>
 
 #include <algorithm>
 #include <cmath>
 #include <cstdio>
+#include <utility>
 #include <vector>
 
 using volume::pipeline::RimPoints;
@@ -53,7 +59,7 @@ TEST(RimRoundingTest, OnlyPointsAtSharpTurnsOfARimMoveAndOnlyAlongTheirRim)
     const auto& window = loops[0].size() < loops[1].size() ? loops[0] : loops[1];
     const auto& openEnd = loops[0].size() < loops[1].size() ? loops[1] : loops[0];
 
-    const vtkSmartPointer<vtkPolyData> rounded = rimsSmoothed(limb, RimPoints::AtCorners);
+    const vtkSmartPointer<vtkPolyData> rounded = rimsSmoothed(limb, RimPoints::AtSharpTurns);
     ASSERT_NE(rounded, limb);
     ASSERT_EQ(rounded->GetNumberOfPoints(), limb->GetNumberOfPoints());
     EXPECT_EQ(rounded->GetPolys(), limb->GetPolys());
@@ -106,7 +112,38 @@ TEST(RimRoundingTest, OnlyPointsAtSharpTurnsOfARimMoveAndOnlyAlongTheirRim)
         ASSERT_EQ(distance(p, q), 0.0) << "the input moved at " << i;
     }
 
-    // Without the window the limb's rim has no corner: the same surface.
-    const vtkSmartPointer<vtkPolyData> whole = testsupport::realscan::scannedResidualLimb(60000);
-    EXPECT_EQ(rimsSmoothed(whole, RimPoints::AtCorners), whole);
+}
+
+// A rim that turns over more than one edge is no sharp turn, however
+// tightly: the limb's oblique rim through the scan's noise, and a 4 mm
+// perforation cut into a sheet of 0.6 or 1.5 mm triangles (rounded, a
+// perforation of 18 points on the coarse sheet lost half a millimetre of
+// its diameter), are handed back as they are.
+TEST(RimRoundingTest, RoundRimsAndHolesKeepEveryPoint)
+{
+    const auto perforated = [](double spacing) {
+        const int cells = static_cast<int>(std::lround(30.0 / spacing));
+        vtkNew<vtkCylinder> hole;
+        hole->SetCenter(15.0, 15.0, 0.0);
+        hole->SetAxis(0.0, 0.0, 1.0);
+        hole->SetRadius(2.0);
+        vtkNew<vtkClipPolyData> clip;
+        clip->SetInputData(testsupport::MeshFactory::flatGrid(cells, cells, spacing));
+        clip->SetClipFunction(hole);
+        vtkNew<vtkTriangleFilter> triangles;
+        triangles->SetInputConnection(clip->GetOutputPort());
+        vtkNew<vtkCleanPolyData> clean;
+        clean->SetInputConnection(triangles->GetOutputPort());
+        clean->Update();
+        return vtkSmartPointer<vtkPolyData>(clean->GetOutput());
+    };
+    const std::pair<const char*, vtkSmartPointer<vtkPolyData>> cases[] = {
+        {"scanned limb", testsupport::realscan::scannedResidualLimb(60000)},
+        {"4 mm hole, 0.6 mm triangles", perforated(0.6)},
+        {"4 mm hole, 1.5 mm triangles", perforated(1.5)},
+    };
+    for (const auto& [name, surface] : cases) {
+        ASSERT_GE(geom::findBoundaryLoops(surface, false, 3).size(), 1u) << name;
+        EXPECT_EQ(rimsSmoothed(surface, RimPoints::AtSharpTurns), surface) << name;
+    }
 }
