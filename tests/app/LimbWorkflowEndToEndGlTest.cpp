@@ -12,12 +12,18 @@
 // page) before the volume step: the exported socket is one closed solid with
 // the block at its distal end, or the volume page refuses it with its reason.
 //
+// A scanned limb with a window missing from its side, square-cornered, is
+// opened and walled with the volume page's defaults, straight away as a new
+// user does: the exported socket passes the product check with its faces
+// crossing nowhere, at the wall it states.
+//
 // Screenshots of every step land beside the test binary ("limb-e2e-screens");
 // the longest pause of the main thread per step is printed at the end.
 #include "support/LimbFlowSteps.h"
 #include "support/MeshFactory.h"
 #include "support/ProgramFlow.h"
 #include "support/ProgramHarness.h"
+#include "support/ScannedLimb.h"
 
 #include "scene/Lang.h"
 #include "ui/components/tools/AnchorExtensionTool.h"
@@ -235,5 +241,25 @@ TEST(LimbWorkflowEndToEndLowerExtremity, ResidualLimbWithAnchorExtensionThroughV
             {.expectedParts = 1, .minThicknessMm = wallMm - 0.1, .refuseCrossingFaces = true}, "the socket");
         EXPECT_TRUE(product.passed) << product.messageKey << ": " << product.detail;
     }
+    flow.reportStalls();
+}
+
+TEST(LimbDefaultPathEndToEnd, AScannedLimbWithASquareCorneredWindowToAnExportedSocket)
+{
+    ProgramHarness program;
+    ProgramFlow flow(program, QStringLiteral("limb-e2e-screens"));
+    ASSERT_TRUE(testsupport::openWorkspaceWithScan(program, flow, QStringLiteral("Lower Extremity"),
+        testsupport::realscan::scannedLimbWithWindow(60000), QStringLiteral("limb-e2e-window.ply")))
+        << "the workspace or the limb did not come up";
+    flow.step("volume");
+    const double wallMm = testsupport::applyVolumeFromPage(program, flow);
+    ASSERT_FALSE(std::isnan(wallMm)) << "Apply Volume built no closed shell";
+    const vtkSmartPointer<vtkPolyData> exported
+        = testsupport::exportFromPage(program, flow, QStringLiteral("limb-e2e-window-socket.stl"));
+    ASSERT_NE(exported, nullptr) << "the export wrote no file";
+    const mesh::ProductMeshCheckResult product = testsupport::exportedProductCheck(exported,
+        {.expectedParts = 1, .minThicknessMm = wallMm - 0.1, .refuseCrossingFaces = true}, "the socket");
+    EXPECT_TRUE(product.passed) << product.messageKey << ": " << product.detail;
+    EXPECT_EQ(product.crossingPairs, 0);
     flow.reportStalls();
 }

@@ -102,4 +102,49 @@ inline vtkSmartPointer<vtkPolyData> scannedResidualLimb(
     return mesh;
 }
 
+/// scannedResidualLimb with a window cut into its side at mid-shaft, as a
+/// scanner that missed a patch of skin hands it over: the triangles whose
+/// middle lies within 6 mm of z = 125 and beyond y = 44 (the limb's own
+/// frame, before the pose), a window about 48 × 12 mm with square corners.
+/// There the limb's rings climb towards its oblique rim, so the window's
+/// upper and lower edges step across them: teeth of one triangle and
+/// notches of one ring's height. The window is a second rim; the limb keeps
+/// its stray vertex. Deterministic for a given `seed`.
+inline vtkSmartPointer<vtkPolyData> scannedLimbWithWindow(
+    int triangles, double noiseMm = 0.15, const ScannerPose& pose = {}, unsigned seed = 7)
+{
+    constexpr double kWindowZ = 125.0, kHalfHeight = 6.0, kBeyondY = 44.0;
+    const vtkSmartPointer<vtkPolyData> limb
+        = scannedResidualLimb(triangles, noiseMm, {.axis = {0.0, 0.0, 1.0}, .angleDeg = 0.0, .shift = {}}, seed);
+    auto kept = vtkSmartPointer<vtkCellArray>::New();
+    kept->AllocateEstimate(limb->GetNumberOfPolys(), 3);
+    vtkIdType count = 0;
+    const vtkIdType* ids = nullptr;
+    vtkCellArray* polys = limb->GetPolys();
+    polys->InitTraversal();
+    while (polys->GetNextCell(count, ids)) {
+        double middle[3] = {0.0, 0.0, 0.0}, p[3];
+        for (vtkIdType k = 0; k < count; ++k) {
+            limb->GetPoint(ids[k], p);
+            for (int a = 0; a < 3; ++a)
+                middle[a] += p[a] / double(count);
+        }
+        if (!(std::abs(middle[2] - kWindowZ) < kHalfHeight && middle[1] > kBeyondY))
+            kept->InsertNextCell(count, ids);
+    }
+    std::vector<double> xyz(std::size_t(3 * limb->GetNumberOfPoints()));
+    for (vtkIdType i = 0; i < limb->GetNumberOfPoints(); ++i)
+        limb->GetPoint(i, &xyz[std::size_t(3 * i)]);
+    applyPose(xyz, pose);
+    auto points = vtkSmartPointer<vtkPoints>::New();
+    points->SetDataTypeToDouble();
+    points->SetNumberOfPoints(limb->GetNumberOfPoints());
+    for (vtkIdType i = 0; i < limb->GetNumberOfPoints(); ++i)
+        points->SetPoint(i, &xyz[std::size_t(3 * i)]);
+    auto mesh = vtkSmartPointer<vtkPolyData>::New();
+    mesh->SetPoints(points);
+    mesh->SetPolys(kept);
+    return mesh;
+}
+
 } // namespace testsupport::realscan

@@ -18,10 +18,10 @@ namespace scoliosis {
 ///   (geom::collapseShortEdges), no attribute data; `inputTriangles` and
 ///   `boundaryLoops` come from it. The corners of its rims (where the
 ///   opening's edge meets a trim line, turning by more than about 50 degrees
-///   over 3 mm) are rounded: their rim points move half-way towards their rim
-///   neighbours three times (none where a triangle beside it would turn by
-///   more than 60 degrees), as the rim strip of a sharp corner runs through
-///   the triangles inside it.
+///   over 3 mm) are rounded (volume::pipeline::rimsSmoothed): their rim
+///   points move half-way towards their rim neighbours three times (none
+///   where a triangle beside it would turn by more than 60 degrees), as the
+///   rim strip of a sharp corner runs through the triangles inside it.
 /// - Densification: the target edge e = max(sqrt(8 area / R), minEdgeLength)
 ///   with R = max(targetTriangles, 10,000); only a surface whose mean edge is
 ///   above 1.15 e is subdivided, at e, 1.6 e, 1.6² e, 1.6³ e until a result has

@@ -10,6 +10,7 @@
 #include "tools/remesh/IsotropicRemesh.h"
 #include "tools/smoothing/MeasurementPreservingSmoother.h"
 #include "tools/smoothing/SmoothingStrategies.h"
+#include "tools/volume/RimRounding.h"
 #include "tools/volume/VolumeBuilder.h"
 #include "tools/volume/VolumeBuilderDetail.h"
 
@@ -180,6 +181,13 @@ VolumeJobOutcome shellOf(vtkSmartPointer<vtkPolyData> surface, const VolumeShell
 {
     using volume::pipeline::VolumeBuilder;
     VolumeJobOutcome out;
+    // A rim's strip turns through the surface's triangles inside a sharp
+    // turn of the rim (a window's square corner, the teeth and notches a cut
+    // leaves across the scan's rows): those turns are rounded before the
+    // wall. A tapered rim is a designed trim line whose seats are laid out on
+    // its points.
+    if (settings.taperEdges == 0)
+        surface = volume::pipeline::rimsSmoothed(std::move(surface), volume::pipeline::RimPoints::AtSharpTurns);
     volume::pipeline::VolumeBuildInput input;
     input.surface = surface;
     input.thickness = settings.wallThickness;

@@ -29,9 +29,13 @@ struct VolumeShellSettings {
     bool finishChain = false; ///< remesh, measurement-preserving smoothing and normals afterwards
 };
 
-/// Thickens `surface` into a closed shell: the volume builder's wall (uniform
-/// or graded, open-edge points for which `exclude` answers true keep the
-/// interior wall), its rim closing, then, with the finish chain and unless
+/// Thickens `surface` into a closed shell: outside taper mode the sharp
+/// turns of its rims rounded first (volume::pipeline::rimsSmoothed,
+/// RimPoints::AtSharpTurns: only rim points where the rim turns by more than
+/// 90 degrees from one edge to the next move, along the surface, by less
+/// than their longer rim edge), the volume builder's wall
+/// (uniform or graded, open-edge points for which `exclude` answers true keep
+/// the interior wall), its rim closing, then, with the finish chain and unless
 /// `cancel` is set, an isotropic remesh (2 iterations, automatic length), the
 /// cranial measurement-preserving smoothing and consistent point normals.
 /// A finishing step whose result is empty is skipped. Null for a null or

@@ -205,10 +205,13 @@ TEST(VolumeShellTest, ACoarseSocketsShellKeepsTheScansDetail)
 // a bulging rim): on a limb cut obliquely, noise-free and as a scanner hands
 // it over, and round the flat sole of a leg, the product check at the wall
 // less 0.1 mm, the minimum a limb device states, finds no patch of wall
-// thinner anywhere, the rim's band included. The rim's rounding and its end
-// face are the solid's edge and are not read as wall. (Smoothing the loops
-// brought the outer rim in alone, 2.85 mm; the outer face chorded the
-// rounded offset round the sole's edge, 2.54 mm.)
+// thinner anywhere, the rim's band included, and no faces crossing, the
+// corners of a window cut into the limb's side included. The rim's rounding
+// and its end face are the solid's edge and are not read as wall. (Smoothing
+// the loops brought the outer rim in alone, 2.85 mm; the outer face chorded
+// the rounded offset round the sole's edge, 2.54 mm; the rim strip turned
+// through the inner face at the window's corners and at the teeth of its
+// edges, 10 pairs.)
 TEST(VolumeShellTest, UpToAnObliqueRimAndOverASquareEdgeTheWallKeepsTheAskedThickness)
 {
     struct Case {
@@ -218,6 +221,7 @@ TEST(VolumeShellTest, UpToAnObliqueRimAndOverASquareEdgeTheWallKeepsTheAskedThic
     const Case cases[] = {
         {"oblique rim, no noise", testsupport::realscan::residualLimb(96, 60)},
         {"scanned limb", testsupport::realscan::scannedResidualLimb(30000)},
+        {"scanned limb with a square-cornered window", testsupport::realscan::scannedLimbWithWindow(60000)},
         {"leg on a flat sole", testsupport::MeshFactory::taperedLegWithFoot()},
     };
     for (const Case& c : cases) {

@@ -1,0 +1,336 @@
+#include "tools/volume/RimRounding.h"
+
+#include "tools/geom/BoundaryLoops.h"
+
+#include <vtkIdList.h>
+#include <vtkNew.h>
+#include <vtkPoints.h>
+#include <vtkPolyData.h>
+#include <vtkStaticPointLocator.h>
+
+#include <algorithm>
+#include <array>
+#include <cmath>
+#include <utility>
+#include <vector>
+
+namespace volume::pipeline {
+
+namespace {
+
+/// Rounds and share of the rims' smoothing (rimsSmoothed).
+constexpr int kRimSmoothRounds = 3;
+constexpr double kRimSmoothShare = 0.5;
+/// A rim point's move is left undone where a triangle around it would turn
+/// by more than this (cosine) from where it was before the smoothing.
+constexpr double kRimSmoothTurnCosine = 0.5;
+/// A rim corner: where the rim seen this far (mm) to either side of a point
+/// turns by more than the angle of this cosine (about 50 degrees).
+constexpr double kCornerScaleMm = 3.0;
+constexpr double kCornerTurnCosine = 0.65;
+/// A sharp turn of a rim: from its one rim edge before a point to the one
+/// after by more than the angle of this cosine (90 degrees).
+constexpr double kSharpTurnCosine = 0.0;
+
+/// A sharp crease beside a rim: points within this far (mm) of a rim where
+/// two triangles around them turn from each other by more than the angle
+/// of this cosine (90 degrees).
+constexpr double kCreaseReachMm = 3.0;
+constexpr double kCreaseTurnCosine = 0.0;
+
+using Point3 = std::array<double, 3>;
+
+/// Twice the area vector of the triangle of `ids` at `at`.
+Point3 areaVector(const std::vector<Point3>& at, const vtkIdType* ids)
+{
+    const Point3 &a = at[static_cast<std::size_t>(ids[0])], &b = at[static_cast<std::size_t>(ids[1])],
+                 &c = at[static_cast<std::size_t>(ids[2])];
+    const double u[3] = {b[0] - a[0], b[1] - a[1], b[2] - a[2]}, v[3] = {c[0] - a[0], c[1] - a[1], c[2] - a[2]};
+    return {u[1] * v[2] - u[2] * v[1], u[2] * v[0] - u[0] * v[2], u[0] * v[1] - u[1] * v[0]};
+}
+
+/// Calls `visit` with the corner ids of each triangle around point `i`
+/// (`links` with its links built) until it answers false; false then.
+template <typename Visit>
+bool everyTriangleAt(vtkPolyData* links, vtkIdList* cells, vtkIdType i, Visit&& visit)
+{
+    links->GetPointCells(i, cells);
+    for (vtkIdType c = 0; c < cells->GetNumberOfIds(); ++c) {
+        vtkIdType m = 0;
+        const vtkIdType* ids = nullptr;
+        links->GetCellPoints(cells->GetId(c), m, ids);
+        if (m == 3 && !visit(ids))
+            return false;
+    }
+    return true;
+}
+
+/// Whether every triangle around point `i` keeps its side, within
+/// kRimSmoothTurnCosine, from the points `before` to the points `at`.
+bool keepsItsSide(vtkPolyData* links, vtkIdList* cells, const std::vector<Point3>& before,
+    const std::vector<Point3>& at, vtkIdType i)
+{
+    return everyTriangleAt(links, cells, i, [&](const vtkIdType* ids) {
+        const Point3 was = areaVector(before, ids), now = areaVector(at, ids);
+        const double dot = was[0] * now[0] + was[1] * now[1] + was[2] * now[2];
+        const double lengths = std::sqrt((was[0] * was[0] + was[1] * was[1] + was[2] * was[2])
+            * (now[0] * now[0] + now[1] * now[1] + now[2] * now[2]));
+        return lengths > 0.0 && dot > kRimSmoothTurnCosine * lengths;
+    });
+}
+
+/// `mesh`'s cells and data on the points `at`.
+vtkSmartPointer<vtkPolyData> movedTo(vtkPolyData* mesh, const std::vector<Point3>& at)
+{
+    auto points = vtkSmartPointer<vtkPoints>::New();
+    points->SetDataTypeToDouble();
+    points->SetNumberOfPoints(static_cast<vtkIdType>(at.size()));
+    for (std::size_t i = 0; i < at.size(); ++i)
+        points->SetPoint(static_cast<vtkIdType>(i), at[i].data());
+    auto out = vtkSmartPointer<vtkPolyData>::New();
+    out->ShallowCopy(mesh);
+    out->SetPoints(points);
+    return out;
+}
+
+/// Each rim point's two neighbours along its rim (-1 for none) and how many
+/// rim edges it has (up to 3: more than one rim line meets there).
+struct RimNeighbours {
+    std::vector<std::array<vtkIdType, 2>> along;
+    std::vector<char> count;
+};
+
+RimNeighbours rimNeighbours(vtkPolyData* mesh, const std::vector<geom::DirectedEdge>& edges)
+{
+    const auto n = static_cast<std::size_t>(mesh->GetNumberOfPoints());
+    RimNeighbours rim {std::vector<std::array<vtkIdType, 2>>(n, {-1, -1}), std::vector<char>(n, 0)};
+    for (const auto& [a, b] : edges)
+        for (const auto& [p, q] : {std::pair {a, b}, std::pair {b, a}}) {
+            const auto i = static_cast<std::size_t>(p);
+            if (rim.count[i] < 2)
+                rim.along[i][static_cast<std::size_t>(rim.count[i])] = q;
+            rim.count[i] = static_cast<char>(std::min(rim.count[i] + 1, 3));
+        }
+    return rim;
+}
+
+/// The rim point `reachMm` or more along the rim from point `i`, leaving it
+/// by its neighbour `side`; the last point reached where the rim line ends
+/// or meets another.
+vtkIdType alongTheRim(vtkPolyData* mesh, const RimNeighbours& rim, vtkIdType i, int side, double reachMm)
+{
+    vtkIdType previous = i;
+    vtkIdType at = rim.along[static_cast<std::size_t>(i)][static_cast<std::size_t>(side)];
+    double walked = 0.0;
+    Point3 p {}, q {};
+    mesh->GetPoint(previous, p.data());
+    for (std::size_t steps = 0; at >= 0 && steps < rim.count.size(); ++steps) {
+        mesh->GetPoint(at, q.data());
+        walked += std::hypot(q[0] - p[0], q[1] - p[1], q[2] - p[2]);
+        const auto& next = rim.along[static_cast<std::size_t>(at)];
+        if (walked >= reachMm || rim.count[static_cast<std::size_t>(at)] != 2)
+            return at;
+        const vtkIdType following = next[0] == previous ? next[1] : next[0];
+        previous = at;
+        at = following;
+        p = q;
+    }
+    return previous;
+}
+
+/// Whether the way from `back` through `p` to `ahead` turns at `p` by more
+/// than the angle of `cosine`.
+bool turnsAt(vtkPolyData* mesh, vtkIdType back, vtkIdType p, vtkIdType ahead, double cosine)
+{
+    Point3 b {}, at {}, a {};
+    mesh->GetPoint(back, b.data());
+    mesh->GetPoint(p, at.data());
+    mesh->GetPoint(ahead, a.data());
+    const Point3 u {at[0] - b[0], at[1] - b[1], at[2] - b[2]};
+    const Point3 v {a[0] - at[0], a[1] - at[1], a[2] - at[2]};
+    const double lengths = std::hypot(u[0], u[1], u[2]) * std::hypot(v[0], v[1], v[2]);
+    return lengths > 0.0 && u[0] * v[0] + u[1] * v[1] + u[2] * v[2] < cosine * lengths;
+}
+
+/// The rim points where their rim turns by more than kSharpTurnCosine from
+/// the rim edge before the point to the one after: a corner of a window, the
+/// teeth and notches a cut leaves where it steps across the scan's rows.
+std::vector<char> sharpTurns(vtkPolyData* mesh, const RimNeighbours& rim)
+{
+    std::vector<char> sharp(rim.count.size(), 0);
+    for (std::size_t i = 0; i < sharp.size(); ++i)
+        sharp[i] = rim.count[i] == 2
+            && turnsAt(mesh, rim.along[i][0], static_cast<vtkIdType>(i), rim.along[i][1], kSharpTurnCosine);
+    return sharp;
+}
+
+/// The rim points at a corner of their rim: where the rim, seen
+/// kCornerScaleMm to either side, turns by more than kCornerTurnCosine
+/// (a trim line meeting the opening's edge), and those within
+/// kCornerScaleMm of such a point along the rim.
+std::vector<char> rimCorners(vtkPolyData* mesh, const RimNeighbours& rim)
+{
+    const std::size_t n = rim.count.size();
+    std::vector<char> corner(n, 0);
+    for (std::size_t i = 0; i < n; ++i) {
+        if (rim.count[i] != 2)
+            continue;
+        const auto id = static_cast<vtkIdType>(i);
+        corner[i] = turnsAt(mesh, alongTheRim(mesh, rim, id, 0, kCornerScaleMm), id,
+            alongTheRim(mesh, rim, id, 1, kCornerScaleMm), kCornerTurnCosine);
+    }
+    std::vector<char> near = corner;
+    for (std::size_t i = 0; i < n; ++i) {
+        if (!corner[i])
+            continue;
+        for (int side = 0; side < 2; ++side) {
+            vtkIdType previous = static_cast<vtkIdType>(i);
+            vtkIdType at = rim.along[i][static_cast<std::size_t>(side)];
+            const vtkIdType end = alongTheRim(mesh, rim, previous, side, kCornerScaleMm);
+            for (std::size_t steps = 0; at >= 0 && steps < n; ++steps) {
+                near[static_cast<std::size_t>(at)] = 1;
+                if (at == end)
+                    break;
+                const auto& next = rim.along[static_cast<std::size_t>(at)];
+                const vtkIdType following = next[0] == previous ? next[1] : next[0];
+                previous = at;
+                at = following;
+            }
+        }
+    }
+    return near;
+}
+
+/// The rim edges of `mesh`; none for a null mesh or one without polygons.
+std::vector<geom::DirectedEdge> rimEdgesOf(vtkPolyData* mesh)
+{
+    if (!mesh || mesh->GetNumberOfPolys() == 0)
+        return {};
+    return geom::extractBoundaryEdges(mesh, false);
+}
+
+std::vector<Point3> pointsOf(vtkPolyData* mesh)
+{
+    std::vector<Point3> at(static_cast<std::size_t>(mesh->GetNumberOfPoints()));
+    for (std::size_t i = 0; i < at.size(); ++i)
+        mesh->GetPoint(static_cast<vtkIdType>(i), at[i].data());
+    return at;
+}
+
+} // namespace
+
+vtkSmartPointer<vtkPolyData> rimsSmoothed(vtkSmartPointer<vtkPolyData> mesh, RimPoints which)
+{
+    const std::vector<geom::DirectedEdge> edges = rimEdgesOf(mesh);
+    if (edges.empty())
+        return mesh;
+    const auto n = static_cast<std::size_t>(mesh->GetNumberOfPoints());
+    const RimNeighbours rim = rimNeighbours(mesh, edges);
+    const auto& along = rim.along;
+    std::vector<char> count = rim.count;
+    if (which != RimPoints::All) {
+        const std::vector<char> marked
+            = which == RimPoints::AtCorners ? rimCorners(mesh, rim) : sharpTurns(mesh, rim);
+        for (std::size_t i = 0; i < n; ++i)
+            if (!marked[i])
+                count[i] = 0;
+    }
+    // Most rims have no corner: the surface is then handed back as it is.
+    if (std::find(count.begin(), count.end(), char {2}) == count.end())
+        return mesh;
+    std::vector<Point3> at = pointsOf(mesh);
+    auto links = vtkSmartPointer<vtkPolyData>::New();
+    links->ShallowCopy(mesh);
+    links->BuildLinks();
+    auto cells = vtkSmartPointer<vtkIdList>::New();
+    // Each triangle around a rim point keeps its side as it was before.
+    const std::vector<Point3> before = at;
+    bool moved = false;
+    for (int round = 0; round < kRimSmoothRounds; ++round)
+        for (std::size_t i = 0; i < n; ++i) {
+            if (count[i] != 2)
+                continue;
+            const Point3 &p = at[static_cast<std::size_t>(along[i][0])], &q = at[static_cast<std::size_t>(along[i][1])];
+            const Point3 old = at[i];
+            for (int k = 0; k < 3; ++k)
+                at[i][static_cast<std::size_t>(k)]
+                    += kRimSmoothShare * (0.5 * (p[static_cast<std::size_t>(k)] + q[static_cast<std::size_t>(k)]) - old[static_cast<std::size_t>(k)]);
+            if (keepsItsSide(links, cells, before, at, static_cast<vtkIdType>(i)))
+                moved = true;
+            else
+                at[i] = old;
+        }
+    return moved ? movedTo(mesh, at) : mesh;
+}
+
+vtkSmartPointer<vtkPolyData> creasesBesideRimsRounded(vtkSmartPointer<vtkPolyData> mesh)
+{
+    const std::vector<geom::DirectedEdge> edges = rimEdgesOf(mesh);
+    if (edges.empty())
+        return mesh;
+    const auto n = static_cast<std::size_t>(mesh->GetNumberOfPoints());
+    std::vector<Point3> at = pointsOf(mesh);
+    auto rimPoints = vtkSmartPointer<vtkPoints>::New();
+    rimPoints->SetDataTypeToDouble();
+    for (const auto& [a, b] : edges)
+        rimPoints->InsertNextPoint(at[static_cast<std::size_t>(a)].data());
+    vtkNew<vtkPolyData> rims;
+    rims->SetPoints(rimPoints);
+    vtkNew<vtkStaticPointLocator> nearRim;
+    nearRim->SetDataSet(rims);
+    nearRim->BuildLocator();
+    auto links = vtkSmartPointer<vtkPolyData>::New();
+    links->ShallowCopy(mesh);
+    links->BuildLinks();
+    auto cells = vtkSmartPointer<vtkIdList>::New();
+    // The points on a sharp crease beside a rim.
+    std::vector<char> crease(n, 0);
+    std::vector<Point3> normals;
+    double d2 = 0.0;
+    for (std::size_t i = 0; i < n; ++i) {
+        if (nearRim->FindClosestPointWithinRadius(kCreaseReachMm, at[i].data(), d2) < 0)
+            continue;
+        normals.clear();
+        everyTriangleAt(links, cells, static_cast<vtkIdType>(i), [&](const vtkIdType* ids) {
+            const Point3 a = areaVector(at, ids);
+            if (const double l = std::hypot(a[0], a[1], a[2]); l > 0.0)
+                normals.push_back({a[0] / l, a[1] / l, a[2] / l});
+            return true;
+        });
+        for (std::size_t u = 0; u < normals.size() && !crease[i]; ++u)
+            for (std::size_t v = u + 1; v < normals.size() && !crease[i]; ++v)
+                crease[i] = normals[u][0] * normals[v][0] + normals[u][1] * normals[v][1]
+                        + normals[u][2] * normals[v][2]
+                    < kCreaseTurnCosine;
+    }
+    const std::vector<Point3> before = at;
+    bool moved = false;
+    for (int round = 0; round < kRimSmoothRounds; ++round)
+        for (std::size_t i = 0; i < n; ++i) {
+            if (!crease[i])
+                continue;
+            Point3 sum {0.0, 0.0, 0.0};
+            int count = 0;
+            everyTriangleAt(links, cells, static_cast<vtkIdType>(i), [&](const vtkIdType* ids) {
+                for (int k = 0; k < 3; ++k)
+                    if (ids[k] != static_cast<vtkIdType>(i)) {
+                        const Point3& q = at[static_cast<std::size_t>(ids[k])];
+                        sum = {sum[0] + q[0], sum[1] + q[1], sum[2] + q[2]};
+                        ++count;
+                    }
+                return true;
+            });
+            if (count == 0)
+                continue;
+            const Point3 old = at[i];
+            for (std::size_t k = 0; k < 3; ++k)
+                at[i][k] += kRimSmoothShare * (sum[k] / count - old[k]);
+            if (keepsItsSide(links, cells, before, at, static_cast<vtkIdType>(i)))
+                moved = true;
+            else
+                at[i] = old;
+        }
+    return moved ? movedTo(mesh, at) : mesh;
+}
+
+} // namespace volume::pipeline
