@@ -25,7 +25,7 @@ using volume::pipeline::rimsSmoothed;
 
 namespace {
 
-double distance(const double a[3], const double b[3])
+double apart(const double a[3], const double b[3])
 {
     return std::hypot(a[0] - b[0], a[1] - b[1], a[2] - b[2]);
 }
@@ -80,14 +80,14 @@ TEST(RimRoundingTest, OnlyPointsAtSharpTurnsOfARimMoveAndOnlyAlongTheirRim)
         const vtkIdType id = window[k];
         limb->GetPoint(id, p);
         rounded->GetPoint(id, q);
-        const double move = distance(p, q);
+        const double move = apart(p, q);
         if (move == 0.0)
             continue;
         ++moved;
         double a[3], b[3];
         limb->GetPoint(window[(k + window.size() - 1) % window.size()], a);
         limb->GetPoint(window[(k + 1) % window.size()], b);
-        EXPECT_LT(move, std::max(distance(p, a), distance(p, b))) << "rim point " << id;
+        EXPECT_LT(move, std::max(apart(p, a), apart(p, b))) << "rim point " << id;
         farthestMove = std::max(farthestMove, move);
         farthestAcross = std::max(farthestAcross, std::abs(std::hypot(q[0], q[1]) - 50.0));
     }
@@ -104,12 +104,12 @@ TEST(RimRoundingTest, OnlyPointsAtSharpTurnsOfARimMoveAndOnlyAlongTheirRim)
             continue;
         limb->GetPoint(i, p);
         rounded->GetPoint(i, q);
-        ASSERT_EQ(distance(p, q), 0.0) << "point " << i << (std::count(openEnd.begin(), openEnd.end(), i) ? " on the open end" : "");
+        ASSERT_EQ(apart(p, q), 0.0) << "point " << i << (std::count(openEnd.begin(), openEnd.end(), i) ? " on the open end" : "");
     }
     for (vtkIdType i = 0; i < limb->GetNumberOfPoints(); ++i) {
         limb->GetPoint(i, p);
         before->GetPoint(i, q);
-        ASSERT_EQ(distance(p, q), 0.0) << "the input moved at " << i;
+        ASSERT_EQ(apart(p, q), 0.0) << "the input moved at " << i;
     }
 
 }
