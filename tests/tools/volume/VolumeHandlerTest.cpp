@@ -373,45 +373,33 @@ vtkSmartPointer<vtkPolyData> rowsAroundZ(const std::vector<std::vector<std::arra
     return mesh;
 }
 
-/// A limb's section radius (mm) at height z and angle a: tapered, a little
-/// elliptic, with a muscle's bulge.
-double limbRadius(double z, double a)
+/// A patch of skin scanned twice where the scanner's passes did not meet:
+/// a 60 x 40 mm sheet facing +z, 0.8 mm triangles, and over its middle a
+/// second 30 x 20 mm layer of the same skin 1.5 mm above it. The first
+/// layer's 3 mm wall runs through the second layer's.
+vtkSmartPointer<vtkPolyData> skinScannedTwice()
 {
-    return (48.0 - 10.0 * z / 320.0 + 4.0 * std::exp(-std::pow((z - 200.0) / 60.0, 2.0))) * (1.0 + 0.08 * std::cos(2.0 * a));
-}
-
-/// A scanned limb's side, 3,000 triangles, at mid-shaft: 240 points around,
-/// rows 1.6 mm apart that rise 20 mm towards the back over the limb's
-/// length, 0.08 mm of noise; the patch from z 125 to 175 on the side facing
-/// +x, with a window of about 45 x 12 mm cut out of it as a scanner or a
-/// user's crop leaves one: the triangles whose centres lie within it gone,
-/// square corners and a stepped rim. Its wall crosses itself at the
-/// window's corners and on the patch's stepped rim.
-vtkSmartPointer<vtkPolyData> limbSideWithAWindow()
-{
-    std::mt19937 random(7); // its sequence is the same everywhere
-    const auto unit = [&] { return (static_cast<double>(random()) + 0.5) / 4294967296.0; };
-    const auto noise = [&] { // Box-Muller, sigma 0.08 mm
-        const double u = unit(), v = unit();
-        return 0.08 * std::sqrt(-2.0 * std::log(u)) * std::cos(2.0 * std::numbers::pi * v);
+    auto points = vtkSmartPointer<vtkPoints>::New();
+    auto polys = vtkSmartPointer<vtkCellArray>::New();
+    const auto sheet = [&](double x0, double y0, int nx, int ny, double z) {
+        const vtkIdType first = points->GetNumberOfPoints();
+        for (int j = 0; j <= ny; ++j)
+            for (int i = 0; i <= nx; ++i)
+                points->InsertNextPoint(x0 + 0.8 * i, y0 + 0.8 * j, z);
+        for (vtkIdType j = 0; j < ny; ++j)
+            for (vtkIdType i = 0; i < nx; ++i) {
+                const vtkIdType a = first + j * (nx + 1) + i, b = a + 1, c = a + nx + 1, d = c + 1;
+                const vtkIdType t0[3] = {a, b, d}, t1[3] = {a, d, c};
+                polys->InsertNextCell(3, t0);
+                polys->InsertNextCell(3, t1);
+            }
     };
-    constexpr int kAround = 240, kRows = 200;
-    std::vector<std::vector<std::array<double, 3>>> rows;
-    for (int j = 0; j <= kRows; ++j) {
-        std::vector<std::array<double, 3>> row;
-        for (int i = 0; i < kAround; ++i) {
-            const double a = 2.0 * std::numbers::pi * i / kAround;
-            const double z = (320.0 + 20.0 * std::sin(a)) * j / kRows;
-            const double r = limbRadius(z, a) + noise();
-            row.push_back({r * std::cos(a), r * std::sin(a), z});
-        }
-        rows.push_back(std::move(row));
-    }
-    return rowsAroundZ(rows, [](const std::array<double, 3>& c) {
-        const bool patch = c[2] > 125.0 && c[2] < 175.0 && c[0] > 35.0;
-        const bool window = std::abs(c[2] - 150.0) < 6.0 && c[0] > 40.0;
-        return patch && !window;
-    });
+    sheet(-30.0, -20.0, 75, 50, 0.0);
+    sheet(-15.0, -10.0, 37, 25, 1.5);
+    auto mesh = vtkSmartPointer<vtkPolyData>::New();
+    mesh->SetPoints(points);
+    mesh->SetPolys(polys);
+    return mesh;
 }
 
 /// A limb's rounded end as a scanner closes it: 24 rows of a flattened,
@@ -499,7 +487,7 @@ TEST_F(VolumeHandlerTest, ASuccessTellsWhatTheShellWasBuiltWithoutInTheUsersLang
 // file).
 TEST_F(VolumeHandlerTest, AWallLeftCrossingItselfIsToldWithTheRuleCountAndPlaceOfTheKeptShell)
 {
-    const vtkSmartPointer<vtkPolyData> side = limbSideWithAWindow();
+    const vtkSmartPointer<vtkPolyData> side = skinScannedTwice();
     for (const char* language : {"en", "it"}) {
         SCOPED_TRACE(language);
         QmlBridge::instance()->setLanguage(QString::fromLatin1(language));
