@@ -288,11 +288,18 @@ template <class Hit> bool TriangleBoxTree::walk(const Box& box, std::uint32_t fr
 {
     if (m_nodes.empty() || m_ends[0] <= from || !overlaps(m_nodes[0], box))
         return false;
-    // The nodes are met with the box in floats rounded outward, as theirs
+    // The nodes are met with the box in floats widened outward, as theirs
     // are: a node it misses so misses the box itself, and the items are
     // then tested on their own double boxes, so the answer is the same.
-    const std::array<float, 6> outward {floatBelow(box[0]), floatAbove(box[1]), floatBelow(box[2]),
-        floatAbove(box[3]), floatBelow(box[4]), floatAbove(box[5])};
+    // Widened by a relative 2^-22 (a quarter of a micrometre at 1 m), more
+    // than the half float step a conversion may round inward, where stepping
+    // to the exact next float would cost a library call each side.
+    const auto below = [](double v) {
+        return std::abs(v) < 1e30 ? float(v - std::abs(v) * 0x1p-22 - 0x1p-126) : floatBelow(v);
+    };
+    const auto above = [&below](double v) { return -below(-v); };
+    const std::array<float, 6> outward {
+        below(box[0]), above(box[1]), below(box[2]), above(box[3]), below(box[4]), above(box[5])};
     const auto meets = [&outward](const Node& node) {
         const auto& a = node.box;
         return a[0] <= outward[1] && outward[0] <= a[1] && a[2] <= outward[3] && outward[2] <= a[3]
