@@ -277,14 +277,18 @@ bool neighboursOrTrianglesMeet(const Corners& own, const double* const a[3], con
     const double* const b[3], const TriangleBoxTree::Box* ownBox = nullptr,
     const TriangleBoxTree::Box* otherBox = nullptr)
 {
+    // A searched triangle has three distinct corners (repeated ones lie on
+    // one line), so each corner of one is at most one corner of the other.
     int sharedOwn[3], sharedOther[3], shared = 0;
-    for (int k = 0; k < 3; ++k)
-        for (int l = 0; l < 3; ++l)
-            if (own[std::size_t(k)] == other[std::size_t(l)]) {
-                sharedOwn[shared] = k;
-                sharedOther[shared] = l;
-                ++shared;
-            }
+    for (int k = 0; k < 3; ++k) {
+        const auto id = own[std::size_t(k)];
+        const int l = id == other[0] ? 0 : id == other[1] ? 1 : id == other[2] ? 2 : -1;
+        if (l >= 0) {
+            sharedOwn[shared] = k;
+            sharedOther[shared] = l;
+            ++shared;
+        }
+    }
     if (shared == 0)
         return geom::exact::trianglesIntersect(a, b);
     if (shared == 1) {

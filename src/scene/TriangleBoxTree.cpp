@@ -138,12 +138,19 @@ TriangleBoxTree::Box TriangleBoxTree::build(const Box* boxes, geom::LargeBuffer<
         tbb::parallel_invoke([&] { left = build(boxes, entries, free, begin, middle, leftFree); },
             [&] { right = build(boxes, entries, free + 1, middle, end, rightFree); });
     } else {
-        std::array<float, 6> extent {1e30f, -1e30f, 1e30f, -1e30f, 1e30f, -1e30f};
-        for (std::uint32_t k = begin; k < end; ++k)
-            for (std::size_t a = 0; a < 3; ++a) {
-                extent[2 * a] = std::min(extent[2 * a], entries[k].centre[a]);
-                extent[2 * a + 1] = std::max(extent[2 * a + 1], entries[k].centre[a]);
-            }
+        // The extent in six locals, which stay in registers (an array
+        // indexed by axis was stored back on every entry).
+        float x0 = 1e30f, x1 = -1e30f, y0 = 1e30f, y1 = -1e30f, z0 = 1e30f, z1 = -1e30f;
+        for (std::uint32_t k = begin; k < end; ++k) {
+            const std::array<float, 3>& c = entries[k].centre;
+            x0 = std::min(x0, c[0]);
+            x1 = std::max(x1, c[0]);
+            y0 = std::min(y0, c[1]);
+            y1 = std::max(y1, c[1]);
+            z0 = std::min(z0, c[2]);
+            z1 = std::max(z1, c[2]);
+        }
+        const std::array<float, 6> extent {x0, x1, y0, y1, z0, z1};
         std::size_t axis = 0;
         for (std::size_t a = 1; a < 3; ++a)
             if (extent[2 * a + 1] - extent[2 * a] > extent[2 * axis + 1] - extent[2 * axis])
@@ -281,11 +288,29 @@ template <class Hit> bool TriangleBoxTree::walk(const Box& box, std::uint32_t fr
 {
     if (m_nodes.empty() || m_ends[0] <= from || !overlaps(m_nodes[0], box))
         return false;
+    // The nodes are met with the box in floats widened outward, as theirs
+    // are: a node it misses so misses the box itself, and the items are
+    // then tested on their own double boxes, so the answer is the same.
+    // Widened by a relative 2^-22 (a quarter of a micrometre at 1 m), more
+    // than the half float step a conversion may round inward, where stepping
+    // to the exact next float would cost a library call each side.
+    const auto below = [](double v) {
+        return std::abs(v) < 1e30 ? float(v - std::abs(v) * 0x1p-22 - 0x1p-126) : floatBelow(v);
+    };
+    const auto above = [&below](double v) { return -below(-v); };
+    const std::array<float, 6> outward {
+        below(box[0]), above(box[1]), below(box[2]), above(box[3]), below(box[4]), above(box[5])};
+    const auto meets = [&outward](const Node& node) {
+        const auto& a = node.box;
+        return a[0] <= outward[1] && outward[0] <= a[1] && a[2] <= outward[3] && outward[2] <= a[3]
+            && a[4] <= outward[5] && outward[4] <= a[5];
+    };
     // Children are tested before they are stacked: half the nodes met are
     // then never stacked at all. A child whose slots all lie below `from`
-    // is never stacked either.
-    const auto wanted = [&](std::uint32_t child) {
-        return (from == 0 || m_ends[child] > from) && overlaps(m_nodes[child], box);
+    // is never stacked either. Only a left child can: a node is stacked only
+    // with a slot from `from` on, and its right child's slots end where its own do.
+    const auto wantedLeft = [&](std::uint32_t child) {
+        return (from == 0 || m_ends[child] > from) && meets(m_nodes[child]);
     };
     std::uint32_t stack[128];
     int top = 0;
@@ -299,9 +324,9 @@ template <class Hit> bool TriangleBoxTree::walk(const Box& box, std::uint32_t fr
             }
             continue;
         }
-        if (wanted(node.first + 1))
+        if (meets(m_nodes[node.first + 1]))
             stack[top++] = node.first + 1;
-        if (wanted(node.first))
+        if (wantedLeft(node.first))
             stack[top++] = node.first;
     }
     return false;
