@@ -1298,6 +1298,16 @@ RimSmoothing smoothedNearRims(vtkPolyData* shell, const RimPointData& rim, int r
     return smoothedPatch(shell, selectedPatch(shell, rim, reach, at, cancel), cancel);
 }
 
+/// What the outer face's lift takes: the wall asked across the designed
+/// surface and the range of its corners' walls, and what the offset kept of
+/// its measures (none in taper mode, which has no lift).
+struct OuterFaceLift {
+    WallOnSurface wallAt;
+    double leastWall = 0.0;
+    double mostWall = std::numeric_limits<double>::infinity();
+    OffsetKept kept;
+};
+
 /// The inner face, the outer face, the strips and the walls in one mesh. The
 /// strips and walls use the faces' own point ids, so they are joined to the
 /// faces by construction; constructionJoins adds the few joins the
@@ -1306,8 +1316,9 @@ vtkSmartPointer<vtkPolyData> assemble(vtkPolyData* innerFace, vtkPolyData* outer
     const std::vector<Vec>& inner, const std::vector<Vec>& outer, const RimStrips& strips,
     const std::vector<geom::DirectedEdge>& edges, const std::set<std::pair<vtkIdType, vtkIdType>>& bridged,
     bool taper, const std::vector<double>& rimBand, const std::vector<unsigned char>& rimRings,
-    const std::atomic<bool>* cancel, ShellFaultsLeft* left, const WallOnSurface& wallAt)
+    const std::atomic<bool>* cancel, ShellFaultsLeft* left, OuterFaceLift lift)
 {
+    const WallOnSurface& wallAt = lift.wallAt;
     const auto n = static_cast<vtkIdType>(inner.size());
     // The assembled shell's points: the inner face, the outer face, then the strips' rows.
     const auto pointAt = [&](std::size_t i) -> const Vec& {
@@ -1379,6 +1390,21 @@ vtkSmartPointer<vtkPolyData> assemble(vtkPolyData* innerFace, vtkPolyData* outer
                     .cellNormals = false,
                     .cancel = cancel});
         });
+    // Where the offset last measured each outer point, for the lift's bounds.
+    std::vector<Vec> measuredAt;
+    std::vector<double> measuredOff;
+    if (wallAt && lift.kept.surface && lift.kept.measuredOff.size() == inner.size()) {
+        measuredAt.resize(compact.from.size());
+        measuredOff.resize(compact.from.size());
+        parallelFor(compact.from.size(), [&](std::size_t j) {
+            const auto i = static_cast<std::size_t>(compact.from[j]);
+            const bool outerPoint = i >= inner.size() && i < 2 * inner.size();
+            measuredAt[j] = outerPoint ? lift.kept.measuredAt[i - inner.size()] : Vec {0.0, 0.0, 0.0};
+            measuredOff[j] = outerPoint ? lift.kept.measuredOff[i - inner.size()] : 0.0;
+        });
+    }
+    std::vector<Vec>().swap(lift.kept.measuredAt);
+    std::vector<double>().swap(lift.kept.measuredOff);
     geom::UnfilledVector<vtkIdType>().swap(compact.from);
     solid = nullptr;
     if (geom::cancelled(cancel) || !orientation.mesh)
@@ -1423,8 +1449,7 @@ vtkSmartPointer<vtkPolyData> assemble(vtkPolyData* innerFace, vtkPolyData* outer
     };
     RimSmoothing smoothing;
     bool bandRead = false;
-    std::optional<geom::TriangleDistanceTree> liftTree;
-    OuterFaceClearance clearance;
+    std::shared_ptr<const geom::TriangleDistanceTree> liftTree = std::move(lift.kept.surface);
     if (faces != FaceTriangles::Other) {
         // Nothing of the shell is made on first use while both read it.
         oriented->GetPoints();
@@ -1448,20 +1473,11 @@ vtkSmartPointer<vtkPolyData> assemble(vtkPolyData* innerFace, vtkPolyData* outer
                 });
             },
             [&] { readBand(oriented, true); },
-            // The outer face's lift measures against the designed surface:
-            // the outer points the blend leaves where they are (weight 0)
-            // are measured while the filter runs.
+            // The outer face's lift measures against the designed surface,
+            // whose tree the offset has built unless it stopped early.
             [&] {
-                if (!wallAt)
-                    return;
-                liftTree.emplace(innerFace);
-                if (rim.kind.size() != compact.points.size() || rim.weight.size() != compact.points.size())
-                    return;
-                std::vector<unsigned char> still(compact.points.size());
-                parallelFor(still.size(), [&](std::size_t i) {
-                    still[i] = rim.kind[i] == PointKind::Outer && rim.weight[i] == 0.0;
-                });
-                measureOuterFace(compact.points, still, *liftTree, wallAt, clearance);
+                if (wallAt && !liftTree)
+                    liftTree = std::make_shared<const geom::TriangleDistanceTree>(innerFace);
             });
         bandRead = smoothing.done;
     }
@@ -1505,7 +1521,21 @@ vtkSmartPointer<vtkPolyData> assemble(vtkPolyData* innerFace, vtkPolyData* outer
         std::vector<unsigned char> outerFace(at.size());
         parallelFor(at.size(), [&](std::size_t i) { outerFace[i] = rim.kind[i] == PointKind::Outer; });
         if (!liftTree)
-            liftTree.emplace(innerFace);
+            liftTree = std::make_shared<const geom::TriangleDistanceTree>(innerFace);
+        // Each point lies at least what the offset measured off the
+        // surface, less what it moved since (and a margin over the
+        // measures' rounding).
+        OuterFaceClearance clearance;
+        clearance.leastWall = lift.leastWall;
+        clearance.mostWall = lift.mostWall;
+        if (measuredOff.size() == at.size()) {
+            clearance.below.resize(at.size());
+            parallelFor(at.size(), [&](std::size_t i) {
+                const double scale = 1.0 + std::max({std::abs(at[i][0]), std::abs(at[i][1]), std::abs(at[i][2])});
+                const double bound = measuredOff[i] - length(sub(at[i], measuredAt[i])) - 1e-9 * scale;
+                clearance.below[i] = bound > 0.0 ? bound : 0.0;
+            });
+        }
         liftOuterFace(at, result->GetPolys(), outerFace, *liftTree, wallAt, cancel, std::move(clearance));
     }
     // The shell's points are floats, as its file's: the relaxation starts
@@ -1595,6 +1625,7 @@ vtkSmartPointer<vtkPolyData> closeRimChecked(vtkPolyData* inner, vtkPolyData* ou
     RimStrips strips;
     std::vector<double> rimBand;
     std::vector<unsigned char> rimRings;
+    OffsetKept kept;
     if (taperEdges != 0) {
         taperTowardRims(*links, edges, loops, w0, bulge, minTaperWallMm, innerPts, outerPts);
     } else {
@@ -1607,7 +1638,7 @@ vtkSmartPointer<vtkPolyData> closeRimChecked(vtkPolyData* inner, vtkPolyData* ou
         // The rims are built on the outer face it will have.
         wall.resize(innerPts.size());
         parallelFor(wall.size(), [&](std::size_t i) { wall[i] = length(sub(outerPts[i], innerPts[i])); });
-        if (!offsetAlongLowPassNormals(*links, inner, innerPts, outerPts, cancel))
+        if (!offsetAlongLowPassNormals(*links, inner, innerPts, outerPts, cancel, &kept))
             return vtkSmartPointer<vtkPolyData>::New();
         strips = buildRimStrips(
             *links, loops, w0, bulge, std::clamp(rimResolution, 1, kMaxRimRows), innerPts, outerPts);
@@ -1617,10 +1648,16 @@ vtkSmartPointer<vtkPolyData> closeRimChecked(vtkPolyData* inner, vtkPolyData* ou
     links.reset();
     if (geom::cancelled(cancel))
         return vtkSmartPointer<vtkPolyData>::New();
-    const WallOnSurface wallAt
-        = taperEdges == 0 && !wall.empty() ? wallAcrossTriangles(inner, innerPts, std::move(wall)) : WallOnSurface {};
+    OuterFaceLift lift;
+    if (taperEdges == 0 && !wall.empty()) {
+        const auto [least, most] = std::minmax_element(wall.begin(), wall.end());
+        lift.leastWall = *least;
+        lift.mostWall = *most;
+        lift.wallAt = wallAcrossTriangles(inner, innerPts, std::move(wall));
+        lift.kept = std::move(kept);
+    }
     return assemble(inner, outer, innerPts, outerPts, strips, edges, bridged, taperEdges != 0, rimBand, rimRings,
-        cancel, left, wallAt);
+        cancel, left, std::move(lift));
 }
 
 } // namespace

@@ -26,6 +26,7 @@
 #include <cmath>
 #include <cstdint>
 #include <limits>
+#include <memory>
 #include <optional>
 #include <span>
 #include <vector>
@@ -437,18 +438,23 @@ double ringHeightOfWall(
 /// narrower than two walls, the inside of a bend tighter than the wall).
 /// Inside a bend the answer lies beyond the wall: three walls reach the
 /// crease of the bend's offset from a right angle's bisector (1.4 walls) and
-/// from a 53-degree V's.
+/// from a 53-degree V's. `measured` gets the distance measured at the
+/// answer's point (NaN where the last step moved on from its measure, and
+/// where there is no answer).
 std::optional<double> heightOfWall(const geom::TriangleDistanceTree& designed, const Vec& from,
-    const Vec& normal, double wall, double start, std::int64_t& hint)
+    const Vec& normal, double wall, double start, std::int64_t& hint, double& measured)
 {
+    measured = std::numeric_limits<double>::quiet_NaN();
     double s = start;
     for (int step = 0; step < 8; ++step) {
         const Vec x = add(from, scale(normal, s));
         const Vec away = sub(x, designed.closestPoint(x, hint));
         const double d = length(away);
         const double miss = d - wall;
-        if (std::abs(miss) <= kWallToleranceMm)
+        if (std::abs(miss) <= kWallToleranceMm) {
+            measured = d;
             break;
+        }
         // Along the line the distance grows by the cosine between the line
         // and the way away from the surface.
         const double slope = d > 1e-9 ? dot(normal, away) / d : 0.0;
@@ -512,6 +518,10 @@ struct WallOffset {
     const std::vector<double>& side; ///< per point, the side of its piece (pieceSides)
     std::vector<Vec>& outer;
     std::vector<unsigned char> unmet; ///< per point: the wall's distance was not met along its normal
+    /// Per point, when sized: where place() last measured the surface's
+    /// distance at the point it left there, and that distance (OffsetKept).
+    std::vector<Vec> measuredAt;
+    std::vector<double> measuredOff;
 
     /// outer[i] for every i of `points` the wall off the surface along
     /// normal[i], turned to the build's side (its piece's side where the
@@ -542,9 +552,16 @@ struct WallOffset {
                     if (std::abs(cosine) >= kSideCosine ? cosine < 0.0 : side[i] < 0.0)
                         n = scale(n, -1.0);
                     const double start = ringHeightOfWall(links, inner, i, n, wall);
-                    const std::optional<double> height = heightOfWall(surface, inner[i], n, wall, start, hint);
+                    double measured = 0.0;
+                    const std::optional<double> height
+                        = heightOfWall(surface, inner[i], n, wall, start, hint, measured);
                     unmet[i] = !height;
+                    // The same sum as the measured point's in heightOfWall.
                     outer[i] = add(inner[i], scale(n, height.value_or(wall)));
+                    if (!measuredOff.empty()) {
+                        measuredAt[i] = outer[i];
+                        measuredOff[i] = measured;
+                    }
                 }
             });
     }
@@ -903,15 +920,38 @@ void liftOuterFace(std::span<Vec> at, vtkCellArray* polys, std::span<const unsig
     const std::size_t n = at.size();
     if (n == 0 || polys == nullptr || movable.size() != n || surface.empty() || geom::cancelled(cancel))
         return;
-    // Each point's way out from its nearest point of the surface, zero where
-    // it does not move, and how far it lies off the surface.
-    measureOuterFace(at, movable, surface, wallAt, clearance);
+    if (clearance.off.size() != n) {
+        clearance.out.assign(n, Vec {0.0, 0.0, 0.0});
+        clearance.off.assign(n, 0.0);
+        clearance.wall.assign(n, 0.0);
+        clearance.measured.assign(n, 0);
+    }
+    if (clearance.below.size() != n)
+        clearance.below.assign(n, 0.0);
+    // Every wall wallAt gives lies within the bounds (a weighted mean of
+    // corner walls, within its rounding).
+    const double wallAtLeast = clearance.leastWall * (1.0 - 1e-12);
+    const double wallAtMost = clearance.mostWall * (1.0 + 1e-12);
+    const std::vector<double>& below = clearance.below;
+    // A point moves (measureOuterFace) where it lies at least half its wall
+    // off the surface: where its bound proves that, it is measured only
+    // when one of its triangles needs it.
+    const auto surelyMoves
+        = [&](std::size_t i) { return wallAtLeast > 0.0 && below[i] >= kOuterFaceShare * wallAtMost; };
+    {
+        std::vector<unsigned char> now(n);
+        parallelFor(n, [&](std::size_t i) {
+            now[i] = movable[i] && !clearance.measured[i] && !surelyMoves(i);
+        });
+        measureOuterFace(at, now, surface, wallAt, clearance);
+    }
+    const std::vector<unsigned char>& measured = clearance.measured;
     const std::vector<Vec>& out = clearance.out;
     const std::vector<double>& off = clearance.off;
     const std::vector<double>& asks = clearance.wall;
     const auto movesOut = [&](std::size_t i) {
         const Vec& u = out[i];
-        return movable[i] && (u[0] != 0.0 || u[1] != 0.0 || u[2] != 0.0);
+        return movable[i] && (!measured[i] || u[0] != 0.0 || u[1] != 0.0 || u[2] != 0.0);
     };
     const auto moves = [&movesOut](vtkIdType id) { return movesOut(static_cast<std::size_t>(id)); };
     std::vector<std::array<vtkIdType, 3>> faces;
@@ -920,53 +960,129 @@ void liftOuterFace(std::span<Vec> at, vtkCellArray* polys, std::span<const unsig
     for (polys->InitTraversal(); polys->GetNextCell(m, ids);)
         if (m == 3 && moves(ids[0]) && moves(ids[1]) && moves(ids[2]))
             faces.push_back({ids[0], ids[1], ids[2]});
+    using Corners = std::array<std::size_t, 3>;
+    const auto cornersOf = [&](std::size_t f) {
+        return Corners {static_cast<std::size_t>(faces[f][0]), static_cast<std::size_t>(faces[f][1]),
+            static_cast<std::size_t>(faces[f][2])};
+    };
+    // A triangle's middle and its edges' midpoints, each with its corners' weights.
+    const auto samplesOf = [&](const Corners& corner) {
+        const Vec &a = at[corner[0]], &b = at[corner[1]], &e = at[corner[2]];
+        return std::array {std::pair {scale(add(add(a, b), e), 1.0 / 3.0), Vec {1.0 / 3, 1.0 / 3, 1.0 / 3}},
+            std::pair {scale(add(a, b), 0.5), Vec {0.5, 0.5, 0.0}},
+            std::pair {scale(add(b, e), 0.5), Vec {0.0, 0.5, 0.5}},
+            std::pair {scale(add(e, a), 0.5), Vec {0.5, 0.0, 0.5}}};
+    };
+    // Before any point moved: the surface lies outside the ball of each
+    // corner's distance `offOf`, so for q = sum w_i p_i and a point s of it,
+    // |s - q|^2 = sum w_i |s - p_i|^2 - sum w_i |q - p_i|^2
+    // >= sum w_i (d_i^2 - |q - p_i|^2): no point this far off lacks the wall.
+    const auto provedClear = [&](const Corners& corner, const Vec& q, const Vec& weight, double bound2,
+                                 const auto& offOf) {
+        double clear2 = 0.0;
+        for (std::size_t k = 0; k < 3; ++k) {
+            const Vec r = sub(q, at[corner[k]]);
+            const double d = offOf(corner[k]);
+            clear2 += weight[k] * (d * d - dot(r, r));
+        }
+        return clear2 >= bound2;
+    };
+    // The thinnest wall its corners ask: a graded wall is not lifted to
+    // where it grows thicker. No point farther off the surface than its
+    // bound lacks that wall.
+    const auto boundOf = [](double wall) { return std::max(wall - kLiftToleranceMm, 0.0); };
+    // What a triangle lacks of the wall, from its corners' measures: its
+    // samples searched below the wall's bound, in the first round those
+    // that the corners' distances prove clear left out.
+    const auto lackOf = [&](std::size_t f, int round, std::int64_t& hint) {
+        const Corners corner = cornersOf(f);
+        const double wall = std::min({asks[corner[0]], asks[corner[1]], asks[corner[2]]});
+        const double bound = boundOf(wall);
+        const double bound2 = bound * bound;
+        const auto offOf = [&](std::size_t c) { return off[c]; };
+        double most = 0.0;
+        for (const auto& [q, weight] : samplesOf(corner)) {
+            if (round == 0 && provedClear(corner, q, weight, bound2, offOf))
+                continue;
+            // Nearly every point lies farther than the wall would lift:
+            // only the search's bound is met there.
+            const double d2 = surface.closestDistance2Below({q[0], q[1], q[2]}, bound2, hint);
+            if (d2 < bound2)
+                most = std::max(most, wall - std::sqrt(d2));
+        }
+        return most - kLiftToleranceMm > kLiftStepMm ? most - kLiftToleranceMm : 0.0;
+    };
+    // Whether a triangle with a corner not measured may lack the wall: a
+    // sample of it is not proved clear by the corners' bounds and lies
+    // nearer the surface than the bound of the largest wall it may ask.
+    // Where none does, lackOf finds nothing either: the distances the
+    // bounds stand for only grow and its bound only shrinks.
+    const auto mayLack = [&](std::size_t f, std::int64_t& hint) {
+        const Corners corner = cornersOf(f);
+        double wall = wallAtMost;
+        for (const std::size_t c : corner)
+            if (measured[c])
+                wall = std::min(wall, asks[c]);
+        const double bound = boundOf(wall);
+        const double bound2 = bound * bound;
+        const auto offOf = [&](std::size_t c) { return measured[c] ? off[c] : below[c]; };
+        for (const auto& [q, weight] : samplesOf(corner))
+            if (!provedClear(corner, q, weight, bound2, offOf)
+                && surface.closestDistance2Below({q[0], q[1], q[2]}, bound2, hint) < bound2)
+                return true;
+        return false;
+    };
+    // The corners of the triangles `which` marks, measured where they are not yet.
+    const auto measureCorners = [&](const std::vector<unsigned char>& which) {
+        std::vector<unsigned char> wanted(n, 0);
+        bool any = false;
+        for (std::size_t f = 0; f < faces.size(); ++f)
+            if (which[f])
+                for (const std::size_t c : cornersOf(f))
+                    if (!measured[c]) {
+                        wanted[c] = 1;
+                        any = true;
+                    }
+        if (any)
+            measureOuterFace(at, wanted, surface, wallAt, clearance);
+    };
     std::vector<double> lack(faces.size(), 0.0);
     std::vector<double> push(n, 0.0);
-    // A later round measures again only the triangles with a corner that moved.
+    // A later round measures again only the triangles with a corner that
+    // moved. In the first, one with a corner not measured is measured only
+    // where it may lack the wall.
     std::vector<unsigned char> asked(faces.size(), 1);
-    for (int round = 0; round < kLiftRounds && !geom::cancelled(cancel); ++round) {
+    {
+        std::vector<unsigned char> unsure(faces.size(), 0);
         tbb::parallel_for(tbb::blocked_range<std::size_t>(0, faces.size()), [&](const auto& range) {
             std::int64_t hint = -1;
             for (std::size_t f = range.begin(); f != range.end(); ++f) {
-                lack[f] = 0.0;
-                if (!asked[f])
-                    continue;
-                const std::array<std::size_t, 3> corner {static_cast<std::size_t>(faces[f][0]),
-                    static_cast<std::size_t>(faces[f][1]), static_cast<std::size_t>(faces[f][2])};
-                const Vec &a = at[corner[0]], &b = at[corner[1]], &e = at[corner[2]];
-                // The thinnest wall its corners ask: a graded wall is not
-                // lifted to where it grows thicker.
-                const double wall = std::min({asks[corner[0]], asks[corner[1]], asks[corner[2]]});
-                // No point this far off the surface lacks that wall.
-                const double bound = std::max(wall - kLiftToleranceMm, 0.0);
-                const double bound2 = bound * bound;
-                double most = 0.0;
-                for (const auto& [q, weight] : {std::pair {scale(add(add(a, b), e), 1.0 / 3.0), Vec {1.0 / 3, 1.0 / 3, 1.0 / 3}},
-                         std::pair {scale(add(a, b), 0.5), Vec {0.5, 0.5, 0.0}},
-                         std::pair {scale(add(b, e), 0.5), Vec {0.0, 0.5, 0.5}},
-                         std::pair {scale(add(e, a), 0.5), Vec {0.5, 0.0, 0.5}}}) {
-                    // Before any point moved: the surface lies outside the
-                    // ball of each corner's distance, so for q = sum w_i p_i
-                    // and a point s of it, |s - q|^2 = sum w_i |s - p_i|^2
-                    // - sum w_i |q - p_i|^2 >= sum w_i (d_i^2 - |q - p_i|^2).
-                    if (round == 0) {
-                        double clear2 = 0.0;
-                        for (std::size_t k = 0; k < 3; ++k) {
-                            const Vec r = sub(q, at[corner[k]]);
-                            clear2 += weight[k] * (off[corner[k]] * off[corner[k]] - dot(r, r));
-                        }
-                        if (clear2 >= bound2)
-                            continue;
-                    }
-                    // Nearly every point lies farther than the wall would
-                    // lift: only the search's bound is met there.
-                    const double d2 = surface.closestDistance2Below({q[0], q[1], q[2]}, bound2, hint);
-                    if (d2 < bound2)
-                        most = std::max(most, wall - std::sqrt(d2));
-                }
-                lack[f] = most - kLiftToleranceMm > kLiftStepMm ? most - kLiftToleranceMm : 0.0;
+                const Corners corner = cornersOf(f);
+                if (measured[corner[0]] && measured[corner[1]] && measured[corner[2]])
+                    lack[f] = lackOf(f, 0, hint);
+                else
+                    unsure[f] = mayLack(f, hint);
             }
         });
+        measureCorners(unsure);
+        tbb::parallel_for(tbb::blocked_range<std::size_t>(0, faces.size()), [&](const auto& range) {
+            std::int64_t hint = -1;
+            for (std::size_t f = range.begin(); f != range.end(); ++f)
+                if (unsure[f])
+                    lack[f] = lackOf(f, 0, hint);
+        });
+    }
+    for (int round = 0; round < kLiftRounds && !geom::cancelled(cancel); ++round) {
+        if (round > 0) {
+            // A pushed point was measured (a corner of a triangle that
+            // lacked the wall); its unmoved neighbours may not be.
+            measureCorners(asked);
+            tbb::parallel_for(tbb::blocked_range<std::size_t>(0, faces.size()), [&](const auto& range) {
+                std::int64_t hint = -1;
+                for (std::size_t f = range.begin(); f != range.end(); ++f)
+                    lack[f] = asked[f] ? lackOf(f, round, hint) : 0.0;
+            });
+        }
         std::fill(push.begin(), push.end(), 0.0);
         bool any = false;
         for (std::size_t f = 0; f < faces.size(); ++f)
@@ -989,7 +1105,7 @@ void liftOuterFace(std::span<Vec> at, vtkCellArray* polys, std::span<const unsig
 }
 
 bool offsetAlongLowPassNormals(const PointCells& links, vtkPolyData* designed, const std::vector<Vec>& inner,
-    std::vector<Vec>& outer, const std::atomic<bool>* cancel)
+    std::vector<Vec>& outer, const std::atomic<bool>* cancel, OffsetKept* kept)
 {
     if (inner.size() != outer.size() || inner.empty() || links.cellStart.size() < 2)
         return true;
@@ -1002,7 +1118,7 @@ bool offsetAlongLowPassNormals(const PointCells& links, vtkPolyData* designed, c
     std::vector<Vec> normal;
     std::vector<double> side;
     bool smoothed = false;
-    std::optional<geom::TriangleDistanceTree> tree;
+    std::shared_ptr<const geom::TriangleDistanceTree> tree;
     tbb::parallel_invoke(
         [&] {
             std::vector<int> piece;
@@ -1013,13 +1129,17 @@ bool offsetAlongLowPassNormals(const PointCells& links, vtkPolyData* designed, c
             if (smoothed && !geom::cancelled(cancel))
                 tbb::this_task_arena::isolate([&] { side = pieceSides(piece, inner, built, normal); });
         },
-        [&] { tree.emplace(designed); });
+        [&] { tree = std::make_shared<const geom::TriangleDistanceTree>(designed); });
     if (!smoothed)
         return false;
     const geom::TriangleDistanceTree& surface = *tree;
     if (surface.empty() || geom::cancelled(cancel))
         return !geom::cancelled(cancel);
-    WallOffset offset {surface, links, inner, built, side, outer, std::vector<unsigned char>(inner.size(), 0)};
+    WallOffset offset {surface, links, inner, built, side, outer, std::vector<unsigned char>(inner.size(), 0), {}, {}};
+    if (kept != nullptr) {
+        offset.measuredAt.resize(inner.size());
+        offset.measuredOff.assign(inner.size(), std::numeric_limits<double>::quiet_NaN());
+    }
     std::vector<std::size_t> all(inner.size());
     for (std::size_t i = 0; i < all.size(); ++i)
         all[i] = i;
@@ -1133,6 +1253,8 @@ bool offsetAlongLowPassNormals(const PointCells& links, vtkPolyData* designed, c
         }
         clearClusters(band, clusters);
     }
+    if (kept != nullptr && !geom::cancelled(cancel))
+        *kept = {std::move(tree), std::move(offset.measuredAt), std::move(offset.measuredOff)};
     return !geom::cancelled(cancel);
 }
 

@@ -22,6 +22,7 @@
 #include <cstdint>
 #include <functional>
 #include <initializer_list>
+#include <memory>
 #include <limits>
 #include <span>
 #include <utility>
@@ -287,9 +288,24 @@ double rimBandWeight(double distance, double bandMm);
 /// when it unfolds, or when a large one stops unfolding.
 /// `links` are the polygons of `designed` around each point, `inner` its
 /// points; `outer` is changed in place. False when `cancel` (may be null;
-/// checked between the passes and inside them) is set.
+/// checked between the passes and inside them) is set. `kept`, when given,
+/// gets the distance tree of `designed` and what the placement measured
+/// (OffsetKept), for the outer face's lift.
+struct OffsetKept;
 bool offsetAlongLowPassNormals(const PointCells& links, vtkPolyData* designed, const std::vector<Vec>& inner,
-    std::vector<Vec>& outer, const std::atomic<bool>* cancel);
+    std::vector<Vec>& outer, const std::atomic<bool>* cancel, OffsetKept* kept = nullptr);
+
+/// What offsetAlongLowPassNormals leaves for the outer face's lift, which
+/// measures the same surface: its distance tree, and per outer point where
+/// the placement last measured the surface's distance and that distance
+/// (NaN where it measured none at the place it left the point). A point
+/// moved on since lies at least that distance less what it moved off the
+/// surface.
+struct OffsetKept {
+    std::shared_ptr<const geom::TriangleDistanceTree> surface;
+    std::vector<Vec> measuredAt;
+    std::vector<double> measuredOff;
+};
 
 /// The wall asked at a point `at` of the designed surface, on its triangle
 /// `triangle` as geom::TriangleDistanceTree numbers them.
@@ -305,6 +321,14 @@ struct OuterFaceClearance {
     std::vector<double> off;
     std::vector<double> wall;
     std::vector<unsigned char> measured;
+    /// Per point not measured: a distance it lies at least off the surface
+    /// (0 where nothing is known; empty: nothing known anywhere).
+    std::vector<double> below;
+    /// Bounds on every wall `wallAt` gives: with them a point whose `below`
+    /// proves that it moves, and a triangle of such points that `below`
+    /// proves clear, is not measured.
+    double leastWall = 0.0;
+    double mostWall = std::numeric_limits<double>::infinity();
 };
 
 /// Measures into `into` the points of `at` that `which` marks and `into`
@@ -328,8 +352,11 @@ void measureOuterFace(std::span<const Vec> at, std::span<const unsigned char> wh
 /// corners are measured, each against the thinnest wall its corners ask
 /// (a graded wall is not lifted to where it grows). `surface`: the designed
 /// surface's tree; `clearance`: the points measured already at their places
-/// in `at` (measureOuterFace), the others are measured here. Deterministic;
-/// stops between rounds when `cancel` (may be null) is set.
+/// in `at` (measureOuterFace), the others are measured here where the lift
+/// needs them: not where their bounds (`below`, the walls' range) prove that
+/// a point moves and that a triangle's middle and edge midpoints lie clear of
+/// the wall, which is what measuring them would find. Deterministic; stops
+/// between rounds when `cancel` (may be null) is set.
 void liftOuterFace(std::span<Vec> at, vtkCellArray* polys, std::span<const unsigned char> movable,
     const geom::TriangleDistanceTree& surface, const WallOnSurface& wallAt, const std::atomic<bool>* cancel,
     OuterFaceClearance clearance = {});

@@ -311,3 +311,84 @@ TEST(ShellWallOffsetTest, OverAConvexCornerTheMiddleOfEveryOuterTriangleKeepsThe
         EXPECT_GE(least, kWall - 0.1);
     }
 }
+
+// The lift takes over the offset's distance tree and what its placement
+// measured: each outer point's distance, bounded below by what it moved
+// since, and the range of the walls asked. A point whose bounds prove that
+// it moves, and a triangle whose samples they prove clear, are not measured
+// again. The lifted face must be the one the lift makes measuring every
+// point, bit for bit, with tight bounds and loose ones, a wall that is the
+// same everywhere and one graded across the surface; and every distance
+// the placement kept must be the surface's distance at the point it names.
+TEST(ShellWallOffsetTest, TheLiftGivesTheSameFaceFromTheOffsetsMeasuresAsFromItsOwn)
+{
+    namespace detail = volume::pipeline::builder_detail;
+    constexpr double kWall = 3.0;
+    const testsupport::MeshFactory::LegParams leg;
+    const struct {
+        const char* name;
+        vtkSmartPointer<vtkPolyData> surface;
+    } surfaces[] = {{"coarse cube", MeshFactory::cube(40.0, 2)}, {"cube", MeshFactory::cube(40.0, 4)},
+        {"noisy leg", testsupport::withUniformNoise(MeshFactory::taperedLegWithFoot(leg), 0.15)}};
+    for (const auto& [name, surface] : surfaces) {
+        SCOPED_TRACE(name);
+        const auto built = volume::pipeline::VolumeBuilder::build({.surface = surface, .thickness = kWall});
+        ASSERT_NE(built.inner, nullptr);
+        const detail::PointCells links = detail::buildPointCells(built.inner);
+        const std::vector<detail::Vec> inner = detail::readPoints(built.inner);
+        std::vector<detail::Vec> placed = detail::readPoints(built.outer);
+        detail::OffsetKept kept;
+        ASSERT_TRUE(detail::offsetAlongLowPassNormals(links, built.inner, inner, placed, nullptr, &kept));
+        ASSERT_NE(kept.surface, nullptr);
+        ASSERT_EQ(kept.measuredOff.size(), placed.size());
+        const geom::TriangleDistanceTree fresh(built.inner);
+        std::int64_t hint = -1;
+        std::size_t measured = 0;
+        for (std::size_t i = 0; i < placed.size(); ++i) {
+            if (std::isnan(kept.measuredOff[i]))
+                continue;
+            ++measured;
+            ASSERT_NEAR(std::sqrt(fresh.closestDistance2(kept.measuredAt[i], hint)), kept.measuredOff[i], 1e-9) << i;
+        }
+        EXPECT_GT(measured, placed.size() * 9 / 10);
+        double low = 1e300, high = -1e300;
+        for (const detail::Vec& p : inner) {
+            low = std::min(low, p[2]);
+            high = std::max(high, p[2]);
+        }
+        const struct {
+            const char* name;
+            detail::WallOnSurface wallAt;
+            double least, most;
+        } walls[] = {{"even", [](const detail::Vec&, std::int64_t) { return kWall; }, kWall, kWall},
+            {"graded", [=](const detail::Vec& at, std::int64_t) { return kWall + 0.3 * (at[2] - low) / (high - low); },
+                kWall, kWall + 0.3}};
+        const std::vector<unsigned char> all(placed.size(), 1);
+        for (const auto& wall : walls) {
+            SCOPED_TRACE(wall.name);
+            std::vector<detail::Vec> expected = placed;
+            detail::liftOuterFace(expected, built.inner->GetPolys(), all, fresh, wall.wallAt, nullptr);
+            std::size_t lifted = 0;
+            for (std::size_t i = 0; i < placed.size(); ++i)
+                lifted += expected[i] != placed[i];
+            EXPECT_GT(lifted, 0u);
+            for (const double slack : {1e-9, 0.5}) {
+                SCOPED_TRACE(slack);
+                detail::OuterFaceClearance bounds;
+                bounds.leastWall = wall.least;
+                bounds.mostWall = wall.most;
+                bounds.below.resize(placed.size(), 0.0);
+                for (std::size_t i = 0; i < placed.size(); ++i)
+                    if (!std::isnan(kept.measuredOff[i]))
+                        bounds.below[i] = std::max(kept.measuredOff[i] - slack, 0.0);
+                std::vector<detail::Vec> outer = placed;
+                detail::liftOuterFace(
+                    outer, built.inner->GetPolys(), all, *kept.surface, wall.wallAt, nullptr, std::move(bounds));
+                std::size_t differ = 0;
+                for (std::size_t i = 0; i < outer.size(); ++i)
+                    differ += outer[i] != expected[i];
+                EXPECT_EQ(differ, 0u) << lifted << " points lifted";
+            }
+        }
+    }
+}
