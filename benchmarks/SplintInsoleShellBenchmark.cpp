@@ -320,7 +320,7 @@ void BM_SplintShellWorker(benchmark::State& state)
         if (!shell) {
             const std::string why = outcome.openEdges > 0
                 ? "no shell: " + std::to_string(outcome.openEdges) + " open edges"
-                : "no shell: " + outcome.failure;
+                : "no shell: " + outcome.failure.key + " (" + outcome.failure.detail + ")";
             state.SkipWithError(why.c_str());
             break;
         }

@@ -145,7 +145,7 @@ void subscribeHoleResults(EventBus& bus, const PanelList<HsdHoleTool>& panels)
     });
     subscribePanels<HsdHoleApplyFinishedEvent>(bus, panels, [](Panel& p, const HsdHoleApplyFinishedEvent& e) {
         p.setBusy(false);
-        p.setStatusText(helmetText(e.statusKey));
+        p.setStatusText(e.reason.empty() ? helmetText(e.statusKey) : QString::fromStdString(e.reason));
     });
 }
 

@@ -39,6 +39,9 @@ struct HsdHoleRegionDeleteRequestedEvent {
 struct HsdHoleApplyFinishedEvent {
     bool ok = false;
     std::string statusKey; ///< translation key of the outcome
+    /// Why the cut failed, in the user's language, when the cut says;
+    /// shown in place of the key's text. Empty otherwise.
+    std::string reason;
 };
 
 /// A hole preview ended, also when it was refused (`ok` false, no holes).

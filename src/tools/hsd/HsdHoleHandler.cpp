@@ -15,6 +15,7 @@
 #include "scene/ToolClickEvents.h"
 #include "tools/common/BackgroundBusySign.h"
 #include "tools/common/MeshOperationGate.h"
+#include "tools/common/UserReason.h"
 #include "tools/crop/CropSpline.h"
 #include "tools/hsd/ApplyPatternCommand.h"
 #include "tools/hsd/HsdHoleEvents.h"
@@ -27,6 +28,8 @@
 #include <vtkCellLocator.h>
 #include <vtkNew.h>
 #include <vtkPolyData.h>
+
+#include <QtGlobal>
 
 #include <utility>
 
@@ -95,7 +98,7 @@ HsdHoleHandler::HsdHoleHandler(HsdHoleContext* context)
     , previews_(std::make_unique<ToolJobRunner>(holePreviewServices(context, {})))
     , loopSpline_(std::make_unique<CropSpline>(context ? context->bus : nullptr,
           context ? context->viewport : nullptr, context ? context->meshModule : nullptr))
-    , cutJob_(&runHoleCutJob)
+    , cutJob_(&runHoleCut)
 {
     if (context && context->renderer)
         loopSpline_->setRenderer(context->renderer);
@@ -376,7 +379,7 @@ void HsdHoleHandler::startHoleCut(vtkPolyData* source)
 {
     auto work = vtkSmartPointer<vtkPolyData>::New();
     work->DeepCopy(source);
-    ToolJob<vtkSmartPointer<vtkPolyData>> job;
+    ToolJob<HoleCutJobResult> job;
     job.gateOperation = kOperationName;
     job.retryWhenFree = [this] { applyHoles(); };
     job.onGateBusy = [this](const std::string& running) { publish(HsdHoleApplyBlockedEvent {running}); };
@@ -389,7 +392,7 @@ void HsdHoleHandler::startHoleCut(vtkPolyData* source)
           };
     job.onProgress = [this](int percent) { publish(HsdHoleApplyProgressEvent {percent}); };
     job.onResult = [this, revision = SurfaceRevision::of(source)](
-                       vtkSmartPointer<vtkPolyData> result) { finishHoleCut(revision, std::move(result)); };
+                       HoleCutJobResult result) { finishHoleCut(revision, std::move(result)); };
     job.onStopped = [this](ToolJobEnd end, const std::string&) {
         if (end == ToolJobEnd::HistoryLocked)
             publish(HistoryMutationRejectedEvent {kHistorySource, std::string()});
@@ -399,18 +402,21 @@ void HsdHoleHandler::startHoleCut(vtkPolyData* source)
         publish(HsdHoleApplyStartedEvent {});
 }
 
-void HsdHoleHandler::finishHoleCut(const SurfaceRevision& source, vtkSmartPointer<vtkPolyData> result)
+void HsdHoleHandler::finishHoleCut(const SurfaceRevision& source, HoleCutJobResult cut)
 {
     // The result belongs to the surface the cut copied; a surface replaced or
     // edited in the meantime would be overwritten with a cut of an older shape.
     CommandManager* commands = context_->commands;
+    const vtkSmartPointer<vtkPolyData>& result = cut.mesh;
     const bool installed = result && result->GetNumberOfCells() > 0
         && installPatternCut(context_->meshModule, view(), source.surface, source.stamp, result,
             [commands](std::unique_ptr<ICommand> command) {
                 return commands && commands->executeCommand(std::move(command));
             });
-    if (!installed) {
-        publishFinished(false, "hsd_hole_status_cut_failed"); // regions and preview stay for another Apply
+    if (!installed) { // regions and preview stay for another Apply
+        if (!cut.failure.empty())
+            qWarning("Hole cut: %s", cut.failure.detail.c_str());
+        publishFinished(false, "hsd_hole_status_cut_failed", userReasonText(cut.failure).toStdString());
         return;
     }
     clearRegions();
@@ -437,9 +443,9 @@ void HsdHoleHandler::publishPreview(bool ok, int holeCount, const char* statusKe
     publish(HsdHolePreviewReadyEvent {ok, holeCount, statusKey});
 }
 
-void HsdHoleHandler::publishFinished(bool ok, const char* statusKey)
+void HsdHoleHandler::publishFinished(bool ok, const char* statusKey, std::string reason)
 {
-    publish(HsdHoleApplyFinishedEvent {ok, statusKey});
+    publish(HsdHoleApplyFinishedEvent {ok, statusKey, std::move(reason)});
 }
 
 void HsdHoleHandler::publishLoopState()

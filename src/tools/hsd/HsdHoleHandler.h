@@ -101,8 +101,8 @@ public:
     using Point = std::array<double, 3>;
     /// Starts a worker running `job` (the default: a thread of its own).
     using WorkerLauncher = HsdWorkerLauncher;
-    /// The worker's body (runHoleCutJob by default).
-    using CutJob = std::function<vtkSmartPointer<vtkPolyData>(vtkPolyData*, const HoleParams&,
+    /// The worker's body (runHoleCut by default): the cut shell, or why there is none.
+    using CutJob = std::function<HoleCutJobResult(vtkPolyData*, const HoleParams&,
         const std::vector<HoleRegionInput>&, const std::function<void(int)>&, const std::atomic<bool>*)>;
 
     /// Operation name under which a cut holds the mesh operation gate.
@@ -190,13 +190,13 @@ private:
     void setBusySign(bool on);
     void startHoleCut(vtkPolyData* source);
     /// Installs the cut of `source` as it was when copied, or reports why not.
-    void finishHoleCut(const SurfaceRevision& source, vtkSmartPointer<vtkPolyData> result);
+    void finishHoleCut(const SurfaceRevision& source, HoleCutJobResult result);
     void removePreviewActors();
     bool closeRegionLoop();
     void leaveRegionMode();
 
     void publishPreview(bool ok, int holeCount, const char* statusKey);
-    void publishFinished(bool ok, const char* statusKey);
+    void publishFinished(bool ok, const char* statusKey, std::string reason = {});
     void publishLoopState();
     void publishRegionList();
     void hint(const char* key, int durationMs);

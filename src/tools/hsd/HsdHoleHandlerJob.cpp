@@ -62,7 +62,7 @@ HoleCutJobResult cancelledCut()
     return result;
 }
 
-HoleCutJobResult refusedCut(std::string why)
+HoleCutJobResult refusedCut(UserReason why)
 {
     HoleCutJobResult result;
     result.failure = std::move(why);
@@ -77,7 +77,7 @@ HoleCutJobResult runHoleCutChecked(vtkPolyData* work, const HoleParams& params,
     if (geom::cancelled(cancel))
         return cancelledCut();
     if (!surface)
-        return refusedCut("Delik kesimi: kabuk hazırlanamadı — delik açılmadı");
+        return refusedCut({"hsd_hole_cut_failure_prepare", {}, "hole cut: the shell could not be prepared"});
     const bool regionsGiven = !regions.empty();
     HoleRegionCells cells;
     if (regionsGiven)
@@ -92,7 +92,7 @@ HoleCutJobResult runHoleCutChecked(vtkPolyData* work, const HoleParams& params,
     if (!layout.failure.empty())
         return refusedCut(layout.failure);
     if (layout.points.empty())
-        return refusedCut("Delik kesimi: seçilen alana hiç delik sığmadı — delik açılmadı");
+        return refusedCut({"hsd_hole_cut_failure_none_fit", {}, "hole cut: no hole fits"});
     const double meanRadius = (params.minRadiusMm + params.maxRadiusMm) / 2.0;
     const double refineLength = std::max(params.minRadiusMm / 12.0, 0.0625);
     HoleCutJobResult result;
@@ -102,7 +102,7 @@ HoleCutJobResult runHoleCutChecked(vtkPolyData* work, const HoleParams& params,
     if (geom::cancelled(cancel))
         return cancelledCut();
     if (!result.mesh)
-        return refusedCut("Delik kesimi başarısız oldu — delik açılmadı");
+        return refusedCut({"hsd_hole_cut_failure_cut", {}, "hole cut: the clip gave no shell"});
     return result;
 }
 
@@ -120,18 +120,17 @@ HoleCutJobResult runHoleCut(vtkPolyData* work, const HoleParams& params,
     if (geom::cancelled(cancel))
         return cancelledCut();
     if (!work || work->GetNumberOfCells() == 0)
-        return refusedCut("Delik kesimi: kabuk boş — delik açılmadı");
+        return refusedCut({"hsd_hole_cut_failure_empty", {}, "hole cut: empty shell"});
     if (!geom::pointsUsable(work))
         return refusedCut(geom::allPointsFinite(work)
-                ? "Delik kesimi: kabuğun koordinatları ölçek dışı (10 m'den büyük ya da çok uzakta) — delik "
-                  "açılmadı"
-                : "Delik kesimi: kabukta geçersiz koordinat var (sayı değil ya da sonsuz) — delik açılmadı");
+                ? UserReason {"hsd_hole_cut_failure_out_of_scale", {}, "hole cut: shell out of scale"}
+                : UserReason {"hsd_hole_cut_failure_not_finite", {}, "hole cut: a shell point is not finite"});
     try {
         return runHoleCutChecked(work, params, regions, report, cancel);
     } catch (const std::bad_alloc&) {
-        return refusedCut("Delik kesimi için bellek yetmedi — delik açılmadı");
+        return refusedCut({"hsd_hole_cut_failure_memory", {}, "hole cut: out of memory"});
     } catch (const std::exception& e) {
-        return refusedCut(std::string("Delik kesimi yapılamadı: ") + e.what());
+        return refusedCut({"hsd_hole_cut_failure_error_fmt", {e.what()}, std::string("hole cut: ") + e.what()});
     }
 }
 

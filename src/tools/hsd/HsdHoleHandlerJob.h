@@ -8,6 +8,7 @@
 #include <atomic>
 #include <functional>
 #include <string>
+#include <utility>
 #include <vector>
 
 class vtkPolyData;
@@ -41,11 +42,15 @@ HoleRegionCells holeRegionCells(vtkPolyData* surface, const std::vector<HoleRegi
 
 /// What the hole cut hands back.
 struct HoleCutJobResult {
+    HoleCutJobResult() = default;
+    /// A cut's shell without a reason (null: it failed and does not say why).
+    HoleCutJobResult(vtkSmartPointer<vtkPolyData> cut) : mesh(std::move(cut)) {}
+
     vtkSmartPointer<vtkPolyData> mesh; ///< the cut shell; null unless it succeeded
     bool cancelled = false; ///< the cancel flag stopped the job (no mesh)
     /// Why there is no mesh when the input was refused, no hole fits or the
     /// cut failed, for the user; empty on success and on a cancel.
-    std::string failure;
+    UserReason failure;
 };
 
 /// What runHoleCutJob does, with the reason for a missing mesh. Refuses (with

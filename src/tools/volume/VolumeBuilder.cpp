@@ -404,7 +404,7 @@ template <class Id> void smoothBoundaryDirections(vtkPolyData* mesh, BuildState<
     }
 }
 
-VolumeBuildResult refused(std::string why)
+VolumeBuildResult refused(UserReason why)
 {
     VolumeBuildResult result;
     result.failure = std::move(why);
@@ -415,8 +415,7 @@ VolumeBuildResult refused(std::string why)
 /// than the largest extent any scan has is a unit or entry error.
 VolumeBuildResult refusedWall()
 {
-    return refused(
-        "Duvar kalınlığı geçersiz (sayı değil, sonsuz ya da 10 m'den büyük) — kabuk kalınlaştırılmadı");
+    return refused({"volume_failure_setting_wall", {}, "wall builder: a wall is not finite or over 10 m"});
 }
 
 /// Negative walls act as 0, so only their being finite matters.
@@ -1338,17 +1337,16 @@ VolumeBuildResult VolumeBuilder::build(const VolumeBuildInput& input)
         return refusedWall();
     if (!geom::pointsUsable(input.surface))
         return refused(geom::allPointsFinite(input.surface)
-                ? "Yüzeyin koordinatları ölçek dışı (10 m'den büyük ya da çok uzakta) — kabuk "
-                  "kalınlaştırılmadı"
-                : "Yüzeyde geçersiz koordinat var (sayı değil ya da sonsuz) — kabuk kalınlaştırılmadı");
+                ? UserReason {"volume_failure_out_of_scale", {}, "wall builder: surface out of scale"}
+                : UserReason {"volume_failure_not_finite", {}, "wall builder: a point is not finite"});
     if (geom::cancelled(input.cancel))
         return cancelledBuild();
     try {
         return buildChecked(input);
     } catch (const std::bad_alloc&) {
-        return refused("Kabuk için bellek yetmedi — kabuk kalınlaştırılmadı");
+        return refused({"volume_failure_memory", {}, "wall builder: out of memory"});
     } catch (const std::exception& e) {
-        return refused(std::string("Kabuk kalınlaştırılamadı: ") + e.what());
+        return refused({"volume_failure_error_fmt", {e.what()}, std::string("wall builder: ") + e.what()});
     }
 }
 

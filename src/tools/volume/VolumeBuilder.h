@@ -1,5 +1,6 @@
 #pragma once
 
+#include "tools/common/UserReason.h"
 #include "tools/geom/BoundaryLoops.h"
 
 #include <vtkSmartPointer.h>
@@ -41,7 +42,9 @@ struct VolumeBuildInput {
 struct VolumeBuildResult {
     vtkSmartPointer<vtkPolyData> inner; ///< the cleaned surface
     vtkSmartPointer<vtkPolyData> outer; ///< the same points displaced by the wall
-    std::string failure; ///< why both faces are null when a wall was refused; empty otherwise
+    /// Why both faces are null when a wall was refused (a "volume_failure_..."
+    /// key, its figures and a line for the log); empty otherwise.
+    UserReason failure;
     bool cancelled = false; ///< the input's cancel flag stopped the build (both faces null)
 };
 

@@ -7,6 +7,7 @@
 #include "scene/MeshLookup.h"
 #include "scene/ProductMeshCheck.h"
 #include "scene/ProductMeshCheckText.h"
+#include "tools/common/UserReason.h"
 #include "tools/hsd/LidLockPlacement.h"
 #include "tools/volume/ApplyVolumePolyDataCommand.h"
 #include "tools/volume/VolumeCompositionStrategy.h"
@@ -86,9 +87,7 @@ struct VolumeHandler::JobResult {
     vtkSmartPointer<vtkPolyData> extra;
     bool composed = false; ///< the worker composer already made the final surface
     long long openEdges = 0; ///< the shell was built but left open at this many edges
-    std::string failure; ///< why there is no shell (a translation key), when the job refused its input or could not build it
-    std::vector<std::string> failureFigures; ///< the figures of `failure`'s text
-    std::string failureDetail; ///< the same for the log
+    UserReason failure; ///< why there is no shell, when the job refused its input or could not build it
     double statedMinimumMm = 0.0; ///< the wall the shell states to its export's check (0: none)
     long long droppedFarPoints = 0; ///< far scan points the shell was built without
     long long droppedRepeatedFaces = 0; ///< repeated triangles of the base the shell was built without
@@ -241,8 +240,8 @@ void VolumeHandler::handleApply()
         const double edge = volumeJobEdgeLengthMm(base, settings, kMaxEdgeLengthMm);
         VolumeJobOutcome outcome
             = runVolumeJob(base, extra, settings, edge, exclude, composer, control.cancelFlag());
-        return JobResult {outcome.shell, extra, outcome.composed, outcome.openEdges, outcome.failure,
-            outcome.failureFigures, outcome.failureDetail, statedMinimumWallMm(settings), outcome.droppedFarPoints, outcome.droppedRepeatedFaces,
+        return JobResult {outcome.shell, extra, outcome.composed, outcome.openEdges, std::move(outcome.failure),
+            statedMinimumWallMm(settings), outcome.droppedFarPoints, outcome.droppedRepeatedFaces,
             outcome.faultsLeft, std::move(outcome.shellCheck)};
     };
     job.stillCurrent = [this, revision] {
@@ -274,12 +273,11 @@ void VolumeHandler::finishApply(JobResult result, vtkSmartPointer<vtkPolyData> b
     }
     if (!hasPoints(result.shell)) {
         if (!result.failure.empty()) { // the job's own reason: refused input or a wall it could not build
-            qWarning("Volume: no shell: %s (%s)", result.failure.c_str(), result.failureDetail.c_str());
-            QString reason = Lang::tr(result.failure.c_str());
-            for (const std::string& figure : result.failureFigures)
-                reason = reason.arg(QString::fromStdString(figure));
+            qWarning("Volume: no shell: %s (%s)", result.failure.key.c_str(), result.failure.detail.c_str());
             publishFinished(false,
-                Lang::tr("volume_status_failed_reason_fmt").arg(Lang::tr("tool_volume"), reason).toStdString());
+                Lang::tr("volume_status_failed_reason_fmt")
+                    .arg(Lang::tr("tool_volume"), userReasonText(result.failure))
+                    .toStdString());
             return;
         }
         publishCompositionFailure();

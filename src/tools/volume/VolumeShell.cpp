@@ -94,25 +94,9 @@ vtkSmartPointer<vtkPolyData> finishShell(vtkSmartPointer<vtkPolyData> shell, con
     return shell;
 }
 
-/// Why the job refuses: the translation key of the reason, its figures
-/// (%1, %2, ...) and a line for the log; no key when it does not.
-struct Refusal {
-    std::string key;
-    std::vector<std::string> figures;
-    std::string detail;
-
-    bool empty() const { return key.empty(); }
-    void into(VolumeJobOutcome& outcome) const
-    {
-        outcome.failure = key;
-        outcome.failureFigures = figures;
-        outcome.failureDetail = detail;
-    }
-};
-
 /// A setting that is not a number, infinite or beyond the largest extent a
 /// scan has; empty when every one is usable.
-Refusal unusableSetting(const VolumeShellSettings& settings, double maxEdgeLengthMm)
+UserReason unusableSetting(const VolumeShellSettings& settings, double maxEdgeLengthMm)
 {
     const std::pair<const char*, double> values[] = {{"volume_failure_setting_wall", settings.wallThickness},
         {"volume_failure_setting_gradient_min", settings.gradientMin},
@@ -161,7 +145,7 @@ double usedExtent(vtkPolyData* surface)
 /// it, and every search for the wall's distance there spans the whole scan
 /// (a 245k-triangle limb scaled to 1 mm took half a minute to end open, and
 /// one of 4 mm fifteen seconds to a lump).
-Refusal wallThickerThanSurface(vtkPolyData* surface, const VolumeShellSettings& settings)
+UserReason wallThickerThanSurface(vtkPolyData* surface, const VolumeShellSettings& settings)
 {
     const double wall = settings.gradientEnabled ? std::max(settings.gradientMin, settings.gradientMax)
                                                  : settings.wallThickness;
@@ -208,7 +192,7 @@ VolumeJobOutcome shellOf(vtkSmartPointer<vtkPolyData> surface, const VolumeShell
     if (!wall.inner || !wall.outer || wall.inner->GetNumberOfPoints() < 1
         || wall.outer->GetNumberOfPoints() < 1) {
         // The builder's own line goes to the log; the job has checked what it refuses for the user.
-        Refusal {"volume_failure_wall_not_built", {}, wall.failure.empty() ? "no wall" : wall.failure}.into(out);
+        out.failure = {"volume_failure_wall_not_built", {}, wall.failure.empty() ? "no wall" : wall.failure.detail};
         return out;
     }
     splitFaceSlivers(wall, cancel);
@@ -299,12 +283,12 @@ vtkSmartPointer<vtkPolyData> withoutRepeatedTriangles(vtkPolyData* mesh, long lo
 vtkSmartPointer<vtkPolyData> nearBase(vtkPolyData* base, VolumeJobOutcome& outcome)
 {
     if (!geom::allPointsFinite(base)) {
-        Refusal {"volume_failure_not_finite", {}, "a point is not finite"}.into(outcome);
+        outcome.failure = {"volume_failure_not_finite", {}, "a point is not finite"};
         return nullptr;
     }
     geom::NearMesh near = geom::withoutFarPoints(base);
     if (!near.mesh || near.mesh->GetNumberOfCells() == 0) {
-        Refusal {"volume_failure_out_of_scale", {}, "out of scale"}.into(outcome);
+        outcome.failure = {"volume_failure_out_of_scale", {}, "out of scale"};
         return nullptr;
     }
     outcome.droppedFarPoints = static_cast<long long>(near.farPointCount);
@@ -371,20 +355,18 @@ VolumeJobOutcome runVolumeJobChecked(const VolumeJobInputs& in)
     const auto& [base, extra, settings, maxEdgeLengthMm, exclude, composer, cancel] = in;
     VolumeJobOutcome outcome;
     if (!base || base->GetNumberOfCells() == 0 || base->GetNumberOfPoints() == 0) {
-        Refusal {"volume_failure_empty", {}, "empty surface"}.into(outcome);
+        outcome.failure = {"volume_failure_empty", {}, "empty surface"};
         return outcome;
     }
-    if (const Refusal refusal = unusableSetting(settings, maxEdgeLengthMm); !refusal.empty()) {
-        refusal.into(outcome);
+    outcome.failure = unusableSetting(settings, maxEdgeLengthMm);
+    if (!outcome.failure.empty())
         return outcome;
-    }
     vtkSmartPointer<vtkPolyData> surface = nearBase(base, outcome);
     if (!surface)
         return outcome;
-    if (const Refusal refusal = wallThickerThanSurface(surface, settings); !refusal.empty()) {
-        refusal.into(outcome);
+    outcome.failure = wallThickerThanSurface(surface, settings);
+    if (!outcome.failure.empty())
         return outcome;
-    }
     if (geom::cancelled(cancel)) {
         outcome.cancelled = true;
         return outcome;
@@ -407,9 +389,7 @@ VolumeJobOutcome runVolumeJobChecked(const VolumeJobInputs& in)
     outcome.shell = built.shell;
     outcome.faultsLeft = built.faultsLeft;
     outcome.cancelled = built.cancelled;
-    outcome.failure = built.failure;
-    outcome.failureFigures = built.failureFigures;
-    outcome.failureDetail = built.failureDetail;
+    outcome.failure = std::move(built.failure);
     if (outcome.cancelled || !outcome.shell)
         return outcome;
     outcome.openEdges = countOpenShellEdges(outcome.shell);
@@ -536,9 +516,9 @@ VolumeJobOutcome runVolumeJob(vtkSmartPointer<vtkPolyData> base, vtkSmartPointer
     try {
         return runVolumeJobChecked({base, extra, settings, maxEdgeLengthMm, exclude, composer, cancel});
     } catch (const std::bad_alloc&) {
-        Refusal {"volume_failure_memory", {}, "out of memory"}.into(outcome);
+        outcome.failure = {"volume_failure_memory", {}, "out of memory"};
     } catch (const std::exception& e) {
-        Refusal {"volume_failure_error_fmt", {e.what()}, e.what()}.into(outcome);
+        outcome.failure = {"volume_failure_error_fmt", {e.what()}, e.what()};
     }
     return outcome;
 }

@@ -1,6 +1,7 @@
 #pragma once
 
 #include "scene/ProductMeshCheck.h"
+#include "tools/common/UserReason.h"
 #include "tools/volume/VolumeBuilder.h"
 
 #include <vtkSmartPointer.h>
@@ -79,15 +80,11 @@ struct VolumeJobOutcome {
     long long openEdges = 0;
     bool cancelled = false; ///< the cancel flag stopped the job: no shell, nothing composed
     /// Why there is no shell, for the user, when the input or the settings
-    /// were refused or the wall could not be built: the translation key of
-    /// the reason ("volume_failure_..."), whose %1, %2, ... are
-    /// `failureFigures`; empty otherwise (and for open edges and a cancel,
-    /// which have their own fields).
-    std::string failure;
-    std::vector<std::string> failureFigures;
-    /// The reason for the log, with what the wall's builder said; empty
-    /// without a failure.
-    std::string failureDetail;
+    /// were refused or the wall could not be built: a "volume_failure_..."
+    /// key with its figures, and for the log what the wall's builder said;
+    /// empty otherwise (and for open edges and a cancel, which have their
+    /// own fields).
+    UserReason failure;
     /// Far scan points left out of the base, with the cells that use them.
     long long droppedFarPoints = 0;
     /// Triangles of the base on the same three corners as an earlier one,

@@ -297,6 +297,10 @@ TEST(HsdUiBackendConnector, HoleProgressFeedsTheOverlayOncePerEvent)
     f.bus.publish(DefaultMeshLoadedEvent {});
     for (HsdHoleTool* panel : f.holes())
         EXPECT_EQ(panel->statusLabel()->text(), Lang::tr("hsd_hole_status_cut_failed"));
+    // A cut that says why shows its reason in place of the plain failure.
+    f.bus.publish(HsdHoleApplyFinishedEvent {false, "hsd_hole_status_cut_failed", "Hole cut: the shell is empty"});
+    for (HsdHoleTool* panel : f.holes())
+        EXPECT_EQ(panel->statusLabel()->text(), QStringLiteral("Hole cut: the shell is empty"));
 }
 
 TEST(HsdUiBackendConnector, HoleRegionModeOffAsksForDeactivation)

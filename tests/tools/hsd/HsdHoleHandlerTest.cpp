@@ -526,6 +526,7 @@ TEST_F(HsdHoleHandlerTest, FailedWorkersEndTheCutAndFreeTheTools)
         ASSERT_EQ(events.count<HsdHoleApplyFinishedEvent>(), 1u) << c.name;
         EXPECT_FALSE(lastFinished().ok) << c.name;
         EXPECT_EQ(lastFinished().statusKey, "hsd_hole_status_cut_failed") << c.name;
+        EXPECT_TRUE(lastFinished().reason.empty()) << c.name << ": a failure without a reason shows the status alone";
         EXPECT_EQ(surface()->GetNumberOfCells(), cells) << c.name;
         EXPECT_EQ(commands.undoStack().size(), undo) << c.name;
         EXPECT_EQ(handler->regions().size(), 1u) << c.name; // regions and preview stay for another Apply
@@ -533,6 +534,52 @@ TEST_F(HsdHoleHandlerTest, FailedWorkersEndTheCutAndFreeTheTools)
         EXPECT_FALSE(gate.isBusy()) << c.name;
         EXPECT_FALSE(commands.isHistoryLocked()) << c.name;
         EXPECT_FALSE(handler->isCutting()) << c.name;
+        events.clear();
+    }
+}
+
+TEST_F(HsdHoleHandlerTest, ACutThatRefusesItsShellSaysWhyInTheUsersLanguage)
+{
+    struct LanguageReset {
+        ~LanguageReset() { Lang::setLanguageSource({}); }
+    } reset;
+    struct Case {
+        const char* name;
+        vtkSmartPointer<vtkPolyData> shell;
+        const char* language;
+        const char* reason;
+    };
+    const double nan = std::numeric_limits<double>::quiet_NaN();
+    const auto unusable = testsupport::badinput::withPointAt(holeDome(), 0, nan, nan, nan);
+    // The layout's own reason, with its count, reaches the panel through the cut.
+    const auto stray = testsupport::badinput::withStrayVertex(holeDome(), 0.0, 0.0, 1000.0);
+    const Case cases[] = {
+        {"a point that is not a number", unusable, "en",
+            "Hole cut: the shell has a coordinate that is not a number or is infinite — no holes were cut"},
+        {"a point that is not a number", unusable, "it",
+            "Taglio dei fori: il guscio ha una coordinata che non è un numero o è infinita — nessun foro tagliato"},
+        {"stray vertex", stray, "en",
+            "Hole layout: the shell has points very far from its body (1, left by the scanner); clean them up "
+            "first — no holes were placed"},
+        {"stray vertex", stray, "it",
+            "Disposizione dei fori: il guscio ha punti molto lontani dal corpo (1, residui dello scanner); "
+            "rimuoverli prima — nessun foro disposto"},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(std::string(c.name) + ", " + c.language);
+        SetUp();
+        Lang::setLanguageSource([language = c.language] { return QString::fromLatin1(language); });
+        handler->setCutJobForTesting(&runHoleCut);
+        module.getMeshHandler()->setMesh("default", Mesh(c.shell));
+        const vtkIdType cells = surface()->GetNumberOfCells();
+        bus.publish(HsdHoleApplyRequestedEvent {});
+        dispatcher.runAll();
+        ASSERT_EQ(events.count<HsdHoleApplyFinishedEvent>(), 1u);
+        EXPECT_FALSE(lastFinished().ok);
+        EXPECT_EQ(lastFinished().statusKey, "hsd_hole_status_cut_failed");
+        EXPECT_EQ(lastFinished().reason, c.reason);
+        EXPECT_EQ(surface()->GetNumberOfCells(), cells);
+        EXPECT_TRUE(commands.undoStack().empty());
         events.clear();
     }
 }

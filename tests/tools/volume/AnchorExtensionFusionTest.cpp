@@ -127,7 +127,7 @@ TEST(AnchorExtensionFusionTest, TheExtendedSocketIsOneClosedSolidThatKeepsItsCav
         const VolumeJobOutcome outcome = lowerExtremityVolume(surface, strategy);
         EXPECT_EQ(surface->GetNumberOfCells(), cellsBefore) << "the input was changed";
         if (!outcome.shell) {
-            EXPECT_FALSE(c.mustJoin) << outcome.failure;
+            EXPECT_FALSE(c.mustJoin) << outcome.failure.detail;
             // Where the exact union cannot be built cleanly the step refuses
             // with its reason; it never hands on the wall with an open sheet.
             EXPECT_EQ(strategy.takeCompositionFailureKey(), "volume_status_anchor_not_joined_fmt");

@@ -127,7 +127,7 @@ ComposedHelmet composeHelmet(vtkPolyData* cropped, EventBus& bus)
         },
         nullptr);
     if (!outcome.shell) {
-        out.failure = "volume: " + outcome.failure;
+        out.failure = "volume: " + outcome.failure.detail;
         return out;
     }
     out.shell = outcome.shell;

@@ -43,7 +43,7 @@ inline vtkSmartPointer<vtkPolyData> withAfoHoles(vtkPolyData* surface)
     holes.minRadiusMm = holes.maxRadiusMm = 4.0;
     holes.bridgeGapMm = 12.0;
     const HoleCutJobResult holed = runHoleCut(surface, holes, {}, {}, nullptr);
-    EXPECT_NE(holed.mesh, nullptr) << holed.failure;
+    EXPECT_NE(holed.mesh, nullptr) << holed.failure.detail;
     return holed.mesh;
 }
 

@@ -132,7 +132,7 @@ TEST(VolumeBadInputTest, RepeatedFacesAreLeftOutAndTheShellIsTheOneOfTheFacesLis
     const VolumeJobOutcome once = job(limb);
     const VolumeJobOutcome twice = job(repeated);
     ASSERT_TRUE(once.shell);
-    ASSERT_TRUE(twice.shell) << twice.failure;
+    ASSERT_TRUE(twice.shell) << twice.failure.detail;
     EXPECT_EQ(twice.droppedRepeatedFaces, limb->GetNumberOfPolys() + 1);
     EXPECT_EQ(twice.shell->GetNumberOfCells(), once.shell->GetNumberOfCells());
     EXPECT_EQ(countOpenShellEdges(twice.shell), 0);
@@ -172,11 +172,11 @@ TEST(VolumeBadInputTest, AWallTooThickForTheWholeScanIsRefusedWithTheUnitsAsTheR
         if (c.refused) {
             EXPECT_FALSE(out.shell);
             EXPECT_EQ(out.openEdges, 0);
-            EXPECT_EQ(out.failure, "volume_failure_too_thick_fmt");
-            EXPECT_EQ(out.failureFigures.size(), 2u) << "the surface's length and the wall";
+            EXPECT_EQ(out.failure.key, "volume_failure_too_thick_fmt");
+            EXPECT_EQ(out.failure.figures.size(), 2u) << "the surface's length and the wall";
             EXPECT_FALSE(buildVolumeShell(surface, c.settings, {}, nullptr)) << "the shell alone refuses it too";
         } else {
-            EXPECT_TRUE(out.failure.empty()) << out.failure;
+            EXPECT_TRUE(out.failure.empty()) << out.failure.detail;
             ASSERT_TRUE(out.shell);
             EXPECT_EQ(countOpenShellEdges(out.shell), 0);
         }
@@ -210,7 +210,7 @@ TEST(VolumeBadInputTest, SettingsThatAreNotNumbersAreRefusedWithALine)
         VolumeJobOutcome out;
         ASSERT_NO_THROW(out = job(limb, c.settings, c.edgeMm));
         EXPECT_FALSE(out.shell);
-        EXPECT_EQ(out.failure, c.reason);
+        EXPECT_EQ(out.failure.key, c.reason);
         if (std::isfinite(c.edgeMm)) // the shell alone has no edge length
             EXPECT_FALSE(buildVolumeShell(limb, c.settings, {}, nullptr)) << "the shell alone refuses it too";
     }

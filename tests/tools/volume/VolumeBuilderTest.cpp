@@ -84,7 +84,7 @@ TEST(VolumeBuilderTest, AWallThatIsNotANumberIsRefusedWithItsReason)
         const auto r = VolumeBuilder::build(*input);
         EXPECT_EQ(r.inner, nullptr);
         EXPECT_EQ(r.outer, nullptr);
-        EXPECT_FALSE(r.failure.empty());
+        EXPECT_EQ(r.failure.key, "volume_failure_setting_wall");
     }
     EXPECT_TRUE(VolumeBuilder::build({.surface = cap, .thickness = -2.0}).failure.empty()); // acts as 0
 }

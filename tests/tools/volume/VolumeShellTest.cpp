@@ -191,7 +191,7 @@ TEST(VolumeShellTest, ACoarseSocketsShellKeepsTheScansDetail)
         const double edge = volumeJobEdgeLengthMm(scan, settings, 0.6);
         EXPECT_GT(edge, 1.5);
         const VolumeJobOutcome outcome = runVolumeJob(scan, nullptr, settings, edge, {}, {}, nullptr);
-        ASSERT_NE(outcome.shell, nullptr) << outcome.failure;
+        ASSERT_NE(outcome.shell, nullptr) << outcome.failure.detail;
         EXPECT_EQ(outcome.openEdges, 0);
         const vtkIdType triangles = outcome.shell->GetNumberOfPolys();
         std::printf("%s: %lld scan triangles, densified to %.3f mm, shell %lld triangles\n", name,
@@ -229,7 +229,7 @@ TEST(VolumeShellTest, UpToAnObliqueRimAndOverASquareEdgeTheWallKeepsTheAskedThic
         const VolumeShellSettings settings;
         const VolumeJobOutcome outcome = runVolumeJob(c.limb, nullptr, settings,
             wallDetailEdgeLengthMm(c.limb, 0.6), {}, {}, nullptr);
-        ASSERT_NE(outcome.shell, nullptr) << outcome.failure;
+        ASSERT_NE(outcome.shell, nullptr) << outcome.failure.detail;
         const mesh::ProductMeshCheckParams params {
             .expectedParts = 1, .minThicknessMm = settings.wallThickness - 0.1, .refuseCrossingFaces = true};
         const mesh::ProductMeshCheckResult check = mesh::checkProductMesh(outcome.shell, params);

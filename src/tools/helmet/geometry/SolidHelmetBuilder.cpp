@@ -344,8 +344,7 @@ SolidHelmetResult SolidHelmetBuilder::build(vtkPolyData* innerLiner, vtkPolyData
     const volume::pipeline::VolumeBuildResult offset = volume::pipeline::VolumeBuilder::build(input);
     if (!offset.inner || !offset.outer || offset.inner->GetNumberOfPoints() == 0
         || offset.outer->GetNumberOfPoints() == 0) {
-        result.warnings.emplace_back(
-            offset.failure.empty() ? std::string("Değişken kalınlık ofseti başarısız") : offset.failure);
+        result.warnings.emplace_back("Değişken kalınlık ofseti başarısız");
         return result;
     }
     result.liner = liner;

@@ -770,33 +770,34 @@ double surfaceArea(vtkPolyData* surface)
 
 /// Why a layout cannot run on this surface with these parameters; empty
 /// when it can. Checks the surface last: it is the only costly check.
-std::string unusableLayoutInput(vtkPolyData* surface, const HoleParams& params)
+UserReason unusableLayoutInput(vtkPolyData* surface, const HoleParams& params)
 {
-    const std::pair<const char*, double> values[] = {{"en küçük yarıçap", params.minRadiusMm},
-        {"en büyük yarıçap", params.maxRadiusMm}, {"büyüme mesafesi", params.falloffMm},
-        {"delik arası köprü", params.bridgeGapMm}, {"kenar payı", params.borderOffsetMm}};
-    for (const auto& [name, value] : values)
+    const std::pair<const char*, double> values[] = {{"hsd_hole_layout_failure_min_radius", params.minRadiusMm},
+        {"hsd_hole_layout_failure_max_radius", params.maxRadiusMm},
+        {"hsd_hole_layout_failure_falloff", params.falloffMm},
+        {"hsd_hole_layout_failure_bridge_gap", params.bridgeGapMm},
+        {"hsd_hole_layout_failure_border", params.borderOffsetMm}};
+    for (const auto& [key, value] : values)
         if (!geom::finiteInRange(value, -geom::kMaxExtentMm, geom::kMaxExtentMm))
-            return std::string("Delik yerleşimi: ") + name
-                + " geçersiz (sayı değil, sonsuz ya da 10 m'den büyük) — delik yerleştirilmedi";
+            return {key, {}, std::string("hole layout: ") + key + " = " + std::to_string(value)};
     for (const auto& p : params.keepOutPoints)
         if (!geom::finitePoint(p))
-            return "Delik yerleşimi: kilit yuvası noktası geçersiz — delik yerleştirilmedi";
+            return {"hsd_hole_layout_failure_keep_out", {}, "hole layout: a keep-out point is not finite"};
     if (!geom::pointsUsable(surface))
-        return geom::allPointsFinite(surface) ? "Delik yerleşimi: kabuğun koordinatları ölçek dışı (10 m'den "
-                                                "büyük ya da çok uzakta) — delik yerleştirilmedi"
-                                              : "Delik yerleşimi: kabukta geçersiz koordinat var (sayı değil "
-                                                "ya da sonsuz) — delik yerleştirilmedi";
+        return geom::allPointsFinite(surface)
+            ? UserReason {"hsd_hole_layout_failure_out_of_scale", {}, "hole layout: shell out of scale"}
+            : UserReason {"hsd_hole_layout_failure_not_finite", {}, "hole layout: a shell point is not finite"};
     const geom::NearMesh near = geom::withoutFarPoints(surface);
-    if (near.farPointCount > 0)
-        return "Delik yerleşimi: kabukta gövdeden çok uzak " + std::to_string(near.farPointCount)
-            + " nokta var (tarayıcı artığı); önce temizleyin — delik yerleştirilmedi";
+    if (near.farPointCount > 0) {
+        const std::string count = std::to_string(near.farPointCount);
+        return {"hsd_hole_layout_failure_far_points_fmt", {count}, "hole layout: " + count + " far points"};
+    }
     const Derived d(params);
     const double smallest = 2.0 * d.rMin + d.gap;
-    if (surfaceArea(surface) / (0.866 * smallest * smallest) > kMaxHoleCount)
-        return "Delik yerleşimi: bu yarıçap ve köprü ile "
-            + std::to_string(static_cast<long long>(kMaxHoleCount))
-            + "'den fazla delik gerekir — delik yerleştirilmedi";
+    if (surfaceArea(surface) / (0.866 * smallest * smallest) > kMaxHoleCount) {
+        const std::string most = std::to_string(static_cast<long long>(kMaxHoleCount));
+        return {"hsd_hole_layout_failure_too_many_fmt", {most}, "hole layout: more than " + most + " holes"};
+    }
     return {};
 }
 
@@ -819,10 +820,10 @@ HoleLayoutResult checkedLayout(vtkPolyData* surface, const HoleParams& params,
         result.points = layout();
     } catch (const std::bad_alloc&) {
         result.points.clear();
-        result.failure = "Delik yerleşimi için bellek yetmedi — delik yerleştirilmedi";
+        result.failure = {"hsd_hole_layout_failure_memory", {}, "hole layout: out of memory"};
     } catch (const std::exception& e) {
         result.points.clear();
-        result.failure = std::string("Delik yerleşimi yapılamadı: ") + e.what();
+        result.failure = {"hsd_hole_layout_failure_error_fmt", {e.what()}, std::string("hole layout: ") + e.what()};
     }
     if (cancel != nullptr && cancel->load()) {
         result.points.clear();

@@ -1,5 +1,6 @@
 #pragma once
 
+#include "tools/common/UserReason.h"
 #include "tools/hsd/geometry/PatternCuttingService.h"
 
 #include <vtkType.h>
@@ -36,7 +37,7 @@ inline constexpr double kMaxHoleCount = 100000.0;
 /// What a checked layout gives back.
 struct HoleLayoutResult {
     std::vector<PatternPoint> points; ///< the holes; empty when refused or cancelled
-    std::string failure; ///< why the layout was refused, for the user; empty otherwise
+    UserReason failure; ///< why the layout was refused, for the user; empty otherwise
     bool cancelled = false; ///< the cancel flag stopped the layout (no points)
 };
 

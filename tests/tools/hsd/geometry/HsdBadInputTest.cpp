@@ -92,8 +92,10 @@ TEST(HsdBadInputTest, HoleLayoutAndCutRefuseStrayOrUnusableShellsWithALine)
                 EXPECT_TRUE(layout.points.empty());
                 EXPECT_FALSE(layout.failure.empty());
             }
-            if (c.name.starts_with("stray"))
-                EXPECT_NE(layout.failure.find("uzak"), std::string::npos) << layout.failure;
+            if (c.name.starts_with("stray")) // a metre away is a far point, 1e9 mm out of scale
+                EXPECT_EQ(layout.failure.key,
+                    c.name.ends_with("1 m up") ? "hsd_hole_layout_failure_far_points_fmt"
+                                               : "hsd_hole_layout_failure_out_of_scale");
         }
 
         HoleCutJobResult cut;
@@ -114,16 +116,18 @@ TEST(HsdBadInputTest, HoleParametersThatAreNotNumbersOrNeedTooManyHolesAreRefuse
     struct Case {
         const char* name;
         HoleParams params;
+        const char* reason; ///< the failure's translation key: the value it names
     };
     const Case cases[] = {
-        {"NaN gap", {.bridgeGapMm = kNaN}},
-        {"infinite gap", {.bridgeGapMm = kInf}},
-        {"NaN radius", {.minRadiusMm = kNaN}},
-        {"infinite radius", {.maxRadiusMm = kInf}},
-        {"NaN falloff", {.falloffMm = kNaN}},
-        {"NaN border", {.borderOffsetMm = kNaN}},
-        {"NaN keep-out point", {.keepOutPoints = {{kNaN, 0.0, 0.0}}}},
-        {"holes of 0.05 mm without gap", {.minRadiusMm = 0.0, .maxRadiusMm = 0.0, .bridgeGapMm = 0.0}},
+        {"NaN gap", {.bridgeGapMm = kNaN}, "hsd_hole_layout_failure_bridge_gap"},
+        {"infinite gap", {.bridgeGapMm = kInf}, "hsd_hole_layout_failure_bridge_gap"},
+        {"NaN radius", {.minRadiusMm = kNaN}, "hsd_hole_layout_failure_min_radius"},
+        {"infinite radius", {.maxRadiusMm = kInf}, "hsd_hole_layout_failure_max_radius"},
+        {"NaN falloff", {.falloffMm = kNaN}, "hsd_hole_layout_failure_falloff"},
+        {"NaN border", {.borderOffsetMm = kNaN}, "hsd_hole_layout_failure_border"},
+        {"NaN keep-out point", {.keepOutPoints = {{kNaN, 0.0, 0.0}}}, "hsd_hole_layout_failure_keep_out"},
+        {"holes of 0.05 mm without gap", {.minRadiusMm = 0.0, .maxRadiusMm = 0.0, .bridgeGapMm = 0.0},
+            "hsd_hole_layout_failure_too_many_fmt"},
     };
     for (const Case& c : cases) {
         SCOPED_TRACE(c.name);
@@ -133,12 +137,12 @@ TEST(HsdBadInputTest, HoleParametersThatAreNotNumbersOrNeedTooManyHolesAreRefuse
             HoleLayoutResult layout;
             ASSERT_NO_THROW(layout = layoutHoles(band, params, nullptr, {}));
             EXPECT_TRUE(layout.points.empty());
-            EXPECT_FALSE(layout.failure.empty());
+            EXPECT_EQ(layout.failure.key, c.reason);
             EXPECT_TRUE(computeHoleLayout(band, params, nullptr, {}).empty());
         }
         const HoleCutJobResult cut = runHoleCut(band, c.params, {}, {}, nullptr);
         EXPECT_FALSE(cut.mesh);
-        EXPECT_FALSE(cut.failure.empty());
+        EXPECT_EQ(cut.failure.key, c.reason) << "the cut gives the layout's reason";
     }
 }
 
