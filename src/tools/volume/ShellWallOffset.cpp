@@ -884,6 +884,18 @@ std::pair<double, double> wallAndDistance(const geom::TriangleDistanceTree& surf
     return {hint >= 0 ? wallAt(c, surface.triangleIndex(hint)) : 0.0, d};
 }
 
+/// `clearance`'s measures sized to `n` points, none measured, when they
+/// are not sized so already.
+void sizedFor(OuterFaceClearance& clearance, std::size_t n)
+{
+    if (clearance.off.size() == n)
+        return;
+    clearance.out.assign(n, Vec {0.0, 0.0, 0.0});
+    clearance.off.assign(n, 0.0);
+    clearance.wall.assign(n, 0.0);
+    clearance.measured.assign(n, 0);
+}
+
 } // namespace
 
 void measureOuterFace(std::span<const Vec> at, std::span<const unsigned char> which,
@@ -892,12 +904,7 @@ void measureOuterFace(std::span<const Vec> at, std::span<const unsigned char> wh
     const std::size_t n = at.size();
     if (which.size() != n || surface.empty())
         return;
-    if (into.off.size() != n) {
-        into.out.assign(n, Vec {0.0, 0.0, 0.0});
-        into.off.assign(n, 0.0);
-        into.wall.assign(n, 0.0);
-        into.measured.assign(n, 0);
-    }
+    sizedFor(into, n);
     tbb::parallel_for(tbb::blocked_range<std::size_t>(0, n), [&](const auto& range) {
         std::int64_t hint = -1;
         for (std::size_t i = range.begin(); i != range.end(); ++i) {
@@ -920,12 +927,7 @@ void liftOuterFace(std::span<Vec> at, vtkCellArray* polys, std::span<const unsig
     const std::size_t n = at.size();
     if (n == 0 || polys == nullptr || movable.size() != n || surface.empty() || geom::cancelled(cancel))
         return;
-    if (clearance.off.size() != n) {
-        clearance.out.assign(n, Vec {0.0, 0.0, 0.0});
-        clearance.off.assign(n, 0.0);
-        clearance.wall.assign(n, 0.0);
-        clearance.measured.assign(n, 0);
-    }
+    sizedFor(clearance, n);
     if (clearance.below.size() != n)
         clearance.below.assign(n, 0.0);
     // Every wall wallAt gives lies within the bounds (a weighted mean of
