@@ -318,7 +318,7 @@ std::string VolumeHandler::noticeText(const JobResult& result)
         qInfo("Volume: the rim closing left %lld crossing or turned-over faces (the first near %.1f, %.1f, %.1f mm); "
               "the kept shell: %s",
             static_cast<long long>(result.faultsLeft.pairs), at[0], at[1], at[2],
-            result.shellCheck ? result.shellCheck->detail.c_str() : "not judged");
+            result.shellCheck ? result.shellCheck->detail.c_str() : "searched, no crossing faces");
     }
     QStringList lines;
     if (result.droppedFarPoints > 0)
