@@ -83,16 +83,9 @@ constexpr std::size_t kKeptWalls = 4;
 
 /// What a job hands back to the main thread.
 struct VolumeHandler::JobResult {
-    vtkSmartPointer<vtkPolyData> shell; ///< null on failure
+    VolumeJobOutcome outcome; ///< its shell null on failure
     vtkSmartPointer<vtkPolyData> extra;
-    bool composed = false; ///< the worker composer already made the final surface
-    long long openEdges = 0; ///< the shell was built but left open at this many edges
-    UserReason failure; ///< why there is no shell, when the job refused its input or could not build it
     double statedMinimumMm = 0.0; ///< the wall the shell states to its export's check (0: none)
-    long long droppedFarPoints = 0; ///< far scan points the shell was built without
-    long long droppedRepeatedFaces = 0; ///< repeated triangles of the base the shell was built without
-    volume::pipeline::ShellFaultsLeft faultsLeft; ///< what the rim closing judged it left
-    std::optional<mesh::ProductMeshCheckResult> shellCheck; ///< the kept shell, judged where the closing left faults
 };
 
 VolumeHandler::VolumeHandler(const VolumeToolContext& context)
@@ -240,9 +233,7 @@ void VolumeHandler::handleApply()
         const double edge = volumeJobEdgeLengthMm(base, settings, kMaxEdgeLengthMm);
         VolumeJobOutcome outcome
             = runVolumeJob(base, extra, settings, edge, exclude, composer, control.cancelFlag());
-        return JobResult {outcome.shell, extra, outcome.composed, outcome.openEdges, std::move(outcome.failure),
-            statedMinimumWallMm(settings), outcome.droppedFarPoints, outcome.droppedRepeatedFaces,
-            outcome.faultsLeft, std::move(outcome.shellCheck)};
+        return JobResult {std::move(outcome), extra, statedMinimumWallMm(settings)};
     };
     job.stillCurrent = [this, revision] {
         Mesh* now = scene::defaultMesh(context_.meshModule);
@@ -263,20 +254,21 @@ void VolumeHandler::handleApply()
 
 void VolumeHandler::finishApply(JobResult result, vtkSmartPointer<vtkPolyData> builtFrom)
 {
-    if (result.openEdges > 0) {
+    if (result.outcome.openEdges > 0) {
         publishFinished(false,
             Lang::tr("volume_status_open_fmt")
                 .arg(Lang::tr("tool_volume"))
-                .arg(static_cast<qlonglong>(result.openEdges))
+                .arg(static_cast<qlonglong>(result.outcome.openEdges))
                 .toStdString());
         return;
     }
-    if (!hasPoints(result.shell)) {
-        if (!result.failure.empty()) { // the job's own reason: refused input or a wall it could not build
-            qWarning("Volume: no shell: %s (%s)", result.failure.key.c_str(), result.failure.detail.c_str());
+    if (!hasPoints(result.outcome.shell)) {
+        if (!result.outcome.failure.empty()) { // the job's own reason: refused input or a wall it could not build
+            qWarning("Volume: no shell: %s (%s)", result.outcome.failure.key.c_str(),
+                result.outcome.failure.detail.c_str());
             publishFinished(false,
                 Lang::tr("volume_status_failed_reason_fmt")
-                    .arg(Lang::tr("tool_volume"), userReasonText(result.failure))
+                    .arg(Lang::tr("tool_volume"), userReasonText(result.outcome.failure))
                     .toStdString());
             return;
         }
@@ -284,7 +276,7 @@ void VolumeHandler::finishApply(JobResult result, vtkSmartPointer<vtkPolyData> b
         return;
     }
     vtkSmartPointer<vtkPolyData> surface
-        = result.composed ? result.shell : strategy_->compose(result.shell, result.extra);
+        = result.outcome.composed ? result.outcome.shell : strategy_->compose(result.outcome.shell, result.extra);
     if (!hasPoints(surface)) {
         publishCompositionFailure();
         return;
@@ -313,22 +305,23 @@ void VolumeHandler::finishApply(JobResult result, vtkSmartPointer<vtkPolyData> b
 
 std::string VolumeHandler::noticeText(const JobResult& result)
 {
-    if (result.faultsLeft.pairs > 0) {
-        const auto& at = result.faultsLeft.place;
+    if (result.outcome.faultsLeft.pairs > 0) {
+        const auto& at = result.outcome.faultsLeft.place;
         qInfo("Volume: the rim closing left %lld crossing or turned-over faces (the first near %.1f, %.1f, %.1f mm); "
               "the kept shell: %s",
-            static_cast<long long>(result.faultsLeft.pairs), at[0], at[1], at[2],
-            result.shellCheck ? result.shellCheck->detail.c_str() : "searched, no crossing faces");
+            static_cast<long long>(result.outcome.faultsLeft.pairs), at[0], at[1], at[2],
+            result.outcome.shellCheck ? result.outcome.shellCheck->detail.c_str() : "searched, no crossing faces");
     }
     QStringList lines;
-    if (result.droppedFarPoints > 0)
-        lines << Lang::trForCount("volume_notice_far_points_fmt", result.droppedFarPoints)
-                     .arg(static_cast<qlonglong>(result.droppedFarPoints));
-    if (result.droppedRepeatedFaces > 0)
-        lines << Lang::trForCount("volume_notice_repeated_faces_fmt", result.droppedRepeatedFaces)
-                     .arg(static_cast<qlonglong>(result.droppedRepeatedFaces));
-    if (result.shellCheck && !result.shellCheck->passed)
+    if (result.outcome.droppedFarPoints > 0)
+        lines << Lang::trForCount("volume_notice_far_points_fmt", result.outcome.droppedFarPoints)
+                     .arg(static_cast<qlonglong>(result.outcome.droppedFarPoints));
+    if (result.outcome.droppedRepeatedFaces > 0)
+        lines << Lang::trForCount("volume_notice_repeated_faces_fmt", result.outcome.droppedRepeatedFaces)
+                     .arg(static_cast<qlonglong>(result.outcome.droppedRepeatedFaces));
+    if (result.outcome.shellCheck && !result.outcome.shellCheck->passed)
         lines << Lang::tr("volume_notice_not_a_product_fmt")
-                     .arg(Lang::tr("tool_volume"), mesh::productCheckText(*result.shellCheck, volumeShellCheckParams()));
+                     .arg(Lang::tr("tool_volume"),
+                         mesh::productCheckText(*result.outcome.shellCheck, volumeShellCheckParams()));
     return lines.join(QLatin1Char('\n')).toStdString();
 }
