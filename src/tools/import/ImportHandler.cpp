@@ -134,6 +134,11 @@ void ImportHandler::setWorkspace(const std::string& name)
 {
     strategy_ = import_analysis::createAnalysisStrategy(name);
     openEndThreshold_ = hasOpenEnds(name) ? 150.0 : 0.0;
+    dropShellFindings();
+}
+
+void ImportHandler::dropShellFindings()
+{
     sentinel_->analysisGeneration.fetch_add(1, std::memory_order_acq_rel);
     autoOpenPending_ = false;
     shellReport_.reset();
@@ -242,6 +247,12 @@ void ImportHandler::refreshFromSurface()
     const unsigned long long time = polyData ? polyData->GetMTime() : 0;
     if (polyData == statsSurface_ && time == statsSurfaceTime_)
         return; // an undo of something else (a marker, a turn of the view)
+    // The shells found describe the surface before (another step's wall, an
+    // undo): their dialog closes, so that no repair of them is made on this
+    // surface, and the shell button analyses the surface afresh.
+    if (repairDialogOpen_)
+        publishEvent(ShellRepairDialogCloseRequestedEvent {});
+    dropShellFindings();
     if (previewActive_)
         finishFillHoles(); // its patch was built for the surface before; finishing also updates the overlay
     else

@@ -158,6 +158,9 @@ private:
     /// Replaces the "default" entry by a new Mesh of `polyData` (shown, clay
     /// style); false, changing nothing, for a polydata without cells.
     bool replaceDefaultMesh(vtkSmartPointer<vtkPolyData> polyData);
+    /// Forgets the shell findings and any analysis running: they no longer
+    /// describe the surface.
+    void dropShellFindings();
     void updateStatisticsOverlay();
     void publishDensityCheck();
     void render();

@@ -685,3 +685,29 @@ TEST_F(ImportHandlerTest, ManualCleanupSwitchesToTheCleanupToolAndBack)
 }
 
 } // namespace
+
+// The shells found on the scan describe that scan only. When another step
+// replaces the surface while their dialog is open (the wall built under it),
+// the dialog closes, so that its repair is never made on the new surface,
+// and the shell button analyses the new surface afresh.
+TEST_F(ImportHandlerTest, AnotherSurfaceClosesTheShellDialogAndIsAnalysedAfresh)
+{
+    dialogs->fileAnswers.push_back(
+        QString::fromStdString(writeVtp(testsupport::MeshFactory::nestedShells(), "nested.vtp")));
+    bus->publish(OpenFileRequestedEvent {});
+    ASSERT_TRUE(waitForCompletions(1));
+    ASSERT_TRUE(handler->repairDialogOpen());
+    const std::size_t analyses = recorder.count<ShellAnalysisStartedEvent>();
+
+    adopt(testsupport::MeshFactory::ellipsoidHead({.targetTriangles = 2000}));
+    bus->publish(DefaultMeshSurfaceReplacedEvent {});
+    ASSERT_TRUE(processEventsUntil([&] { return recorder.count<ShellRepairDialogCloseRequestedEvent>() == 1; }, 5000));
+    bus->publish(ShellRepairRequestedEvent {-10}); // the dialog's own closing
+    EXPECT_FALSE(handler->repairDialogOpen());
+
+    bus->publish(ShellRepairRequestedEvent {-1});
+    EXPECT_EQ(recorder.count<ShellAnalysisStartedEvent>(), analyses + 1);
+    ASSERT_TRUE(waitForCompletions(2));
+    EXPECT_FALSE(recorder.all<ShellAnalysisCompletedEvent>().back().needsRepair);
+    EXPECT_EQ(recorder.count<ShellRepairDialogRequestedEvent>(), 1u);
+}
