@@ -467,7 +467,7 @@ void TriangleDistanceTree::writeLeaf(const Node& n, std::int32_t first)
                     block->lo[a][lane], block->hi[a][lane]);
             const std::array<double, 4> plane = planeOf(tri);
             for (int a = 0; a < 4; ++a)
-                block->plane[a][lane] = plane[static_cast<std::size_t>(a)];
+                block->plane[a][lane] = static_cast<float>(plane[static_cast<std::size_t>(a)]);
         }
     }
 }
@@ -626,51 +626,51 @@ inline __m128d floatPair(const float* pair)
 #endif
 
 /// A query point as childDistanceBounds2 reads it: per axis the point, and
-/// the point less and plus a slack (see there), each twice.
+/// a slack (see there), each twice.
 struct QueryLanes {
 #if defined(__SSE2__)
     __m128d at[3];
-    __m128d below[3];
-    __m128d above[3];
+    __m128d slack;
 #else
     double at[3];
-    double below[3];
-    double above[3];
+    double slack;
 #endif
-    QueryLanes(const TreePoint& p, double slack)
+    QueryLanes(const TreePoint& p, double slackBy)
     {
         for (int k = 0; k < 3; ++k) {
 #if defined(__SSE2__)
             at[k] = _mm_set1_pd(p[k]);
-            below[k] = _mm_set1_pd(p[k] - slack);
-            above[k] = _mm_set1_pd(p[k] + slack);
 #else
             at[k] = p[k];
-            below[k] = p[k] - slack;
-            above[k] = p[k] + slack;
 #endif
         }
+#if defined(__SSE2__)
+        slack = _mm_set1_pd(slackBy);
+#else
+        slack = slackBy;
+#endif
     }
 };
 
 /// Bounds on the squared distances childDistances2 gives from a query point
 /// to both children of a branch, from its float boxes (`lo`, `hi`, rounded
 /// outward and at most a slack inside the exact ones): `below2` from the
-/// float boxes themselves, `above2` from them shrunk by the slack (the point
-/// less and plus a slack that also covers their rounding). The same
-/// operations in the same order as childDistances2, on nearer and farther
-/// bounds of each box, and rounding is monotonic: the bounds hold the sums
-/// childDistances2 computes.
+/// float boxes themselves, `above2` from each axis' signed gap to them
+/// (beyond the box, or less than zero inside it) grown by the slack, which
+/// also covers the rounding of both gaps, before it is clamped at zero. The
+/// same squares summed in the same order as childDistances2, on nearer and
+/// farther bounds of each gap, and rounding is monotonic: the bounds hold
+/// the sums childDistances2 computes.
 inline void childDistanceBounds2(
     const float (&lo)[3][2], const float (&hi)[3][2], const QueryLanes& q, double* below2, double* above2)
 {
 #if defined(__SSE2__)
     const __m128d zero = _mm_setzero_pd();
     const auto gaps = [&](int k, __m128d& nearGap, __m128d& farGap) {
-        const __m128d boxLo = floatPair(lo[k]);
-        const __m128d boxHi = floatPair(hi[k]);
-        nearGap = _mm_max_pd(_mm_max_pd(_mm_sub_pd(boxLo, q.at[k]), _mm_sub_pd(q.at[k], boxHi)), zero);
-        farGap = _mm_max_pd(_mm_max_pd(_mm_sub_pd(boxLo, q.below[k]), _mm_sub_pd(q.above[k], boxHi)), zero);
+        const __m128d signedGap
+            = _mm_max_pd(_mm_sub_pd(floatPair(lo[k]), q.at[k]), _mm_sub_pd(q.at[k], floatPair(hi[k])));
+        nearGap = _mm_max_pd(signedGap, zero);
+        farGap = _mm_max_pd(_mm_add_pd(signedGap, q.slack), zero);
     };
     __m128d n0, f0, n1, f1, n2, f2;
     gaps(0, n0, f0);
@@ -683,10 +683,9 @@ inline void childDistanceBounds2(
         double low = 0.0;
         double high = 0.0;
         for (int k = 0; k < 3; ++k) {
-            const double boxLo = lo[k][side];
-            const double boxHi = hi[k][side];
-            const double near = std::max(std::max(boxLo - q.at[k], q.at[k] - boxHi), 0.0);
-            const double far = std::max(std::max(boxLo - q.below[k], q.above[k] - boxHi), 0.0);
+            const double signedGap = std::max(lo[k][side] - q.at[k], q.at[k] - hi[k][side]);
+            const double near = std::max(signedGap, 0.0);
+            const double far = std::max(signedGap + q.slack, 0.0);
             low = k == 0 ? near * near : low + near * near;
             high = k == 0 ? far * far : high + far * far;
         }
@@ -696,94 +695,136 @@ inline void childDistanceBounds2(
 #endif
 }
 
-/// What a leaf block screens its four triangles by (squared, lane by lane):
-/// the gap from the query point to the triangle's float box, the point's
-/// height over its plane, and that height with the gap from the point's foot
-/// on the plane to the box. Per axis a gap is the distance beyond the box,
-/// the squares summed in axis order; the height is the plane's normal dotted
-/// with the point in axis order, less its offset.
+/// What a leaf block screens its four triangles by (squared, lane by lane),
+/// each a lower bound of its value in doubles on the plane in doubles: the
+/// gap from the query point to the triangle's float box, the point's height
+/// over its plane, and that height with the gap from the point's foot on
+/// the plane to the box. They are found in floats, four lanes at once, each
+/// gap and the height less a margin over what floats lose against doubles
+/// (ScreenMargins), and each sum shrunk by its own rounding.
 struct LeafScreen {
-    double boxGap2[4];
-    double height2[4];
-    double footGap2[4];
+    float boxGap2[4];
+    float height2[4];
+    float footGap2[4];
 };
 
-#if defined(__SSE2__)
-/// Per lane of two triangles, the gap beyond [lo, hi] along one axis:
-/// max(lo - at, at - hi, 0), the nearer side first.
-inline __m128d axisGap(__m128d lo, __m128d hi, __m128d at)
-{
-    return _mm_max_pd(_mm_max_pd(_mm_sub_pd(lo, at), _mm_sub_pd(at, hi)), _mm_setzero_pd());
-}
-#endif
+/// The margins of a query's screens in floats, and `pass` as a float no
+/// smaller than it. A float holds a coordinate, a plane's normal and offset
+/// to a relative 2^-24, and each of the few operations of a screen loses
+/// another 2^-24 of its operands: `height` bounds what the height loses
+/// (normal and offset rounded, products and sums, about 14 x 2^-24 of the
+/// coordinates' magnitude, taken as 2^-19), `gap` what the gap from the
+/// point or from its foot on the plane to a box loses (the foot carries the
+/// height's loss along each axis: taken as 2^-18). The sums of squares are
+/// shrunk by 2^-20, far over the rounding of their few operations.
+struct ScreenMargins {
+    float height;
+    float gap;
+    float shrink;
+};
 
-/// The screens of a leaf block's four triangles (LeafScreen), two lanes at
-/// a time: the operations, and their order, of one triangle's screen. Bit k
-/// of the answer is set where lane k's screens pass its triangle over at
-/// `pass` (one of them beyond it).
-template <typename Block>
-inline unsigned screenLeafBlock(const Block& block, const TreePoint& p, double pass, LeafScreen& out)
+/// Floats hold the screens of coordinates up to this magnitude: the squares
+/// of their gaps stay far from overflowing, and the margins far above the
+/// smallest floats.
+constexpr double kFloatScreenReach = 0x1p40;
+
+/// The margins for a query point and triangles of coordinates up to
+/// `magnitude` (the sum of both magnitudes is at most twice it).
+inline ScreenMargins screenMargins(double magnitude)
 {
-    unsigned passed = 0;
+    const double reach = 2.0 * magnitude + 0x1p-90;
+    return {static_cast<float>(0x1p-19 * reach), static_cast<float>(0x1p-18 * reach), 1.0f - 0x1p-20f};
+}
+
+/// `pass` as a float no smaller than it (infinity beyond the floats).
+inline float passAsFloat(double pass)
+{
+    float f = static_cast<float>(pass);
+    if (static_cast<double>(f) < pass)
+        f = std::nextafter(f, std::numeric_limits<float>::infinity());
+    return f;
+}
+
+/// The screens of a leaf block's four triangles (LeafScreen), four lanes at
+/// once in floats. Bit k of the answer is set where lane k's screens pass
+/// its triangle over at `pass` (one of them beyond it).
+template <typename Block>
+inline unsigned screenLeafBlock(
+    const Block& block, const float (&at)[3], const ScreenMargins& margin, double pass, LeafScreen& out)
+{
+    const float bound = passAsFloat(pass);
 #if defined(__SSE2__)
-    const __m128d bound = _mm_set1_pd(pass);
-    const __m128d at[3] = {_mm_set1_pd(p[0]), _mm_set1_pd(p[1]), _mm_set1_pd(p[2])};
-    for (int lane = 0; lane < 4; lane += 2) {
-        __m128d lo[3];
-        __m128d hi[3];
-        for (int k = 0; k < 3; ++k) {
-            lo[k] = floatPair(&block.lo[k][lane]);
-            hi[k] = floatPair(&block.hi[k][lane]);
-        }
-        const auto gap2 = [&](const __m128d* q) {
-            const __m128d x = axisGap(lo[0], hi[0], q[0]);
-            const __m128d y = axisGap(lo[1], hi[1], q[1]);
-            const __m128d z = axisGap(lo[2], hi[2], q[2]);
-            return _mm_add_pd(_mm_add_pd(_mm_mul_pd(x, x), _mm_mul_pd(y, y)), _mm_mul_pd(z, z));
-        };
-        const __m128d boxGap2 = gap2(at);
-        _mm_storeu_pd(out.boxGap2 + lane, boxGap2);
-        __m128d normal[3];
-        for (int k = 0; k < 3; ++k)
-            normal[k] = _mm_loadu_pd(&block.plane[k][lane]);
-        const __m128d height = _mm_sub_pd(
-            _mm_add_pd(_mm_add_pd(_mm_mul_pd(normal[0], at[0]), _mm_mul_pd(normal[1], at[1])),
-                _mm_mul_pd(normal[2], at[2])),
-            _mm_loadu_pd(&block.plane[3][lane]));
-        const __m128d height2 = _mm_mul_pd(height, height);
-        _mm_storeu_pd(out.height2 + lane, height2);
-        const __m128d foot[3] = {_mm_sub_pd(at[0], _mm_mul_pd(height, normal[0])),
-            _mm_sub_pd(at[1], _mm_mul_pd(height, normal[1])), _mm_sub_pd(at[2], _mm_mul_pd(height, normal[2]))};
-        const __m128d footGap2 = _mm_add_pd(height2, gap2(foot));
-        _mm_storeu_pd(out.footGap2 + lane, footGap2);
-        const __m128d over = _mm_or_pd(_mm_or_pd(_mm_cmpgt_pd(boxGap2, bound), _mm_cmpgt_pd(height2, bound)),
-            _mm_cmpgt_pd(footGap2, bound));
-        passed |= static_cast<unsigned>(_mm_movemask_pd(over)) << lane;
-    }
+    const __m128 zero = _mm_setzero_ps();
+    const __m128 sign = _mm_set1_ps(-0.0f);
+    const __m128 heightMargin = _mm_set1_ps(margin.height);
+    const __m128 gapMargin = _mm_set1_ps(margin.gap);
+    const __m128 shrink = _mm_set1_ps(margin.shrink);
+    const __m128 p0 = _mm_set1_ps(at[0]);
+    const __m128 p1 = _mm_set1_ps(at[1]);
+    const __m128 p2 = _mm_set1_ps(at[2]);
+    const __m128 lo0 = _mm_loadu_ps(block.lo[0]);
+    const __m128 lo1 = _mm_loadu_ps(block.lo[1]);
+    const __m128 lo2 = _mm_loadu_ps(block.lo[2]);
+    const __m128 hi0 = _mm_loadu_ps(block.hi[0]);
+    const __m128 hi1 = _mm_loadu_ps(block.hi[1]);
+    const __m128 hi2 = _mm_loadu_ps(block.hi[2]);
+    // Per axis the gap beyond the box less the margin, at least zero.
+    const auto gap = [&](__m128 lo, __m128 hi, __m128 q) {
+        const __m128 beyond = _mm_max_ps(_mm_sub_ps(lo, q), _mm_sub_ps(q, hi));
+        return _mm_max_ps(_mm_sub_ps(beyond, gapMargin), zero);
+    };
+    const auto gap2 = [&](__m128 q0, __m128 q1, __m128 q2) {
+        const __m128 x = gap(lo0, hi0, q0);
+        const __m128 y = gap(lo1, hi1, q1);
+        const __m128 z = gap(lo2, hi2, q2);
+        return _mm_add_ps(_mm_add_ps(_mm_mul_ps(x, x), _mm_mul_ps(y, y)), _mm_mul_ps(z, z));
+    };
+    const __m128 boxGap2 = _mm_mul_ps(gap2(p0, p1, p2), shrink);
+    const __m128 n0 = _mm_loadu_ps(block.plane[0]);
+    const __m128 n1 = _mm_loadu_ps(block.plane[1]);
+    const __m128 n2 = _mm_loadu_ps(block.plane[2]);
+    const __m128 height = _mm_sub_ps(
+        _mm_add_ps(_mm_add_ps(_mm_mul_ps(n0, p0), _mm_mul_ps(n1, p1)), _mm_mul_ps(n2, p2)), _mm_loadu_ps(block.plane[3]));
+    const __m128 low = _mm_max_ps(_mm_sub_ps(_mm_andnot_ps(sign, height), heightMargin), zero);
+    const __m128 low2 = _mm_mul_ps(low, low);
+    const __m128 height2 = _mm_mul_ps(low2, shrink);
+    const __m128 footGap2 = _mm_mul_ps(
+        _mm_add_ps(low2,
+            gap2(_mm_sub_ps(p0, _mm_mul_ps(height, n0)), _mm_sub_ps(p1, _mm_mul_ps(height, n1)),
+                _mm_sub_ps(p2, _mm_mul_ps(height, n2)))),
+        shrink);
+    _mm_storeu_ps(out.boxGap2, boxGap2);
+    _mm_storeu_ps(out.height2, height2);
+    _mm_storeu_ps(out.footGap2, footGap2);
+    const __m128 limit = _mm_set1_ps(bound);
+    const __m128 over = _mm_or_ps(_mm_or_ps(_mm_cmpgt_ps(boxGap2, limit), _mm_cmpgt_ps(height2, limit)),
+        _mm_cmpgt_ps(footGap2, limit));
+    return static_cast<unsigned>(_mm_movemask_ps(over));
 #else
+    unsigned passed = 0;
     for (int lane = 0; lane < 4; ++lane) {
-        const auto gap2 = [&](const TreePoint& q) {
-            double sum = 0.0;
+        const auto gap2 = [&](const float* q) {
+            float sum = 0.0f;
             for (int k = 0; k < 3; ++k) {
-                const double below = static_cast<double>(block.lo[k][lane]) - q[k];
-                const double above = q[k] - static_cast<double>(block.hi[k][lane]);
-                const double gap = std::max(std::max(below, above), 0.0);
-                sum = k == 0 ? gap * gap : sum + gap * gap;
+                const float beyond = std::max(block.lo[k][lane] - q[k], q[k] - block.hi[k][lane]);
+                const float g = std::max(beyond - margin.gap, 0.0f);
+                sum = k == 0 ? g * g : sum + g * g;
             }
             return sum;
         };
-        out.boxGap2[lane] = gap2(p);
-        const double height = block.plane[0][lane] * p[0] + block.plane[1][lane] * p[1]
-            + block.plane[2][lane] * p[2] - block.plane[3][lane];
-        out.height2[lane] = height * height;
-        const TreePoint foot {p[0] - height * block.plane[0][lane], p[1] - height * block.plane[1][lane],
-            p[2] - height * block.plane[2][lane]};
-        out.footGap2[lane] = out.height2[lane] + gap2(foot);
-        if (out.boxGap2[lane] > pass || out.height2[lane] > pass || out.footGap2[lane] > pass)
+        out.boxGap2[lane] = gap2(at) * margin.shrink;
+        const float height = block.plane[0][lane] * at[0] + block.plane[1][lane] * at[1]
+            + block.plane[2][lane] * at[2] - block.plane[3][lane];
+        const float low = std::max(std::abs(height) - margin.height, 0.0f);
+        out.height2[lane] = low * low * margin.shrink;
+        const float foot[3] = {at[0] - height * block.plane[0][lane], at[1] - height * block.plane[1][lane],
+            at[2] - height * block.plane[2][lane]};
+        out.footGap2[lane] = (low * low + gap2(foot)) * margin.shrink;
+        if (out.boxGap2[lane] > bound || out.height2[lane] > bound || out.footGap2[lane] > bound)
             passed |= 1u << lane;
     }
-#endif
     return passed;
+#endif
 }
 
 } // namespace
@@ -853,6 +894,12 @@ double TriangleDistanceTree::search(const Point& p, std::int64_t& hint, Point* c
         return reach * reach;
     };
     double pass = passBound(best);
+    // The leaves' screens run in floats where floats hold the coordinates
+    // (else every triangle of a leaf searched is measured).
+    const double magnitude = std::max({largestCoordinate_, std::abs(p[0]), std::abs(p[1]), std::abs(p[2])});
+    const bool floatScreens = magnitude < kFloatScreenReach;
+    const float pointInFloats[3] = {static_cast<float>(p[0]), static_cast<float>(p[1]), static_cast<float>(p[2])};
+    const ScreenMargins margins = screenMargins(magnitude);
     // Depth is about log2(triangles / leaf size); each level leaves at most one node behind.
     Pending stack[128];
     int top = 0;
@@ -870,7 +917,7 @@ double TriangleDistanceTree::search(const Point& p, std::int64_t& hint, Point* c
                     LeafScreen screen;
                     // The lanes the bound so far passes over; a nearer bound
                     // found within the block passes over at least as many.
-                    unsigned passed = screenLeafBlock(*block, p, pass, screen);
+                    unsigned passed = floatScreens ? screenLeafBlock(*block, pointInFloats, margins, pass, screen) : 0u;
                     if (left < 4)
                         passed |= 0xfu << left;
                     const double blockPass = pass;
@@ -880,7 +927,7 @@ double TriangleDistanceTree::search(const Point& p, std::int64_t& hint, Point* c
                         // it is at least as far as the height and the gap
                         // from p's foot on the plane to the box together (the
                         // foot is p itself for a zero plane).
-                        if (pass != blockPass
+                        if (floatScreens && pass != blockPass
                             && (screen.boxGap2[lane] > pass || screen.height2[lane] > pass
                                 || screen.footGap2[lane] > pass))
                             continue;

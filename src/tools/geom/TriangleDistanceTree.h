@@ -181,16 +181,17 @@ private:
     /// What a leaf's search screens its triangles by, four triangles side by
     /// side (lane by lane, as the leaf orders them): their boxes widened to
     /// floats (a triangle whose box lies clearly beyond the best distance so
-    /// far is not measured) and their planes (unit normal x y z and offset:
-    /// nor is one whose plane lies clearly beyond it, or whose plane and box
-    /// together do; zero for a triangle too thin to tell its plane). A leaf
+    /// far is not measured) and their planes as floats (unit normal x y z and
+    /// offset: nor is one whose plane lies clearly beyond it, or whose plane
+    /// and box together do; zero for a triangle too thin to tell its plane;
+    /// the screens' margins cover what floats lose against doubles). A leaf
     /// of more than four triangles takes the blocks after its first one
     /// too; `slot` is the slot of the block's first triangle. Lanes past a
     /// leaf's end are zero, and their screens go unread.
     struct LeafBlock {
         float lo[3][4];
         float hi[3][4];
-        double plane[4][4];
+        float plane[4][4];
         std::int64_t slot;
     };
     LargeBuffer<LeafBlock> leafBlocks_;
