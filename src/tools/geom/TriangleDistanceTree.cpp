@@ -701,26 +701,52 @@ inline void childDistanceBounds2(
 /// over its plane, and that height with the gap from the point's foot on
 /// the plane to the box. They are found in floats, four lanes at once, each
 /// gap and the height less a margin over what floats lose against doubles
-/// (ScreenMargins), and each sum shrunk by its own rounding.
+/// (FloatQuery), and each sum shrunk by its own rounding.
 struct LeafScreen {
     float boxGap2[4];
     float height2[4];
     float footGap2[4];
 };
 
-/// The margins of a query's screens in floats, and `pass` as a float no
-/// smaller than it. A float holds a coordinate, a plane's normal and offset
-/// to a relative 2^-24, and each of the few operations of a screen loses
-/// another 2^-24 of its operands: `height` bounds what the height loses
-/// (normal and offset rounded, products and sums, about 14 x 2^-24 of the
-/// coordinates' magnitude, taken as 2^-19), `gap` what the gap from the
+/// A query point as the leaves' screens read it, in floats, with the
+/// margins of its screens. A float holds a coordinate, a plane's normal and
+/// offset to a relative 2^-24, and each of the few operations of a screen
+/// loses another 2^-24 of its operands: `height` bounds what the height
+/// loses (normal and offset rounded, products and sums, about 14 x 2^-24 of
+/// the coordinates' magnitude, taken as 2^-19), `gap` what the gap from the
 /// point or from its foot on the plane to a box loses (the foot carries the
 /// height's loss along each axis: taken as 2^-18). The sums of squares are
 /// shrunk by 2^-20, far over the rounding of their few operations.
-struct ScreenMargins {
+struct FloatQuery {
+#if defined(__SSE2__)
+    __m128 at[3];
+    __m128 height;
+    __m128 gap;
+    __m128 shrink;
+#else
+    float at[3];
     float height;
     float gap;
     float shrink;
+#endif
+    /// For the point `p` and triangles of coordinates up to `magnitude`
+    /// (the sum of both magnitudes is at most twice it).
+    FloatQuery(const TreePoint& p, double magnitude)
+    {
+        const double reach = 2.0 * magnitude + 0x1p-90;
+        const auto lanes = [](float f) {
+#if defined(__SSE2__)
+            return _mm_set1_ps(f);
+#else
+            return f;
+#endif
+        };
+        for (int k = 0; k < 3; ++k)
+            at[k] = lanes(static_cast<float>(p[static_cast<std::size_t>(k)]));
+        height = lanes(static_cast<float>(0x1p-19 * reach));
+        gap = lanes(static_cast<float>(0x1p-18 * reach));
+        shrink = lanes(1.0f - 0x1p-20f);
+    }
 };
 
 /// Floats hold the screens of coordinates up to this magnitude: the squares
@@ -728,40 +754,23 @@ struct ScreenMargins {
 /// smallest floats.
 constexpr double kFloatScreenReach = 0x1p40;
 
-/// The margins for a query point and triangles of coordinates up to
-/// `magnitude` (the sum of both magnitudes is at most twice it).
-inline ScreenMargins screenMargins(double magnitude)
-{
-    const double reach = 2.0 * magnitude + 0x1p-90;
-    return {static_cast<float>(0x1p-19 * reach), static_cast<float>(0x1p-18 * reach), 1.0f - 0x1p-20f};
-}
-
-/// `pass` as a float no smaller than it (infinity beyond the floats).
+/// `pass` (not negative) as a float no smaller than it (infinity beyond
+/// the floats): rounded, then one float up where that fell below it.
 inline float passAsFloat(double pass)
 {
-    float f = static_cast<float>(pass);
-    if (static_cast<double>(f) < pass)
-        f = std::nextafter(f, std::numeric_limits<float>::infinity());
-    return f;
+    const float f = static_cast<float>(pass);
+    return static_cast<double>(f) < pass ? std::bit_cast<float>(std::bit_cast<std::uint32_t>(f) + 1u) : f;
 }
 
 /// The screens of a leaf block's four triangles (LeafScreen), four lanes at
 /// once in floats. Bit k of the answer is set where lane k's screens pass
-/// its triangle over at `pass` (one of them beyond it).
+/// its triangle over at `bound` (passAsFloat of the search's bound: one of
+/// them beyond it).
 template <typename Block>
-inline unsigned screenLeafBlock(
-    const Block& block, const float (&at)[3], const ScreenMargins& margin, double pass, LeafScreen& out)
+inline unsigned screenLeafBlock(const Block& block, const FloatQuery& q, float bound, LeafScreen& out)
 {
-    const float bound = passAsFloat(pass);
 #if defined(__SSE2__)
     const __m128 zero = _mm_setzero_ps();
-    const __m128 sign = _mm_set1_ps(-0.0f);
-    const __m128 heightMargin = _mm_set1_ps(margin.height);
-    const __m128 gapMargin = _mm_set1_ps(margin.gap);
-    const __m128 shrink = _mm_set1_ps(margin.shrink);
-    const __m128 p0 = _mm_set1_ps(at[0]);
-    const __m128 p1 = _mm_set1_ps(at[1]);
-    const __m128 p2 = _mm_set1_ps(at[2]);
     const __m128 lo0 = _mm_loadu_ps(block.lo[0]);
     const __m128 lo1 = _mm_loadu_ps(block.lo[1]);
     const __m128 lo2 = _mm_loadu_ps(block.lo[2]);
@@ -769,30 +778,31 @@ inline unsigned screenLeafBlock(
     const __m128 hi1 = _mm_loadu_ps(block.hi[1]);
     const __m128 hi2 = _mm_loadu_ps(block.hi[2]);
     // Per axis the gap beyond the box less the margin, at least zero.
-    const auto gap = [&](__m128 lo, __m128 hi, __m128 q) {
-        const __m128 beyond = _mm_max_ps(_mm_sub_ps(lo, q), _mm_sub_ps(q, hi));
-        return _mm_max_ps(_mm_sub_ps(beyond, gapMargin), zero);
+    const auto gap = [&](__m128 lo, __m128 hi, __m128 at) {
+        const __m128 beyond = _mm_max_ps(_mm_sub_ps(lo, at), _mm_sub_ps(at, hi));
+        return _mm_max_ps(_mm_sub_ps(beyond, q.gap), zero);
     };
-    const auto gap2 = [&](__m128 q0, __m128 q1, __m128 q2) {
-        const __m128 x = gap(lo0, hi0, q0);
-        const __m128 y = gap(lo1, hi1, q1);
-        const __m128 z = gap(lo2, hi2, q2);
+    const auto gap2 = [&](__m128 at0, __m128 at1, __m128 at2) {
+        const __m128 x = gap(lo0, hi0, at0);
+        const __m128 y = gap(lo1, hi1, at1);
+        const __m128 z = gap(lo2, hi2, at2);
         return _mm_add_ps(_mm_add_ps(_mm_mul_ps(x, x), _mm_mul_ps(y, y)), _mm_mul_ps(z, z));
     };
-    const __m128 boxGap2 = _mm_mul_ps(gap2(p0, p1, p2), shrink);
+    const __m128 boxGap2 = _mm_mul_ps(gap2(q.at[0], q.at[1], q.at[2]), q.shrink);
     const __m128 n0 = _mm_loadu_ps(block.plane[0]);
     const __m128 n1 = _mm_loadu_ps(block.plane[1]);
     const __m128 n2 = _mm_loadu_ps(block.plane[2]);
     const __m128 height = _mm_sub_ps(
-        _mm_add_ps(_mm_add_ps(_mm_mul_ps(n0, p0), _mm_mul_ps(n1, p1)), _mm_mul_ps(n2, p2)), _mm_loadu_ps(block.plane[3]));
-    const __m128 low = _mm_max_ps(_mm_sub_ps(_mm_andnot_ps(sign, height), heightMargin), zero);
+        _mm_add_ps(_mm_add_ps(_mm_mul_ps(n0, q.at[0]), _mm_mul_ps(n1, q.at[1])), _mm_mul_ps(n2, q.at[2])),
+        _mm_loadu_ps(block.plane[3]));
+    const __m128 low = _mm_max_ps(_mm_sub_ps(_mm_andnot_ps(_mm_set1_ps(-0.0f), height), q.height), zero);
     const __m128 low2 = _mm_mul_ps(low, low);
-    const __m128 height2 = _mm_mul_ps(low2, shrink);
-    const __m128 footGap2 = _mm_mul_ps(
-        _mm_add_ps(low2,
-            gap2(_mm_sub_ps(p0, _mm_mul_ps(height, n0)), _mm_sub_ps(p1, _mm_mul_ps(height, n1)),
-                _mm_sub_ps(p2, _mm_mul_ps(height, n2)))),
-        shrink);
+    const __m128 height2 = _mm_mul_ps(low2, q.shrink);
+    const __m128 footGap2 = _mm_mul_ps(_mm_add_ps(low2,
+                                           gap2(_mm_sub_ps(q.at[0], _mm_mul_ps(height, n0)),
+                                               _mm_sub_ps(q.at[1], _mm_mul_ps(height, n1)),
+                                               _mm_sub_ps(q.at[2], _mm_mul_ps(height, n2)))),
+        q.shrink);
     _mm_storeu_ps(out.boxGap2, boxGap2);
     _mm_storeu_ps(out.height2, height2);
     _mm_storeu_ps(out.footGap2, footGap2);
@@ -803,23 +813,23 @@ inline unsigned screenLeafBlock(
 #else
     unsigned passed = 0;
     for (int lane = 0; lane < 4; ++lane) {
-        const auto gap2 = [&](const float* q) {
+        const auto gap2 = [&](const float* at) {
             float sum = 0.0f;
             for (int k = 0; k < 3; ++k) {
-                const float beyond = std::max(block.lo[k][lane] - q[k], q[k] - block.hi[k][lane]);
-                const float g = std::max(beyond - margin.gap, 0.0f);
+                const float beyond = std::max(block.lo[k][lane] - at[k], at[k] - block.hi[k][lane]);
+                const float g = std::max(beyond - q.gap, 0.0f);
                 sum = k == 0 ? g * g : sum + g * g;
             }
             return sum;
         };
-        out.boxGap2[lane] = gap2(at) * margin.shrink;
-        const float height = block.plane[0][lane] * at[0] + block.plane[1][lane] * at[1]
-            + block.plane[2][lane] * at[2] - block.plane[3][lane];
-        const float low = std::max(std::abs(height) - margin.height, 0.0f);
-        out.height2[lane] = low * low * margin.shrink;
-        const float foot[3] = {at[0] - height * block.plane[0][lane], at[1] - height * block.plane[1][lane],
-            at[2] - height * block.plane[2][lane]};
-        out.footGap2[lane] = (low * low + gap2(foot)) * margin.shrink;
+        out.boxGap2[lane] = gap2(q.at) * q.shrink;
+        const float height = block.plane[0][lane] * q.at[0] + block.plane[1][lane] * q.at[1]
+            + block.plane[2][lane] * q.at[2] - block.plane[3][lane];
+        const float low = std::max(std::abs(height) - q.height, 0.0f);
+        out.height2[lane] = low * low * q.shrink;
+        const float foot[3] = {q.at[0] - height * block.plane[0][lane], q.at[1] - height * block.plane[1][lane],
+            q.at[2] - height * block.plane[2][lane]};
+        out.footGap2[lane] = (low * low + gap2(foot)) * q.shrink;
         if (out.boxGap2[lane] > bound || out.height2[lane] > bound || out.footGap2[lane] > bound)
             passed |= 1u << lane;
     }
@@ -898,8 +908,8 @@ double TriangleDistanceTree::search(const Point& p, std::int64_t& hint, Point* c
     // (else every triangle of a leaf searched is measured).
     const double magnitude = std::max({largestCoordinate_, std::abs(p[0]), std::abs(p[1]), std::abs(p[2])});
     const bool floatScreens = magnitude < kFloatScreenReach;
-    const float pointInFloats[3] = {static_cast<float>(p[0]), static_cast<float>(p[1]), static_cast<float>(p[2])};
-    const ScreenMargins margins = screenMargins(magnitude);
+    const FloatQuery inFloats(p, magnitude);
+    float floatPass = passAsFloat(pass);
     // Depth is about log2(triangles / leaf size); each level leaves at most one node behind.
     Pending stack[128];
     int top = 0;
@@ -917,7 +927,7 @@ double TriangleDistanceTree::search(const Point& p, std::int64_t& hint, Point* c
                     LeafScreen screen;
                     // The lanes the bound so far passes over; a nearer bound
                     // found within the block passes over at least as many.
-                    unsigned passed = floatScreens ? screenLeafBlock(*block, pointInFloats, margins, pass, screen) : 0u;
+                    unsigned passed = floatScreens ? screenLeafBlock(*block, inFloats, floatPass, screen) : 0u;
                     if (left < 4)
                         passed |= 0xfu << left;
                     const double blockPass = pass;
@@ -939,6 +949,7 @@ double TriangleDistanceTree::search(const Point& p, std::int64_t& hint, Point* c
                             bestTriangle = t;
                             bestPoint = q;
                             pass = passBound(best);
+                            floatPass = passAsFloat(pass);
                         }
                     }
                 }
