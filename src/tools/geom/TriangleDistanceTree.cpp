@@ -617,80 +617,87 @@ inline void childDistances2(const double (&lo)[3][2], const double (&hi)[3][2], 
 #endif
 }
 
-#if defined(__SSE2__)
-/// Two floats side by side as two doubles.
-inline __m128d floatPair(const float* pair)
-{
-    return _mm_cvtps_pd(_mm_castsi128_ps(_mm_loadl_epi64(reinterpret_cast<const __m128i*>(pair))));
-}
-#endif
+/// Floats hold the bounds and screens of coordinates up to this magnitude:
+/// the squares of their gaps stay far from overflowing, and the margins far
+/// above the smallest floats.
+constexpr double kFloatScreenReach = 0x1p40;
 
-/// A query point as childDistanceBounds2 reads it: per axis the point, and
-/// a slack (see there), each twice.
-struct QueryLanes {
+/// A query point as childDistanceBounds2 reads it, in floats, lane by lane
+/// as a branch's children are bounded: the nearer bounds of both children,
+/// then the farther ones. Per lane, what a signed gap is moved by (less a
+/// margin for the nearer bounds, plus one for the farther), the sign that
+/// turns the farther lanes' gaps around, and how the sums are scaled (shrunk
+/// for the nearer, grown for the farther). A float box lies at most a float
+/// spacing of the coordinates' magnitude outside its exact box, the point in
+/// floats half a spacing off it, and each operation loses at most another
+/// half spacing: about 8 x 2^-24 of the magnitude in all, far under the
+/// margin of 2^-19; the scaling by 2^-20 is far over the rounding of the
+/// few operations of a sum.
+struct BranchQuery {
 #if defined(__SSE2__)
-    __m128d at[3];
-    __m128d slack;
+    __m128 at[3];
+    __m128 moved;
+    __m128 flip;
+    __m128 scale;
 #else
-    double at[3];
-    double slack;
+    float at[3];
+    float margin;
 #endif
-    QueryLanes(const TreePoint& p, double slackBy)
+    /// For the point `p` and triangles of coordinates up to `magnitude`.
+    BranchQuery(const TreePoint& p, double magnitude)
     {
-        for (int k = 0; k < 3; ++k) {
+        const auto margin2 = static_cast<float>(0x1p-19 * (magnitude + 0x1p-90));
 #if defined(__SSE2__)
-            at[k] = _mm_set1_pd(p[k]);
+        for (int k = 0; k < 3; ++k)
+            at[k] = _mm_set1_ps(static_cast<float>(p[static_cast<std::size_t>(k)]));
+        moved = _mm_setr_ps(-margin2, -margin2, margin2, margin2);
+        flip = _mm_setr_ps(0.0f, 0.0f, -0.0f, -0.0f);
+        scale = _mm_setr_ps(1.0f - 0x1p-20f, 1.0f - 0x1p-20f, 1.0f + 0x1p-20f, 1.0f + 0x1p-20f);
 #else
-            at[k] = p[k];
-#endif
-        }
-#if defined(__SSE2__)
-        slack = _mm_set1_pd(slackBy);
-#else
-        slack = slackBy;
+        for (int k = 0; k < 3; ++k)
+            at[k] = static_cast<float>(p[static_cast<std::size_t>(k)]);
+        margin = margin2;
 #endif
     }
 };
 
 /// Bounds on the squared distances childDistances2 gives from a query point
 /// to both children of a branch, from its float boxes (`lo`, `hi`, rounded
-/// outward and at most a slack inside the exact ones): `below2` from the
-/// float boxes themselves, `above2` from each axis' signed gap to them
-/// (beyond the box, or less than zero inside it) grown by the slack, which
-/// also covers the rounding of both gaps, before it is clamped at zero. The
-/// same squares summed in the same order as childDistances2, on nearer and
-/// farther bounds of each gap, and rounding is monotonic: the bounds hold
-/// the sums childDistances2 computes.
+/// outward), in floats: per axis the signed gap to each box (beyond it, or
+/// less than zero inside it), moved by the margin down for `below2` and up
+/// for `above2` before it is clamped at zero, squared and summed, the sums
+/// scaled as BranchQuery says. The bounds hold the sums childDistances2
+/// computes on the exact boxes.
 inline void childDistanceBounds2(
-    const float (&lo)[3][2], const float (&hi)[3][2], const QueryLanes& q, double* below2, double* above2)
+    const float (&lo)[3][2], const float (&hi)[3][2], const BranchQuery& q, double* below2, double* above2)
 {
 #if defined(__SSE2__)
-    const __m128d zero = _mm_setzero_pd();
-    const auto gaps = [&](int k, __m128d& nearGap, __m128d& farGap) {
-        const __m128d signedGap
-            = _mm_max_pd(_mm_sub_pd(floatPair(lo[k]), q.at[k]), _mm_sub_pd(q.at[k], floatPair(hi[k])));
-        nearGap = _mm_max_pd(signedGap, zero);
-        farGap = _mm_max_pd(_mm_add_pd(signedGap, q.slack), zero);
+    const __m128 zero = _mm_setzero_ps();
+    const auto axis = [&](int k) {
+        // lo0, lo1, hi0, hi1 less the point, the last two turned around.
+        const __m128 box = _mm_loadh_pi(
+            _mm_loadl_pi(zero, reinterpret_cast<const __m64*>(lo[k])), reinterpret_cast<const __m64*>(hi[k]));
+        const __m128 gaps = _mm_xor_ps(_mm_sub_ps(box, q.at[k]), q.flip);
+        const __m128 signedGap = _mm_max_ps(gaps, _mm_shuffle_ps(gaps, gaps, _MM_SHUFFLE(1, 0, 3, 2)));
+        const __m128 g = _mm_max_ps(_mm_add_ps(signedGap, q.moved), zero);
+        return _mm_mul_ps(g, g);
     };
-    __m128d n0, f0, n1, f1, n2, f2;
-    gaps(0, n0, f0);
-    gaps(1, n1, f1);
-    gaps(2, n2, f2);
-    _mm_storeu_pd(below2, _mm_add_pd(_mm_add_pd(_mm_mul_pd(n0, n0), _mm_mul_pd(n1, n1)), _mm_mul_pd(n2, n2)));
-    _mm_storeu_pd(above2, _mm_add_pd(_mm_add_pd(_mm_mul_pd(f0, f0), _mm_mul_pd(f1, f1)), _mm_mul_pd(f2, f2)));
+    const __m128 sum = _mm_mul_ps(_mm_add_ps(_mm_add_ps(axis(0), axis(1)), axis(2)), q.scale);
+    _mm_storeu_pd(below2, _mm_cvtps_pd(sum));
+    _mm_storeu_pd(above2, _mm_cvtps_pd(_mm_movehl_ps(sum, sum)));
 #else
     for (int side = 0; side < 2; ++side) {
-        double low = 0.0;
-        double high = 0.0;
+        float low = 0.0f;
+        float high = 0.0f;
         for (int k = 0; k < 3; ++k) {
-            const double signedGap = std::max(lo[k][side] - q.at[k], q.at[k] - hi[k][side]);
-            const double near = std::max(signedGap, 0.0);
-            const double far = std::max(signedGap + q.slack, 0.0);
-            low = k == 0 ? near * near : low + near * near;
-            high = k == 0 ? far * far : high + far * far;
+            const float signedGap = std::max(lo[k][side] - q.at[k], q.at[k] - hi[k][side]);
+            const float near = std::max(signedGap - q.margin, 0.0f);
+            const float far = std::max(signedGap + q.margin, 0.0f);
+            low += near * near;
+            high += far * far;
         }
-        below2[side] = low;
-        above2[side] = high;
+        below2[side] = static_cast<double>(low * (1.0f - 0x1p-20f));
+        above2[side] = static_cast<double>(high * (1.0f + 0x1p-20f));
     }
 #endif
 }
@@ -748,11 +755,6 @@ struct FloatQuery {
         shrink = lanes(1.0f - 0x1p-20f);
     }
 };
-
-/// Floats hold the screens of coordinates up to this magnitude: the squares
-/// of their gaps stay far from overflowing, and the margins far above the
-/// smallest floats.
-constexpr double kFloatScreenReach = 0x1p40;
 
 /// `pass` (not negative) as a float no smaller than it (infinity beyond
 /// the floats): rounded, then one float up where that fell below it.
@@ -887,9 +889,16 @@ double TriangleDistanceTree::search(const Point& p, std::int64_t& hint, Point* c
         exactDistances2(node.parent, d2);
         return d2[node.side] < best;
     };
-    const bool floatBoxes = floatSlack_ < std::numeric_limits<double>::infinity();
-    const double slack = std::max(floatSlack_, 0x1p-50 * std::max({std::abs(p[0]), std::abs(p[1]), std::abs(p[2])}));
-    const QueryLanes lanes(p, slack);
+    // The branches' bounds and the leaves' screens run in floats where
+    // floats hold the coordinates (else the exact boxes decide every step,
+    // and every triangle of a leaf searched is measured).
+    const double magnitude = std::max({largestCoordinate_, std::abs(p[0]), std::abs(p[1]), std::abs(p[2])});
+    const bool floatScreens = magnitude < kFloatScreenReach;
+    // The farther bounds hold their margin, which stays far above the
+    // smallest floats where the magnitude does.
+    const bool floatBoxes
+        = floatScreens && magnitude > 0x1p-40 && floatSlack_ < std::numeric_limits<double>::infinity();
+    const BranchQuery lanes(p, magnitude);
     // A triangle is measured unless its box, its plane or both together
     // are further than the best distance so far plus a margin far above the
     // rounding of these measures: the closest point of a triangle lies in
@@ -904,10 +913,6 @@ double TriangleDistanceTree::search(const Point& p, std::int64_t& hint, Point* c
         return reach * reach;
     };
     double pass = passBound(best);
-    // The leaves' screens run in floats where floats hold the coordinates
-    // (else every triangle of a leaf searched is measured).
-    const double magnitude = std::max({largestCoordinate_, std::abs(p[0]), std::abs(p[1]), std::abs(p[2])});
-    const bool floatScreens = magnitude < kFloatScreenReach;
     const FloatQuery inFloats(p, magnitude);
     float floatPass = passAsFloat(pass);
     // Depth is about log2(triangles / leaf size); each level leaves at most one node behind.
