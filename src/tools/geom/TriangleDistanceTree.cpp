@@ -252,12 +252,10 @@ void TriangleDistanceTree::flatten(bool finite)
     else
         writeBranch(0, 0, 0, 0, sizes.data());
     nodes_ = LargeBuffer<Node>();
-    // A float box's bound lies within one float spacing of the exact one;
-    // four spacings at the largest coordinate cover every box (the branches'
-    // boxes hold corners only). Beyond floats' range the exact boxes decide.
+    // A float box's bound lies within one float spacing of the exact one.
+    // Beyond floats' range the exact boxes decide.
     static_assert(sizeof(Branch) == 64);
-    if (finite && largestCoordinate_ < 1e30)
-        floatSlack_ = largestCoordinate_ > 0x1p-100 ? std::ldexp(1.0, std::ilogb(largestCoordinate_) - 21) : 0x1p-120;
+    floatBoxes_ = finite && largestCoordinate_ < 1e30;
 }
 
 void TriangleDistanceTree::refit(const std::function<std::array<Point, 3>(std::int64_t)>& cornersOf)
@@ -287,9 +285,7 @@ void TriangleDistanceTree::refit(const std::function<std::array<Point, 3>(std::i
                                         : refitSubtree(0, 0, 0);
     std::memcpy(rootLo_, root.lo, sizeof rootLo_);
     std::memcpy(rootHi_, root.hi, sizeof rootHi_);
-    floatSlack_ = std::numeric_limits<double>::infinity();
-    if (extent.finite && largestCoordinate_ < 1e30)
-        floatSlack_ = largestCoordinate_ > 0x1p-100 ? std::ldexp(1.0, std::ilogb(largestCoordinate_) - 21) : 0x1p-120;
+    floatBoxes_ = extent.finite && largestCoordinate_ < 1e30;
 }
 
 TriangleDistanceTree::Node TriangleDistanceTree::refitSubtree(std::int32_t first, std::int32_t count, int depth)
@@ -897,7 +893,7 @@ double TriangleDistanceTree::search(const Point& p, std::int64_t& hint, Point* c
     // The farther bounds hold their margin, which stays far above the
     // smallest floats where the magnitude does.
     const bool floatBoxes
-        = floatScreens && magnitude > 0x1p-40 && floatSlack_ < std::numeric_limits<double>::infinity();
+        = floatScreens && magnitude > 0x1p-40 && floatBoxes_;
     const BranchQuery lanes(p, magnitude);
     // A triangle is measured unless its box, its plane or both together
     // are further than the best distance so far plus a margin far above the

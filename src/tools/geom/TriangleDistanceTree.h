@@ -201,10 +201,11 @@ private:
     LargeBuffer<Node> nodes_; ///< during the build: the root first, children in pairs
     LargeBuffer<Branch> branches_; ///< the root first; none when the root is a leaf
     LargeBuffer<BranchBoxes> branchBoxes_; ///< per branch, its exact boxes
-    /// Four float spacings at the largest coordinate: a float of a box lies
-    /// outside its exact value by less than a quarter of it. Infinity where
-    /// floats do not hold the coordinates (the exact boxes decide every step).
-    double floatSlack_ = std::numeric_limits<double>::infinity();
+    /// Whether every corner is finite and of a magnitude floats hold: else
+    /// the exact boxes decide every step (a float of a box lies outside its
+    /// exact value by at most one float spacing, which the search's margins
+    /// cover).
+    bool floatBoxes_ = false;
     double rootLo_[3] = {0.0, 0.0, 0.0};
     double rootHi_[3] = {0.0, 0.0, 0.0};
 };
