@@ -252,12 +252,10 @@ void TriangleDistanceTree::flatten(bool finite)
     else
         writeBranch(0, 0, 0, 0, sizes.data());
     nodes_ = LargeBuffer<Node>();
-    // A float box's bound lies within one float spacing of the exact one;
-    // four spacings at the largest coordinate cover every box (the branches'
-    // boxes hold corners only). Beyond floats' range the exact boxes decide.
+    // A float box's bound lies within one float spacing of the exact one.
+    // Beyond floats' range the exact boxes decide.
     static_assert(sizeof(Branch) == 64);
-    if (finite && largestCoordinate_ < 1e30)
-        floatSlack_ = largestCoordinate_ > 0x1p-100 ? std::ldexp(1.0, std::ilogb(largestCoordinate_) - 21) : 0x1p-120;
+    floatBoxes_ = finite && largestCoordinate_ < 1e30;
 }
 
 void TriangleDistanceTree::refit(const std::function<std::array<Point, 3>(std::int64_t)>& cornersOf)
@@ -287,9 +285,7 @@ void TriangleDistanceTree::refit(const std::function<std::array<Point, 3>(std::i
                                         : refitSubtree(0, 0, 0);
     std::memcpy(rootLo_, root.lo, sizeof rootLo_);
     std::memcpy(rootHi_, root.hi, sizeof rootHi_);
-    floatSlack_ = std::numeric_limits<double>::infinity();
-    if (extent.finite && largestCoordinate_ < 1e30)
-        floatSlack_ = largestCoordinate_ > 0x1p-100 ? std::ldexp(1.0, std::ilogb(largestCoordinate_) - 21) : 0x1p-120;
+    floatBoxes_ = extent.finite && largestCoordinate_ < 1e30;
 }
 
 TriangleDistanceTree::Node TriangleDistanceTree::refitSubtree(std::int32_t first, std::int32_t count, int depth)
@@ -467,7 +463,7 @@ void TriangleDistanceTree::writeLeaf(const Node& n, std::int32_t first)
                     block->lo[a][lane], block->hi[a][lane]);
             const std::array<double, 4> plane = planeOf(tri);
             for (int a = 0; a < 4; ++a)
-                block->plane[a][lane] = plane[static_cast<std::size_t>(a)];
+                block->plane[a][lane] = static_cast<float>(plane[static_cast<std::size_t>(a)]);
         }
     }
 }
@@ -617,173 +613,226 @@ inline void childDistances2(const double (&lo)[3][2], const double (&hi)[3][2], 
 #endif
 }
 
-#if defined(__SSE2__)
-/// Two floats side by side as two doubles.
-inline __m128d floatPair(const float* pair)
-{
-    return _mm_cvtps_pd(_mm_castsi128_ps(_mm_loadl_epi64(reinterpret_cast<const __m128i*>(pair))));
-}
-#endif
+/// Floats hold the bounds and screens of coordinates up to this magnitude:
+/// the squares of their gaps stay far from overflowing, and the margins far
+/// above the smallest floats.
+constexpr double kFloatScreenReach = 0x1p40;
 
-/// A query point as childDistanceBounds2 reads it: per axis the point, and
-/// the point less and plus a slack (see there), each twice.
-struct QueryLanes {
+/// A query point as childDistanceBounds2 reads it, in floats, lane by lane
+/// as a branch's children are bounded: the nearer bounds of both children,
+/// then the farther ones. Per lane, what a signed gap is moved by (less a
+/// margin for the nearer bounds, plus one for the farther), the sign that
+/// turns the farther lanes' gaps around, and how the sums are scaled (shrunk
+/// for the nearer, grown for the farther). A float box lies at most a float
+/// spacing of the coordinates' magnitude outside its exact box, the point in
+/// floats half a spacing off it, and each operation loses at most another
+/// half spacing: about 8 x 2^-24 of the magnitude in all, far under the
+/// margin of 2^-19; the scaling by 2^-20 is far over the rounding of the
+/// few operations of a sum.
+struct BranchQuery {
 #if defined(__SSE2__)
-    __m128d at[3];
-    __m128d below[3];
-    __m128d above[3];
+    __m128 at[3];
+    __m128 moved;
+    __m128 flip;
+    __m128 scale;
 #else
-    double at[3];
-    double below[3];
-    double above[3];
+    float at[3];
+    float margin;
 #endif
-    QueryLanes(const TreePoint& p, double slack)
+    /// For the point `p` and triangles of coordinates up to `magnitude`.
+    BranchQuery(const TreePoint& p, double magnitude)
     {
-        for (int k = 0; k < 3; ++k) {
+        const auto margin2 = static_cast<float>(0x1p-19 * (magnitude + 0x1p-90));
 #if defined(__SSE2__)
-            at[k] = _mm_set1_pd(p[k]);
-            below[k] = _mm_set1_pd(p[k] - slack);
-            above[k] = _mm_set1_pd(p[k] + slack);
+        for (int k = 0; k < 3; ++k)
+            at[k] = _mm_set1_ps(static_cast<float>(p[static_cast<std::size_t>(k)]));
+        moved = _mm_setr_ps(-margin2, -margin2, margin2, margin2);
+        flip = _mm_setr_ps(0.0f, 0.0f, -0.0f, -0.0f);
+        scale = _mm_setr_ps(1.0f - 0x1p-20f, 1.0f - 0x1p-20f, 1.0f + 0x1p-20f, 1.0f + 0x1p-20f);
 #else
-            at[k] = p[k];
-            below[k] = p[k] - slack;
-            above[k] = p[k] + slack;
+        for (int k = 0; k < 3; ++k)
+            at[k] = static_cast<float>(p[static_cast<std::size_t>(k)]);
+        margin = margin2;
 #endif
-        }
     }
 };
 
 /// Bounds on the squared distances childDistances2 gives from a query point
 /// to both children of a branch, from its float boxes (`lo`, `hi`, rounded
-/// outward and at most a slack inside the exact ones): `below2` from the
-/// float boxes themselves, `above2` from them shrunk by the slack (the point
-/// less and plus a slack that also covers their rounding). The same
-/// operations in the same order as childDistances2, on nearer and farther
-/// bounds of each box, and rounding is monotonic: the bounds hold the sums
-/// childDistances2 computes.
+/// outward), in floats: per axis the signed gap to each box (beyond it, or
+/// less than zero inside it), moved by the margin down for `below2` and up
+/// for `above2` before it is clamped at zero, squared and summed, the sums
+/// scaled as BranchQuery says. The bounds hold the sums childDistances2
+/// computes on the exact boxes.
 inline void childDistanceBounds2(
-    const float (&lo)[3][2], const float (&hi)[3][2], const QueryLanes& q, double* below2, double* above2)
+    const float (&lo)[3][2], const float (&hi)[3][2], const BranchQuery& q, double* below2, double* above2)
 {
 #if defined(__SSE2__)
-    const __m128d zero = _mm_setzero_pd();
-    const auto gaps = [&](int k, __m128d& nearGap, __m128d& farGap) {
-        const __m128d boxLo = floatPair(lo[k]);
-        const __m128d boxHi = floatPair(hi[k]);
-        nearGap = _mm_max_pd(_mm_max_pd(_mm_sub_pd(boxLo, q.at[k]), _mm_sub_pd(q.at[k], boxHi)), zero);
-        farGap = _mm_max_pd(_mm_max_pd(_mm_sub_pd(boxLo, q.below[k]), _mm_sub_pd(q.above[k], boxHi)), zero);
+    const __m128 zero = _mm_setzero_ps();
+    const auto axis = [&](int k) {
+        // lo0, lo1, hi0, hi1 less the point, the last two turned around.
+        const __m128 box = _mm_loadh_pi(
+            _mm_loadl_pi(zero, reinterpret_cast<const __m64*>(lo[k])), reinterpret_cast<const __m64*>(hi[k]));
+        const __m128 gaps = _mm_xor_ps(_mm_sub_ps(box, q.at[k]), q.flip);
+        const __m128 signedGap = _mm_max_ps(gaps, _mm_shuffle_ps(gaps, gaps, _MM_SHUFFLE(1, 0, 3, 2)));
+        const __m128 g = _mm_max_ps(_mm_add_ps(signedGap, q.moved), zero);
+        return _mm_mul_ps(g, g);
     };
-    __m128d n0, f0, n1, f1, n2, f2;
-    gaps(0, n0, f0);
-    gaps(1, n1, f1);
-    gaps(2, n2, f2);
-    _mm_storeu_pd(below2, _mm_add_pd(_mm_add_pd(_mm_mul_pd(n0, n0), _mm_mul_pd(n1, n1)), _mm_mul_pd(n2, n2)));
-    _mm_storeu_pd(above2, _mm_add_pd(_mm_add_pd(_mm_mul_pd(f0, f0), _mm_mul_pd(f1, f1)), _mm_mul_pd(f2, f2)));
+    const __m128 sum = _mm_mul_ps(_mm_add_ps(_mm_add_ps(axis(0), axis(1)), axis(2)), q.scale);
+    _mm_storeu_pd(below2, _mm_cvtps_pd(sum));
+    _mm_storeu_pd(above2, _mm_cvtps_pd(_mm_movehl_ps(sum, sum)));
 #else
     for (int side = 0; side < 2; ++side) {
-        double low = 0.0;
-        double high = 0.0;
+        float low = 0.0f;
+        float high = 0.0f;
         for (int k = 0; k < 3; ++k) {
-            const double boxLo = lo[k][side];
-            const double boxHi = hi[k][side];
-            const double near = std::max(std::max(boxLo - q.at[k], q.at[k] - boxHi), 0.0);
-            const double far = std::max(std::max(boxLo - q.below[k], q.above[k] - boxHi), 0.0);
-            low = k == 0 ? near * near : low + near * near;
-            high = k == 0 ? far * far : high + far * far;
+            const float signedGap = std::max(lo[k][side] - q.at[k], q.at[k] - hi[k][side]);
+            const float near = std::max(signedGap - q.margin, 0.0f);
+            const float far = std::max(signedGap + q.margin, 0.0f);
+            low += near * near;
+            high += far * far;
         }
-        below2[side] = low;
-        above2[side] = high;
+        below2[side] = static_cast<double>(low * (1.0f - 0x1p-20f));
+        above2[side] = static_cast<double>(high * (1.0f + 0x1p-20f));
     }
 #endif
 }
 
-/// What a leaf block screens its four triangles by (squared, lane by lane):
-/// the gap from the query point to the triangle's float box, the point's
-/// height over its plane, and that height with the gap from the point's foot
-/// on the plane to the box. Per axis a gap is the distance beyond the box,
-/// the squares summed in axis order; the height is the plane's normal dotted
-/// with the point in axis order, less its offset.
+/// What a leaf block screens its four triangles by (squared, lane by lane),
+/// each a lower bound of its value in doubles on the plane in doubles: the
+/// gap from the query point to the triangle's float box, the point's height
+/// over its plane, and that height with the gap from the point's foot on
+/// the plane to the box. They are found in floats, four lanes at once, each
+/// gap and the height less a margin over what floats lose against doubles
+/// (FloatQuery), and each sum shrunk by its own rounding.
 struct LeafScreen {
-    double boxGap2[4];
-    double height2[4];
-    double footGap2[4];
+    float boxGap2[4];
+    float height2[4];
+    float footGap2[4];
 };
 
+/// A query point as the leaves' screens read it, in floats, with the
+/// margins of its screens. A float holds a coordinate, a plane's normal and
+/// offset to a relative 2^-24, and each of the few operations of a screen
+/// loses another 2^-24 of its operands: `height` bounds what the height
+/// loses (normal and offset rounded, products and sums, about 14 x 2^-24 of
+/// the coordinates' magnitude, taken as 2^-19), `gap` what the gap from the
+/// point or from its foot on the plane to a box loses (the foot carries the
+/// height's loss along each axis: taken as 2^-18). The sums of squares are
+/// shrunk by 2^-20, far over the rounding of their few operations.
+struct FloatQuery {
 #if defined(__SSE2__)
-/// Per lane of two triangles, the gap beyond [lo, hi] along one axis:
-/// max(lo - at, at - hi, 0), the nearer side first.
-inline __m128d axisGap(__m128d lo, __m128d hi, __m128d at)
-{
-    return _mm_max_pd(_mm_max_pd(_mm_sub_pd(lo, at), _mm_sub_pd(at, hi)), _mm_setzero_pd());
-}
-#endif
-
-/// The screens of a leaf block's four triangles (LeafScreen), two lanes at
-/// a time: the operations, and their order, of one triangle's screen. Bit k
-/// of the answer is set where lane k's screens pass its triangle over at
-/// `pass` (one of them beyond it).
-template <typename Block>
-inline unsigned screenLeafBlock(const Block& block, const TreePoint& p, double pass, LeafScreen& out)
-{
-    unsigned passed = 0;
-#if defined(__SSE2__)
-    const __m128d bound = _mm_set1_pd(pass);
-    const __m128d at[3] = {_mm_set1_pd(p[0]), _mm_set1_pd(p[1]), _mm_set1_pd(p[2])};
-    for (int lane = 0; lane < 4; lane += 2) {
-        __m128d lo[3];
-        __m128d hi[3];
-        for (int k = 0; k < 3; ++k) {
-            lo[k] = floatPair(&block.lo[k][lane]);
-            hi[k] = floatPair(&block.hi[k][lane]);
-        }
-        const auto gap2 = [&](const __m128d* q) {
-            const __m128d x = axisGap(lo[0], hi[0], q[0]);
-            const __m128d y = axisGap(lo[1], hi[1], q[1]);
-            const __m128d z = axisGap(lo[2], hi[2], q[2]);
-            return _mm_add_pd(_mm_add_pd(_mm_mul_pd(x, x), _mm_mul_pd(y, y)), _mm_mul_pd(z, z));
-        };
-        const __m128d boxGap2 = gap2(at);
-        _mm_storeu_pd(out.boxGap2 + lane, boxGap2);
-        __m128d normal[3];
-        for (int k = 0; k < 3; ++k)
-            normal[k] = _mm_loadu_pd(&block.plane[k][lane]);
-        const __m128d height = _mm_sub_pd(
-            _mm_add_pd(_mm_add_pd(_mm_mul_pd(normal[0], at[0]), _mm_mul_pd(normal[1], at[1])),
-                _mm_mul_pd(normal[2], at[2])),
-            _mm_loadu_pd(&block.plane[3][lane]));
-        const __m128d height2 = _mm_mul_pd(height, height);
-        _mm_storeu_pd(out.height2 + lane, height2);
-        const __m128d foot[3] = {_mm_sub_pd(at[0], _mm_mul_pd(height, normal[0])),
-            _mm_sub_pd(at[1], _mm_mul_pd(height, normal[1])), _mm_sub_pd(at[2], _mm_mul_pd(height, normal[2]))};
-        const __m128d footGap2 = _mm_add_pd(height2, gap2(foot));
-        _mm_storeu_pd(out.footGap2 + lane, footGap2);
-        const __m128d over = _mm_or_pd(_mm_or_pd(_mm_cmpgt_pd(boxGap2, bound), _mm_cmpgt_pd(height2, bound)),
-            _mm_cmpgt_pd(footGap2, bound));
-        passed |= static_cast<unsigned>(_mm_movemask_pd(over)) << lane;
-    }
+    __m128 at[3];
+    __m128 height;
+    __m128 gap;
+    __m128 shrink;
 #else
+    float at[3];
+    float height;
+    float gap;
+    float shrink;
+#endif
+    /// For the point `p` and triangles of coordinates up to `magnitude`
+    /// (the sum of both magnitudes is at most twice it).
+    FloatQuery(const TreePoint& p, double magnitude)
+    {
+        const double reach = 2.0 * magnitude + 0x1p-90;
+        const auto lanes = [](float f) {
+#if defined(__SSE2__)
+            return _mm_set1_ps(f);
+#else
+            return f;
+#endif
+        };
+        for (int k = 0; k < 3; ++k)
+            at[k] = lanes(static_cast<float>(p[static_cast<std::size_t>(k)]));
+        height = lanes(static_cast<float>(0x1p-19 * reach));
+        gap = lanes(static_cast<float>(0x1p-18 * reach));
+        shrink = lanes(1.0f - 0x1p-20f);
+    }
+};
+
+/// `pass` (not negative) as a float no smaller than it (infinity beyond
+/// the floats): rounded, then one float up where that fell below it.
+inline float passAsFloat(double pass)
+{
+    const float f = static_cast<float>(pass);
+    return static_cast<double>(f) < pass ? std::bit_cast<float>(std::bit_cast<std::uint32_t>(f) + 1u) : f;
+}
+
+/// The screens of a leaf block's four triangles (LeafScreen), four lanes at
+/// once in floats. Bit k of the answer is set where lane k's screens pass
+/// its triangle over at `bound` (passAsFloat of the search's bound: one of
+/// them beyond it).
+template <typename Block>
+inline unsigned screenLeafBlock(const Block& block, const FloatQuery& q, float bound, LeafScreen& out)
+{
+#if defined(__SSE2__)
+    const __m128 zero = _mm_setzero_ps();
+    const __m128 lo0 = _mm_loadu_ps(block.lo[0]);
+    const __m128 lo1 = _mm_loadu_ps(block.lo[1]);
+    const __m128 lo2 = _mm_loadu_ps(block.lo[2]);
+    const __m128 hi0 = _mm_loadu_ps(block.hi[0]);
+    const __m128 hi1 = _mm_loadu_ps(block.hi[1]);
+    const __m128 hi2 = _mm_loadu_ps(block.hi[2]);
+    // Per axis the gap beyond the box less the margin, at least zero.
+    const auto gap = [&](__m128 lo, __m128 hi, __m128 at) {
+        const __m128 beyond = _mm_max_ps(_mm_sub_ps(lo, at), _mm_sub_ps(at, hi));
+        return _mm_max_ps(_mm_sub_ps(beyond, q.gap), zero);
+    };
+    const auto gap2 = [&](__m128 at0, __m128 at1, __m128 at2) {
+        const __m128 x = gap(lo0, hi0, at0);
+        const __m128 y = gap(lo1, hi1, at1);
+        const __m128 z = gap(lo2, hi2, at2);
+        return _mm_add_ps(_mm_add_ps(_mm_mul_ps(x, x), _mm_mul_ps(y, y)), _mm_mul_ps(z, z));
+    };
+    const __m128 boxGap2 = _mm_mul_ps(gap2(q.at[0], q.at[1], q.at[2]), q.shrink);
+    const __m128 n0 = _mm_loadu_ps(block.plane[0]);
+    const __m128 n1 = _mm_loadu_ps(block.plane[1]);
+    const __m128 n2 = _mm_loadu_ps(block.plane[2]);
+    const __m128 height = _mm_sub_ps(
+        _mm_add_ps(_mm_add_ps(_mm_mul_ps(n0, q.at[0]), _mm_mul_ps(n1, q.at[1])), _mm_mul_ps(n2, q.at[2])),
+        _mm_loadu_ps(block.plane[3]));
+    const __m128 low = _mm_max_ps(_mm_sub_ps(_mm_andnot_ps(_mm_set1_ps(-0.0f), height), q.height), zero);
+    const __m128 low2 = _mm_mul_ps(low, low);
+    const __m128 height2 = _mm_mul_ps(low2, q.shrink);
+    const __m128 footGap2 = _mm_mul_ps(_mm_add_ps(low2,
+                                           gap2(_mm_sub_ps(q.at[0], _mm_mul_ps(height, n0)),
+                                               _mm_sub_ps(q.at[1], _mm_mul_ps(height, n1)),
+                                               _mm_sub_ps(q.at[2], _mm_mul_ps(height, n2)))),
+        q.shrink);
+    _mm_storeu_ps(out.boxGap2, boxGap2);
+    _mm_storeu_ps(out.height2, height2);
+    _mm_storeu_ps(out.footGap2, footGap2);
+    const __m128 limit = _mm_set1_ps(bound);
+    const __m128 over = _mm_or_ps(_mm_or_ps(_mm_cmpgt_ps(boxGap2, limit), _mm_cmpgt_ps(height2, limit)),
+        _mm_cmpgt_ps(footGap2, limit));
+    return static_cast<unsigned>(_mm_movemask_ps(over));
+#else
+    unsigned passed = 0;
     for (int lane = 0; lane < 4; ++lane) {
-        const auto gap2 = [&](const TreePoint& q) {
-            double sum = 0.0;
+        const auto gap2 = [&](const float* at) {
+            float sum = 0.0f;
             for (int k = 0; k < 3; ++k) {
-                const double below = static_cast<double>(block.lo[k][lane]) - q[k];
-                const double above = q[k] - static_cast<double>(block.hi[k][lane]);
-                const double gap = std::max(std::max(below, above), 0.0);
-                sum = k == 0 ? gap * gap : sum + gap * gap;
+                const float beyond = std::max(block.lo[k][lane] - at[k], at[k] - block.hi[k][lane]);
+                const float g = std::max(beyond - q.gap, 0.0f);
+                sum = k == 0 ? g * g : sum + g * g;
             }
             return sum;
         };
-        out.boxGap2[lane] = gap2(p);
-        const double height = block.plane[0][lane] * p[0] + block.plane[1][lane] * p[1]
-            + block.plane[2][lane] * p[2] - block.plane[3][lane];
-        out.height2[lane] = height * height;
-        const TreePoint foot {p[0] - height * block.plane[0][lane], p[1] - height * block.plane[1][lane],
-            p[2] - height * block.plane[2][lane]};
-        out.footGap2[lane] = out.height2[lane] + gap2(foot);
-        if (out.boxGap2[lane] > pass || out.height2[lane] > pass || out.footGap2[lane] > pass)
+        out.boxGap2[lane] = gap2(q.at) * q.shrink;
+        const float height = block.plane[0][lane] * q.at[0] + block.plane[1][lane] * q.at[1]
+            + block.plane[2][lane] * q.at[2] - block.plane[3][lane];
+        const float low = std::max(std::abs(height) - q.height, 0.0f);
+        out.height2[lane] = low * low * q.shrink;
+        const float foot[3] = {q.at[0] - height * block.plane[0][lane], q.at[1] - height * block.plane[1][lane],
+            q.at[2] - height * block.plane[2][lane]};
+        out.footGap2[lane] = (low * low + gap2(foot)) * q.shrink;
+        if (out.boxGap2[lane] > bound || out.height2[lane] > bound || out.footGap2[lane] > bound)
             passed |= 1u << lane;
     }
-#endif
     return passed;
+#endif
 }
 
 } // namespace
@@ -836,9 +885,16 @@ double TriangleDistanceTree::search(const Point& p, std::int64_t& hint, Point* c
         exactDistances2(node.parent, d2);
         return d2[node.side] < best;
     };
-    const bool floatBoxes = floatSlack_ < std::numeric_limits<double>::infinity();
-    const double slack = std::max(floatSlack_, 0x1p-50 * std::max({std::abs(p[0]), std::abs(p[1]), std::abs(p[2])}));
-    const QueryLanes lanes(p, slack);
+    // The branches' bounds and the leaves' screens run in floats where
+    // floats hold the coordinates (else the exact boxes decide every step,
+    // and every triangle of a leaf searched is measured).
+    const double magnitude = std::max({largestCoordinate_, std::abs(p[0]), std::abs(p[1]), std::abs(p[2])});
+    const bool floatScreens = magnitude < kFloatScreenReach;
+    // The farther bounds hold their margin, which stays far above the
+    // smallest floats where the magnitude does.
+    const bool floatBoxes
+        = floatScreens && magnitude > 0x1p-40 && floatBoxes_;
+    const BranchQuery lanes(p, magnitude);
     // A triangle is measured unless its box, its plane or both together
     // are further than the best distance so far plus a margin far above the
     // rounding of these measures: the closest point of a triangle lies in
@@ -853,6 +909,8 @@ double TriangleDistanceTree::search(const Point& p, std::int64_t& hint, Point* c
         return reach * reach;
     };
     double pass = passBound(best);
+    const FloatQuery inFloats(p, magnitude);
+    float floatPass = passAsFloat(pass);
     // Depth is about log2(triangles / leaf size); each level leaves at most one node behind.
     Pending stack[128];
     int top = 0;
@@ -870,7 +928,7 @@ double TriangleDistanceTree::search(const Point& p, std::int64_t& hint, Point* c
                     LeafScreen screen;
                     // The lanes the bound so far passes over; a nearer bound
                     // found within the block passes over at least as many.
-                    unsigned passed = screenLeafBlock(*block, p, pass, screen);
+                    unsigned passed = floatScreens ? screenLeafBlock(*block, inFloats, floatPass, screen) : 0u;
                     if (left < 4)
                         passed |= 0xfu << left;
                     const double blockPass = pass;
@@ -880,7 +938,7 @@ double TriangleDistanceTree::search(const Point& p, std::int64_t& hint, Point* c
                         // it is at least as far as the height and the gap
                         // from p's foot on the plane to the box together (the
                         // foot is p itself for a zero plane).
-                        if (pass != blockPass
+                        if (floatScreens && pass != blockPass
                             && (screen.boxGap2[lane] > pass || screen.height2[lane] > pass
                                 || screen.footGap2[lane] > pass))
                             continue;
@@ -892,6 +950,7 @@ double TriangleDistanceTree::search(const Point& p, std::int64_t& hint, Point* c
                             bestTriangle = t;
                             bestPoint = q;
                             pass = passBound(best);
+                            floatPass = passAsFloat(pass);
                         }
                     }
                 }

@@ -181,16 +181,17 @@ private:
     /// What a leaf's search screens its triangles by, four triangles side by
     /// side (lane by lane, as the leaf orders them): their boxes widened to
     /// floats (a triangle whose box lies clearly beyond the best distance so
-    /// far is not measured) and their planes (unit normal x y z and offset:
-    /// nor is one whose plane lies clearly beyond it, or whose plane and box
-    /// together do; zero for a triangle too thin to tell its plane). A leaf
+    /// far is not measured) and their planes as floats (unit normal x y z and
+    /// offset: nor is one whose plane lies clearly beyond it, or whose plane
+    /// and box together do; zero for a triangle too thin to tell its plane;
+    /// the screens' margins cover what floats lose against doubles). A leaf
     /// of more than four triangles takes the blocks after its first one
     /// too; `slot` is the slot of the block's first triangle. Lanes past a
     /// leaf's end are zero, and their screens go unread.
     struct LeafBlock {
         float lo[3][4];
         float hi[3][4];
-        double plane[4][4];
+        float plane[4][4];
         std::int64_t slot;
     };
     LargeBuffer<LeafBlock> leafBlocks_;
@@ -200,10 +201,11 @@ private:
     LargeBuffer<Node> nodes_; ///< during the build: the root first, children in pairs
     LargeBuffer<Branch> branches_; ///< the root first; none when the root is a leaf
     LargeBuffer<BranchBoxes> branchBoxes_; ///< per branch, its exact boxes
-    /// Four float spacings at the largest coordinate: a float of a box lies
-    /// outside its exact value by less than a quarter of it. Infinity where
-    /// floats do not hold the coordinates (the exact boxes decide every step).
-    double floatSlack_ = std::numeric_limits<double>::infinity();
+    /// Whether every corner is finite and of a magnitude floats hold: else
+    /// the exact boxes decide every step (a float of a box lies outside its
+    /// exact value by at most one float spacing, which the search's margins
+    /// cover).
+    bool floatBoxes_ = false;
     double rootLo_[3] = {0.0, 0.0, 0.0};
     double rootHi_[3] = {0.0, 0.0, 0.0};
 };

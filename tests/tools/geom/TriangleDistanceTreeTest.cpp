@@ -1,5 +1,7 @@
 #include "tools/geom/TriangleDistanceTree.h"
 
+#include "tools/geom/TriangleClosest.h"
+
 #include "support/MeshFactory.h"
 #include "support/RealScanTraits.h"
 
@@ -15,6 +17,7 @@
 
 #include <array>
 #include <cmath>
+#include <limits>
 #include <vector>
 
 namespace {
@@ -190,6 +193,66 @@ TEST(TriangleDistanceTree, ABoundedQueryIsExactBelowItsBound)
     }
     EXPECT_GT(below, 1000) << "both sides of the bounds are asked";
     EXPECT_GT(beyond, 1000);
+}
+
+// The leaves screen their triangles in floats: a screen that passes over a
+// triangle wrongly shows as a distance other than the nearest triangle's.
+// From points a hair to a few millimetres off a noisy limb, at the origin
+// and far from it, where a float of a coordinate is off by more than those
+// hairs, every answer is the smallest over all triangles to the bit, as
+// the same closest-point construction finds it triangle by triangle.
+TEST(TriangleDistanceTree, IsTheNearestTriangleToTheBitAHairOffTheSurface)
+{
+    using Point = geom::TriangleDistanceTree::Point;
+    for (const double shift : {0.0, 2500.0, 1.0e5}) {
+        SCOPED_TRACE(testing::Message() << "limb moved by " << shift << " mm");
+        vtkSmartPointer<vtkPolyData> limb = testsupport::realscan::residualLimb(48, 10);
+        testsupport::realscan::makeScanLike(limb, 0.2, testsupport::realscan::ScannerPose {}, false);
+        for (vtkIdType id = 0; id < limb->GetNumberOfPoints(); ++id) {
+            double at[3];
+            limb->GetPoint(id, at);
+            limb->GetPoints()->SetPoint(id, at[0] + shift, at[1] - 0.5 * shift, at[2] + 0.25 * shift);
+        }
+        std::vector<std::array<Point, 3>> triangles;
+        vtkIdType count = 0;
+        const vtkIdType* ids = nullptr;
+        for (limb->GetPolys()->InitTraversal(); limb->GetPolys()->GetNextCell(count, ids);) {
+            ASSERT_EQ(count, 3);
+            std::array<Point, 3> t;
+            for (int k = 0; k < 3; ++k)
+                limb->GetPoint(ids[k], t[static_cast<std::size_t>(k)].data());
+            triangles.push_back(t);
+        }
+        const auto nearest2 = [&](const Point& p) {
+            double best = std::numeric_limits<double>::infinity();
+            for (const auto& t : triangles) {
+                const Point c = geom::closestOnTriangle(p, t[0], t[1], t[2]).at;
+                const Point d {c[0] - p[0], c[1] - p[1], c[2] - p[2]};
+                best = std::min(best, d[0] * d[0] + d[1] * d[1] + d[2] * d[2]);
+            }
+            return best;
+        };
+        const geom::TriangleDistanceTree tree(limb);
+        auto random = vtkSmartPointer<vtkMinimalStandardRandomSequence>::New();
+        random->SetSeed(5);
+        std::int64_t hint = -1;
+        int asked = 0;
+        for (vtkIdType id = 0; id < limb->GetNumberOfPoints(); id += 13) {
+            double at[3];
+            limb->GetPoint(id, at);
+            for (const double off : {1e-7, 1e-4, 3e-3, 0.3, 3.0}) {
+                Point way;
+                for (double& w : way)
+                    w = random->GetNextValue() - 0.5;
+                const double len = std::hypot(way[0], way[1], way[2]);
+                const Point p {at[0] + off * way[0] / len, at[1] + off * way[1] / len, at[2] + off * way[2] / len};
+                SCOPED_TRACE(testing::Message() << "point " << id << ", " << off << " mm off");
+                ASSERT_EQ(tree.closestDistance2(p, hint), nearest2(p));
+                ++asked;
+            }
+        }
+        EXPECT_GT(asked, 500);
+    }
 }
 
 TEST(TriangleDistanceTree, QuadsStripsAndEmptyInput)
