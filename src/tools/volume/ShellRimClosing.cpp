@@ -635,7 +635,7 @@ void relaxCrossingsLeft(ShellPoints& at, RimPointData& rim, vtkCellArray* polys,
     // Every polygon has a corner of positive weight now: the band is the
     // shell's triangles.
     std::vector<mesh::CornerIds> shellTriangles = trianglesOfCells(polys);
-    std::vector<std::array<double, 3>> points(at.size());
+    geom::UnfilledVector<std::array<double, 3>> points(at.size());
     // One search over the whole shell for every pass: a pass searches again
     // only the triangles with a corner the last one moved, and keeps the
     // pairs of the others (their corners are where they were).
@@ -1391,8 +1391,8 @@ vtkSmartPointer<vtkPolyData> assemble(vtkPolyData* innerFace, vtkPolyData* outer
                     .cancel = cancel});
         });
     // Where the offset last measured each outer point, for the lift's bounds.
-    std::vector<Vec> measuredAt;
-    std::vector<double> measuredOff;
+    geom::UnfilledVector<Vec> measuredAt;
+    geom::UnfilledVector<double> measuredOff;
     if (wallAt && lift.kept.surface && lift.kept.measuredOff.size() == inner.size()) {
         measuredAt.resize(compact.from.size());
         measuredOff.resize(compact.from.size());
@@ -1555,9 +1555,15 @@ vtkSmartPointer<vtkPolyData> assemble(vtkPolyData* innerFace, vtkPolyData* outer
 /// geom::TriangleDistanceTree numbers them (polygons as fans, then strips).
 WallOnSurface wallAcrossTriangles(vtkPolyData* inner, const std::vector<Vec>& innerPts, std::vector<double> wall)
 {
-    auto corners = std::make_shared<std::vector<std::array<vtkIdType, 3>>>();
+    auto corners = std::make_shared<TriangleCorners>();
+    bool triangles = false;
+    if (polydata_cells::noCells(inner->GetStrips()))
+        *corners = trianglesAmong(inner->GetPolys(), {}, &triangles);
+    // Polygons of more corners, or strips, are listed as the tree numbers them.
+    if (!triangles)
+        corners->clear();
     for (const bool strip : {false, true}) {
-        vtkCellArray* cells = strip ? inner->GetStrips() : inner->GetPolys();
+        vtkCellArray* cells = triangles ? nullptr : strip ? inner->GetStrips() : inner->GetPolys();
         if (cells == nullptr)
             continue;
         vtkIdType count = 0;

@@ -1514,4 +1514,52 @@ std::function<double(const double*)> VolumeBuilder::makeBoundaryGradientField(vt
     };
 }
 
+namespace builder_detail {
+
+TriangleCorners trianglesAmong(vtkCellArray* polys, std::span<const unsigned char> keep, bool* every)
+{
+    TriangleCorners out;
+    if (every != nullptr)
+        *every = true;
+    if (polydata_cells::noCells(polys))
+        return out;
+    polydata_cells::withCellArrays(polys, [&](const auto* offsets, const auto* conn, vtkIdType count) {
+        const auto kept = [&](std::size_t c) {
+            if (offsets[c + 1] - offsets[c] != 3)
+                return false;
+            const auto* ids = conn + offsets[c];
+            return keep.empty() || (keep[static_cast<std::size_t>(ids[0])] && keep[static_cast<std::size_t>(ids[1])]
+                                       && keep[static_cast<std::size_t>(ids[2])]);
+        };
+        // Counted, then written, in blocks: each block's triangles go where
+        // the blocks before it end.
+        constexpr std::size_t kBlock = 1 << 14;
+        const auto n = static_cast<std::size_t>(count);
+        std::vector<std::size_t> start((n + kBlock - 1) / kBlock + 1, 0);
+        const auto blockEnd = [n](std::size_t b) { return std::min(n, (b + 1) * kBlock); };
+        tbb::parallel_for(std::size_t {0}, start.size() - 1, [&](std::size_t b) {
+            std::size_t in = 0;
+            for (std::size_t c = b * kBlock; c < blockEnd(b); ++c)
+                in += kept(c) ? 1 : 0;
+            start[b] = in;
+        });
+        const std::size_t total = geom::exclusiveScan(start);
+        if (every != nullptr)
+            *every = total == n;
+        out.resize(total);
+        tbb::parallel_for(std::size_t {0}, start.size() - 1, [&](std::size_t b) {
+            std::size_t next = start[b];
+            for (std::size_t c = b * kBlock; c < blockEnd(b); ++c)
+                if (kept(c)) {
+                    const auto* ids = conn + offsets[c];
+                    out[next++] = {static_cast<vtkIdType>(ids[0]), static_cast<vtkIdType>(ids[1]),
+                        static_cast<vtkIdType>(ids[2])};
+                }
+        });
+    });
+    return out;
+}
+
+} // namespace builder_detail
+
 } // namespace volume::pipeline
