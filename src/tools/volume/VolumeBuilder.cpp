@@ -1,6 +1,7 @@
 #include "tools/volume/VolumeBuilder.h"
 
 #include "scene/GeometryInputChecks.h"
+#include "scene/ParallelLists.h"
 #include "tools/geom/FilterCancel.h"
 #include "tools/geom/IdOrder.h"
 #include "tools/geom/KeyGroups.h"
@@ -1531,31 +1532,14 @@ TriangleCorners trianglesAmong(vtkCellArray* polys, std::span<const unsigned cha
             return keep.empty() || (keep[static_cast<std::size_t>(ids[0])] && keep[static_cast<std::size_t>(ids[1])]
                                        && keep[static_cast<std::size_t>(ids[2])]);
         };
-        // Counted, then written, in blocks: each block's triangles go where
-        // the blocks before it end.
-        constexpr std::size_t kBlock = 1 << 14;
-        const auto n = static_cast<std::size_t>(count);
-        std::vector<std::size_t> start((n + kBlock - 1) / kBlock + 1, 0);
-        const auto blockEnd = [n](std::size_t b) { return std::min(n, (b + 1) * kBlock); };
-        tbb::parallel_for(std::size_t {0}, start.size() - 1, [&](std::size_t b) {
-            std::size_t in = 0;
-            for (std::size_t c = b * kBlock; c < blockEnd(b); ++c)
-                in += kept(c) ? 1 : 0;
-            start[b] = in;
-        });
-        const std::size_t total = geom::exclusiveScan(start);
+        const auto triangle = [&](std::size_t c) {
+            const auto* ids = conn + offsets[c];
+            return std::array<vtkIdType, 3> {
+                static_cast<vtkIdType>(ids[0]), static_cast<vtkIdType>(ids[1]), static_cast<vtkIdType>(ids[2])};
+        };
+        geom::listWhere(static_cast<std::size_t>(count), kept, triangle, out);
         if (every != nullptr)
-            *every = total == n;
-        out.resize(total);
-        tbb::parallel_for(std::size_t {0}, start.size() - 1, [&](std::size_t b) {
-            std::size_t next = start[b];
-            for (std::size_t c = b * kBlock; c < blockEnd(b); ++c)
-                if (kept(c)) {
-                    const auto* ids = conn + offsets[c];
-                    out[next++] = {static_cast<vtkIdType>(ids[0]), static_cast<vtkIdType>(ids[1]),
-                        static_cast<vtkIdType>(ids[2])};
-                }
-        });
+            *every = out.size() == static_cast<std::size_t>(count);
     });
     return out;
 }
