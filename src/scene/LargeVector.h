@@ -155,13 +155,15 @@ private:
 /// kHeapReused bytes on the C library's heap, which hands a freed block of
 /// that size back to the next call without page faults (the first write to
 /// each page of a fresh mapping holds up every thread writing there until
-/// the kernel has cleared it); larger blocks, which the heap would map
-/// afresh each time anyway, in a LargeBuffer's huge pages.
+/// the kernel has cleared it); larger blocks, which the heap maps afresh
+/// each time anyway, in a LargeBuffer's huge pages.
 template <typename T> class ScratchBuffer {
 public:
-    /// The largest block the C library keeps on its heap once freed (its
-    /// largest threshold for mapping a block afresh).
-    static constexpr std::size_t kHeapReused = std::size_t(32) << 20;
+    /// The largest block the C library keeps on its heap once freed: the
+    /// program has it map every block of 1 MiB or more on its own
+    /// (application::keepLargeBuffersInTheirOwnMappings), so a larger block
+    /// on the heap came back as fresh pages, one fault for each 4 KiB.
+    static constexpr std::size_t kHeapReused = std::size_t(1) << 20;
 
     ScratchBuffer() = default;
     ScratchBuffer(ScratchBuffer&& other) noexcept

@@ -1,6 +1,7 @@
 #include "scene/TriangleBoxTree.h"
 
 #include "scene/MortonCode.h"
+#include "scene/ParallelLists.h"
 
 #include <tbb/blocked_range.h>
 #include <tbb/parallel_for.h>
@@ -188,10 +189,8 @@ void TriangleBoxTree::setNode(std::uint32_t node, const Box& box, std::uint32_t 
 
 TriangleBoxTree::TriangleBoxTree(const Box* boxes, const char* included, std::size_t count)
 {
-    for (std::size_t t = 0; t < count; ++t) {
-        if (included[t])
-            m_items.push_back(std::uint32_t(t));
-    }
+    const auto slot = [](std::size_t i) { return std::uint32_t(i); };
+    geom::listWhere(count, [included](std::size_t t) { return included[t] != 0; }, slot, m_items);
     if (m_items.empty())
         return;
     const auto items = std::uint32_t(m_items.size());
@@ -243,10 +242,8 @@ TriangleBoxTree::TriangleBoxTree(const Box* boxes, const char* included, std::si
             m_itemBoxes[k] = boxes[m_items[k]];
         }
     });
-    m_leaves.reserve(m_items.size() / kLeafSize + 1);
-    for (std::uint32_t node = 0; node < std::uint32_t(m_nodes.size()); ++node)
-        if (m_nodes[node].count > 0)
-            m_leaves.push_back(node);
+    geom::listWhere(
+        m_nodes.size(), [this](std::size_t node) { return m_nodes[node].count > 0; }, slot, m_leaves);
 }
 
 void TriangleBoxTree::refit(const Box* boxes, const std::vector<std::uint32_t>& changed)

@@ -102,10 +102,10 @@ private:
     geom::LargeBuffer<Node> m_nodes;
     /// Per node, the slot after the last one of its subtree (its slots
     /// are one run ending there).
-    std::vector<std::uint32_t> m_ends;
-    std::vector<std::uint32_t> m_items; ///< triangle ids, leaves hold consecutive ranges
+    geom::UnfilledVector<std::uint32_t> m_ends;
+    geom::UnfilledVector<std::uint32_t> m_items; ///< triangle ids, leaves hold consecutive ranges
     geom::ScratchBuffer<Box> m_itemBoxes; ///< the box of each item, in m_items order
-    std::vector<std::uint32_t>
+    geom::UnfilledVector<std::uint32_t>
         m_leaves; ///< node of each leaf, in node order (depth first, near neighbours near)
 };
 

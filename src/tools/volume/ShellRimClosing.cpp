@@ -626,16 +626,15 @@ bool relaxCrossingsBesideRims(ShellPoints& at, const RimPointData& rim,
 /// 1. `left`, when given, gets the crossing pairs and turned-over triangles
 /// left at the points as they are left (single precision, as the file holds
 /// them), and where the first one is.
-void relaxCrossingsLeft(ShellPoints& at, RimPointData& rim, vtkCellArray* polys, const std::atomic<bool>* cancel,
-    ShellFaultsLeft* left)
+void relaxCrossingsLeft(ShellPoints& at, RimPointData& rim, std::vector<mesh::CornerIds> shellTriangles,
+    const std::atomic<bool>* cancel, ShellFaultsLeft* left)
 {
     if (rim.weight.size() != at.size() || geom::cancelled(cancel))
         return;
     parallelFor(rim.weight.size(), [&](std::size_t i) { rim.weight[i] = 1.0; });
     // Every polygon has a corner of positive weight now: the band is the
     // shell's triangles.
-    std::vector<mesh::CornerIds> shellTriangles = trianglesOfCells(polys);
-    std::vector<std::array<double, 3>> points(at.size());
+    geom::UnfilledVector<std::array<double, 3>> points(at.size());
     // One search over the whole shell for every pass: a pass searches again
     // only the triangles with a corner the last one moved, and keeps the
     // pairs of the others (their corners are where they were).
@@ -1391,8 +1390,8 @@ vtkSmartPointer<vtkPolyData> assemble(vtkPolyData* innerFace, vtkPolyData* outer
                     .cancel = cancel});
         });
     // Where the offset last measured each outer point, for the lift's bounds.
-    std::vector<Vec> measuredAt;
-    std::vector<double> measuredOff;
+    geom::UnfilledVector<Vec> measuredAt;
+    geom::UnfilledVector<double> measuredOff;
     if (wallAt && lift.kept.surface && lift.kept.measuredOff.size() == inner.size()) {
         measuredAt.resize(compact.from.size());
         measuredOff.resize(compact.from.size());
@@ -1514,10 +1513,16 @@ vtkSmartPointer<vtkPolyData> assemble(vtkPolyData* innerFace, vtkPolyData* outer
     std::vector<Vec>().swap(smoothing.points);
     std::vector<std::size_t>().swap(smoothing.patch);
     geom::UnfilledVector<double>().swap(shortest);
+    // The shell's triangles, which its last relaxation searches, are read
+    // beside the lift, which moves points only: their listing runs on one
+    // thread.
+    std::vector<mesh::CornerIds> shellTriangles;
     // The outer face is lifted where its triangles pass nearer the surface
     // than the wall, also where the smoothing drew it in: before the
     // relaxation, which then judges the crossings where the points end.
-    if (wallAt && rim.kind.size() == at.size()) {
+    const auto liftOuter = [&] {
+        if (!wallAt || rim.kind.size() != at.size())
+            return;
         std::vector<unsigned char> outerFace(at.size());
         parallelFor(at.size(), [&](std::size_t i) { outerFace[i] = rim.kind[i] == PointKind::Outer; });
         if (!liftTree)
@@ -1537,7 +1542,8 @@ vtkSmartPointer<vtkPolyData> assemble(vtkPolyData* innerFace, vtkPolyData* outer
             });
         }
         liftOuterFace(at, result->GetPolys(), outerFace, *liftTree, wallAt, cancel, std::move(clearance));
-    }
+    };
+    tbb::parallel_invoke(liftOuter, [&] { shellTriangles = trianglesOfCells(result->GetPolys()); });
     // The shell's points are floats, as its file's: the relaxation starts
     // from them rounded so, moves them to such places only and judges the
     // crossings there, so that what it leaves is what the file holds. They
@@ -1545,7 +1551,7 @@ vtkSmartPointer<vtkPolyData> assemble(vtkPolyData* innerFace, vtkPolyData* outer
     parallelFor(at.size(), [&](std::size_t i) { at[i] = inSinglePrecision(at[i]); });
     relaxCrossingsBesideRims(at, rim, bandTris, std::move(around), std::move(search), cancel);
     std::vector<mesh::CornerIds>().swap(bandTris);
-    relaxCrossingsLeft(at, rim, result->GetPolys(), cancel, left);
+    relaxCrossingsLeft(at, rim, std::move(shellTriangles), cancel, left);
     writeSinglePoints(result, at);
     return result;
 }
@@ -1555,9 +1561,15 @@ vtkSmartPointer<vtkPolyData> assemble(vtkPolyData* innerFace, vtkPolyData* outer
 /// geom::TriangleDistanceTree numbers them (polygons as fans, then strips).
 WallOnSurface wallAcrossTriangles(vtkPolyData* inner, const std::vector<Vec>& innerPts, std::vector<double> wall)
 {
-    auto corners = std::make_shared<std::vector<std::array<vtkIdType, 3>>>();
+    auto corners = std::make_shared<TriangleCorners>();
+    bool triangles = false;
+    if (polydata_cells::noCells(inner->GetStrips()))
+        *corners = trianglesAmong(inner->GetPolys(), {}, &triangles);
+    // Polygons of more corners, or strips, are listed as the tree numbers them.
+    if (!triangles)
+        corners->clear();
     for (const bool strip : {false, true}) {
-        vtkCellArray* cells = strip ? inner->GetStrips() : inner->GetPolys();
+        vtkCellArray* cells = triangles ? nullptr : strip ? inner->GetStrips() : inner->GetPolys();
         if (cells == nullptr)
             continue;
         vtkIdType count = 0;

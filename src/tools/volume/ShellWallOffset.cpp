@@ -890,10 +890,18 @@ void sizedFor(OuterFaceClearance& clearance, std::size_t n)
 {
     if (clearance.off.size() == n)
         return;
-    clearance.out.assign(n, Vec {0.0, 0.0, 0.0});
-    clearance.off.assign(n, 0.0);
-    clearance.wall.assign(n, 0.0);
-    clearance.measured.assign(n, 0);
+    // Grown unwritten and cleared in parallel: fresh pages are first
+    // written by every thread, not by one.
+    clearance.out.resize(n);
+    clearance.off.resize(n);
+    clearance.wall.resize(n);
+    clearance.measured.resize(n);
+    parallelFor(n, [&](std::size_t i) {
+        clearance.out[i] = Vec {0.0, 0.0, 0.0};
+        clearance.off[i] = 0.0;
+        clearance.wall[i] = 0.0;
+        clearance.measured[i] = 0;
+    });
 }
 
 } // namespace
@@ -934,7 +942,7 @@ void liftOuterFace(std::span<Vec> at, vtkCellArray* polys, std::span<const unsig
     // corner walls, within its rounding).
     const double wallAtLeast = clearance.leastWall * (1.0 - 1e-12);
     const double wallAtMost = clearance.mostWall * (1.0 + 1e-12);
-    const std::vector<double>& below = clearance.below;
+    const auto& below = clearance.below;
     // A point moves (measureOuterFace) where it lies at least half its wall
     // off the surface: where its bound proves that, it is measured only
     // when one of its triangles needs it.
@@ -947,21 +955,17 @@ void liftOuterFace(std::span<Vec> at, vtkCellArray* polys, std::span<const unsig
         });
         measureOuterFace(at, now, surface, wallAt, clearance);
     }
-    const std::vector<unsigned char>& measured = clearance.measured;
-    const std::vector<Vec>& out = clearance.out;
-    const std::vector<double>& off = clearance.off;
-    const std::vector<double>& asks = clearance.wall;
+    const auto& measured = clearance.measured;
+    const auto& out = clearance.out;
+    const auto& off = clearance.off;
+    const auto& asks = clearance.wall;
     const auto movesOut = [&](std::size_t i) {
         const Vec& u = out[i];
         return movable[i] && (!measured[i] || u[0] != 0.0 || u[1] != 0.0 || u[2] != 0.0);
     };
-    const auto moves = [&movesOut](vtkIdType id) { return movesOut(static_cast<std::size_t>(id)); };
-    std::vector<std::array<vtkIdType, 3>> faces;
-    vtkIdType m = 0;
-    const vtkIdType* ids = nullptr;
-    for (polys->InitTraversal(); polys->GetNextCell(m, ids);)
-        if (m == 3 && moves(ids[0]) && moves(ids[1]) && moves(ids[2]))
-            faces.push_back({ids[0], ids[1], ids[2]});
+    geom::UnfilledVector<unsigned char> moving(n);
+    parallelFor(n, [&](std::size_t i) { moving[i] = movesOut(i); });
+    const TriangleCorners faces = trianglesAmong(polys, moving);
     using Corners = std::array<std::size_t, 3>;
     const auto cornersOf = [&](std::size_t f) {
         return Corners {static_cast<std::size_t>(faces[f][0]), static_cast<std::size_t>(faces[f][1]),

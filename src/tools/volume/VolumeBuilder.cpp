@@ -1,6 +1,7 @@
 #include "tools/volume/VolumeBuilder.h"
 
 #include "scene/GeometryInputChecks.h"
+#include "scene/ParallelLists.h"
 #include "tools/geom/FilterCancel.h"
 #include "tools/geom/IdOrder.h"
 #include "tools/geom/KeyGroups.h"
@@ -1513,5 +1514,36 @@ std::function<double(const double*)> VolumeBuilder::makeBoundaryGradientField(vt
         return boundaryValue + (interiorValue - boundaryValue) * u * u * (3.0 - 2.0 * u);
     };
 }
+
+namespace builder_detail {
+
+TriangleCorners trianglesAmong(vtkCellArray* polys, std::span<const unsigned char> keep, bool* every)
+{
+    TriangleCorners out;
+    if (every != nullptr)
+        *every = true;
+    if (polydata_cells::noCells(polys))
+        return out;
+    polydata_cells::withCellArrays(polys, [&](const auto* offsets, const auto* conn, vtkIdType count) {
+        const auto kept = [&](std::size_t c) {
+            if (offsets[c + 1] - offsets[c] != 3)
+                return false;
+            const auto* ids = conn + offsets[c];
+            return keep.empty() || (keep[static_cast<std::size_t>(ids[0])] && keep[static_cast<std::size_t>(ids[1])]
+                                       && keep[static_cast<std::size_t>(ids[2])]);
+        };
+        const auto triangle = [&](std::size_t c) {
+            const auto* ids = conn + offsets[c];
+            return std::array<vtkIdType, 3> {
+                static_cast<vtkIdType>(ids[0]), static_cast<vtkIdType>(ids[1]), static_cast<vtkIdType>(ids[2])};
+        };
+        geom::listWhere(static_cast<std::size_t>(count), kept, triangle, out);
+        if (every != nullptr)
+            *every = out.size() == static_cast<std::size_t>(count);
+    });
+    return out;
+}
+
+} // namespace builder_detail
 
 } // namespace volume::pipeline

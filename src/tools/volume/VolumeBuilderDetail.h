@@ -135,6 +135,15 @@ using geom::indicesWhere;
 /// Element floor(k/2) of the k sorted values (0 when empty).
 double upperMedian(std::vector<double> values);
 
+/// Corner ids of the triangles of a face.
+using TriangleCorners = geom::UnfilledVector<std::array<vtkIdType, 3>>;
+
+/// The three-corner cells of `polys`, in their order, those with a corner
+/// that `keep` leaves unmarked left out when `keep` is not empty; `every`,
+/// when given, is set to whether every cell was kept. Listed in parallel,
+/// into a list first written there.
+TriangleCorners trianglesAmong(vtkCellArray* polys, std::span<const unsigned char> keep, bool* every = nullptr);
+
 /// Calls `visit(count, ids)` for every cell of `mesh` in cell id order
 /// (verts, lines, polys, strips).
 void forEachCell(vtkPolyData* mesh, const std::function<void(vtkIdType, const vtkIdType*)>& visit);
@@ -317,13 +326,13 @@ using WallOnSurface = std::function<double(const Vec& at, std::int64_t triangle)
 /// does not move: nearer the surface than half that wall) and whether it
 /// was measured.
 struct OuterFaceClearance {
-    std::vector<Vec> out;
-    std::vector<double> off;
-    std::vector<double> wall;
-    std::vector<unsigned char> measured;
+    geom::UnfilledVector<Vec> out;
+    geom::UnfilledVector<double> off;
+    geom::UnfilledVector<double> wall;
+    geom::UnfilledVector<unsigned char> measured;
     /// Per point not measured: a distance it lies at least off the surface
     /// (0 where nothing is known; empty: nothing known anywhere).
-    std::vector<double> below;
+    geom::UnfilledVector<double> below;
     /// Bounds on every wall `wallAt` gives: with them a point whose `below`
     /// proves that it moves, and a triangle of such points that `below`
     /// proves clear, is not measured.

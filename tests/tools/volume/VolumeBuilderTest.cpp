@@ -21,8 +21,10 @@
 #include <vtkStaticCleanPolyData.h>
 
 #include <algorithm>
+#include <array>
 #include <cmath>
 #include <functional>
+#include <span>
 #include <string>
 #include <utility>
 #include <vector>
@@ -413,3 +415,48 @@ TEST(VolumeBuilderTest, CompactPointsRenumbersInFirstUseOrder)
 }
 
 } // namespace
+
+// The wall's triangle lists: the three-corner cells whose corners are all
+// marked, in cell order, over more cells than one block of the parallel
+// listing holds, with the quads among them left out.
+TEST(VolumeBuilderTest, TrianglesAmongKeepsTheMarkedTrianglesInCellOrder)
+{
+    namespace detail = volume::pipeline::builder_detail;
+    using Triangle = std::array<vtkIdType, 3>;
+    constexpr vtkIdType kPoints = 50000;
+    auto cells = vtkSmartPointer<vtkCellArray>::New();
+    std::vector<Triangle> triangles;
+    for (vtkIdType c = 0; c < 60000; ++c) {
+        const vtkIdType a = (7 * c) % kPoints, b = (7 * c + 1) % kPoints, d = (7 * c + 2) % kPoints;
+        if (c % 5 == 3) {
+            const vtkIdType quad[4] = {a, b, d, (7 * c + 3) % kPoints};
+            cells->InsertNextCell(4, quad);
+            continue;
+        }
+        const vtkIdType triangle[3] = {a, b, d};
+        cells->InsertNextCell(3, triangle);
+        triangles.push_back({a, b, d});
+    }
+    std::vector<unsigned char> keep(static_cast<std::size_t>(kPoints));
+    for (std::size_t p = 0; p < keep.size(); ++p)
+        keep[p] = p % 11 != 0 ? 1 : 0;
+    for (const bool masked : {false, true}) {
+        SCOPED_TRACE(masked ? "masked" : "every point kept");
+        std::vector<Triangle> expected;
+        for (const Triangle& t : triangles)
+            if (!masked || std::all_of(t.begin(), t.end(), [&](vtkIdType p) { return keep[std::size_t(p)] != 0; }))
+                expected.push_back(t);
+        bool every = true;
+        const detail::TriangleCorners listed = detail::trianglesAmong(
+            cells, masked ? std::span<const unsigned char>(keep) : std::span<const unsigned char>(), &every);
+        EXPECT_EQ(std::vector<Triangle>(listed.begin(), listed.end()), expected);
+        EXPECT_FALSE(every);
+    }
+    auto onlyTriangles = vtkSmartPointer<vtkCellArray>::New();
+    for (const Triangle& t : {Triangle {0, 1, 2}, Triangle {2, 1, 3}})
+        onlyTriangles->InsertNextCell(3, t.data());
+    bool every = false;
+    const detail::TriangleCorners listed = detail::trianglesAmong(onlyTriangles, {}, &every);
+    EXPECT_TRUE(every);
+    EXPECT_EQ(std::vector<Triangle>(listed.begin(), listed.end()), (std::vector<Triangle> {{0, 1, 2}, {2, 1, 3}}));
+}
