@@ -3,6 +3,7 @@
 #include "scene/GeometryInputChecks.h"
 #include "scene/MeshRegions.h"
 #include "tools/cut/SurfaceCurve.h"
+#include "tools/geom/PolyDataCells.h"
 #include "tools/geom/PolygonOrientation.h"
 #include "tools/geom/TriangleDistanceTree.h"
 #include "tools/splint/geometry/SplintInputChecks.h"
@@ -13,6 +14,7 @@
 #include <vtkDataArray.h>
 #include <vtkIdList.h>
 #include <vtkMath.h>
+#include <vtkPointData.h>
 #include <vtkPoints.h>
 #include <vtkPolyData.h>
 
@@ -58,6 +60,100 @@ double fanArea(vtkPoints* points, vtkIdType npts, const vtkIdType* ids)
     return area;
 }
 
+/// The largest region (the first of the largest, as the connectivity filter
+/// picks it) and its cell count; -1 when there is none.
+std::pair<int, vtkIdType> largestRegion(const mesh::CellRegions& regions)
+{
+    if (regions.regionCount < 1)
+        return {-1, 0};
+    std::vector<vtkIdType> sizes(static_cast<size_t>(regions.regionCount), 0);
+    for (const int r : regions.regionOfCell)
+        ++sizes[static_cast<size_t>(r)];
+    const auto largest = std::max_element(sizes.begin(), sizes.end());
+    return {static_cast<int>(largest - sizes.begin()), *largest};
+}
+
+/// The largest connected piece (the first of the largest, as the
+/// connectivity filter picks it) of the polygons of `mesh` whose mask byte is
+/// set, as the patch of collectMaskedPolys, makePolySubset and
+/// removeUnusedPoints gives it (points in double, in their order, with their
+/// point data; the cells' cell data), made from the raw cell arrays in one
+/// pass over the mask. Null where the mesh has cells other than polygons
+/// (the patch is then made through those helpers) or no such piece.
+vtkSmartPointer<vtkPolyData> largestMaskedPatch(vtkPolyData* mesh, const std::vector<char>& mask)
+{
+    vtkCellArray* polys = mesh->GetPolys();
+    if (!polys || mesh->GetNumberOfCells() != mesh->GetNumberOfPolys() || !mesh->GetPoints())
+        return nullptr;
+    const vtkIdType pointCount = mesh->GetNumberOfPoints();
+    // The masked polygons of three corners or more, in cell order.
+    std::vector<vtkIdType> cells;
+    mesh::FlatCells flat(vtkSmartPointer<vtkPolyData>::New());
+    polydata_cells::withCellArrays(polys, [&](const auto* offsets, const auto* conn, vtkIdType count) {
+        const vtkIdType limit = std::min<vtkIdType>(count, static_cast<vtkIdType>(mask.size()));
+        for (vtkIdType c = 0; c < limit; ++c) {
+            const auto size = static_cast<vtkIdType>(offsets[c + 1] - offsets[c]);
+            if (!mask[static_cast<size_t>(c)] || size < 3)
+                continue;
+            cells.push_back(c);
+            flat.ids.insert(flat.ids.end(), conn + offsets[c], conn + offsets[c + 1]);
+            flat.offsets.push_back(static_cast<vtkIdType>(flat.ids.size()));
+        }
+    });
+    if (cells.empty())
+        return nullptr;
+    const auto patchCells = static_cast<vtkIdType>(cells.size());
+    flat.kindEnd = {0, 0, patchCells, patchCells};
+    const mesh::CellRegions regions = mesh::labelCellRegions(flat, pointCount);
+    const auto [largest, largestSize] = largestRegion(regions);
+    if (largest < 0)
+        return nullptr;
+
+    // Its points in their order, renumbered.
+    std::vector<vtkIdType> newId(static_cast<size_t>(pointCount), -1);
+    for (vtkIdType k = 0; k < patchCells; ++k)
+        if (regions.regionOfCell[static_cast<size_t>(k)] == largest)
+            for (const vtkIdType* id = flat.begin(k); id != flat.begin(k) + flat.size(k); ++id)
+                newId[static_cast<size_t>(*id)] = 0;
+    auto out = vtkSmartPointer<vtkPolyData>::New();
+    auto points = vtkSmartPointer<vtkPoints>::New();
+    points->SetDataTypeToDouble();
+    vtkPointData* inPd = mesh->GetPointData();
+    vtkPointData* outPd = out->GetPointData();
+    outPd->CopyAllocate(inPd, pointCount);
+    const bool pointData = inPd->GetNumberOfArrays() > 0;
+    vtkIdType next = 0;
+    for (vtkIdType j = 0; j < pointCount; ++j) {
+        if (newId[static_cast<size_t>(j)] < 0)
+            continue;
+        points->InsertNextPoint(mesh->GetPoint(j));
+        if (pointData)
+            outPd->CopyData(inPd, j, next);
+        newId[static_cast<size_t>(j)] = next++;
+    }
+    auto outPolys = vtkSmartPointer<vtkCellArray>::New();
+    outPolys->AllocateEstimate(largestSize, 3);
+    vtkCellData* inCd = mesh->GetCellData();
+    vtkCellData* outCd = out->GetCellData();
+    outCd->CopyAllocate(inCd, largestSize, 1000);
+    const bool cellData = inCd->GetNumberOfArrays() > 0;
+    vtkIdType kept = 0;
+    for (vtkIdType k = 0; k < patchCells; ++k) {
+        if (regions.regionOfCell[static_cast<size_t>(k)] != largest)
+            continue;
+        outPolys->InsertNextCell(flat.size(k));
+        for (const vtkIdType* id = flat.begin(k); id != flat.begin(k) + flat.size(k); ++id)
+            outPolys->InsertCellPoint(newId[static_cast<size_t>(*id)]);
+        if (cellData)
+            outCd->CopyData(inCd, cells[static_cast<size_t>(k)], kept);
+        ++kept;
+    }
+    out->SetPoints(points);
+    out->SetPolys(outPolys);
+    if (vtkDataArray* active = inPd->GetScalars(); active && active->GetName())
+        outPd->SetActiveScalars(active->GetName());
+    return out;
+}
 } // namespace
 
 PalmarAxisEstimate estimatePalmarAxis(vtkPolyData* mesh)
@@ -187,6 +283,8 @@ vtkSmartPointer<vtkPolyData> extractPalmarSurface(
     }
     if (!any)
         return nullptr;
+    if (vtkSmartPointer<vtkPolyData> patch = largestMaskedPatch(oriented, mask))
+        return patch;
     vtkSmartPointer<vtkCellArray> polys;
     std::vector<vtkIdType> cellIds;
     geom::collectMaskedPolys(oriented, mask, polys, cellIds);
@@ -196,12 +294,9 @@ vtkSmartPointer<vtkPolyData> extractPalmarSurface(
     // Its largest region (the first of the largest, as the connectivity
     // filter picks it), the points its cells use in their order.
     const mesh::CellRegions regions = mesh::labelCellRegions(patch);
-    if (regions.regionCount < 1)
+    const int largest = largestRegion(regions).first;
+    if (largest < 0)
         return nullptr;
-    std::vector<vtkIdType> sizes(static_cast<size_t>(regions.regionCount), 0);
-    for (const int r : regions.regionOfCell)
-        ++sizes[static_cast<size_t>(r)];
-    const int largest = static_cast<int>(std::max_element(sizes.begin(), sizes.end()) - sizes.begin());
     std::vector<char> inLargest(regions.regionOfCell.size(), 0);
     for (size_t c = 0; c < inLargest.size(); ++c)
         inLargest[c] = regions.regionOfCell[c] == largest ? 1 : 0;
