@@ -201,3 +201,50 @@ TEST(PalmarField, ThePatchIsTheLargestPieceOfTheMaskedCellsToTheBit)
 
     testsupport::equality::expectSameMesh(expected, splint::extractPalmarSurface(mesh, up, 60.0));
 }
+
+TEST(PalmarField, CappedDistancesAreTheDistancesUpToTheCap)
+{
+    // A hand whose far side lies beyond the cap: the points there that the
+    // search skips, from the distance of a point searched before, must still
+    // read the cap, and every point nearer than the cap its own distance. A
+    // noisy copy of the points, in scrambled order too, and a cap equal to a
+    // point's distance.
+    vtkSmartPointer<vtkPolyData> hand = splinttest::flatHand(80);
+    vtkSmartPointer<vtkPolyData> patch = splint::extractPalmarSurface(hand, {0.0, 0.0, 1.0}, 60.0);
+    ASSERT_TRUE(patch);
+    auto noisy = vtkSmartPointer<vtkPoints>::New();
+    auto scrambled = vtkSmartPointer<vtkPoints>::New();
+    const vtkIdType n = hand->GetNumberOfPoints();
+    for (vtkIdType i = 0; i < n; ++i) {
+        double p[3];
+        hand->GetPoint(i, p);
+        for (int k = 0; k < 3; ++k)
+            p[k] += 0.3 * std::sin(1.7 * static_cast<double>(i) + k);
+        noisy->InsertNextPoint(p);
+        scrambled->InsertNextPoint(hand->GetPoint((i * 7919) % n));
+    }
+    // Points that come straight at the palm: their distance falls as fast
+    // as they move.
+    auto approaching = vtkSmartPointer<vtkPoints>::New();
+    for (vtkIdType k = 0; k < n; ++k)
+        approaching->InsertNextPoint(0.0, 0.0, 60.0 - 42.0 * static_cast<double>(k) / static_cast<double>(n));
+    for (vtkPoints* points : {hand->GetPoints(), noisy.Get(), scrambled.Get(), approaching.Get()}) {
+        const std::vector<double> exact = splint::distancesToPalmarSurface(patch, points);
+        ASSERT_EQ(exact.size(), static_cast<size_t>(n));
+        // A cap equal to one point's distance: that point reads the cap.
+        const double atAPoint
+            = *std::find_if(exact.begin(), exact.end(), [](double d) { return d > 8.0 && d < 20.0; });
+        for (double cap : {4.0, 12.0, 20.0, atAPoint, 0.0}) {
+            SCOPED_TRACE(testing::Message() << "cap " << cap);
+            const std::vector<double> capped = splint::distancesToPalmarSurface(patch, points, nullptr, cap);
+            ASSERT_EQ(capped.size(), exact.size());
+            size_t beyond = 0;
+            for (size_t i = 0; i < exact.size(); ++i) {
+                ASSERT_EQ(capped[i], exact[i] < cap ? exact[i] : cap) << "point " << i;
+                beyond += exact[i] >= cap ? 1 : 0;
+            }
+            if (cap > 0.0)
+                EXPECT_GT(beyond, exact.size() / 10) << "points beyond the cap";
+        }
+    }
+}
