@@ -325,22 +325,12 @@ std::vector<double> distancesToPalmarSurface(
     const bool capped = cap < std::numeric_limits<double>::infinity();
     cap = std::max(cap, 0.0);
     const double cap2 = cap * cap;
-    // A search looks a quarter of the cap beyond it, so that the distance it
-    // finds (or that bound) rules out the searches of the points after it.
-    const double reach = 1.25 * cap;
-    const double reach2 = reach * reach;
-    const double beyondCap = cap * (1.0 + 1e-9) + 1e-9;
     tbb::parallel_for(
         tbb::blocked_range<vtkIdType>(0, n, 2048), [&](const tbb::blocked_range<vtkIdType>& range) {
             // Neighbouring point ids are mostly neighbours in space: the last
-            // nearest triangle bounds the next search. And the distance to the
-            // surface changes by at most the step: a point is at least as far
-            // as the last point searched, less its distance from that one. A
-            // point sure to lie beyond the cap so is not searched.
+            // nearest triangle bounds the next search.
             std::int64_t hint = -1;
             geom::TriangleDistanceTree::Point p;
-            geom::TriangleDistanceTree::Point searched {};
-            double searchedAtLeast = -std::numeric_limits<double>::infinity();
             if (cancel && cancel->load(std::memory_order_relaxed))
                 return;
             for (vtkIdType i = range.begin(); i != range.end(); ++i) {
@@ -349,15 +339,8 @@ std::vector<double> distancesToPalmarSurface(
                     out[static_cast<size_t>(i)] = std::sqrt(tree.closestDistance2(p, hint));
                     continue;
                 }
-                const double step = std::hypot(p[0] - searched[0], p[1] - searched[1], p[2] - searched[2]);
-                if (searchedAtLeast - step > beyondCap) {
-                    out[static_cast<size_t>(i)] = cap;
-                    continue;
-                }
-                const double d2 = tree.closestDistance2Below(p, reach2, hint);
+                const double d2 = tree.closestDistance2Below(p, cap2, hint);
                 out[static_cast<size_t>(i)] = d2 < cap2 ? std::sqrt(d2) : cap;
-                searched = p;
-                searchedAtLeast = d2 < reach2 ? std::sqrt(d2) : reach;
             }
         });
     if (cancel && cancel->load(std::memory_order_relaxed))

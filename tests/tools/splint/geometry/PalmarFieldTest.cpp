@@ -204,10 +204,10 @@ TEST(PalmarField, ThePatchIsTheLargestPieceOfTheMaskedCellsToTheBit)
 
 TEST(PalmarField, CappedDistancesAreTheDistancesUpToTheCap)
 {
-    // A hand whose far side lies beyond the cap: the points there that the
-    // search skips, from the distance of a point searched before, must still
-    // read the cap, and every point nearer than the cap its own distance. A
-    // noisy copy of the points, in scrambled order too, and a cap equal to a
+    // A hand whose far side lies beyond the cap: the searches there stop at
+    // the cap, and those points must read the cap, every point nearer than
+    // the cap its own distance. A noisy copy of the points, in scrambled
+    // order too, points that come straight at the palm and a cap equal to a
     // point's distance.
     vtkSmartPointer<vtkPolyData> hand = splinttest::flatHand(80);
     vtkSmartPointer<vtkPolyData> patch = splint::extractPalmarSurface(hand, {0.0, 0.0, 1.0}, 60.0);
