@@ -1140,12 +1140,16 @@ vtkSmartPointer<vtkPolyData> computePalmarCut(vtkPolyData* mesh, const std::arra
     // keep is 0 and no cut edge reaches (a cut edge has a corner nearer than
     // the level, and the distance grows by at most an edge along it). A
     // loop's keep needs none.
-    const double needed = prepared || loopKeep.size() == n
-        ? 0.0
-        : (level + halfWidth + 2.0 * longestCellSpan(mesh)) * (1.0 + 1e-9) + 1e-9;
-    const std::vector<double> computed = prepared
-        ? std::vector<double> {}
-        : distancesToPalmarSurface(patch, mesh->GetPoints(), nullptr, needed);
+    // The relaxed keep offset reads only the base keep of a distance, which
+    // is 1 within the band's near side and 0 beyond its far side: there the
+    // distance itself is not needed.
+    const bool fromOffset = loopKeep.size() != n && keepOffset.size() == n;
+    const double needed = prepared || loopKeep.size() == n ? 0.0
+        : fromOffset                                       ? (level + halfWidth) * (1.0 + 1e-9) + 1e-9
+                     : (level + halfWidth + 2.0 * longestCellSpan(mesh)) * (1.0 + 1e-9) + 1e-9;
+    const std::vector<double> computed = prepared ? std::vector<double> {}
+                                                  : distancesToPalmarSurface(patch, mesh->GetPoints(),
+                                                      nullptr, needed, fromOffset ? level - halfWidth : 0.0);
     const std::vector<double>& dist = prepared ? field->distances : computed;
     if (dist.empty())
         return nullptr;

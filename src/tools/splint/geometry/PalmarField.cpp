@@ -5,6 +5,7 @@
 #include "tools/cut/SurfaceCurve.h"
 #include "tools/geom/PolyDataCells.h"
 #include "tools/geom/PolygonOrientation.h"
+#include "tools/geom/TriangleClosest.h"
 #include "tools/geom/TriangleDistanceTree.h"
 #include "tools/splint/geometry/SplintInputChecks.h"
 #include "tools/splint/geometry/SplintUnits.h"
@@ -309,7 +310,7 @@ vtkSmartPointer<vtkPolyData> extractPalmarSurface(
 }
 
 std::vector<double> distancesToPalmarSurface(
-    vtkPolyData* surface, vtkPoints* points, const std::atomic<bool>* cancel, double cap)
+    vtkPolyData* surface, vtkPoints* points, const std::atomic<bool>* cancel, double cap, double floor)
 {
     if (!surface || surface->GetNumberOfCells() == 0 || !points)
         return {};
@@ -338,6 +339,17 @@ std::vector<double> distancesToPalmarSurface(
                 if (!capped) {
                     out[static_cast<size_t>(i)] = std::sqrt(tree.closestDistance2(p, hint));
                     continue;
+                }
+                // The last nearest triangle bounds the distance from above:
+                // within the floor, that bound is all the caller reads.
+                if (hint >= 0 && floor > 0.0) {
+                    const auto& corners = tree.triangleCorners(hint);
+                    const auto at = geom::closestOnTriangle(p, corners[0], corners[1], corners[2]).at;
+                    const double above = std::hypot(at[0] - p[0], at[1] - p[1], at[2] - p[2]);
+                    if (above * (1.0 + 1e-9) + 1e-9 < floor) {
+                        out[static_cast<size_t>(i)] = above;
+                        continue;
+                    }
                 }
                 const double d2 = tree.closestDistance2Below(p, cap2, hint);
                 out[static_cast<size_t>(i)] = d2 < cap2 ? std::sqrt(d2) : cap;

@@ -245,6 +245,16 @@ TEST(PalmarField, CappedDistancesAreTheDistancesUpToTheCap)
             }
             if (cap > 0.0)
                 EXPECT_GT(beyond, exact.size() / 10) << "points beyond the cap";
+            // Under a floor a point may read any distance from its own up to
+            // the floor; above it, its own.
+            const double floor = 0.5 * cap;
+            const std::vector<double> floored
+                = splint::distancesToPalmarSurface(patch, points, nullptr, cap, floor);
+            ASSERT_EQ(floored.size(), exact.size());
+            for (size_t i = 0; i < exact.size(); ++i) {
+                if (floored[i] != capped[i])
+                    ASSERT_TRUE(floored[i] >= exact[i] - 1e-9 && floored[i] < floor) << "point " << i;
+            }
         }
     }
 }
