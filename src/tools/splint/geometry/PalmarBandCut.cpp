@@ -4,6 +4,7 @@
 #include "scene/MeshRegions.h"
 #include "tools/cut/SurfaceCurve.h"
 #include "tools/geom/PointMerge.h"
+#include "tools/geom/PolyDataCells.h"
 #include "tools/splint/geometry/PalmarField.h"
 #include "tools/splint/geometry/PalmarLoop.h"
 #include "tools/splint/geometry/SplintInputChecks.h"
@@ -23,12 +24,19 @@
 #include <vtkPolyDataConnectivityFilter.h>
 #include <vtkStaticPointLocator.h>
 
+#include <tbb/blocked_range.h>
+#include <tbb/parallel_for.h>
+#include <tbb/parallel_sort.h>
+
 #include <algorithm>
 #include <array>
+#include <atomic>
 #include <cmath>
 #include <limits>
+#include <numeric>
 #include <queue>
 #include <set>
+#include <unordered_map>
 #include <unordered_set>
 
 namespace splint {
@@ -311,7 +319,8 @@ double longestCellSpan(vtkPolyData* mesh)
 {
     double longest2 = 0.0;
     vtkPoints* points = mesh->GetPoints();
-    const vtkIdType stripsFrom = mesh->GetNumberOfVerts() + mesh->GetNumberOfLines() + mesh->GetNumberOfPolys();
+    const vtkIdType stripsFrom
+        = mesh->GetNumberOfVerts() + mesh->GetNumberOfLines() + mesh->GetNumberOfPolys();
     mesh::forEachPolyDataCell(mesh, [&](vtkIdType cell, vtkIdType n, const vtkIdType* ids) {
         // A strip's triangles join each corner to the next two only.
         const vtkIdType reach = cell >= stripsFrom ? 2 : n;
@@ -335,6 +344,337 @@ double longestCellSpan(vtkPolyData* mesh)
 int cellRegionCount(vtkPolyData* mesh)
 {
     return mesh::labelCellRegions(mesh).regionCount;
+}
+
+/// The triangles vtkTriangle::Clip makes of one triangle in each case (bit k
+/// set where corner k is kept), three entries a triangle: an edge (0 … 2 for
+/// corners 0-1, 1-2, 2-0) or a corner (100 + k); -1 ends the list.
+constexpr int kTriangleClipCases[8][7] = {{-1, -1, -1, -1, -1, -1, -1}, {0, 2, 100, -1, -1, -1, -1},
+    {1, 0, 101, -1, -1, -1, -1}, {1, 2, 100, 1, 100, 101, -1}, {2, 1, 102, -1, -1, -1, -1},
+    {0, 1, 102, 102, 100, 0, -1}, {0, 101, 2, 2, 101, 102, -1}, {100, 101, 102, -1, -1, -1, -1}};
+constexpr int kTriangleClipEdges[3][2] = {{0, 1}, {1, 2}, {2, 0}};
+constexpr int kTriangleClipCount[8] = {0, 1, 1, 2, 1, 2, 2, 1};
+
+/// A corner of a clipped triangle: a corner of the mesh (`from` = `to`) or
+/// the point at `t` from `from` towards `to` on an edge, ordered as the clip
+/// orders it (from the lower scalar).
+struct ClipCorner {
+    vtkIdType from;
+    vtkIdType to;
+    double t;
+};
+
+template <typename Id> ClipCorner clipCorner(int entry, const Id* ids, const float* scalar, double level)
+{
+    if (entry >= 100) {
+        const auto v = static_cast<vtkIdType>(ids[entry - 100]);
+        return {v, v, 0.0};
+    }
+    auto a = static_cast<vtkIdType>(ids[kTriangleClipEdges[entry][0]]);
+    auto b = static_cast<vtkIdType>(ids[kTriangleClipEdges[entry][1]]);
+    double delta = static_cast<double>(scalar[b]) - static_cast<double>(scalar[a]);
+    if (!(delta > 0.0)) {
+        std::swap(a, b);
+        delta = -delta;
+    }
+    const double t = delta == 0.0 ? 0.0 : (level - static_cast<double>(scalar[a])) / delta;
+    return {a, b, t};
+}
+
+/// The coordinates of a clip corner as the clip stores them (in the type of
+/// the mesh's points).
+template <typename Real> std::array<double, 3> clipCornerPoint(const ClipCorner& c, const Real* xyz)
+{
+    std::array<double, 3> x;
+    for (size_t j = 0; j < 3; ++j) {
+        const auto x1 = static_cast<double>(xyz[3 * static_cast<size_t>(c.from) + j]);
+        if (c.from == c.to) {
+            x[j] = x1;
+            continue;
+        }
+        const auto x2 = static_cast<double>(xyz[3 * static_cast<size_t>(c.to) + j]);
+        x[j] = static_cast<double>(static_cast<Real>(x1 + c.t * (x2 - x1)));
+    }
+    return x;
+}
+
+/// vtkClipPolyData's inside-out clip of a mesh of triangles by `field` as
+/// its point scalars (the part at or below `level`), worked out in parallel:
+/// the same points in the same order, the same triangles and the same point
+/// and cell data (the field itself is not among them). Like the filter it
+/// takes the scalars in single precision, makes each point of the clip once
+/// (the first time a triangle names it, one point for corners that coincide
+/// exactly) and drops a triangle two of whose corners are one point. Null
+/// where the mesh has cells other than triangles or points neither float nor
+/// double.
+vtkSmartPointer<vtkPolyData> clipTriangles(vtkPolyData* mesh, const std::vector<double>& field, double level)
+{
+    vtkCellArray* polys = mesh->GetPolys();
+    vtkPoints* meshPoints = mesh->GetPoints();
+    if (!polys || !meshPoints || mesh->GetNumberOfPolys() != mesh->GetNumberOfCells())
+        return nullptr;
+    const int pointType = meshPoints->GetDataType();
+    if (pointType != VTK_FLOAT && pointType != VTK_DOUBLE)
+        return nullptr;
+    const auto n = static_cast<size_t>(mesh->GetNumberOfPoints());
+    std::vector<float> scalar(n);
+    tbb::parallel_for(tbb::blocked_range<size_t>(0, n, 1 << 14), [&](const tbb::blocked_range<size_t>& r) {
+        for (size_t i = r.begin(); i != r.end(); ++i)
+            scalar[i] = static_cast<float>(field[i]);
+    });
+    return polydata_cells::withCellArrays(polys,
+        [&](const auto* offsets, const auto* conn, vtkIdType cellCount) -> vtkSmartPointer<vtkPolyData> {
+            const auto cells = static_cast<size_t>(cellCount);
+            // The case of each triangle and where its clipped triangles start.
+            std::vector<unsigned char> caseOf(cells);
+            std::atomic<bool> triangles {true};
+            tbb::parallel_for(
+                tbb::blocked_range<size_t>(0, cells, 1 << 13), [&](const tbb::blocked_range<size_t>& r) {
+                    for (size_t c = r.begin(); c != r.end(); ++c) {
+                        if (offsets[c + 1] - offsets[c] != 3) {
+                            triangles.store(false, std::memory_order_relaxed);
+                            return;
+                        }
+                        const auto* ids = conn + offsets[c];
+                        int index = 0;
+                        for (int k = 0; k < 3; ++k)
+                            if (static_cast<double>(scalar[static_cast<size_t>(ids[k])]) <= level)
+                                index |= 1 << k;
+                        caseOf[c] = static_cast<unsigned char>(index);
+                    }
+                });
+            if (!triangles.load())
+                return nullptr;
+            std::vector<vtkIdType> firstTriangle(cells + 1, 0);
+            for (size_t c = 0; c < cells; ++c)
+                firstTriangle[c + 1] = firstTriangle[c] + kTriangleClipCount[caseOf[c]];
+
+            // The first corner (in the clip's order: triangle by triangle)
+            // that names each mesh point and each edge point.
+            constexpr vtkIdType kUnused = std::numeric_limits<vtkIdType>::max();
+            std::vector<std::atomic<vtkIdType>> pointFirst(n);
+            tbb::parallel_for(
+                tbb::blocked_range<size_t>(0, n, 1 << 14), [&](const tbb::blocked_range<size_t>& r) {
+                    for (size_t i = r.begin(); i != r.end(); ++i)
+                        pointFirst[i].store(kUnused, std::memory_order_relaxed);
+                });
+            auto forEachCorner = [&](size_t c, auto&& visit) {
+                const auto* ids = conn + offsets[c];
+                const int* entry = kTriangleClipCases[caseOf[c]];
+                vtkIdType corner = 3 * firstTriangle[c];
+                for (; entry[0] > -1; entry += 3)
+                    for (int k = 0; k < 3; ++k, ++corner)
+                        visit(corner, entry[k], ids);
+            };
+            tbb::parallel_for(
+                tbb::blocked_range<size_t>(0, cells, 1 << 13), [&](const tbb::blocked_range<size_t>& r) {
+                    for (size_t c = r.begin(); c != r.end(); ++c)
+                        forEachCorner(c, [&](vtkIdType corner, int entry, const auto* ids) {
+                            if (entry < 100)
+                                return;
+                            std::atomic<vtkIdType>& first = pointFirst[static_cast<size_t>(ids[entry - 100])];
+                            vtkIdType seen = first.load(std::memory_order_relaxed);
+                            while (corner < seen
+                                && !first.compare_exchange_weak(seen, corner, std::memory_order_relaxed)) { }
+                        });
+                });
+            // Edge points: only triangles the level crosses make them.
+            std::vector<size_t> crossed;
+            for (size_t c = 0; c < cells; ++c)
+                if (caseOf[c] != 0 && caseOf[c] != 7)
+                    crossed.push_back(c);
+            // Per edge point key: its first corner, then its made point.
+            struct EdgeFirst {
+                vtkIdType corner;
+                vtkIdType made;
+            };
+            std::unordered_map<unsigned long long, EdgeFirst> edgeFirst;
+            auto edgeKey = [n](const ClipCorner& e) {
+                return static_cast<unsigned long long>(e.from) * n + static_cast<unsigned long long>(e.to);
+            };
+            for (size_t c : crossed)
+                forEachCorner(c, [&](vtkIdType corner, int entry, const auto* ids) {
+                    if (entry < 100)
+                        edgeFirst.emplace(
+                            edgeKey(clipCorner(entry, ids, scalar.data(), level)), EdgeFirst {corner, 0});
+                });
+            auto isFirst = [&](vtkIdType corner, int entry, const auto* ids) {
+                if (entry >= 100)
+                    return pointFirst[static_cast<size_t>(ids[entry - 100])].load(std::memory_order_relaxed)
+                        == corner;
+                return edgeFirst.find(edgeKey(clipCorner(entry, ids, scalar.data(), level)))->second.corner
+                    == corner;
+            };
+
+            // The clip's points in the order they are made: each corner
+            // that is the first to name its point.
+            std::vector<vtkIdType> madeBefore(cells + 1, 0);
+            tbb::parallel_for(
+                tbb::blocked_range<size_t>(0, cells, 1 << 13), [&](const tbb::blocked_range<size_t>& r) {
+                    for (size_t c = r.begin(); c != r.end(); ++c) {
+                        vtkIdType count = 0;
+                        forEachCorner(c, [&](vtkIdType corner, int entry, const auto* ids) {
+                            count += isFirst(corner, entry, ids) ? 1 : 0;
+                        });
+                        madeBefore[c + 1] = count;
+                    }
+                });
+            for (size_t c = 0; c < cells; ++c)
+                madeBefore[c + 1] += madeBefore[c];
+            const auto made = static_cast<size_t>(madeBefore[cells]);
+            std::vector<ClipCorner> madeCorner(made);
+            std::vector<std::array<double, 3>> madePoint(made);
+            std::vector<vtkIdType> pointMade(n);
+            const bool single = pointType == VTK_FLOAT;
+            const void* xyz = meshPoints->GetVoidPointer(0);
+            tbb::parallel_for(
+                tbb::blocked_range<size_t>(0, cells, 1 << 13), [&](const tbb::blocked_range<size_t>& r) {
+                    for (size_t c = r.begin(); c != r.end(); ++c) {
+                        auto next = static_cast<size_t>(madeBefore[c]);
+                        forEachCorner(c, [&](vtkIdType corner, int entry, const auto* ids) {
+                            if (!isFirst(corner, entry, ids))
+                                return;
+                            const ClipCorner e = clipCorner(entry, ids, scalar.data(), level);
+                            if (entry >= 100)
+                                pointMade[static_cast<size_t>(e.from)] = static_cast<vtkIdType>(next);
+                            madeCorner[next] = e;
+                            madePoint[next] = single ? clipCornerPoint(e, static_cast<const float*>(xyz))
+                                                     : clipCornerPoint(e, static_cast<const double*>(xyz));
+                            ++next;
+                        });
+                    }
+                });
+            for (size_t c : crossed) {
+                auto next = madeBefore[c];
+                forEachCorner(c, [&](vtkIdType corner, int entry, const auto* ids) {
+                    if (!isFirst(corner, entry, ids))
+                        return;
+                    if (entry < 100)
+                        edgeFirst.find(edgeKey(clipCorner(entry, ids, scalar.data(), level)))->second.made
+                            = next;
+                    ++next;
+                });
+            }
+            // Points made at exactly the same place are one point, the first.
+            std::vector<vtkIdType> byPlace(made);
+            std::iota(byPlace.begin(), byPlace.end(), vtkIdType {0});
+            tbb::parallel_sort(byPlace.begin(), byPlace.end(), [&madePoint](vtkIdType a, vtkIdType b) {
+                const auto& pa = madePoint[static_cast<size_t>(a)];
+                const auto& pb = madePoint[static_cast<size_t>(b)];
+                for (size_t j = 0; j < 3; ++j)
+                    if (pa[j] != pb[j])
+                        return pa[j] < pb[j];
+                return a < b;
+            });
+            std::vector<vtkIdType> sameAs(made);
+            for (size_t k = 0; k < made; ++k) {
+                const auto m = static_cast<size_t>(byPlace[k]);
+                sameAs[m] = k > 0 && madePoint[static_cast<size_t>(byPlace[k - 1])] == madePoint[m]
+                    ? sameAs[static_cast<size_t>(byPlace[k - 1])]
+                    : static_cast<vtkIdType>(m);
+            }
+            std::vector<vtkIdType> pointId(made);
+            vtkIdType points = 0;
+            for (size_t m = 0; m < made; ++m)
+                pointId[m] = sameAs[m] == static_cast<vtkIdType>(m) ? points++
+                                                                    : pointId[static_cast<size_t>(sameAs[m])];
+
+            // The triangles, without those two of whose corners are one point.
+            auto forEachTriangle = [&](size_t c, auto&& visit) {
+                vtkIdType tri[3];
+                int k = 0;
+                forEachCorner(c, [&](vtkIdType, int entry, const auto* ids) {
+                    const vtkIdType m = entry >= 100
+                        ? pointMade[static_cast<size_t>(ids[entry - 100])]
+                        : edgeFirst.find(edgeKey(clipCorner(entry, ids, scalar.data(), level)))->second.made;
+                    tri[k++] = pointId[static_cast<size_t>(m)];
+                    if (k < 3)
+                        return;
+                    k = 0;
+                    if (tri[0] != tri[1] && tri[0] != tri[2] && tri[1] != tri[2])
+                        visit(tri);
+                });
+            };
+            std::vector<vtkIdType> keptBefore(cells + 1, 0);
+            tbb::parallel_for(
+                tbb::blocked_range<size_t>(0, cells, 1 << 13), [&](const tbb::blocked_range<size_t>& r) {
+                    for (size_t c = r.begin(); c != r.end(); ++c) {
+                        vtkIdType count = 0;
+                        forEachTriangle(c, [&count](const vtkIdType*) { ++count; });
+                        keptBefore[c + 1] = count;
+                    }
+                });
+            for (size_t c = 0; c < cells; ++c)
+                keptBefore[c + 1] += keptBefore[c];
+            const vtkIdType kept = keptBefore[cells];
+            auto outPolys = vtkSmartPointer<vtkCellArray>::New();
+            outPolys->Use64BitStorage();
+            outPolys->GetOffsetsArray64()->SetNumberOfValues(kept + 1);
+            outPolys->GetConnectivityArray64()->SetNumberOfValues(3 * kept);
+            auto* offsetPtr = outPolys->GetOffsetsArray64()->GetPointer(0);
+            auto* connPtr = outPolys->GetConnectivityArray64()->GetPointer(0);
+            tbb::parallel_for(
+                tbb::blocked_range<size_t>(0, cells, 1 << 13), [&](const tbb::blocked_range<size_t>& r) {
+                    for (size_t c = r.begin(); c != r.end(); ++c) {
+                        vtkIdType next = keptBefore[c];
+                        forEachTriangle(c, [&](const vtkIdType* tri) {
+                            offsetPtr[next] = 3 * next;
+                            std::copy(tri, tri + 3, connPtr + 3 * next);
+                            ++next;
+                        });
+                    }
+                });
+            offsetPtr[kept] = 3 * kept;
+
+            auto out = vtkSmartPointer<vtkPolyData>::New();
+            auto outPoints = vtkSmartPointer<vtkPoints>::New();
+            outPoints->SetDataType(pointType);
+            outPoints->SetNumberOfPoints(points);
+            tbb::parallel_for(
+                tbb::blocked_range<size_t>(0, made, 1 << 14), [&](const tbb::blocked_range<size_t>& r) {
+                    for (size_t m = r.begin(); m != r.end(); ++m)
+                        if (sameAs[m] == static_cast<vtkIdType>(m)) {
+                            const auto id = static_cast<size_t>(pointId[m]);
+                            for (size_t j = 0; j < 3; ++j) {
+                                if (single)
+                                    static_cast<float*>(outPoints->GetVoidPointer(0))[3 * id + j]
+                                        = static_cast<float>(madePoint[m][j]);
+                                else
+                                    static_cast<double*>(outPoints->GetVoidPointer(0))[3 * id + j]
+                                        = madePoint[m][j];
+                            }
+                        }
+                });
+            out->SetPoints(outPoints);
+            if (kept > 0)
+                out->SetPolys(outPolys);
+            // Point and cell data as the filter copies them, point by point
+            // in the order they were made, triangle by triangle.
+            vtkPointData* inPD = mesh->GetPointData();
+            if (inPD->GetNumberOfArrays() > 0) {
+                vtkPointData* outPD = out->GetPointData();
+                outPD->InterpolateAllocate(inPD, points);
+                for (size_t m = 0; m < made; ++m) {
+                    if (sameAs[m] != static_cast<vtkIdType>(m))
+                        continue;
+                    const ClipCorner& e = madeCorner[m];
+                    if (e.from == e.to)
+                        outPD->CopyData(inPD, e.from, pointId[m]);
+                    else
+                        outPD->InterpolateEdge(inPD, pointId[m], e.from, e.to, e.t);
+                }
+            }
+            vtkCellData* inCD = mesh->GetCellData();
+            if (inCD->GetNumberOfArrays() > 0) {
+                vtkCellData* outCD = out->GetCellData();
+                outCD->CopyAllocate(inCD, kept);
+                vtkIdType next = 0;
+                for (size_t c = 0; c < cells; ++c)
+                    forEachTriangle(c,
+                        [&](const vtkIdType*) { outCD->CopyData(inCD, static_cast<vtkIdType>(c), next++); });
+            }
+            return out;
+        });
 }
 
 /// The clip's input: the mesh's points (shared) and its cells, without the
@@ -611,41 +951,53 @@ std::vector<double> computeLoopKeepField(vtkPolyData* mesh, const std::vector<do
     return keep;
 }
 
-vtkSmartPointer<vtkPolyData> cutPalmarBand(
-    vtkPolyData* mesh, const std::vector<double>& clipField, vtkPolyData* palmarSurface, double level)
+namespace {
+
+/// cutPalmarBand, telling in `onePiece` whether the band it gives is one
+/// connected piece (it then has no fragments to drop).
+vtkSmartPointer<vtkPolyData> cutBand(vtkPolyData* mesh, const std::vector<double>& clipField,
+    vtkPolyData* palmarSurface, double level, bool* onePiece)
 {
+    *onePiece = false;
     if (!mesh || mesh->GetNumberOfPoints() == 0
         || static_cast<vtkIdType>(clipField.size()) != mesh->GetNumberOfPoints())
         return nullptr;
     if (!std::isfinite(level) || !allFinite(clipField) || pointsRefusal(mesh))
         return nullptr;
     const double diag = meshDiagonal(mesh);
-    vtkSmartPointer<vtkPolyData> copy = clipInput(mesh, clipField, level);
-    auto field = vtkSmartPointer<vtkDoubleArray>::New();
-    field->SetName("PalmarDist");
-    field->SetNumberOfComponents(1);
-    field->SetNumberOfTuples(static_cast<vtkIdType>(clipField.size()));
-    for (size_t i = 0; i < clipField.size(); ++i)
-        field->SetValue(static_cast<vtkIdType>(i), clipField[i]);
-    copy->GetPointData()->AddArray(field);
-    copy->GetPointData()->SetActiveScalars("PalmarDist");
+    // The filter clips what the parallel clip does not take (cells other
+    // than triangles).
+    vtkSmartPointer<vtkPolyData> clipped = clipTriangles(mesh, clipField, level);
+    if (!clipped) {
+        vtkSmartPointer<vtkPolyData> copy = clipInput(mesh, clipField, level);
+        auto field = vtkSmartPointer<vtkDoubleArray>::New();
+        field->SetName("PalmarDist");
+        field->SetNumberOfComponents(1);
+        field->SetNumberOfTuples(static_cast<vtkIdType>(clipField.size()));
+        for (size_t i = 0; i < clipField.size(); ++i)
+            field->SetValue(static_cast<vtkIdType>(i), clipField[i]);
+        copy->GetPointData()->AddArray(field);
+        copy->GetPointData()->SetActiveScalars("PalmarDist");
 
-    auto clip = vtkSmartPointer<vtkClipPolyData>::New();
-    clip->SetInputData(copy);
-    clip->SetValue(level);
-    clip->InsideOutOn();
-    clip->Update();
+        auto clip = vtkSmartPointer<vtkClipPolyData>::New();
+        clip->SetInputData(copy);
+        clip->SetValue(level);
+        clip->InsideOutOn();
+        clip->Update();
+        clipped = clip->GetOutput();
+    }
     // Slivers the clip leaves beside a point collapse in the merge: they go,
     // rather than stay in the band as loose lines and vertices (the merge
     // vtkCleanPolyData makes without cell conversion, on all threads).
     const geom::PointMergeResult merged
-        = geom::mergePoints(clip->GetOutput(), {.tolerance = 1e-6 * diag, .toleranceIsAbsolute = true});
+        = geom::mergePoints(clipped, {.tolerance = 1e-6 * diag, .toleranceIsAbsolute = true});
     vtkSmartPointer<vtkPolyData> cleaned = merged.mesh;
     if (!cleaned || cleaned->GetNumberOfCells() == 0)
         return nullptr;
     // One piece is the band as merged (the merge's mesh is its own).
     if (cellRegionCount(cleaned) <= 1) {
         stripBandArrays(cleaned);
+        *onePiece = true;
         return cleaned;
     }
 
@@ -666,8 +1018,8 @@ vtkSmartPointer<vtkPolyData> cutPalmarBand(
             std::vector<long> region(static_cast<size_t>(colored->GetNumberOfPoints()));
             for (vtkIdType i = 0; i < colored->GetNumberOfPoints(); ++i)
                 region[static_cast<size_t>(i)] = std::lround(pointRegion->GetComponent(i, 0));
-            const std::vector<char> near = regionsNearPalmarSurface(palmarSurface, colored->GetPoints(), region,
-                regionCount, std::max(1e-4 * diag, 0.25 * level));
+            const std::vector<char> near = regionsNearPalmarSurface(palmarSurface, colored->GetPoints(),
+                region, regionCount, std::max(1e-4 * diag, 0.25 * level));
             for (long r = 0; r < static_cast<long>(near.size()); ++r)
                 if (near[static_cast<size_t>(r)])
                     touching.insert(r);
@@ -704,6 +1056,15 @@ vtkSmartPointer<vtkPolyData> cutPalmarBand(
         return nullptr;
     stripBandArrays(result);
     return result;
+}
+
+} // namespace
+
+vtkSmartPointer<vtkPolyData> cutPalmarBand(
+    vtkPolyData* mesh, const std::vector<double>& clipField, vtkPolyData* palmarSurface, double level)
+{
+    bool onePiece = false;
+    return cutBand(mesh, clipField, palmarSurface, level, &onePiece);
 }
 
 vtkSmartPointer<vtkPolyData> dropSmallFragments(vtkPolyData* band)
@@ -779,11 +1140,16 @@ vtkSmartPointer<vtkPolyData> computePalmarCut(vtkPolyData* mesh, const std::arra
     // keep is 0 and no cut edge reaches (a cut edge has a corner nearer than
     // the level, and the distance grows by at most an edge along it). A
     // loop's keep needs none.
-    const double needed = prepared || loopKeep.size() == n
-        ? 0.0
-        : (level + halfWidth + 2.0 * longestCellSpan(mesh)) * (1.0 + 1e-9) + 1e-9;
-    const std::vector<double> computed
-        = prepared ? std::vector<double> {} : distancesToPalmarSurface(patch, mesh->GetPoints(), nullptr, needed);
+    // The relaxed keep offset reads only the base keep of a distance, which
+    // is 1 within the band's near side and 0 beyond its far side: there the
+    // distance itself is not needed.
+    const bool fromOffset = loopKeep.size() != n && keepOffset.size() == n;
+    const double needed = prepared || loopKeep.size() == n ? 0.0
+        : fromOffset                                       ? (level + halfWidth) * (1.0 + 1e-9) + 1e-9
+                     : (level + halfWidth + 2.0 * longestCellSpan(mesh)) * (1.0 + 1e-9) + 1e-9;
+    const std::vector<double> computed = prepared ? std::vector<double> {}
+                                                  : distancesToPalmarSurface(patch, mesh->GetPoints(),
+                                                      nullptr, needed, fromOffset ? level - halfWidth : 0.0);
     const std::vector<double>& dist = prepared ? field->distances : computed;
     if (dist.empty())
         return nullptr;
@@ -796,7 +1162,11 @@ vtkSmartPointer<vtkPolyData> computePalmarCut(vtkPolyData* mesh, const std::arra
                 : std::clamp(palmarBaseKeep(dist[i], level) + keepOffset[i], 0.0, 1.0);
             clip[i] = (1.0 - 2.0 * k) * halfWidth + level;
         }
-        band = dropSmallFragments(cutPalmarBand(mesh, clip, patch, level));
+        bool onePiece = false;
+        band = cutBand(mesh, clip, patch, level, &onePiece);
+        // A band in one piece has no fragments to drop.
+        if (!onePiece)
+            band = dropSmallFragments(band);
     } else {
         band = cutPalmarBand(mesh, dist, patch, level);
     }

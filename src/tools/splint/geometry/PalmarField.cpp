@@ -3,7 +3,9 @@
 #include "scene/GeometryInputChecks.h"
 #include "scene/MeshRegions.h"
 #include "tools/cut/SurfaceCurve.h"
+#include "tools/geom/PolyDataCells.h"
 #include "tools/geom/PolygonOrientation.h"
+#include "tools/geom/TriangleClosest.h"
 #include "tools/geom/TriangleDistanceTree.h"
 #include "tools/splint/geometry/SplintInputChecks.h"
 #include "tools/splint/geometry/SplintUnits.h"
@@ -13,6 +15,7 @@
 #include <vtkDataArray.h>
 #include <vtkIdList.h>
 #include <vtkMath.h>
+#include <vtkPointData.h>
 #include <vtkPoints.h>
 #include <vtkPolyData.h>
 
@@ -58,6 +61,100 @@ double fanArea(vtkPoints* points, vtkIdType npts, const vtkIdType* ids)
     return area;
 }
 
+/// The largest region (the first of the largest, as the connectivity filter
+/// picks it) and its cell count; -1 when there is none.
+std::pair<int, vtkIdType> largestRegion(const mesh::CellRegions& regions)
+{
+    if (regions.regionCount < 1)
+        return {-1, 0};
+    std::vector<vtkIdType> sizes(static_cast<size_t>(regions.regionCount), 0);
+    for (const int r : regions.regionOfCell)
+        ++sizes[static_cast<size_t>(r)];
+    const auto largest = std::max_element(sizes.begin(), sizes.end());
+    return {static_cast<int>(largest - sizes.begin()), *largest};
+}
+
+/// The largest connected piece (the first of the largest, as the
+/// connectivity filter picks it) of the polygons of `mesh` whose mask byte is
+/// set, as the patch of collectMaskedPolys, makePolySubset and
+/// removeUnusedPoints gives it (points in double, in their order, with their
+/// point data; the cells' cell data), made from the raw cell arrays in one
+/// pass over the mask. Null where the mesh has cells other than polygons
+/// (the patch is then made through those helpers) or no such piece.
+vtkSmartPointer<vtkPolyData> largestMaskedPatch(vtkPolyData* mesh, const std::vector<char>& mask)
+{
+    vtkCellArray* polys = mesh->GetPolys();
+    if (!polys || mesh->GetNumberOfCells() != mesh->GetNumberOfPolys() || !mesh->GetPoints())
+        return nullptr;
+    const vtkIdType pointCount = mesh->GetNumberOfPoints();
+    // The masked polygons of three corners or more, in cell order.
+    std::vector<vtkIdType> cells;
+    mesh::FlatCells flat(vtkSmartPointer<vtkPolyData>::New());
+    polydata_cells::withCellArrays(polys, [&](const auto* offsets, const auto* conn, vtkIdType count) {
+        const vtkIdType limit = std::min<vtkIdType>(count, static_cast<vtkIdType>(mask.size()));
+        for (vtkIdType c = 0; c < limit; ++c) {
+            const auto size = static_cast<vtkIdType>(offsets[c + 1] - offsets[c]);
+            if (!mask[static_cast<size_t>(c)] || size < 3)
+                continue;
+            cells.push_back(c);
+            flat.ids.insert(flat.ids.end(), conn + offsets[c], conn + offsets[c + 1]);
+            flat.offsets.push_back(static_cast<vtkIdType>(flat.ids.size()));
+        }
+    });
+    if (cells.empty())
+        return nullptr;
+    const auto patchCells = static_cast<vtkIdType>(cells.size());
+    flat.kindEnd = {0, 0, patchCells, patchCells};
+    const mesh::CellRegions regions = mesh::labelCellRegions(flat, pointCount);
+    const auto [largest, largestSize] = largestRegion(regions);
+    if (largest < 0)
+        return nullptr;
+
+    // Its points in their order, renumbered.
+    std::vector<vtkIdType> newId(static_cast<size_t>(pointCount), -1);
+    for (vtkIdType k = 0; k < patchCells; ++k)
+        if (regions.regionOfCell[static_cast<size_t>(k)] == largest)
+            for (const vtkIdType* id = flat.begin(k); id != flat.begin(k) + flat.size(k); ++id)
+                newId[static_cast<size_t>(*id)] = 0;
+    auto out = vtkSmartPointer<vtkPolyData>::New();
+    auto points = vtkSmartPointer<vtkPoints>::New();
+    points->SetDataTypeToDouble();
+    vtkPointData* inPd = mesh->GetPointData();
+    vtkPointData* outPd = out->GetPointData();
+    outPd->CopyAllocate(inPd, pointCount);
+    const bool pointData = inPd->GetNumberOfArrays() > 0;
+    vtkIdType next = 0;
+    for (vtkIdType j = 0; j < pointCount; ++j) {
+        if (newId[static_cast<size_t>(j)] < 0)
+            continue;
+        points->InsertNextPoint(mesh->GetPoint(j));
+        if (pointData)
+            outPd->CopyData(inPd, j, next);
+        newId[static_cast<size_t>(j)] = next++;
+    }
+    auto outPolys = vtkSmartPointer<vtkCellArray>::New();
+    outPolys->AllocateEstimate(largestSize, 3);
+    vtkCellData* inCd = mesh->GetCellData();
+    vtkCellData* outCd = out->GetCellData();
+    outCd->CopyAllocate(inCd, largestSize, 1000);
+    const bool cellData = inCd->GetNumberOfArrays() > 0;
+    vtkIdType kept = 0;
+    for (vtkIdType k = 0; k < patchCells; ++k) {
+        if (regions.regionOfCell[static_cast<size_t>(k)] != largest)
+            continue;
+        outPolys->InsertNextCell(flat.size(k));
+        for (const vtkIdType* id = flat.begin(k); id != flat.begin(k) + flat.size(k); ++id)
+            outPolys->InsertCellPoint(newId[static_cast<size_t>(*id)]);
+        if (cellData)
+            outCd->CopyData(inCd, cells[static_cast<size_t>(k)], kept);
+        ++kept;
+    }
+    out->SetPoints(points);
+    out->SetPolys(outPolys);
+    if (vtkDataArray* active = inPd->GetScalars(); active && active->GetName())
+        outPd->SetActiveScalars(active->GetName());
+    return out;
+}
 } // namespace
 
 PalmarAxisEstimate estimatePalmarAxis(vtkPolyData* mesh)
@@ -187,6 +284,8 @@ vtkSmartPointer<vtkPolyData> extractPalmarSurface(
     }
     if (!any)
         return nullptr;
+    if (vtkSmartPointer<vtkPolyData> patch = largestMaskedPatch(oriented, mask))
+        return patch;
     vtkSmartPointer<vtkCellArray> polys;
     std::vector<vtkIdType> cellIds;
     geom::collectMaskedPolys(oriented, mask, polys, cellIds);
@@ -196,12 +295,9 @@ vtkSmartPointer<vtkPolyData> extractPalmarSurface(
     // Its largest region (the first of the largest, as the connectivity
     // filter picks it), the points its cells use in their order.
     const mesh::CellRegions regions = mesh::labelCellRegions(patch);
-    if (regions.regionCount < 1)
+    const int largest = largestRegion(regions).first;
+    if (largest < 0)
         return nullptr;
-    std::vector<vtkIdType> sizes(static_cast<size_t>(regions.regionCount), 0);
-    for (const int r : regions.regionOfCell)
-        ++sizes[static_cast<size_t>(r)];
-    const int largest = static_cast<int>(std::max_element(sizes.begin(), sizes.end()) - sizes.begin());
     std::vector<char> inLargest(regions.regionOfCell.size(), 0);
     for (size_t c = 0; c < inLargest.size(); ++c)
         inLargest[c] = regions.regionOfCell[c] == largest ? 1 : 0;
@@ -214,7 +310,7 @@ vtkSmartPointer<vtkPolyData> extractPalmarSurface(
 }
 
 std::vector<double> distancesToPalmarSurface(
-    vtkPolyData* surface, vtkPoints* points, const std::atomic<bool>* cancel, double cap)
+    vtkPolyData* surface, vtkPoints* points, const std::atomic<bool>* cancel, double cap, double floor)
 {
     if (!surface || surface->GetNumberOfCells() == 0 || !points)
         return {};
@@ -243,6 +339,17 @@ std::vector<double> distancesToPalmarSurface(
                 if (!capped) {
                     out[static_cast<size_t>(i)] = std::sqrt(tree.closestDistance2(p, hint));
                     continue;
+                }
+                // The last nearest triangle bounds the distance from above:
+                // within the floor, that bound is all the caller reads.
+                if (hint >= 0 && floor > 0.0) {
+                    const auto& corners = tree.triangleCorners(hint);
+                    const auto at = geom::closestOnTriangle(p, corners[0], corners[1], corners[2]).at;
+                    const double above = std::hypot(at[0] - p[0], at[1] - p[1], at[2] - p[2]);
+                    if (above * (1.0 + 1e-9) + 1e-9 < floor) {
+                        out[static_cast<size_t>(i)] = above;
+                        continue;
+                    }
                 }
                 const double d2 = tree.closestDistance2Below(p, cap2, hint);
                 out[static_cast<size_t>(i)] = d2 < cap2 ? std::sqrt(d2) : cap;

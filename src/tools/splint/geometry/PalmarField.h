@@ -68,9 +68,13 @@ const char* palmarSurfaceRefusal(
 /// point of either that is not finite or out of scale, and when `cancel`
 /// (optional, checked every 2048 points) is raised. A distance at or beyond
 /// `cap` (at least 0) is given as `cap` itself: a caller that reads the field only below
-/// some distance saves the searches of the far points.
+/// some distance saves the searches of the far points. A point that the last
+/// nearest triangle shows to lie within `floor` (when positive) gets its
+/// distance to that triangle, at most `floor`, not its own: a caller that
+/// reads only whether a distance lies within the floor saves those searches.
 std::vector<double> distancesToPalmarSurface(vtkPolyData* surface, vtkPoints* points,
-    const std::atomic<bool>* cancel = nullptr, double cap = std::numeric_limits<double>::infinity());
+    const std::atomic<bool>* cancel = nullptr, double cap = std::numeric_limits<double>::infinity(),
+    double floor = 0.0);
 
 /// For each of `regionCount` regions, whether one of its points (`region`
 /// holds each point's region) lies within `tolerance` of `surface`, by the

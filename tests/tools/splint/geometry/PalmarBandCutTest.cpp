@@ -6,9 +6,15 @@
 
 #include "support/MeshFactory.h"
 #include "support/MeshMeasures.h"
+#include "tools/geom/MeshEquality.h"
+#include "tools/geom/PointMerge.h"
 #include "tools/splint/PalmarTestHand.h"
 
 #include <vtkAppendPolyData.h>
+#include <vtkCellData.h>
+#include <vtkClipPolyData.h>
+#include <vtkDoubleArray.h>
+#include <vtkIntArray.h>
 #include <vtkPointData.h>
 #include <vtkStaticPointLocator.h>
 #include <vtkTransform.h>
@@ -268,4 +274,91 @@ TEST(PalmarBandCut, SmallFragmentsAreDropped)
     EXPECT_EQ(out->GetNumberOfPoints(), 41 * 41 + 36);
     EXPECT_FALSE(out->GetCellData()->GetArray("RegionId"));
     EXPECT_EQ(splint::dropSmallFragments(big).Get(), big.Get()) << "one piece: unchanged";
+}
+
+namespace {
+
+/// The band as the clip filter and the point merge make it, for a field
+/// whose band is one piece.
+vtkSmartPointer<vtkPolyData> filterBand(vtkPolyData* mesh, const std::vector<double>& field, double level)
+{
+    auto input = vtkSmartPointer<vtkPolyData>::New();
+    input->ShallowCopy(mesh);
+    auto scalars = vtkSmartPointer<vtkDoubleArray>::New();
+    scalars->SetName("PalmarDist");
+    for (double v : field)
+        scalars->InsertNextValue(v);
+    input->GetPointData()->AddArray(scalars);
+    input->GetPointData()->SetActiveScalars("PalmarDist");
+    auto clip = vtkSmartPointer<vtkClipPolyData>::New();
+    clip->SetInputData(input);
+    clip->SetValue(level);
+    clip->InsideOutOn();
+    clip->Update();
+    vtkSmartPointer<vtkPolyData> band
+        = geom::mergePoints(clip->GetOutput(), {.tolerance = 1e-6 * splint::faceDiagonal(mesh)}).mesh;
+    if (band) {
+        band->GetPointData()->RemoveArray("PalmarDist");
+        band->GetPointData()->SetActiveScalars(nullptr);
+    }
+    return band;
+}
+
+} // namespace
+
+TEST(PalmarBandCut, TheBandIsTheClipFiltersToTheBit)
+{
+    // A field that meets the level exactly at many corners (the clip's
+    // points then fall on mesh points and some triangles collapse), a point
+    // doubled at the same place, point and cell data, points in float and
+    // in double, and a mesh with a quad (the filter's own path).
+    vtkSmartPointer<vtkPolyData> hand = splinttest::flatHand(60);
+    auto doubled = vtkSmartPointer<vtkPolyData>::New();
+    doubled->DeepCopy(hand);
+    const vtkIdType twin = doubled->GetPoints()->InsertNextPoint(doubled->GetPoint(400));
+    auto normals = vtkDataArray::SafeDownCast(doubled->GetPointData()->GetNormals());
+    ASSERT_TRUE(normals);
+    normals->InsertNextTuple(normals->GetTuple(400));
+    for (vtkIdType c = 0; c < doubled->GetNumberOfCells(); ++c) {
+        vtkIdType n = 0;
+        const vtkIdType* ids = nullptr;
+        doubled->GetCellPoints(c, n, ids);
+        if (std::find(ids, ids + n, 400) != ids + n) {
+            doubled->ReplaceCellPoint(c, 400, twin);
+            break;
+        }
+    }
+    auto labels = vtkSmartPointer<vtkIntArray>::New();
+    labels->SetName("Label");
+    for (vtkIdType c = 0; c < doubled->GetNumberOfCells(); ++c)
+        labels->InsertNextValue(static_cast<int>(c % 7));
+    doubled->GetCellData()->AddArray(labels);
+    auto inDouble = vtkSmartPointer<vtkPolyData>::New();
+    inDouble->DeepCopy(doubled);
+    auto points = vtkSmartPointer<vtkPoints>::New();
+    points->SetDataTypeToDouble();
+    for (vtkIdType i = 0; i < doubled->GetNumberOfPoints(); ++i) {
+        double p[3];
+        doubled->GetPoint(i, p);
+        p[1] += 1e-4 * std::sin(static_cast<double>(i));
+        points->InsertNextPoint(p);
+    }
+    inDouble->SetPoints(points);
+    vtkSmartPointer<vtkPolyData> quads = testsupport::MeshFactory::quadMesh(12, 12, 1.0);
+
+    for (vtkPolyData* mesh : {hand.Get(), doubled.Get(), inDouble.Get(), quads.Get()}) {
+        std::vector<double> field;
+        for (vtkIdType i = 0; i < mesh->GetNumberOfPoints(); ++i) {
+            const double z = mesh->GetPoint(i)[0] / 10.0;
+            field.push_back(i % 3 == 0 ? std::round(z) : z + 0.3 * std::sin(static_cast<double>(i)));
+        }
+        for (double level : {0.0, 2.0, 2.0 + 1e-9, 3.7}) {
+            SCOPED_TRACE(testing::Message() << mesh->GetNumberOfPoints() << " points, level " << level);
+            vtkSmartPointer<vtkPolyData> expected = filterBand(mesh, field, level);
+            ASSERT_TRUE(expected);
+            ASSERT_GT(expected->GetNumberOfCells(), 0);
+            testsupport::equality::expectSameMesh(
+                expected, splint::cutPalmarBand(mesh, field, nullptr, level));
+        }
+    }
 }

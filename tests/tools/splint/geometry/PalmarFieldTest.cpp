@@ -1,10 +1,18 @@
 #include "tools/splint/geometry/PalmarField.h"
 
+#include "scene/MeshRegions.h"
 #include "support/BadInputMeshes.h"
 #include "support/MeshFactory.h"
+#include "tools/cut/SurfaceCurve.h"
+#include "tools/geom/MeshEquality.h"
+#include "tools/geom/PolygonOrientation.h"
 #include "tools/splint/PalmarTestHand.h"
 #include "tools/splint/geometry/SplintInputChecks.h"
 
+#include <vtkAppendPolyData.h>
+#include <vtkCellData.h>
+#include <vtkIntArray.h>
+#include <vtkPointData.h>
 #include <vtkPoints.h>
 #include <vtkTransform.h>
 #include <vtkTransformPolyDataFilter.h>
@@ -129,4 +137,124 @@ TEST(PalmarFieldTest, ALoneStrayVertexIsLeftOutAndAFaceReachingAsFarIsRefused)
     const splint::PalmarAxisEstimate refused = splint::estimatePalmarAxis(spike);
     EXPECT_FALSE(refused.valid);
     EXPECT_EQ(refused.errorKey, splint::kRefusedStrayPoints);
+}
+
+TEST(PalmarField, ThePatchIsTheLargestPieceOfTheMaskedCellsToTheBit)
+{
+    // A wavy hand beside two flat sheets that also face up, with point and
+    // cell data: the patch is what the subset helpers make of the largest
+    // piece of the cells within the cone.
+    vtkSmartPointer<vtkPolyData> hand = splinttest::flatHand(60);
+    for (vtkIdType i = 0; i < hand->GetNumberOfPoints(); ++i) {
+        double p[3];
+        hand->GetPoint(i, p);
+        p[2] += 4.0 * std::sin(0.3 * p[0]) * std::cos(0.4 * p[1]);
+        hand->GetPoints()->SetPoint(i, p);
+    }
+    auto append = vtkSmartPointer<vtkAppendPolyData>::New();
+    append->AddInputData(hand);
+    auto sheet = testsupport::MeshFactory::flatGrid(8, 8, 2.0);
+    auto shift = vtkSmartPointer<vtkTransform>::New();
+    shift->Translate(0.0, 0.0, -60.0);
+    auto moved = vtkSmartPointer<vtkTransformPolyDataFilter>::New();
+    moved->SetInputData(sheet);
+    moved->SetTransform(shift);
+    append->AddInputConnection(moved->GetOutputPort());
+    auto further = vtkSmartPointer<vtkTransform>::New();
+    further->Translate(0.0, 0.0, -90.0);
+    auto small = vtkSmartPointer<vtkTransformPolyDataFilter>::New();
+    small->SetInputData(testsupport::MeshFactory::flatGrid(3, 3, 2.0));
+    small->SetTransform(further);
+    append->AddInputConnection(small->GetOutputPort());
+    append->Update();
+    vtkSmartPointer<vtkPolyData> mesh = append->GetOutput();
+    auto labels = vtkSmartPointer<vtkIntArray>::New();
+    labels->SetName("Label");
+    for (vtkIdType c = 0; c < mesh->GetNumberOfCells(); ++c)
+        labels->InsertNextValue(static_cast<int>(c % 5));
+    mesh->GetCellData()->AddArray(labels);
+
+    const std::array<double, 3> up {0.0, 0.0, 1.0};
+    vtkSmartPointer<vtkPolyData> oriented
+        = geom::orientPolygons(mesh, {.autoOrient = true, .pointNormals = false, .cellNormals = true}).mesh;
+    ASSERT_TRUE(oriented);
+    vtkDataArray* normals = oriented->GetCellData()->GetNormals();
+    std::vector<char> mask(static_cast<size_t>(oriented->GetNumberOfCells()), 0);
+    for (vtkIdType c = 0; c < oriented->GetNumberOfCells(); ++c)
+        mask[static_cast<size_t>(c)] = normals->GetTuple(c)[2] > std::cos(60.0 * M_PI / 180.0) ? 1 : 0;
+    vtkSmartPointer<vtkCellArray> polys;
+    std::vector<vtkIdType> ids;
+    geom::collectMaskedPolys(oriented, mask, polys, ids);
+    vtkSmartPointer<vtkPolyData> masked = geom::makePolySubset(oriented, polys, ids);
+    const mesh::CellRegions regions = mesh::labelCellRegions(masked);
+    ASSERT_GT(regions.regionCount, 2) << "the hand and both sheets";
+    std::vector<int> sizes(static_cast<size_t>(regions.regionCount), 0);
+    for (int r : regions.regionOfCell)
+        ++sizes[static_cast<size_t>(r)];
+    const auto largest = static_cast<int>(std::max_element(sizes.begin(), sizes.end()) - sizes.begin());
+    std::vector<char> inLargest;
+    for (int r : regions.regionOfCell)
+        inLargest.push_back(r == largest ? 1 : 0);
+    geom::collectMaskedPolys(masked, inLargest, polys, ids);
+    vtkSmartPointer<vtkPolyData> expected
+        = geom::removeUnusedPoints(geom::makePolySubset(masked, polys, ids));
+
+    testsupport::equality::expectSameMesh(expected, splint::extractPalmarSurface(mesh, up, 60.0));
+}
+
+TEST(PalmarField, CappedDistancesAreTheDistancesUpToTheCap)
+{
+    // A hand whose far side lies beyond the cap: the searches there stop at
+    // the cap, and those points must read the cap, every point nearer than
+    // the cap its own distance. A noisy copy of the points, in scrambled
+    // order too, points that come straight at the palm and a cap equal to a
+    // point's distance.
+    vtkSmartPointer<vtkPolyData> hand = splinttest::flatHand(80);
+    vtkSmartPointer<vtkPolyData> patch = splint::extractPalmarSurface(hand, {0.0, 0.0, 1.0}, 60.0);
+    ASSERT_TRUE(patch);
+    auto noisy = vtkSmartPointer<vtkPoints>::New();
+    auto scrambled = vtkSmartPointer<vtkPoints>::New();
+    const vtkIdType n = hand->GetNumberOfPoints();
+    for (vtkIdType i = 0; i < n; ++i) {
+        double p[3];
+        hand->GetPoint(i, p);
+        for (int k = 0; k < 3; ++k)
+            p[k] += 0.3 * std::sin(1.7 * static_cast<double>(i) + k);
+        noisy->InsertNextPoint(p);
+        scrambled->InsertNextPoint(hand->GetPoint((i * 7919) % n));
+    }
+    // Points that come straight at the palm: their distance falls as fast
+    // as they move.
+    auto approaching = vtkSmartPointer<vtkPoints>::New();
+    for (vtkIdType k = 0; k < n; ++k)
+        approaching->InsertNextPoint(0.0, 0.0, 60.0 - 42.0 * static_cast<double>(k) / static_cast<double>(n));
+    for (vtkPoints* points : {hand->GetPoints(), noisy.Get(), scrambled.Get(), approaching.Get()}) {
+        const std::vector<double> exact = splint::distancesToPalmarSurface(patch, points);
+        ASSERT_EQ(exact.size(), static_cast<size_t>(n));
+        // A cap equal to one point's distance: that point reads the cap.
+        const double atAPoint
+            = *std::find_if(exact.begin(), exact.end(), [](double d) { return d > 8.0 && d < 20.0; });
+        for (double cap : {4.0, 12.0, 20.0, atAPoint, 0.0}) {
+            SCOPED_TRACE(testing::Message() << "cap " << cap);
+            const std::vector<double> capped = splint::distancesToPalmarSurface(patch, points, nullptr, cap);
+            ASSERT_EQ(capped.size(), exact.size());
+            size_t beyond = 0;
+            for (size_t i = 0; i < exact.size(); ++i) {
+                ASSERT_EQ(capped[i], exact[i] < cap ? exact[i] : cap) << "point " << i;
+                beyond += exact[i] >= cap ? 1 : 0;
+            }
+            if (cap > 0.0)
+                EXPECT_GT(beyond, exact.size() / 10) << "points beyond the cap";
+            // Under a floor a point may read any distance from its own up to
+            // the floor; above it, its own.
+            const double floor = 0.5 * cap;
+            const std::vector<double> floored
+                = splint::distancesToPalmarSurface(patch, points, nullptr, cap, floor);
+            ASSERT_EQ(floored.size(), exact.size());
+            for (size_t i = 0; i < exact.size(); ++i) {
+                if (floored[i] != capped[i])
+                    ASSERT_TRUE(floored[i] >= exact[i] - 1e-9 && floored[i] < floor) << "point " << i;
+            }
+        }
+    }
 }
