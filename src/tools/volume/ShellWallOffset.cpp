@@ -1110,6 +1110,129 @@ void liftOuterFace(std::span<Vec> at, vtkCellArray* polys, std::span<const unsig
     }
 }
 
+namespace {
+
+/// Most steps of placing a point off the surface's nearest point
+/// (offNearest): inside a right-angled crease two steps meet both of its
+/// sides; inside a narrower V each step climbs less of the way.
+constexpr int kNearestSteps = 24;
+
+/// Unmet points within this many walls of an open edge are left to the rim
+/// closing, whose strips start from them and whose smoothing and clean-up
+/// reach this far: placed off their nearest points, the points beside the
+/// holes cut through an AFO's sole left 111 pairs of its faces crossing.
+constexpr double kLeftBesideRimsWalls = 2.0;
+
+/// Rounds of easing the points offNearest placed along the outer face
+/// (placeUnmet). Without them the floor's points beside a side, which all
+/// reach the crease of the two offsets, left the outer face of a noisy side
+/// 8 mm high on a floor crossing itself in 3,114 pairs of triangles before
+/// the rim closing's clean-up; after 12 rounds, in 226.
+constexpr int kEaseRounds = 12;
+
+/// The point `wall` off the surface that `start` (nearer it than the wall)
+/// reaches stepping away from the surface's nearest point: each step puts
+/// the point the wall from the nearest point of the last, along the way
+/// from that point to it (`fallback` where it lies on the surface). Inside
+/// a concave corner the steps climb to where it lies the wall off both
+/// sides: the outer face there is the boundary of the balls of the wall's
+/// radius around the surface. A point already the wall off stays. `measured`
+/// gets the distance measured at the answer's point (NaN where the last step
+/// moved on from its measure).
+Vec offNearest(const geom::TriangleDistanceTree& surface, const Vec& start, const Vec& fallback, double wall,
+    std::int64_t& hint, double& measured)
+{
+    Vec x = start;
+    measured = std::numeric_limits<double>::quiet_NaN();
+    for (int step = 0; step < kNearestSteps; ++step) {
+        const Vec c = surface.closestPoint(x, hint);
+        const Vec away = sub(x, c);
+        const double d = length(away);
+        if (d >= wall - kWallToleranceMm) {
+            measured = d;
+            break;
+        }
+        x = add(c, scale(d > 1e-9 ? scale(away, 1.0 / d) : fallback, wall));
+    }
+    return x;
+}
+
+/// The points of `offset` whose wall was not met along their normal after
+/// the fold rounds, placed the wall off the surface by its nearest points
+/// (offNearest) and eased along the outer face: where a side meets a floor
+/// in a crease, the floor's points beside the side all reach the crease of
+/// the two offsets. There each such point moves to the middle of its
+/// neighbours on the outer face,
+/// and again the wall off the surface where that middle is nearer it, so
+/// that the outer face rounds over the crease, thicker than the wall there
+/// rather than folded. The points within kLeftBesideRimsWalls of an open
+/// edge of `designed`, and every other point, keep their places.
+void placeUnmet(WallOffset& offset, const std::vector<Vec>& normal, vtkPolyData* designed,
+    const std::atomic<bool>* cancel)
+{
+    const std::vector<Vec>& inner = offset.inner;
+    std::vector<std::size_t> unmet
+        = indicesWhere(offset.unmet.size(), [&](std::size_t i) { return offset.unmet[i] != 0; });
+    if (unmet.empty())
+        return;
+    double largestWall = 0.0;
+    for (const std::size_t i : unmet)
+        largestWall = std::max(largestWall, length(sub(offset.built[i], inner[i])));
+    const std::vector<unsigned char> besideRim
+        = nearOpenEdges(offset.links, designed, inner, kLeftBesideRimsWalls * largestWall).within;
+    std::erase_if(unmet, [&](std::size_t i) { return besideRim[i] != 0; });
+    if (unmet.empty())
+        return;
+    std::vector<Vec>& outer = offset.outer;
+    std::vector<double> wall(unmet.size());
+    std::vector<Vec> way(unmet.size());
+    std::vector<double> measured(unmet.size());
+    tbb::parallel_for(tbb::blocked_range<std::size_t>(0, unmet.size(), 256),
+        [&](const tbb::blocked_range<std::size_t>& range) {
+            std::int64_t hint = -1;
+            for (std::size_t k = range.begin(); k != range.end(); ++k) {
+                const std::size_t i = unmet[k];
+                wall[k] = length(sub(offset.built[i], inner[i]));
+                const Vec d = sub(outer[i], inner[i]);
+                const double h = length(d);
+                way[k] = h > 1e-300 ? scale(d, 1.0 / h) : normal[i];
+                outer[i] = offNearest(offset.surface, outer[i], way[k], wall[k], hint, measured[k]);
+            }
+        });
+    std::vector<Vec> eased(unmet.size());
+    for (int round = 0; round < kEaseRounds && !geom::cancelled(cancel); ++round) {
+        tbb::parallel_for(tbb::blocked_range<std::size_t>(0, unmet.size(), 256),
+            [&](const tbb::blocked_range<std::size_t>& range) {
+                std::int64_t hint = -1;
+                for (std::size_t k = range.begin(); k != range.end(); ++k) {
+                    const std::size_t i = unmet[k];
+                    eased[k] = outer[i];
+                    Vec sum {0.0, 0.0, 0.0};
+                    double count = 0.0;
+                    forEachPolygonCorner(offset.links, i, [&](std::size_t q) {
+                        if (q != i) {
+                            sum = add(sum, outer[q]);
+                            count += 1.0;
+                        }
+                    });
+                    if (count > 0.0) {
+                        double at = 0.0;
+                        eased[k] = offNearest(offset.surface, scale(sum, 1.0 / count), way[k], wall[k], hint, at);
+                        measured[k] = at;
+                    }
+                }
+            });
+        parallelFor(unmet.size(), [&](std::size_t k) { outer[unmet[k]] = eased[k]; });
+    }
+    if (!offset.measuredOff.empty())
+        parallelFor(unmet.size(), [&](std::size_t k) {
+            offset.measuredAt[unmet[k]] = outer[unmet[k]];
+            offset.measuredOff[unmet[k]] = measured[k];
+        });
+}
+
+} // namespace
+
 bool offsetAlongLowPassNormals(const PointCells& links, vtkPolyData* designed, const std::vector<Vec>& inner,
     std::vector<Vec>& outer, const std::atomic<bool>* cancel, OffsetKept* kept)
 {
@@ -1259,6 +1382,9 @@ bool offsetAlongLowPassNormals(const PointCells& links, vtkPolyData* designed, c
         }
         clearClusters(band, clusters);
     }
+    if (geom::cancelled(cancel))
+        return false;
+    placeUnmet(offset, normal, designed, cancel);
     if (kept != nullptr && !geom::cancelled(cancel))
         *kept = {std::move(tree), std::move(offset.measuredAt), std::move(offset.measuredOff)};
     return !geom::cancelled(cancel);

@@ -294,7 +294,13 @@ double rimBandWeight(double distance, double bandMm);
 /// the directions' convergence shrinks, walls not met) and from folds whose
 /// band reaches the points beside an open edge: the slivers a scan's noise
 /// turns over elsewhere seed none. Each cluster of folds stops by itself:
-/// when it unfolds, or when a large one stops unfolding.
+/// when it unfolds, or when a large one stops unfolding. A point whose wall
+/// is still not met along its normal after the rounds (the floor beside a
+/// side standing on it, where the normals averaged over the floor lie nearly
+/// along the side) is then placed the wall off the surface from its nearest
+/// points, a wall off both sides of such a crease, and eased along the outer
+/// face there with the other such points, so that the outer face rounds over
+/// the crease without folding; every other point keeps its place.
 /// `links` are the polygons of `designed` around each point, `inner` its
 /// points; `outer` is changed in place. False when `cancel` (may be null;
 /// checked between the passes and inside them) is set. `kept`, when given,

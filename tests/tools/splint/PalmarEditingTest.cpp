@@ -2,6 +2,7 @@
 #include "tools/splint/geometry/PalmarHandleCurve.h"
 
 #include "scene/Mesh.h"
+#include "support/MeshFactory.h"
 #include "tools/splint/PalmarTestHand.h"
 
 #include <vtkCellLocator.h>
@@ -13,6 +14,21 @@
 #include <gtest/gtest.h>
 
 #include <cmath>
+
+namespace {
+
+/// The distance from `p` to the surface `locator` was built on.
+double distanceToSurface(vtkCellLocator* locator, std::array<double, 3> p)
+{
+    double q[3];
+    vtkIdType cellId = -1;
+    int subId = 0;
+    double d2 = 0.0;
+    locator->FindClosestPoint(p.data(), q, cellId, subId, d2);
+    return std::sqrt(d2);
+}
+
+} // namespace
 
 TEST(PalmarHandleCurve, CurveLiesOnTheSurfaceThroughTheHandles)
 {
@@ -31,14 +47,8 @@ TEST(PalmarHandleCurve, CurveLiesOnTheSurfaceThroughTheHandles)
     locator->SetDataSet(hand);
     locator->BuildLocator();
     double worst = 0.0;
-    for (auto p : curve) {
-        double q[3];
-        vtkIdType cellId = -1;
-        int subId = 0;
-        double d2 = 0.0;
-        locator->FindClosestPoint(p.data(), q, cellId, subId, d2);
-        worst = std::max(worst, std::sqrt(d2));
-    }
+    for (const auto& p : curve)
+        worst = std::max(worst, distanceToSurface(locator, p));
     EXPECT_LT(worst, 0.5) << "pulled onto the surface";
     // Each handle's closest surface point is on the curve.
     for (auto h : handles) {
@@ -55,6 +65,39 @@ TEST(PalmarHandleCurve, CurveLiesOnTheSurfaceThroughTheHandles)
 
     EXPECT_TRUE(splint::sampleHandleCurve(hand, {handles[0], handles[1]}).empty());
     EXPECT_TRUE(splint::sampleHandleCurve(vtkSmartPointer<vtkPolyData>::New(), handles).empty());
+}
+
+// Handles round a fingertip, on its sides and its end a little above the far
+// face: the spline's chord runs inside each corner, nearer the far face than
+// the faces the handles lie on. The curve stays on the sides and the end; it
+// fell onto the far face there, and the cut along it kept a sliver of that
+// face at each corner, narrower than any wall. (The loop closes across the
+// finger, through it; that stretch is not judged.)
+TEST(PalmarHandleCurve, RoundAFingertipTheCurveKeepsOffTheFarFace)
+{
+    const testsupport::MeshFactory::HandParams p;
+    vtkSmartPointer<vtkPolyData> hand = testsupport::MeshFactory::handWithFingers(p);
+    const double left = p.fingerCentreX(2) - p.fingerWidthMm / 2.0;
+    const double right = p.fingerCentreX(2) + p.fingerWidthMm / 2.0;
+    const double farFace = -p.thicknessMm / 2.0;
+    const double y = farFace + 2.5;
+    const std::vector<std::array<double, 3>> handles {{left, y, 45.0}, {left, y, 15.0},
+        {p.fingerCentreX(2), y, 0.0}, {right, y, 15.0}, {right, y, 45.0}};
+    const auto curve = splint::sampleHandleCurve(hand, handles);
+    ASSERT_GE(curve.size(), 390u);
+    int onFarFace = 0;
+    double worst = 0.0;
+    auto locator = vtkSmartPointer<vtkCellLocator>::New();
+    locator->SetDataSet(hand);
+    locator->BuildLocator();
+    for (const auto& c : curve) {
+        if (c[2] > 30.0)
+            continue;
+        onFarFace += c[1] < farFace + 0.5 ? 1 : 0;
+        worst = std::max(worst, distanceToSurface(locator, c));
+    }
+    EXPECT_EQ(onFarFace, 0) << "samples on the far face, under half a millimetre from it";
+    EXPECT_LT(worst, 0.5) << "pulled onto the surface";
 }
 
 TEST(PalmarCutMaskOverlay, InstallUpdateRestore)

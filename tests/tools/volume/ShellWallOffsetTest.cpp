@@ -40,6 +40,61 @@ vtkSmartPointer<vtkPolyData> crease(double slope, double noiseMm)
     return noiseMm > 0.0 ? testsupport::withUniformNoise(surface, noiseMm, 11) : surface;
 }
 
+/// A floor with a side standing on it at a right angle, as where a finger's
+/// side meets the bridge between two fingers, drawn round a ring so that no
+/// open edge comes near the crease: in r-z about the z axis, the floor from
+/// r = 25 to 40 at z = 0, the side up to `heightMm` at r = 40 and a top from
+/// there to r = 55, facing the floor's side of the crease; 0.65 mm along the
+/// profile and along the crease, each point moved along its face's normal by
+/// up to `noiseMm` (uniform, fixed seed), as a scanner's noise moves it. The
+/// crease's own points stay on it: moved along either face's normal or
+/// between them, they crossed the scan over itself in the crease.
+vtkSmartPointer<vtkPolyData> sideOnAFloor(double heightMm, double noiseMm)
+{
+    constexpr double kStep = 0.65;
+    constexpr double kCrease = 40.0;
+    struct ProfilePoint {
+        double r, z;
+        double alongR, alongZ; ///< the profile's normal there
+    };
+    std::vector<ProfilePoint> profile;
+    for (int i = 0; i * kStep < 15.0 - 1e-9; ++i)
+        profile.push_back({kCrease - 15.0 + i * kStep, 0.0, 0.0, 1.0});
+    const int up = std::max(1, static_cast<int>(std::round(heightMm / kStep)));
+    profile.push_back({kCrease, 0.0, 0.0, 0.0}); // the crease
+    for (int k = 1; k < up; ++k)
+        profile.push_back({kCrease, heightMm * k / up, -1.0, 0.0});
+    for (int i = 0; i * kStep <= 15.0 + 1e-9; ++i)
+        profile.push_back({kCrease + i * kStep, heightMm, 0.0, 1.0});
+    const int around = static_cast<int>(std::round(2.0 * std::numbers::pi * kCrease / kStep));
+    std::mt19937 rng(11);
+    std::uniform_real_distribution<double> noise(-noiseMm, noiseMm);
+    auto points = vtkSmartPointer<vtkPoints>::New();
+    for (int j = 0; j < around; ++j) {
+        const double angle = 2.0 * std::numbers::pi * j / around;
+        for (const ProfilePoint& p : profile) {
+            const double moved = noiseMm > 0.0 ? noise(rng) : 0.0;
+            const double r = p.r + moved * p.alongR;
+            points->InsertNextPoint(r * std::cos(angle), r * std::sin(angle), p.z + moved * p.alongZ);
+        }
+    }
+    auto polys = vtkSmartPointer<vtkCellArray>::New();
+    const auto n = static_cast<vtkIdType>(profile.size());
+    for (vtkIdType j = 0; j < around; ++j)
+        for (vtkIdType i = 0; i + 1 < n; ++i) {
+            const vtkIdType a = j * n + i;
+            const vtkIdType b = (j + 1) % around * n + i;
+            const vtkIdType first[3] = {a, a + 1, b + 1};
+            const vtkIdType second[3] = {a, b + 1, b};
+            polys->InsertNextCell(3, first);
+            polys->InsertNextCell(3, second);
+        }
+    auto surface = vtkSmartPointer<vtkPolyData>::New();
+    surface->SetPoints(points);
+    surface->SetPolys(polys);
+    return surface;
+}
+
 } // namespace
 
 // The outer face is offset along normals averaged over about 2 mm; beside
@@ -390,5 +445,32 @@ TEST(ShellWallOffsetTest, TheLiftGivesTheSameFaceFromTheOffsetsMeasuresAsFromIts
                 EXPECT_EQ(differ, 0u) << lifted << " points lifted";
             }
         }
+    }
+}
+
+// Where a side stands on a floor (a finger's side on the bridge between two
+// fingers) the normals averaged over the broad floor lie nearly along the
+// side, and the floor's points within a wall of the side have no point a
+// wall off the surface along theirs: such points were left the wall's length
+// along the normal, under a wall off the side. On a scan's noise the 3 mm
+// shell read 0.60 mm thin beside a side of 4 mm, 1.57 mm (702 faces) beside
+// one of 8 mm and 2.58 mm beside one of 12 mm. The outer face now lies a wall
+// off both the floor and the side, rounded over the crease: the shell passes
+// the product check at the 2.9 mm it states, with no faces crossing, also on
+// an exact surface, whose floor points beside the side all reach one crease.
+TEST(ShellWallOffsetTest, WhereASideMeetsAFloorTheWallLiesAWallOffBothWithoutCrossing)
+{
+    const VolumeShellSettings settings;
+    const struct {
+        double heightMm;
+        double noiseMm;
+    } cases[] = {{4.0, 0.15}, {8.0, 0.15}, {12.0, 0.15}, {8.0, 0.0}};
+    for (const auto& [height, noise] : cases) {
+        SCOPED_TRACE(testing::Message() << "side " << height << " mm, noise " << noise << " mm");
+        const auto shell = buildVolumeShell(sideOnAFloor(height, noise), settings, {}, nullptr);
+        ASSERT_NE(shell, nullptr);
+        const mesh::ProductMeshCheckResult check = mesh::checkProductMesh(shell,
+            {.expectedParts = 1, .minThicknessMm = statedMinimumWallMm(settings), .refuseCrossingFaces = true});
+        EXPECT_TRUE(check.passed) << check.messageKey << ": " << check.detail;
     }
 }
