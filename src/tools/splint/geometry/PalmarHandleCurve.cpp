@@ -54,14 +54,6 @@ CurvePoint cellNormal(vtkPolyData* mesh, vtkIdType cellId)
 /// one the curve between them runs on.
 constexpr double kLeastFacing = 0.35;
 
-/// The surface point nearest `p` on a face that faces along `facing` (unit;
-/// zero: any face). Between two handles on faces at an angle (the side and
-/// the end of a finger), the spline's chord runs inside the corner, and its
-/// nearest surface point there may lie on a third face turned square to both
-/// (the far side of the finger): a cut along it took a sliver of that face.
-/// Such a face is passed over for the nearest that faces the handles' way,
-/// looked for within a few times the distance to the nearest face; the
-/// nearest point of all where none is found.
 /// The surface point nearest `p`, the cell it lies on (-1 for none: then
 /// `p` itself) and the squared distance.
 struct SurfaceNearest {
@@ -82,6 +74,14 @@ SurfaceNearest nearestOnSurface(vtkCellLocator* locator, vtkGenericCell* cell, c
     return near;
 }
 
+/// The surface point nearest `p` on a face that faces along `facing` (unit;
+/// zero: any face). Between two handles on faces at an angle (the side and
+/// the end of a finger), the spline's chord runs inside the corner, and its
+/// nearest surface point there may lie on a third face turned square to both
+/// (the far side of the finger): a cut along it took a sliver of that face.
+/// Such a face is passed over for the nearest that faces the handles' way,
+/// looked for within a few times the distance to the nearest face; the
+/// nearest point of all where none is found.
 CurvePoint closestFacing(vtkPolyData* mesh, vtkCellLocator* locator, vtkGenericCell* cell, const CurvePoint& p,
     const CurvePoint& facing, vtkIdList* candidates)
 {
