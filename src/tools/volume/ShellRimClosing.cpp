@@ -219,6 +219,10 @@ constexpr int kLeftRelaxPasses = 8;
 /// left turned over once the crossings are relaxed.
 constexpr int kTurnedRelaxPasses = 3;
 
+/// Rim mode: at most this many rounds of giving back the depth the
+/// relaxation of the crossings left took from the outer face.
+constexpr int kGiveBackRounds = 32;
+
 /// Rim mode: each round moves a point of a crossing triangle this fraction
 /// of the way (to its neighbours' mean, or back to its place before the
 /// smoothing).
@@ -632,6 +636,8 @@ void relaxCrossingsLeft(ShellPoints& at, RimPointData& rim, std::vector<mesh::Co
     if (rim.weight.size() != at.size() || geom::cancelled(cancel))
         return;
     parallelFor(rim.weight.size(), [&](std::size_t i) { rim.weight[i] = 1.0; });
+    // The places the relaxation finds, to give back what it takes needlessly.
+    const ShellPoints found = at;
     // Every polygon has a corner of positive weight now: the band is the
     // shell's triangles.
     geom::UnfilledVector<std::array<double, 3>> points(at.size());
@@ -717,6 +723,59 @@ void relaxCrossingsLeft(ShellPoints& at, RimPointData& rim, std::vector<mesh::Co
         }
         faults = std::move(after);
         count = afterCount;
+    }
+    // Last, the depth the relaxation took needlessly: each pass moves every
+    // point of a band that widens while any fold anywhere holds out, and
+    // over a convex edge or corner (a channel's square back corner at an
+    // open end) its neighbours' mean lies inside the offset, so the rounds
+    // drew the outer face into the wall by as much as half of it, far from
+    // the fold they undid. Every outer-face point that lies nearer its place
+    // on the designed surface than the relaxation found it goes back there,
+    // but for the corners of any fault that brings back, round by round;
+    // no fault is traded for the wall.
+    if (!geom::cancelled(cancel)) {
+        std::vector<char> givenBack(at.size(), 0);
+        std::atomic<bool> any {false};
+        parallelFor(at.size(), [&](std::size_t p) {
+            if (rim.kind[p] != PointKind::Outer || at[p] == found[p])
+                return;
+            if (length(sub(at[p], rim.designed[p])) < length(sub(found[p], rim.designed[p]))) {
+                givenBack[p] = 1;
+                any.store(true, std::memory_order_relaxed);
+            }
+        });
+        if (any.load()) {
+            const ShellPoints relaxed = at;
+            parallelFor(at.size(), [&](std::size_t p) {
+                if (givenBack[p])
+                    at[p] = found[p];
+            });
+            bool settled = false;
+            for (int round = 0; round < kGiveBackRounds && !geom::cancelled(cancel); ++round) {
+                searchAgain();
+                const TrianglePairs now = faultPairs(pairs, turnedOverTriangles(triangles, rim, at, {}));
+                bool undone = false;
+                for (const auto& [a, b] : now)
+                    for (const std::uint32_t t : {a, b})
+                        for (const std::int64_t id : triangles[t]) {
+                            const auto p = static_cast<std::size_t>(id);
+                            if (givenBack[p]) {
+                                givenBack[p] = 0;
+                                at[p] = relaxed[p];
+                                undone = true;
+                            }
+                        }
+                if (!undone) {
+                    settled = true;
+                    faults = now;
+                    break;
+                }
+            }
+            if (!settled) {
+                at = relaxed;
+                searchAgain();
+            }
+        }
     }
     if (left != nullptr && !geom::cancelled(cancel)) {
         left->pairs = static_cast<std::int64_t>(faults.size());

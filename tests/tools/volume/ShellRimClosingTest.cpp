@@ -13,18 +13,21 @@
 #include <vtkCellArray.h>
 #include <vtkMassProperties.h>
 #include <vtkMath.h>
+#include <vtkOBBTree.h>
 #include <vtkPointData.h>
 #include <vtkPoints.h>
 #include <vtkPolyData.h>
 #include <vtkSphereSource.h>
 
 #include <algorithm>
+#include <array>
 #include <cmath>
 #include <limits>
 #include <numbers>
 #include <queue>
 #include <set>
 #include <utility>
+#include <vector>
 
 namespace {
 
@@ -46,6 +49,17 @@ double enclosedVolume(vtkPolyData* mesh)
     mass->SetInputData(mesh);
     mass->Update();
     return mass->GetVolume();
+}
+
+/// The point of `mesh` nearest `at` (the first of equals).
+vtkIdType nearestPointId(vtkPolyData* mesh, const double at[3])
+{
+    vtkIdType nearest = 0;
+    for (vtkIdType i = 1; i < mesh->GetNumberOfPoints(); ++i)
+        if (vtkMath::Distance2BetweenPoints(mesh->GetPoint(i), at)
+            < vtkMath::Distance2BetweenPoints(mesh->GetPoint(nearest), at))
+            nearest = i;
+    return nearest;
 }
 
 /// A flat patch with a square hole of side `hole` centred in it (grid spacing `step`).
@@ -362,11 +376,7 @@ TEST(ShellRimClosingTest, CrossingsTheRelaxationCannotClearAreToldWithTheirPlace
         SCOPED_TRACE(c.name);
         const auto surface = MeshFactory::flatGrid(kSide, kSide, kStep);
         const double at[3] = {kSide * kStep / 2.0, c.across, 0.0};
-        vtkIdType centre = 0;
-        for (vtkIdType i = 1; i < surface->GetNumberOfPoints(); ++i)
-            if (vtkMath::Distance2BetweenPoints(surface->GetPoint(i), at)
-                < vtkMath::Distance2BetweenPoints(surface->GetPoint(centre), at))
-                centre = i;
+        const vtkIdType centre = nearestPointId(surface, at);
         double fold[3];
         surface->GetPoint(centre, fold);
         fold[0] += 1.3 * kStep; // past the next point along x
@@ -394,4 +404,90 @@ TEST(ShellRimClosingTest, CrossingsTheRelaxationCannotClearAreToldWithTheirPlace
     const auto clean = wall(MeshFactory::flatGrid(kSide, kSide, kStep));
     VolumeBuilder::closeRim(clean.inner, clean.outer, 8, 0, 0.55, nullptr, 0.0, &left);
     EXPECT_EQ(left.pairs, 0);
+}
+
+namespace {
+
+/// An open channel on a grid of `step`: a back plate at y = 10 across
+/// x in [-halfWidth, halfWidth], square side walls down to y = -6, along z in [0, length].
+vtkSmartPointer<vtkPolyData> squareChannel(double halfWidth, double length, double step)
+{
+    std::vector<std::array<double, 2>> section;
+    for (double y = -6.0; y < 10.0 - 1e-9; y += step)
+        section.push_back({-halfWidth, y});
+    for (double x = -halfWidth; x < halfWidth - 1e-9; x += step)
+        section.push_back({x, 10.0});
+    for (double y = 10.0; y >= -6.0 - 1e-9; y -= step)
+        section.push_back({halfWidth, y});
+    const auto rows = static_cast<vtkIdType>(std::lround(length / step));
+    const auto across = static_cast<vtkIdType>(section.size());
+    auto points = vtkSmartPointer<vtkPoints>::New();
+    for (vtkIdType k = 0; k <= rows; ++k)
+        for (const auto& q : section)
+            points->InsertNextPoint(q[0], q[1], static_cast<double>(k) * step);
+    auto polys = vtkSmartPointer<vtkCellArray>::New();
+    for (vtkIdType k = 0; k < rows; ++k)
+        for (vtkIdType i = 0; i + 1 < across; ++i) {
+            const vtkIdType a = k * across + i;
+            const vtkIdType first[3] = {a, a + across + 1, a + 1}, second[3] = {a, a + across, a + across + 1};
+            polys->InsertNextCell(3, first);
+            polys->InsertNextCell(3, second);
+        }
+    auto mesh = vtkSmartPointer<vtkPolyData>::New();
+    mesh->SetPoints(points);
+    mesh->SetPolys(polys);
+    return mesh;
+}
+
+} // namespace
+
+// A fold the relaxation cannot clear keeps it widening its band; over the
+// channel's square back corner beside it the neighbours' mean lies inside
+// the wall, and the corner was drawn in (0.25 mm here, half the wall at a
+// splint's open end) though the fold is not on it.
+TEST(ShellRimClosingTest, AFoldThatHoldsOutDoesNotDrawAConvexCornerBesideItIntoTheWall)
+{
+    constexpr double kHalfWidth = 20.0, kLength = 40.0, kStep = 2.0;
+    const auto cornerWalls = [&](bool folded) {
+        auto surface = squareChannel(kHalfWidth, kLength, kStep);
+        if (folded) {
+            // One back-plate point a step from the corner pushed past its neighbour along z.
+            const double at[3] = {-kHalfWidth + kStep, 10.0, kLength / 2.0};
+            const vtkIdType nearest = nearestPointId(surface, at);
+            double p[3];
+            surface->GetPoint(nearest, p);
+            p[2] += 1.3 * kStep;
+            surface->GetPoints()->SetPoint(nearest, p);
+        }
+        const auto faces = wall(surface);
+        volume::pipeline::ShellFaultsLeft left;
+        const auto shell = VolumeBuilder::closeRim(faces.inner, faces.outer, 8, 0, 0.55, nullptr, 0.0, &left);
+        EXPECT_EQ(left.pairs > 0, folded) << "the fold no longer holds out, or a clean channel crosses";
+        auto tree = vtkSmartPointer<vtkOBBTree>::New();
+        tree->SetDataSet(shell);
+        tree->BuildLocator();
+        // The wall across the corner, along its bisector, a step and a half either side of the fold.
+        std::vector<double> walls;
+        for (const double z : {kLength / 2.0 - 3.0, kLength / 2.0 + 3.0}) {
+            const double from[3] = {-kHalfWidth, 10.0, z}, to[3] = {-kHalfWidth - 10.0, 20.0, z};
+            auto hits = vtkSmartPointer<vtkPoints>::New();
+            tree->IntersectWithLine(from, to, hits, nullptr);
+            double nearest = std::numeric_limits<double>::infinity();
+            for (vtkIdType k = 0; k < hits->GetNumberOfPoints(); ++k) {
+                const double d = std::sqrt(vtkMath::Distance2BetweenPoints(hits->GetPoint(k), from));
+                if (d > 0.05)
+                    nearest = std::min(nearest, d);
+            }
+            walls.push_back(nearest);
+        }
+        return walls;
+    };
+    const std::vector<double> clean = cornerWalls(false);
+    const std::vector<double> folded = cornerWalls(true);
+    ASSERT_EQ(clean.size(), folded.size());
+    for (std::size_t k = 0; k < clean.size(); ++k) {
+        ASSERT_TRUE(std::isfinite(clean[k]));
+        EXPECT_GT(clean[k], 3.0);
+        EXPECT_NEAR(folded[k], clean[k], 0.05) << "the corner beside the fold was drawn into the wall";
+    }
 }
