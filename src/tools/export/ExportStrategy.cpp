@@ -229,24 +229,17 @@ std::unique_ptr<IExportStrategy> createExportStrategy(const QString& workspaceNa
 std::optional<mesh::ProductMeshCheckParams> deviceExportCheck(const QString& workspaceName, vtkPolyData* product)
 {
     // One shell still thin below its wall, the splint's, read back at 2.9 mm
-    // for 3 mm on the default hand (about 460 faces), in three places, all
-    // made by the wall's offset:
-    // - In the channel between two fingers, where a finger's side meets the
-    //   bridge's floor (about 1.6 mm): the fold rounds average the side's
-    //   normals over the broad floor until they lie nearly along the side;
-    //   no point along them is a wall off the surface, and such a point is
-    //   placed at the wall's length along its normal, under 1 mm off the
-    //   side. The outer-face lift takes points that near the surface for a
-    //   fold and leaves them.
+    // for 3 mm on the default hand (about 130 faces), in two places, both
+    // where a rim meets a corner of the wall:
     // - Where the bridge's edge and a finger's rim leave a slit narrower
-    //   than the wall (about 1.7 mm): the two rims' strips lean across it.
-    // - At a fingertip where the palmar cut keeps a ledge of the far face
-    //   narrower than the wall (about 1.6 mm): the ledge's offset follows the
-    //   finger side's normals around the corner, and its rim strip spans
-    //   back over the ledge.
-    // Putting the channel's points out to the wall from the surface clears
-    // most of the first place but leaves the outer face crossing itself in
-    // the crease, which the export refuses; it is not held until then.
+    //   than the wall (about 2.0 mm): the bridge's outer face turns up along
+    //   the finger's and stops short of its rim, and the two rims' strips
+    //   run down across the slit to rims under a millimetre apart. A sound
+    //   wall there joins the two rims across the slit, inner to inner and
+    //   outer to outer, which the rim closing does not do.
+    // - At a back corner of the forearm's open end (about 2.5 mm), at the
+    //   tip of the square rim corner's closing strip.
+    // It is not held until then.
     const bool heldToItsWall = workspaceName != QLatin1String("Splint");
     for (const char* device : {"Lower Extremity", "Upper Extremity", "Splint", "AFO"})
         if (workspaceName == QLatin1String(device))
