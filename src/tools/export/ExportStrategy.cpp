@@ -229,17 +229,14 @@ std::unique_ptr<IExportStrategy> createExportStrategy(const QString& workspaceNa
 std::optional<mesh::ProductMeshCheckParams> deviceExportCheck(const QString& workspaceName, vtkPolyData* product)
 {
     // One shell still thin below its wall, the splint's, read back at 2.9 mm
-    // for 3 mm on the default hand (about 130 faces), in two places, both
-    // where a rim meets a corner of the wall:
-    // - Where the bridge's edge and a finger's rim leave a slit narrower
-    //   than the wall (about 2.0 mm): the bridge's outer face turns up along
-    //   the finger's and stops short of its rim, and the two rims' strips
-    //   run down across the slit to rims under a millimetre apart. A sound
-    //   wall there joins the two rims across the slit, inner to inner and
-    //   outer to outer, which the rim closing does not do.
-    // - At a back corner of the forearm's open end (about 2.5 mm), at the
-    //   tip of the square rim corner's closing strip.
-    // It is not held until then.
+    // for 3 mm on the default hand (about 80 faces), in one place, where a
+    // rim meets a corner of the wall: where the bridge's edge and a finger's
+    // rim leave a slit narrower than the wall (about 2.0 mm). The bridge's
+    // outer face turns up along the finger's and stops short of its rim, and
+    // the two rims' strips run down across the slit to rims under a
+    // millimetre apart. A sound wall there joins the two rims across the
+    // slit, inner to inner and outer to outer, which the rim closing does
+    // not do. It is not held until then.
     const bool heldToItsWall = workspaceName != QLatin1String("Splint");
     for (const char* device : {"Lower Extremity", "Upper Extremity", "Splint", "AFO"})
         if (workspaceName == QLatin1String(device))

@@ -732,50 +732,72 @@ void relaxCrossingsLeft(ShellPoints& at, RimPointData& rim, std::vector<mesh::Co
     // the fold they undid. Every outer-face point that lies nearer its place
     // on the designed surface than the relaxation found it goes back there,
     // but for the corners of any fault that brings back, round by round;
-    // no fault is traded for the wall.
-    if (!geom::cancelled(cancel)) {
+    // no fault is traded for the wall. Then, the same way, every outer-face
+    // point nearer the designed places of the outer points it shares a
+    // triangle with than the relaxation found it: beside a square corner the
+    // offset leaves points of one face slid towards the corner, and the
+    // rounds drew them across it, farther from their own place on that face
+    // but nearer the corner. The second step only adds to the first.
+    const auto giveBack = [&](const auto& drawnIn) {
+        if (geom::cancelled(cancel))
+            return;
         std::vector<char> givenBack(at.size(), 0);
         std::atomic<bool> any {false};
         parallelFor(at.size(), [&](std::size_t p) {
-            if (rim.kind[p] != PointKind::Outer || at[p] == found[p])
+            if (rim.kind[p] != PointKind::Outer || at[p] == found[p] || !drawnIn(p))
                 return;
-            if (length(sub(at[p], rim.designed[p])) < length(sub(found[p], rim.designed[p]))) {
-                givenBack[p] = 1;
-                any.store(true, std::memory_order_relaxed);
-            }
+            givenBack[p] = 1;
+            any.store(true, std::memory_order_relaxed);
         });
-        if (any.load()) {
-            const ShellPoints relaxed = at;
-            parallelFor(at.size(), [&](std::size_t p) {
-                if (givenBack[p])
-                    at[p] = found[p];
-            });
-            bool settled = false;
-            for (int round = 0; round < kGiveBackRounds && !geom::cancelled(cancel); ++round) {
-                searchAgain();
-                const TrianglePairs now = faultPairs(pairs, turnedOverTriangles(triangles, rim, at, {}));
-                bool undone = false;
-                for (const auto& [a, b] : now)
-                    for (const std::uint32_t t : {a, b})
-                        for (const std::int64_t id : triangles[t]) {
-                            const auto p = static_cast<std::size_t>(id);
-                            if (givenBack[p]) {
-                                givenBack[p] = 0;
-                                at[p] = relaxed[p];
-                                undone = true;
-                            }
+        if (!any.load())
+            return;
+        const ShellPoints relaxed = at;
+        parallelFor(at.size(), [&](std::size_t p) {
+            if (givenBack[p])
+                at[p] = found[p];
+        });
+        for (int round = 0; round < kGiveBackRounds && !geom::cancelled(cancel); ++round) {
+            searchAgain();
+            const TrianglePairs now = faultPairs(pairs, turnedOverTriangles(triangles, rim, at, {}));
+            bool undone = false;
+            for (const auto& [a, b] : now)
+                for (const std::uint32_t t : {a, b})
+                    for (const std::int64_t id : triangles[t]) {
+                        const auto p = static_cast<std::size_t>(id);
+                        if (givenBack[p]) {
+                            givenBack[p] = 0;
+                            at[p] = relaxed[p];
+                            undone = true;
                         }
-                if (!undone) {
-                    settled = true;
-                    faults = now;
-                    break;
-                }
-            }
-            if (!settled) {
-                at = relaxed;
-                searchAgain();
+                    }
+            if (!undone) {
+                faults = now;
+                return;
             }
         }
+        at = relaxed;
+        searchAgain();
+    };
+    giveBack([&](std::size_t p) {
+        return length(sub(at[p], rim.designed[p])) < length(sub(found[p], rim.designed[p]));
+    });
+    if (!geom::cancelled(cancel)) {
+        constexpr double kFar = std::numeric_limits<double>::infinity();
+        std::vector<double> nearestFound(at.size(), kFar), nearestNow(at.size(), kFar);
+        for (const mesh::CornerIds& t : triangles)
+            for (const std::int64_t a : t) {
+                const auto p = static_cast<std::size_t>(a);
+                if (rim.kind[p] != PointKind::Outer || at[p] == found[p])
+                    continue;
+                for (const std::int64_t b : t) {
+                    const auto q = static_cast<std::size_t>(b);
+                    if (rim.kind[q] != PointKind::Outer)
+                        continue;
+                    nearestFound[p] = std::min(nearestFound[p], length(sub(found[p], rim.designed[q])));
+                    nearestNow[p] = std::min(nearestNow[p], length(sub(at[p], rim.designed[q])));
+                }
+            }
+        giveBack([&](std::size_t p) { return nearestNow[p] < nearestFound[p]; });
     }
     if (left != nullptr && !geom::cancelled(cancel)) {
         left->pairs = static_cast<std::int64_t>(faults.size());
