@@ -781,7 +781,15 @@ void relaxCrossingsLeft(ShellPoints& at, RimPointData& rim, std::vector<mesh::Co
     giveBack([&](std::size_t p) {
         return length(sub(at[p], rim.designed[p])) < length(sub(found[p], rim.designed[p]));
     });
-    if (!geom::cancelled(cancel)) {
+    const auto stillMoved = [&] {
+        std::atomic<bool> moved {false};
+        parallelFor(at.size(), [&](std::size_t p) {
+            if (rim.kind[p] == PointKind::Outer && at[p] != found[p])
+                moved.store(true, std::memory_order_relaxed);
+        });
+        return moved.load();
+    };
+    if (!geom::cancelled(cancel) && stillMoved()) {
         constexpr double kFar = std::numeric_limits<double>::infinity();
         std::vector<double> nearestFound(at.size(), kFar), nearestNow(at.size(), kFar);
         for (const mesh::CornerIds& t : triangles)
