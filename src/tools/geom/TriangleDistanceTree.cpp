@@ -29,7 +29,11 @@ namespace {
 
 using TreePoint = TriangleDistanceTree::Point;
 
-constexpr int kTreeLeafSize = 4;
+/// Most triangles of a leaf: two blocks of the leaf screens. A wall's
+/// queries 3 mm off a scan-like limb of 1M triangles took 6 percent fewer
+/// instructions than with leaves of four, and the build 11 percent fewer;
+/// leaves of sixteen took more again.
+constexpr int kTreeLeafSize = 8;
 
 /// Subtrees of more triangles than this are split on one thread and their
 /// halves built in parallel; smaller ones are built whole by one task.

@@ -7,6 +7,7 @@
 #include "tools/geom/FilterCancel.h"
 #include "tools/geom/KeyGroups.h"
 #include "tools/geom/LargeVector.h"
+#include "tools/geom/MidpointDistanceMemo.h"
 #include "tools/geom/NormalsOverARadius.h"
 #include "tools/geom/TriangleClosest.h"
 #include "tools/geom/TriangleDistanceTree.h"
@@ -993,6 +994,17 @@ void liftOuterFace(std::span<Vec> at, vtkCellArray* polys, std::span<const unsig
         }
         return clear2 >= bound2;
     };
+    // Sample k of a triangle (samplesOf) searched below `bound2`: its middle
+    // each time, an edge's midpoint, which both triangles of the edge ask,
+    // once while its points stay (the memo answers as the tree).
+    const geom::MidpointDistanceMemo midpoints(surface);
+    const auto distance2Below
+        = [&](const Corners& corner, std::size_t k, const Vec& q, double bound2, std::int64_t& hint) {
+              if (k == 0)
+                  return surface.closestDistance2Below({q[0], q[1], q[2]}, bound2, hint);
+              return midpoints.closestDistance2Below(
+                  {q[0], q[1], q[2]}, corner[k - 1], corner[k % 3], bound2, hint);
+          };
     // The thinnest wall its corners ask: a graded wall is not lifted to
     // where it grows thicker. No point farther off the surface than its
     // bound lacks that wall.
@@ -1007,12 +1019,14 @@ void liftOuterFace(std::span<Vec> at, vtkCellArray* polys, std::span<const unsig
         const double bound2 = bound * bound;
         const auto offOf = [&](std::size_t c) { return off[c]; };
         double most = 0.0;
-        for (const auto& [q, weight] : samplesOf(corner)) {
+        const auto samples = samplesOf(corner);
+        for (std::size_t k = 0; k < samples.size(); ++k) {
+            const auto& [q, weight] = samples[k];
             if (round == 0 && provedClear(corner, q, weight, bound2, offOf))
                 continue;
             // Nearly every point lies farther than the wall would lift:
             // only the search's bound is met there.
-            const double d2 = surface.closestDistance2Below({q[0], q[1], q[2]}, bound2, hint);
+            const double d2 = distance2Below(corner, k, q, bound2, hint);
             if (d2 < bound2)
                 most = std::max(most, wall - std::sqrt(d2));
         }
@@ -1032,10 +1046,13 @@ void liftOuterFace(std::span<Vec> at, vtkCellArray* polys, std::span<const unsig
         const double bound = boundOf(wall);
         const double bound2 = bound * bound;
         const auto offOf = [&](std::size_t c) { return measured[c] ? off[c] : below[c]; };
-        for (const auto& [q, weight] : samplesOf(corner))
+        const auto samples = samplesOf(corner);
+        for (std::size_t k = 0; k < samples.size(); ++k) {
+            const auto& [q, weight] = samples[k];
             if (!provedClear(corner, q, weight, bound2, offOf)
-                && surface.closestDistance2Below({q[0], q[1], q[2]}, bound2, hint) < bound2)
+                && distance2Below(corner, k, q, bound2, hint) < bound2)
                 return true;
+        }
         return false;
     };
     // The corners of the triangles `which` marks, measured where they are not yet.
