@@ -1,6 +1,8 @@
 #include "tools/volume/RimRounding.h"
 
 #include "tools/geom/BoundaryLoops.h"
+#include "tools/geom/LargeVector.h"
+#include "tools/volume/VolumeBuilderDetail.h"
 
 #include <vtkIdList.h>
 #include <vtkNew.h>
@@ -96,14 +98,17 @@ vtkSmartPointer<vtkPolyData> movedTo(vtkPolyData* mesh, const std::vector<Point3
 /// Each rim point's two neighbours along its rim (-1 for none) and how many
 /// rim edges it has (up to 3: more than one rim line meets there).
 struct RimNeighbours {
-    std::vector<std::array<vtkIdType, 2>> along;
+    geom::UnfilledVector<std::array<vtkIdType, 2>> along;
     std::vector<char> count;
 };
 
 RimNeighbours rimNeighbours(vtkPolyData* mesh, const std::vector<geom::DirectedEdge>& edges)
 {
     const auto n = static_cast<std::size_t>(mesh->GetNumberOfPoints());
-    RimNeighbours rim {std::vector<std::array<vtkIdType, 2>>(n, {-1, -1}), std::vector<char>(n, 0)};
+    // A pair per point of the surface, of which the rim's are few: filled in
+    // parallel on large pages, where one thread would fault in every page.
+    RimNeighbours rim {geom::UnfilledVector<std::array<vtkIdType, 2>>(n), std::vector<char>(n, 0)};
+    builder_detail::parallelFor(n, [&](std::size_t i) { rim.along[i] = {-1, -1}; });
     for (const auto& [a, b] : edges)
         for (const auto& [p, q] : {std::pair {a, b}, std::pair {b, a}}) {
             const auto i = static_cast<std::size_t>(p);

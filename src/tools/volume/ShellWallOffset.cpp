@@ -28,6 +28,7 @@
 #include <cstdint>
 #include <limits>
 #include <memory>
+#include <numeric>
 #include <optional>
 #include <span>
 #include <vector>
@@ -1259,36 +1260,47 @@ bool offsetAlongLowPassNormals(const PointCells& links, vtkPolyData* designed, c
     // other, and each has steps that run on one thread. The pieces' sides
     // need the normals and the face's pieces only: they are found beside
     // the tree too, isolated as the normals are, and the pieces beside the
-    // normals, so that only the sums are left once the normals end.
-    const std::vector<Vec> built = outer;
+    // normals, so that only the sums are left once the normals end. The copy
+    // of the build's outer points and the placement's lists, an entry per
+    // point each filled on one thread over fresh pages, need none of them:
+    // they are made beside them too, the copy before the sides that read it.
+    std::vector<Vec> built;
     std::vector<Vec> normal;
     std::vector<double> side;
     bool smoothed = false;
     std::shared_ptr<const geom::TriangleDistanceTree> tree;
+    std::vector<unsigned char> unmet;
+    std::vector<Vec> measuredAt;
+    std::vector<double> measuredOff;
+    std::vector<std::size_t> all;
     tbb::parallel_invoke(
         [&] {
             std::vector<int> piece;
             tbb::this_task_arena::isolate([&] {
                 tbb::parallel_invoke([&] { piece = componentLabels(links, inner.size()); },
-                    [&] { smoothed = lowPassNormals(links, inner, normal, cancel); });
+                    [&] { smoothed = lowPassNormals(links, inner, normal, cancel); },
+                    [&] { built = outer; });
             });
             if (smoothed && !geom::cancelled(cancel))
                 tbb::this_task_arena::isolate([&] { side = pieceSides(piece, inner, built, normal); });
         },
-        [&] { tree = std::make_shared<const geom::TriangleDistanceTree>(designed); });
+        [&] { tree = std::make_shared<const geom::TriangleDistanceTree>(designed); },
+        [&] {
+            unmet.assign(inner.size(), 0);
+            if (kept != nullptr) {
+                measuredAt.resize(inner.size());
+                measuredOff.assign(inner.size(), std::numeric_limits<double>::quiet_NaN());
+            }
+            all.resize(inner.size());
+            std::iota(all.begin(), all.end(), std::size_t {0});
+        });
     if (!smoothed)
         return false;
     const geom::TriangleDistanceTree& surface = *tree;
     if (surface.empty() || geom::cancelled(cancel))
         return !geom::cancelled(cancel);
-    WallOffset offset {surface, links, inner, built, side, outer, std::vector<unsigned char>(inner.size(), 0), {}, {}};
-    if (kept != nullptr) {
-        offset.measuredAt.resize(inner.size());
-        offset.measuredOff.assign(inner.size(), std::numeric_limits<double>::quiet_NaN());
-    }
-    std::vector<std::size_t> all(inner.size());
-    for (std::size_t i = 0; i < all.size(); ++i)
-        all[i] = i;
+    WallOffset offset {
+        surface, links, inner, built, side, outer, std::move(unmet), std::move(measuredAt), std::move(measuredOff)};
     // What the outer polygons are judged against needs only the inner face:
     // it is made while the face is placed.
     std::vector<Vec> expected;

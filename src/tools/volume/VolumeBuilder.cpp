@@ -77,7 +77,7 @@ template <class Id> struct BuildState {
     std::vector<unsigned char> onOpenEdge;
     geom::UnfilledVector<Vec> directions;
     std::vector<unsigned char> fallback;
-    std::vector<double> thickness;
+    geom::UnfilledVector<double> thickness;
     Vec centre {};
 };
 
@@ -98,12 +98,13 @@ bool pointsInFirstUseOrder(vtkPolyData* mesh)
         });
 }
 
-/// New double points of `count` tuples, not filled, as writePoints makes them.
+/// New double points of `count` tuples, not filled, as writePoints makes them
+/// (on large pages where they are large).
 vtkSmartPointer<vtkPoints> doublePoints(std::size_t count)
 {
     auto coordinates = vtkSmartPointer<vtkDoubleArray>::New();
     coordinates->SetNumberOfComponents(3);
-    coordinates->SetNumberOfTuples(static_cast<vtkIdType>(count));
+    geom::allocateLargeArray(coordinates.Get(), 3 * count);
     coordinates->SetName("Points");
     auto points = vtkSmartPointer<vtkPoints>::New();
     points->SetData(coordinates);
@@ -436,9 +437,12 @@ VolumeBuildResult cancelledBuild()
 template <class Id> void computeThickness(const VolumeBuildInput& input, BuildState<Id>& s)
 {
     const std::size_t n = s.positions.size();
-    s.thickness.assign(n, std::max(input.thickness, 0.0));
-    if (!input.thicknessField)
+    s.thickness.resize(n);
+    if (!input.thicknessField) {
+        const double wall = std::max(input.thickness, 0.0);
+        parallelFor(n, [&](std::size_t i) { s.thickness[i] = wall; });
         return;
+    }
     const auto& field = input.thicknessField;
     if (input.parallelField)
         parallelFor(n, [&](std::size_t i) { s.thickness[i] = std::max(field(s.positions[i].data()), 0.0); });

@@ -2,6 +2,7 @@
 
 #include "tools/geom/FilterCancel.h"
 #include "tools/geom/KeyGroups.h"
+#include "tools/geom/LargeVector.h"
 #include "tools/geom/PolyDataCells.h"
 #include "tools/geom/SerialVtkSmp.h"
 
@@ -91,7 +92,9 @@ void writePoints(vtkPolyData* mesh, std::span<const Vec> positions)
 {
     auto coordinates = vtkSmartPointer<vtkDoubleArray>::New();
     coordinates->SetNumberOfComponents(3);
-    coordinates->SetNumberOfTuples(static_cast<vtkIdType>(positions.size()));
+    // Written in full below, in parallel: a large array goes on large pages
+    // unfilled, where a fill would fault its fresh pages in one by one.
+    geom::allocateLargeArray(coordinates.Get(), 3 * positions.size());
     double* xyz = coordinates->GetPointer(0);
     parallelFor(positions.size(),
         [&](std::size_t i) { std::copy(positions[i].begin(), positions[i].end(), xyz + 3 * i); });

@@ -6,6 +6,7 @@
 #include "tools/geom/BoundaryLoops.h"
 #include "tools/geom/FilterCancel.h"
 #include "tools/geom/HoleFilling.h"
+#include "tools/geom/PolyDataCells.h"
 #include "tools/geom/PolygonOrientation.h"
 #include "tools/remesh/IsotropicRemesh.h"
 #include "tools/smoothing/MeasurementPreservingSmoother.h"
@@ -22,10 +23,13 @@
 #include <vtkPoints.h>
 #include <vtkPolyData.h>
 
+#include <tbb/blocked_range.h>
+#include <tbb/parallel_reduce.h>
 #include <tbb/parallel_sort.h>
 
 #include <algorithm>
 #include <array>
+#include <atomic>
 #include <cmath>
 #include <cstdio>
 #include <cstdint>
@@ -111,31 +115,54 @@ UserReason unusableSetting(const VolumeShellSettings& settings, double maxEdgeLe
 }
 
 /// The longest side of the box around the points `surface`'s cells use
-/// (0 without cells).
+/// (0 without cells). The points used are marked and their box found in
+/// parallel passes: a minimum and a maximum are the same in any order.
 double usedExtent(vtkPolyData* surface)
 {
-    std::vector<char> used(static_cast<std::size_t>(surface->GetNumberOfPoints()), 0);
+    using volume::pipeline::builder_detail::parallelFor;
+    const auto n = static_cast<std::size_t>(surface->GetNumberOfPoints());
+    if (n == 0 || surface->GetPoints() == nullptr)
+        return 0.0;
+    std::vector<char> used(n, 0);
     for (vtkCellArray* cells : {surface->GetVerts(), surface->GetLines(), surface->GetPolys(), surface->GetStrips()}) {
-        if (!cells)
+        if (!cells || cells->GetNumberOfConnectivityIds() == 0)
             continue;
-        const vtkIdType entries = cells->GetNumberOfConnectivityIds();
-        for (vtkIdType k = 0; k < entries; ++k)
-            used[static_cast<std::size_t>(cells->GetConnectivityArray()->GetComponent(k, 0))] = 1;
+        polydata_cells::withCellArrays(cells, [&](const auto* offsets, const auto* conn, vtkIdType count) {
+            parallelFor(static_cast<std::size_t>(offsets[count]), [&](std::size_t k) {
+                std::atomic_ref<char>(used[static_cast<std::size_t>(conn[k])]).store(1, std::memory_order_relaxed);
+            });
+        });
     }
-    double lo[3] = {0.0, 0.0, 0.0}, hi[3] = {0.0, 0.0, 0.0};
-    bool any = false;
-    double p[3];
-    for (vtkIdType i = 0; i < surface->GetNumberOfPoints(); ++i) {
-        if (!used[static_cast<std::size_t>(i)])
-            continue;
-        surface->GetPoint(i, p);
-        for (int a = 0; a < 3; ++a) {
-            lo[a] = any ? std::min(lo[a], p[a]) : p[a];
-            hi[a] = any ? std::max(hi[a], p[a]) : p[a];
+    struct Box {
+        Vec lo {0.0, 0.0, 0.0}, hi {0.0, 0.0, 0.0};
+        bool any = false;
+    };
+    const auto merged = [](const Box& a, const Box& b) {
+        if (!a.any || !b.any)
+            return a.any ? a : b;
+        Box m {a.lo, a.hi, true};
+        for (std::size_t k = 0; k < 3; ++k) {
+            m.lo[k] = std::min(a.lo[k], b.lo[k]);
+            m.hi[k] = std::max(a.hi[k], b.hi[k]);
         }
-        any = true;
-    }
-    return std::max({hi[0] - lo[0], hi[1] - lo[1], hi[2] - lo[2]});
+        return m;
+    };
+    const Box box = polydata_cells::withPointCoordinates(surface->GetPoints(), [&](const auto* xyz) {
+        return tbb::parallel_reduce(
+            tbb::blocked_range<std::size_t>(0, n, 1 << 14), Box {},
+            [&](const tbb::blocked_range<std::size_t>& r, Box b) {
+                for (std::size_t i = r.begin(); i != r.end(); ++i) {
+                    if (!used[i])
+                        continue;
+                    const Vec p {static_cast<double>(xyz[3 * i]), static_cast<double>(xyz[3 * i + 1]),
+                        static_cast<double>(xyz[3 * i + 2])};
+                    b = merged(b, {p, p, true});
+                }
+                return b;
+            },
+            merged);
+    });
+    return std::max({box.hi[0] - box.lo[0], box.hi[1] - box.lo[1], box.hi[2] - box.lo[2]});
 }
 
 /// Why a wall cannot be built on `surface` at `settings` because the
