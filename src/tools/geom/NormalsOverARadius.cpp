@@ -231,6 +231,21 @@ std::vector<std::array<double, 3>> NormalsNearby::average(const std::vector<std:
         const auto i = static_cast<vtkIdType>((x - origin[axis]) * inverse[axis]);
         return std::clamp<vtkIdType>(i, 0, divisions[axis] - 1);
     };
+    // How far `x` lies outside the slab of bin `i` along `axis` (an end bin
+    // reaches on outward: the clamp files everything beyond it there), less
+    // a margin far above the rounding of a bin's edges and of the distances:
+    // no point of the bin lies nearer `x` along that axis.
+    const auto gapToBin = [&](double x, vtkIdType i, int axis) {
+        const double size = 1.0 / inverse[axis];
+        const double below = origin[axis] + static_cast<double>(i) * size;
+        const double above = origin[axis] + static_cast<double>(i + 1) * size;
+        double gap = 0.0;
+        if (i > 0 && x < below)
+            gap = below - x;
+        else if (i + 1 < divisions[axis] && x > above)
+            gap = x - above;
+        return std::max(0.0, gap - 1e-9 * (1.0 + std::abs(x) + size + radius));
+    };
     std::vector<Vec3> averaged(points.size());
     const double r2 = radius * radius;
     tbb::parallel_for(tbb::blocked_range<std::size_t>(0, points.size(), 256),
@@ -248,12 +263,28 @@ std::vector<std::array<double, 3>> NormalsNearby::average(const std::vector<std:
                     lo[axis] = binIndex(p[axis] - radius, axis);
                     hi[axis] = binIndex(p[axis] + radius, axis);
                 }
+                // Only the bins the ball reaches are read: the slices and
+                // rows whose slab lies beyond the radius are passed over,
+                // and each row is cut to the bins of the ball's chord along
+                // it. They hold no point within the radius, so the sums add
+                // the same points in the same order.
                 Vec3 sum {0.0, 0.0, 0.0};
-                for (vtkIdType z = lo[2]; z <= hi[2]; ++z)
+                for (vtkIdType z = lo[2]; z <= hi[2]; ++z) {
+                    const double gz = gapToBin(p[2], z, 2);
+                    const double leftZ = r2 - gz * gz;
+                    if (leftZ < 0.0)
+                        continue;
                     for (vtkIdType y = lo[1]; y <= hi[1]; ++y) {
+                        const double gy = gapToBin(p[1], y, 1);
+                        const double leftYZ = leftZ - gy * gy;
+                        if (leftYZ < 0.0)
+                            continue;
+                        const double chord = std::sqrt(leftYZ) + 1e-9 * (1.0 + std::abs(p[0]) + radius);
+                        const vtkIdType x0 = binIndex(p[0] - chord, 0);
+                        const vtkIdType x1 = binIndex(p[0] + chord, 0);
                         const vtkIdType row = z * sliceBins + y * rowBins;
-                        const Member* m = members.data() + binStart[static_cast<std::size_t>(row + lo[0])];
-                        const Member* end = members.data() + binStart[static_cast<std::size_t>(row + hi[0]) + 1];
+                        const Member* m = members.data() + binStart[static_cast<std::size_t>(row + x0)];
+                        const Member* end = members.data() + binStart[static_cast<std::size_t>(row + x1) + 1];
                         // The row's points are measured a block at a time
                         // without a branch per point (those within the
                         // radius are a few of them, in no order a branch
@@ -284,6 +315,7 @@ std::vector<std::array<double, 3>> NormalsNearby::average(const std::vector<std:
                             }
                         }
                     }
+                }
                 const double len = vec3::norm(sum);
                 averaged[k] = len > 1e-300 ? vec3::scale(sum, 1.0 / len) : own;
             }
