@@ -242,8 +242,8 @@ TriangleBoxTree::Box widenedBox(const TriangleBoxTree::Box& box)
 
 /// The widened boxes of the items of the leaf holding the slots [first,
 /// first + count) into `widened`, and the box around them.
-TriangleBoxTree::Box widenedLeafBoxes(
-    const TriangleBoxTree& tree, std::uint32_t first, std::uint32_t count, TriangleBoxTree::Box (&widened)[4])
+TriangleBoxTree::Box widenedLeafBoxes(const TriangleBoxTree& tree, std::uint32_t first, std::uint32_t count,
+    TriangleBoxTree::Box (&widened)[TriangleBoxTree::kLeafItems])
 {
     TriangleBoxTree::Box around = widenedBox(tree.itemBox(first));
     for (std::uint32_t k = 0; k < count; ++k) {
@@ -257,7 +257,8 @@ TriangleBoxTree::Box widenedLeafBoxes(
 }
 
 /// Whether the segment uw keeps out of `box` by the box of its own ends.
-bool segmentMissesBox(const double* u, const double* w, const TriangleBoxTree::Box& box)
+[[gnu::always_inline]] inline bool segmentMissesBox(
+    const double* u, const double* w, const TriangleBoxTree::Box& box)
 {
     for (std::size_t x = 0; x < 3; ++x)
         if (std::max(u[x], w[x]) < box[2 * x] || std::min(u[x], w[x]) > box[2 * x + 1])
@@ -278,29 +279,33 @@ bool neighboursOrTrianglesMeet(const Corners& own, const double* const a[3], con
     const TriangleBoxTree::Box* otherBox = nullptr)
 {
     // A searched triangle has three distinct corners (repeated ones lie on
-    // one line), so each corner of one is at most one corner of the other.
-    int sharedOwn[3], sharedOther[3], shared = 0;
-    for (int k = 0; k < 3; ++k) {
-        const auto id = own[std::size_t(k)];
-        const int l = id == other[0] ? 0 : id == other[1] ? 1 : id == other[2] ? 2 : -1;
-        if (l >= 0) {
-            sharedOwn[shared] = k;
-            sharedOther[shared] = l;
-            ++shared;
-        }
+    // one line), so each corner of one is at most one corner of the other:
+    // `at[k]` is the corner of `other` that own's corner k is, or -1.
+    int at[3];
+    for (std::size_t k = 0; k < 3; ++k) {
+        const auto id = own[k];
+        at[k] = id == other[0] ? 0 : id == other[1] ? 1 : id == other[2] ? 2 : -1;
     }
+    const int shared = (at[0] >= 0) + (at[1] >= 0) + (at[2] >= 0);
     if (shared == 0)
         return geom::exact::trianglesIntersect(a, b);
+    constexpr int kNext[3] = {1, 2, 0};
+    constexpr int kAfterNext[3] = {2, 0, 1};
     if (shared == 1) {
-        const int k = sharedOwn[0], l = sharedOther[0];
-        if (ownBox != nullptr && segmentMissesBox(a[(k + 1) % 3], a[(k + 2) % 3], *otherBox)
-            && segmentMissesBox(b[(l + 1) % 3], b[(l + 2) % 3], *ownBox))
+        const int k = at[0] >= 0 ? 0 : at[1] >= 0 ? 1 : 2;
+        const int l = at[k];
+        if (ownBox != nullptr && segmentMissesBox(a[kNext[k]], a[kAfterNext[k]], *otherBox)
+            && segmentMissesBox(b[kNext[l]], b[kAfterNext[l]], *ownBox))
             return false;
         return geom::exact::cornerNeighboursMeet(a, k, b, l);
     }
     if (shared == 2) {
-        const int p = 3 - sharedOwn[0] - sharedOwn[1], q = 3 - sharedOther[0] - sharedOther[1];
-        return geom::exact::coplanarOnSameSide(a[sharedOwn[0]], a[sharedOwn[1]], a[p], b[q]);
+        // The corner of each left out of the shared edge, and the edge's
+        // ends in own's order.
+        const int p = at[0] < 0 ? 0 : at[1] < 0 ? 1 : 2;
+        const int u = p == 0 ? 1 : 0, w = p == 2 ? 1 : 2;
+        const int q = 3 - at[u] - at[w];
+        return geom::exact::coplanarOnSameSide(a[u], a[w], a[p], b[q]);
     }
     return false; // the same corners: a repeat, set aside before the search
 }
@@ -309,7 +314,7 @@ bool neighboursOrTrianglesMeet(const Corners& own, const double* const a[3], con
 /// scratch list. Each leaf asks the tree once, with the box around its
 /// triangles' widened boxes, and each of its triangles then keeps the
 /// candidates its own widened box overlaps: the same pairs as one query per
-/// triangle, for a quarter of the walks down the tree.
+/// triangle, for one walk down the tree per leaf.
 class LeafRangeTester {
 public:
     LeafRangeTester(const TriangleTable& table, const TriangleBoxTree& tree, SharedCounters& counters,
@@ -346,7 +351,7 @@ public:
             if (m_cancel && m_cancel->load(std::memory_order_relaxed))
                 return;
             const auto [first, count] = m_tree.leafSlots(leaf);
-            TriangleBoxTree::Box widened[4];
+            TriangleBoxTree::Box widened[TriangleBoxTree::kLeafItems];
             m_tree.querySlots(widenedLeafBoxes(m_tree, first, count, widened), candidates);
             for (std::uint32_t k = 0; k < count; ++k)
                 testCandidates(m_tree.item(first + k), widened[k], candidates, counts);
@@ -453,28 +458,31 @@ bool finiteBox(const TriangleBoxTree::Box& box)
     return std::all_of(box.begin(), box.end(), [](double v) { return std::isfinite(v); });
 }
 
-/// Calls `visit(i, j)` for every pair of triangles in the tree, one of them
+/// Calls `visit(i)(j)` for every pair of triangles in the tree, one of them
 /// in a leaf of `leaves`, whose boxes overlap once one is widened, each pair
-/// once: from the one in the lower slot. Each leaf asks the tree once, with
-/// the box around its triangles' widened boxes, for the slots after its
-/// first, and each of its triangles keeps the later candidates its own
-/// widened box overlaps: the pairs of one query per triangle, for a quarter
-/// of the walks, each down the part of the tree after the leaf. The verdict
-/// on a pair is the same either way round (every test is exact), so which
-/// of its two triangles asks changes no answer.
+/// once: from the one in the lower slot, `i`. `visit(i)` is called once per
+/// triangle of the leaves, so what a pair test reads of `i` (its corners,
+/// whether it is searched) is read once for all its candidates. Each leaf
+/// asks the tree once, with the box around its triangles' widened boxes,
+/// for the slots after its first, and each of its triangles keeps the later
+/// candidates its own widened box overlaps: the pairs of one query per
+/// triangle, for one walk per leaf, each down the part of the tree after
+/// the leaf. The verdict on a pair is the same either way round (every test
+/// is exact), so which of its two triangles asks changes no answer.
 template <class Visit>
 void everyPairFromLeaves(const TriangleBoxTree& tree, const tbb::blocked_range<std::size_t>& leaves, const Visit& visit)
 {
     std::vector<std::uint32_t> candidates;
     for (std::size_t leaf = leaves.begin(); leaf != leaves.end(); ++leaf) {
         const auto [first, count] = tree.leafSlots(leaf);
-        TriangleBoxTree::Box widened[4];
+        TriangleBoxTree::Box widened[TriangleBoxTree::kLeafItems];
         tree.querySlotsFrom(widenedLeafBoxes(tree, first, count, widened), first + 1, candidates);
         for (std::uint32_t k = 0; k < count; ++k) {
             const std::uint32_t own = first + k;
+            const auto withOwn = visit(tree.item(own));
             for (const std::uint32_t slot : candidates)
                 if (slot > own && TriangleBoxTree::overlap(tree.itemBox(slot), widened[k]))
-                    visit(tree.item(own), tree.item(slot));
+                    withOwn(tree.item(slot));
         }
     }
 }
@@ -528,28 +536,27 @@ std::vector<std::pair<std::uint32_t, std::uint32_t>> meetingTrianglePairs(
                 }
             }
         });
-    } else if (asked.empty()) {
+    } else {
+        // Every pair of the tree once, from its lower slot, kept where one of
+        // its two is asked (every pair when none is): one walk per leaf,
+        // where one query per asked triangle would meet each pair twice.
         const TriangleBoxTree tree(boxes.data(), searched.data(), n);
+        const auto isAsked = [&asked](std::uint32_t t) { return asked.empty() || asked[t] != 0; };
         tbb::parallel_for(tbb::blocked_range<std::size_t>(0, tree.leafCount(), 16), [&](const auto& range) {
             std::vector<Pair>& mine = found.local();
-            everyPairFromLeaves(tree, range, [&](std::uint32_t i, std::uint32_t j) { testPair(i, j, mine); });
-        });
-    } else {
-        const TriangleBoxTree tree(boxes.data(), searched.data(), n);
-        tbb::parallel_for(tbb::blocked_range<std::size_t>(0, n, 256), [&](const auto& range) {
-            std::vector<std::uint32_t> candidates;
-            std::vector<Pair>& mine = found.local();
-            for (std::size_t i = range.begin(); i != range.end(); ++i) {
-                if (!searched[i] || (!asked.empty() && !asked[i]))
-                    continue;
-                tree.querySlots(widenedBox(boxes[i]), candidates);
-                for (const std::uint32_t slot : candidates) {
-                    const std::uint32_t j = tree.item(slot);
-                    // Each pair once: from its lower id, or from its one asked triangle.
-                    if (j != i && !(j < i && (asked.empty() || asked[j])))
-                        testPair(std::uint32_t(i), j, mine);
-                }
-            }
+            everyPairFromLeaves(tree, range, [&](std::uint32_t i) {
+                const bool ownAsked = isAsked(i);
+                const double* a[3];
+                cornersOf(points, triangles[i], a);
+                return [&, i, ownAsked, a](std::uint32_t j) {
+                    if (!ownAsked && !isAsked(j))
+                        return;
+                    const double* b[3];
+                    cornersOf(points, triangles[j], b);
+                    if (neighboursOrTrianglesMeet(triangles[i], a, triangles[j], b, &boxes[i], &boxes[j]))
+                        mine.emplace_back(std::min(i, j), std::max(i, j));
+                };
+            });
         });
     }
     std::vector<Pair> pairs;
@@ -701,12 +708,15 @@ std::vector<std::pair<std::uint32_t, std::uint32_t>> MovingTrianglePairs::pairs(
     if (asked.empty())
         tbb::parallel_for(tbb::blocked_range<std::size_t>(0, s.tree->leafCount(), 16), [&](const auto& range) {
             std::vector<Pair>& mine = found.local();
-            everyPairFromLeaves(*s.tree, range, [&](std::uint32_t i, std::uint32_t j) {
-                if (!s.searched[i] || !s.searched[j])
-                    return;
-                const double* a[3];
-                cornersOf(points, s.triangles[i], a);
-                test(i, a, j, mine);
+            everyPairFromLeaves(*s.tree, range, [&](std::uint32_t i) {
+                const bool searched = s.searched[i] != 0;
+                const double* a[3] = {};
+                if (searched)
+                    cornersOf(points, s.triangles[i], a);
+                return [&, i, searched, a](std::uint32_t j) {
+                    if (searched && s.searched[j])
+                        test(i, a, j, mine);
+                };
             });
         });
     // From each asked triangle to the triangles around it: each pair once,
@@ -724,8 +734,8 @@ std::vector<std::pair<std::uint32_t, std::uint32_t>> MovingTrianglePairs::pairs(
                 std::vector<Pair>& mine = found.local();
                 for (std::size_t leaf = range.begin(); leaf != range.end(); ++leaf) {
                     const auto [first, count] = s.tree->leafSlots(leaf);
-                    std::uint32_t own[4];
-                    TriangleBoxTree::Box widened[4];
+                    std::uint32_t own[TriangleBoxTree::kLeafItems];
+                    TriangleBoxTree::Box widened[TriangleBoxTree::kLeafItems];
                     std::uint32_t owned = 0;
                     for (std::uint32_t k = 0; k < count; ++k) {
                         const std::uint32_t i = s.tree->item(first + k);

@@ -18,7 +18,7 @@ namespace mesh {
 
 namespace {
 
-constexpr std::uint32_t kLeafSize = 4;
+constexpr std::uint32_t kLeafSize = TriangleBoxTree::kLeafItems;
 
 template <typename Node> bool overlaps(const Node& node, const TriangleBoxTree::Box& b)
 {

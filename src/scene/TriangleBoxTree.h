@@ -15,16 +15,22 @@ namespace mesh {
 /// Built once: the triangles are sorted along a Morton curve through their box
 /// centres (in parallel) and large subtrees halved in that order on several
 /// threads; each smaller subtree is then split at the median along the
-/// longest axis of its centres, down to at most four triangles per leaf, its
+/// longest axis of its centres, down to at most kLeafItems triangles per leaf, its
 /// halves still on several threads down to a few thousand triangles. Then it is
 /// read concurrently by any number of threads. A query visits only the nodes whose box overlaps the query
 /// box, so its cost follows the number of overlapping triangles: a crowd of tiny or huge triangles in one
 /// place costs what it really overlaps, never a scan of all triangles in a cell of a grid. Callers that
 /// look for the neighbours of every item query once per leaf, with the box around the leaf's items, and
-/// sort the answer out per item: one walk down the tree serves four items.
+/// sort the answer out per item: one walk down the tree serves a leaf's items.
 class TriangleBoxTree {
 public:
     using Box = std::array<double, 6>; ///< x min, x max, y min, y max, z min, z max
+
+    /// Most items in one leaf. Eight rather than four: a search for every
+    /// pair then walks down the tree half as often and the build halves one
+    /// level less, for candidate lists of a leaf a little longer (fewer
+    /// instructions in all on scans of 0.5-2M triangles).
+    static constexpr std::uint32_t kLeafItems = 8;
 
     /// `boxes[i]` is triangle i's box for i < count; triangles with
     /// `included[i]` false are left out (their boxes are not read). At most
@@ -38,7 +44,8 @@ public:
     }
 
     /// Items are held in slots 0 .. itemCount() - 1, neighbours in space
-    /// mostly in neighbouring slots; each leaf holds a run of at most four.
+    /// mostly in neighbouring slots; each leaf holds a run of at most
+    /// kLeafItems.
     std::uint32_t itemCount() const { return std::uint32_t(m_items.size()); }
     std::uint32_t item(std::uint32_t slot) const { return m_items[slot]; } ///< triangle id
     const Box& itemBox(std::uint32_t slot) const { return m_itemBoxes[slot]; }

@@ -19,6 +19,7 @@
 #include <limits>
 #include <cmath>
 #include <cstdint>
+#include <iterator>
 #include <utility>
 #include <vector>
 
@@ -501,4 +502,116 @@ TEST(MeetingTrianglePairsTest, PairsAfterMovesAreThoseOfANewSearch)
     }
     EXPECT_TRUE(lost);
     EXPECT_TRUE(gained);
+}
+
+namespace {
+
+/// Whether triangles i and j meet beyond the corners they share, by the
+/// exact predicates alone and no search: any common point when they share
+/// none, the opposite edges' test when they share one corner, a fold onto
+/// each other when they share an edge.
+bool meetByExactTestAlone(const std::vector<std::array<double, 3>>& points, const mesh::CornerIds& s,
+    const mesh::CornerIds& t)
+{
+    const double* a[3] = {points[std::size_t(s[0])].data(), points[std::size_t(s[1])].data(),
+        points[std::size_t(s[2])].data()};
+    const double* b[3] = {points[std::size_t(t[0])].data(), points[std::size_t(t[1])].data(),
+        points[std::size_t(t[2])].data()};
+    std::vector<std::pair<int, int>> shared;
+    for (int k = 0; k < 3; ++k)
+        for (int l = 0; l < 3; ++l)
+            if (s[std::size_t(k)] == t[std::size_t(l)])
+                shared.emplace_back(k, l);
+    if (shared.empty())
+        return geom::exact::trianglesIntersect(a, b);
+    if (shared.size() == 1)
+        return geom::exact::cornerNeighboursMeet(a, shared[0].first, b, shared[0].second);
+    if (shared.size() == 2) {
+        const int p = 3 - shared[0].first - shared[1].first, q = 3 - shared[0].second - shared[1].second;
+        return geom::exact::coplanarOnSameSide(a[shared[0].first], a[shared[1].first], a[p], b[q]);
+    }
+    return false;
+}
+
+} // namespace
+
+TEST(MeetingTrianglePairsTest, EverySearchFindsThePairsOfTheExactTestOverAllPairs)
+{
+    // Small fixtures side by side in one list, 20 mm apart, so the tree holds
+    // many leaves and a fixture's triangles fall into several of them: two
+    // triangles piercing each other, one touching another's face with a
+    // corner, two coplanar ones overlapping, neighbours folded onto each
+    // other over their edge and open along it, neighbours at one corner
+    // whose opposite edge passes through the other and apart, a triangle
+    // with its corners on one line through another (left out), and a fan of
+    // 24 triangles around a point with one blade folded back over its
+    // neighbours. Every search, the whole list's, the moving one's and the
+    // one of many asked triangles, must give the pairs of the exact test
+    // over all pairs (each from its own brute-force loop), on grid
+    // coordinates near the origin and 10 m away from it.
+    using P = std::array<double, 3>;
+    std::vector<std::vector<P>> pointSets;
+    std::vector<std::vector<mesh::CornerIds>> triangleSets;
+    const auto add = [&](std::vector<P> p, std::vector<mesh::CornerIds> t) {
+        pointSets.push_back(std::move(p));
+        triangleSets.push_back(std::move(t));
+    };
+    add({{0, 0, 0}, {4, 0, 0}, {0, 4, 0}, {1, 1, -1}, {1, 1, 1}, {3, 3, 1}}, {{0, 1, 2}, {3, 4, 5}});
+    add({{0, 0, 0}, {4, 0, 0}, {0, 4, 0}, {1, 1, 0}, {1, 1, 2}, {3, 1, 2}}, {{0, 1, 2}, {3, 4, 5}});
+    add({{0, 0, 0}, {4, 0, 0}, {0, 4, 0}, {1, 1, 0}, {5, 1, 0}, {1, 5, 0}}, {{0, 1, 2}, {3, 4, 5}});
+    add({{0, 0, 0}, {4, 0, 0}, {2, 3, 0}, {1, 1, 0}}, {{0, 1, 2}, {1, 0, 3}});
+    add({{0, 0, 0}, {4, 0, 0}, {2, 3, 0}, {2, -3, 1}}, {{0, 1, 2}, {1, 0, 3}});
+    add({{0, 0, 0}, {4, 0, 0}, {0, 4, 0}, {2, 2, -2}, {2, 2, 2}}, {{0, 1, 2}, {0, 3, 4}});
+    add({{0, 0, 0}, {4, 0, 0}, {0, 4, 0}, {-2, -1, 1}, {-1, -2, 2}}, {{0, 1, 2}, {0, 3, 4}});
+    add({{0, 0, 0}, {4, 0, 0}, {0, 4, 0}, {1, 1, -1}, {1, 1, 0}, {1, 1, 1}}, {{0, 1, 2}, {3, 4, 5}});
+    {
+        std::vector<P> p {{0, 0, 0}};
+        std::vector<mesh::CornerIds> t;
+        constexpr int kBlades = 24;
+        for (int k = 0; k < kBlades; ++k) {
+            const double angle = 2.0 * 3.14159265358979 * k / kBlades;
+            // On a grid of 1/64 mm, so every predicate meets exact values.
+            p.push_back(
+                {std::round(64 * 5 * std::cos(angle)) / 64, std::round(64 * 5 * std::sin(angle)) / 64, 0});
+        }
+        p[3] = {p[6][0], p[6][1], 0}; // the third blade point pushed past three others
+        for (int k = 0; k < kBlades; ++k)
+            t.push_back({0, 1 + k, 1 + (k + 1) % kBlades});
+        add(std::move(p), std::move(t));
+    }
+    for (const double far : {0.0, 10000.0}) {
+        SCOPED_TRACE(far);
+        std::vector<P> points;
+        std::vector<mesh::CornerIds> triangles;
+        for (std::size_t f = 0; f < pointSets.size(); ++f) {
+            const auto base = static_cast<std::int64_t>(points.size());
+            for (const P& q : pointSets[f])
+                points.push_back({q[0] + far + 20.0 * static_cast<double>(f), q[1] + far, q[2] - far});
+            for (const mesh::CornerIds& t : triangleSets[f])
+                triangles.push_back({t[0] + base, t[1] + base, t[2] + base});
+        }
+        std::vector<std::pair<std::uint32_t, std::uint32_t>> expected;
+        const auto flat = [&](const mesh::CornerIds& t) {
+            return geom::exact::collinear(points[std::size_t(t[0])].data(), points[std::size_t(t[1])].data(),
+                points[std::size_t(t[2])].data());
+        };
+        for (std::uint32_t i = 0; i < triangles.size(); ++i)
+            for (std::uint32_t j = i + 1; j < triangles.size(); ++j)
+                if (!flat(triangles[i]) && !flat(triangles[j])
+                    && meetByExactTestAlone(points, triangles[i], triangles[j]))
+                    expected.emplace_back(i, j);
+        // Every fixture but the open edge, the corner apart and the line has
+        // its pair, and the fold of the fan more than one.
+        EXPECT_GE(expected.size(), 8u);
+
+        EXPECT_EQ(mesh::meetingTrianglePairs(points, triangles), expected);
+        EXPECT_EQ(mesh::MovingTrianglePairs(points, triangles).pairs(points, {}), expected);
+        std::vector<char> everyOther(triangles.size(), 0);
+        for (std::size_t t = 0; t < everyOther.size(); t += 2)
+            everyOther[t] = 1;
+        std::vector<std::pair<std::uint32_t, std::uint32_t>> ofEveryOther;
+        std::copy_if(expected.begin(), expected.end(), std::back_inserter(ofEveryOther),
+            [&](const auto& pair) { return everyOther[pair.first] || everyOther[pair.second]; });
+        EXPECT_EQ(mesh::meetingTrianglePairs(points, triangles, everyOther), ofEveryOther);
+    }
 }
