@@ -1156,9 +1156,10 @@ TEST(SplintInsoleWorkflowEndToEndSplint, HandScanThroughEveryStepToAnExportedSpl
     EXPECT_EQ(shell.openEdges, 0) << "the exported splint is not closed";
     EXPECT_EQ(shell.nonManifoldEdges, 0) << "the exported splint is not manifold";
     EXPECT_EQ(shell.parts, 1);
-    const mesh::ProductMeshCheckResult product
-        = testsupport::exportedProductCheck(
-            splint, {.expectedParts = 1, .refuseCrossingFaces = true}, "the splint");
+    // Read back from the file, the splint is one wall nowhere thinner than
+    // the asked less what the wall allows off it.
+    const mesh::ProductMeshCheckResult product = testsupport::exportedProductCheck(splint,
+        {.expectedParts = 1, .minThicknessMm = kWallMm - 0.1, .refuseCrossingFaces = true}, "the splint");
     EXPECT_TRUE(product.passed) << product.messageKey << ": " << product.detail;
     EXPECT_EQ(genus(splint), slotCount + holeCount) << "not every slot and hole goes through the wall";
     // Each hole on the flat goes through the wall as wide as it was cut: lines

@@ -228,20 +228,12 @@ std::unique_ptr<IExportStrategy> createExportStrategy(const QString& workspaceNa
 
 std::optional<mesh::ProductMeshCheckParams> deviceExportCheck(const QString& workspaceName, vtkPolyData* product)
 {
-    // One shell still thin below its wall, the splint's, read back at 2.9 mm
-    // for 3 mm on the default hand (about 80 faces), in one place, where a
-    // rim meets a corner of the wall: where the bridge's edge and a finger's
-    // rim leave a slit narrower than the wall (about 2.0 mm). The bridge's
-    // outer face turns up along the finger's and stops short of its rim, and
-    // the two rims' strips run down across the slit to rims under a
-    // millimetre apart. A sound wall there joins the two rims across the
-    // slit, inner to inner and outer to outer, which the rim closing does
-    // not do. It is not held until then.
-    const bool heldToItsWall = workspaceName != QLatin1String("Splint");
+    // Every device's wall is held to the minimum its model states: the
+    // Volume step's wall less its allowance, nothing where none is stated.
     for (const char* device : {"Lower Extremity", "Upper Extremity", "Splint", "AFO"})
         if (workspaceName == QLatin1String(device))
             return mesh::ProductMeshCheckParams {.expectedParts = 1,
-                .minThicknessMm = heldToItsWall ? mesh::statedMinimumWall(product) : 0.0,
+                .minThicknessMm = mesh::statedMinimumWall(product),
                 .refuseCrossingFaces = true};
     return std::nullopt;
 }

@@ -68,8 +68,7 @@ std::unique_ptr<IExportStrategy> createExportStrategy(const QString& workspaceNa
 /// A device's wall is held to the minimum `product` states
 /// (mesh::statedMinimumWall: the Volume step's wall less its allowance);
 /// without one (`product` null, or a model the Volume step did not wall) it
-/// is not measured. Not yet in "Splint", whose shell still thins between two
-/// fingers beside the bridge and at a fingertip the palmar cut crosses.
+/// is not measured.
 std::optional<mesh::ProductMeshCheckParams> deviceExportCheck(
     const QString& workspaceName, vtkPolyData* product = nullptr);
 

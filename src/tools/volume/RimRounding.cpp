@@ -4,6 +4,8 @@
 #include "tools/geom/LargeVector.h"
 #include "tools/volume/VolumeBuilderDetail.h"
 
+#include <vtkCellArray.h>
+#include <vtkCellData.h>
 #include <vtkIdList.h>
 #include <vtkNew.h>
 #include <vtkPoints.h>
@@ -13,6 +15,7 @@
 #include <algorithm>
 #include <array>
 #include <cmath>
+#include <limits>
 #include <utility>
 #include <vector>
 
@@ -39,6 +42,14 @@ constexpr double kSharpTurnCosine = 0.0;
 /// of this cosine (90 degrees).
 constexpr double kCreaseReachMm = 3.0;
 constexpr double kCreaseTurnCosine = 0.0;
+
+/// A triangle closing a rim's notch turns from each surface triangle on the
+/// rim edges it closes by less than the angle of this cosine (120 degrees):
+/// across a notch between a sheet's rim and the edge of a strip standing
+/// square to it, the closing lies in the strip's plane, square to the sheet;
+/// one folded back further lies over the surface (a thin tooth standing out
+/// of the rim), not across an opening.
+constexpr double kNotchSideCosine = -0.5;
 
 using Point3 = std::array<double, 3>;
 
@@ -222,6 +233,133 @@ std::vector<Point3> pointsOf(vtkPolyData* mesh)
     return at;
 }
 
+/// Each rim point's next and previous point along its rim, in the rim
+/// edges' own direction; -1 for both where the point is not on exactly one
+/// rim edge in and one out (off the rims, or where rims meet).
+struct DirectedRim {
+    std::vector<vtkIdType> next, prev;
+};
+
+DirectedRim directedRim(std::size_t n, const std::vector<geom::DirectedEdge>& edges)
+{
+    DirectedRim rim {std::vector<vtkIdType>(n, -1), std::vector<vtkIdType>(n, -1)};
+    std::vector<char> out(n, 0), in(n, 0);
+    for (const auto& [a, b] : edges) {
+        rim.next[static_cast<std::size_t>(a)] = b;
+        rim.prev[static_cast<std::size_t>(b)] = a;
+        ++out[static_cast<std::size_t>(a)];
+        ++in[static_cast<std::size_t>(b)];
+    }
+    for (std::size_t i = 0; i < n; ++i)
+        if (out[i] != 1 || in[i] != 1 || rim.next[i] == rim.prev[i]) {
+            rim.next[i] = -1;
+            rim.prev[i] = -1;
+        }
+    return rim;
+}
+
+double apartMm(const Point3& a, const Point3& b)
+{
+    return std::hypot(a[0] - b[0], a[1] - b[1], a[2] - b[2]);
+}
+
+/// The rim point `reachMm` or more along the rim from `from`, stepping by
+/// `step` (DirectedRim::next or prev); -1 where the rim ends, meets another
+/// or comes back to `from` first.
+vtkIdType rimPointAlong(
+    const std::vector<Point3>& at, const std::vector<vtkIdType>& step, vtkIdType from, double reachMm)
+{
+    double walked = 0.0;
+    vtkIdType p = from;
+    for (std::size_t steps = 0; steps < step.size(); ++steps) {
+        const vtkIdType q = step[static_cast<std::size_t>(p)];
+        if (q < 0 || q == from)
+            return -1;
+        walked += apartMm(at[static_cast<std::size_t>(p)], at[static_cast<std::size_t>(q)]);
+        if (walked >= reachMm)
+            return q;
+        p = q;
+    }
+    return -1;
+}
+
+/// Unit normal of the triangle (a, b, c) at `at`; zero for one without area.
+Point3 unitNormal(const std::vector<Point3>& at, vtkIdType a, vtkIdType b, vtkIdType c)
+{
+    const vtkIdType ids[3] = {a, b, c};
+    const Point3 v = areaVector(at, ids);
+    const double l = std::hypot(v[0], v[1], v[2]);
+    return l > 0.0 ? Point3 {v[0] / l, v[1] / l, v[2] / l} : Point3 {0.0, 0.0, 0.0};
+}
+
+/// One triangle closing a notch and the surface cell on a rim edge it closes.
+struct NotchTriangle {
+    std::array<vtkIdType, 3> corners;
+    vtkIdType besideCell;
+};
+
+/// The triangles closing the notch whose tip is rim point `tip`: from the
+/// tip outwards, each time over the shorter of the two next diagonals, as
+/// long as it is shorter than `widthMm`; empty where the sides are not
+/// closer than `widthMm` beside the tip, where a triangle turns from the
+/// surface beside it (kNotchSideCosine) and where the rim would close on
+/// itself. `rim` is updated to the closed rim when triangles are given.
+std::vector<NotchTriangle> notchClosing(vtkPolyData* links, vtkIdList* cells, const std::vector<Point3>& at,
+    DirectedRim& rim, vtkIdType tip, double widthMm)
+{
+    const auto cellOn = [&](vtkIdType a, vtkIdType b) {
+        links->GetCellEdgeNeighbors(-1, a, b, cells);
+        return cells->GetNumberOfIds() == 1 ? cells->GetId(0) : vtkIdType {-1};
+    };
+    // Whether the triangle (a, b, c) keeps the side of the surface cell `beside`.
+    const auto keepsSide = [&](vtkIdType a, vtkIdType b, vtkIdType c, vtkIdType beside) {
+        if (beside < 0)
+            return false;
+        vtkIdType m = 0;
+        const vtkIdType* ids = nullptr;
+        links->GetCellPoints(beside, m, ids);
+        if (m != 3)
+            return false;
+        const Point3 n = unitNormal(at, a, b, c), s = unitNormal(at, ids[0], ids[1], ids[2]);
+        return n[0] * s[0] + n[1] * s[1] + n[2] * s[2] > kNotchSideCosine;
+    };
+    const auto far = [&](vtkIdType a, vtkIdType b) {
+        return apartMm(at[static_cast<std::size_t>(a)], at[static_cast<std::size_t>(b)]);
+    };
+    vtkIdType left = rim.prev[static_cast<std::size_t>(tip)], right = rim.next[static_cast<std::size_t>(tip)];
+    const vtkIdType leftCell = cellOn(left, tip), rightCell = cellOn(tip, right);
+    if (!(far(left, right) < widthMm) || !keepsSide(tip, left, right, leftCell)
+        || !keepsSide(tip, left, right, rightCell))
+        return {};
+    std::vector<NotchTriangle> closing {{{tip, left, right}, leftCell}};
+    std::vector<vtkIdType> inside {tip};
+    for (std::size_t steps = 0; steps < at.size(); ++steps) {
+        const vtkIdType nextLeft = rim.prev[static_cast<std::size_t>(left)];
+        const vtkIdType nextRight = rim.next[static_cast<std::size_t>(right)];
+        if (nextLeft < 0 || nextRight < 0 || nextRight == left || nextLeft == right)
+            return {}; // the rim closes on itself: a hole narrower than the wall
+        const bool leftward = far(nextLeft, right) <= far(left, nextRight);
+        if (!((leftward ? far(nextLeft, right) : far(left, nextRight)) < widthMm))
+            break;
+        // The triangle takes the rim edge from `corner` to `left`, or from `right` to `corner`.
+        const vtkIdType corner = leftward ? nextLeft : nextRight;
+        const vtkIdType beside = leftward ? cellOn(corner, left) : cellOn(right, corner);
+        if (!keepsSide(left, corner, right, beside))
+            return {};
+        closing.push_back({{left, corner, right}, beside});
+        vtkIdType& side = leftward ? left : right;
+        inside.push_back(side);
+        side = corner;
+    }
+    if (rim.next[static_cast<std::size_t>(right)] == left)
+        return {}; // two rim edges would be left on the same two points
+    for (vtkIdType p : inside)
+        rim.next[static_cast<std::size_t>(p)] = rim.prev[static_cast<std::size_t>(p)] = -1;
+    rim.next[static_cast<std::size_t>(left)] = right;
+    rim.prev[static_cast<std::size_t>(right)] = left;
+    return closing;
+}
+
 } // namespace
 
 vtkSmartPointer<vtkPolyData> rimsSmoothed(vtkSmartPointer<vtkPolyData> mesh, RimPoints which)
@@ -336,6 +474,66 @@ vtkSmartPointer<vtkPolyData> creasesBesideRimsRounded(vtkSmartPointer<vtkPolyDat
                 at[i] = old;
         }
     return moved ? movedTo(mesh, at) : mesh;
+}
+
+vtkSmartPointer<vtkPolyData> rimNotchesClosed(vtkSmartPointer<vtkPolyData> mesh, double widthMm)
+{
+    if (!(widthMm > 0.0) || !std::isfinite(widthMm) || !mesh || mesh->GetNumberOfStrips() > 0)
+        return mesh;
+    const std::vector<geom::DirectedEdge> edges = rimEdgesOf(mesh);
+    if (edges.empty())
+        return mesh;
+    const auto n = static_cast<std::size_t>(mesh->GetNumberOfPoints());
+    const std::vector<Point3> at = pointsOf(mesh);
+    DirectedRim rim = directedRim(n, edges);
+    // A notch's tip: the rim a wall's width along it to either side lies
+    // closer than a wall across. The narrowest are closed first.
+    const auto across = [&](vtkIdType p) {
+        const vtkIdType a = rimPointAlong(at, rim.prev, p, widthMm);
+        const vtkIdType b = rimPointAlong(at, rim.next, p, widthMm);
+        return a < 0 || b < 0 || a == b
+            ? std::numeric_limits<double>::infinity()
+            : apartMm(at[static_cast<std::size_t>(a)], at[static_cast<std::size_t>(b)]);
+    };
+    std::vector<std::pair<double, vtkIdType>> tips;
+    for (const auto& [a, b] : edges)
+        if (rim.next[static_cast<std::size_t>(a)] >= 0)
+            if (const double gap = across(a); gap < widthMm)
+                tips.emplace_back(gap, a);
+    if (tips.empty())
+        return mesh;
+    std::sort(tips.begin(), tips.end());
+    auto links = vtkSmartPointer<vtkPolyData>::New();
+    links->ShallowCopy(mesh);
+    links->BuildLinks();
+    auto cells = vtkSmartPointer<vtkIdList>::New();
+    std::vector<NotchTriangle> added;
+    for (const auto& [gap, tip] : tips) {
+        // A tip inside a notch closed before is no rim point any more.
+        if (rim.next[static_cast<std::size_t>(tip)] < 0 || !(across(tip) < widthMm))
+            continue;
+        std::vector<NotchTriangle> closing = notchClosing(links, cells, at, rim, tip, widthMm);
+        added.insert(added.end(), closing.begin(), closing.end());
+    }
+    if (added.empty())
+        return mesh;
+    auto polys = vtkSmartPointer<vtkCellArray>::New();
+    polys->DeepCopy(mesh->GetPolys());
+    auto out = vtkSmartPointer<vtkPolyData>::New();
+    out->ShallowCopy(mesh);
+    vtkCellData* from = mesh->GetCellData();
+    auto data = vtkSmartPointer<vtkCellData>::New();
+    const vtkIdType before = mesh->GetNumberOfCells();
+    data->CopyAllocate(from, before + static_cast<vtkIdType>(added.size()));
+    for (vtkIdType c = 0; c < before; ++c)
+        data->CopyData(from, c, c);
+    for (std::size_t k = 0; k < added.size(); ++k) {
+        polys->InsertNextCell(3, added[k].corners.data());
+        data->CopyData(from, added[k].besideCell, before + static_cast<vtkIdType>(k));
+    }
+    out->SetPolys(polys);
+    out->GetCellData()->ShallowCopy(data);
+    return out;
 }
 
 } // namespace volume::pipeline

@@ -53,4 +53,22 @@ vtkSmartPointer<vtkPolyData> rimsSmoothed(vtkSmartPointer<vtkPolyData> mesh, Rim
 /// Only reads `mesh`; any thread.
 vtkSmartPointer<vtkPolyData> creasesBesideRimsRounded(vtkSmartPointer<vtkPolyData> mesh);
 
+/// The surface with the narrow notches of its rims closed: where a rim
+/// comes back on itself so that the rim a wall's width (`widthMm`) along it
+/// to either side of a point lies closer than `widthMm` across (a V-notch
+/// or a slit between a strip's side edge and the rim beside it), the two
+/// sides are joined by triangles from the notch's tip out to where they lie
+/// `widthMm` apart. A wall on a notch narrower than itself leaves a slit it
+/// cannot print and a thin wedge of wall beside it; closed, the wall runs
+/// over it as one sheet. Each new triangle takes the side of the surface
+/// triangles on the rim edges it closes (one folded back from them by more
+/// than 120 degrees, as over a thin tooth standing out of the rim, leaves
+/// the notch open), and a rim that would close on itself entirely (a hole
+/// narrower than the wall) stays open. The surface's points, its other
+/// cells and its point data stay; a new triangle takes the cell data of the
+/// triangle beside it. `mesh` itself when no notch is closed (or it is null,
+/// has no polygons or holds strips, or `widthMm` is not positive). Only
+/// reads `mesh`; any thread.
+vtkSmartPointer<vtkPolyData> rimNotchesClosed(vtkSmartPointer<vtkPolyData> mesh, double widthMm);
+
 } // namespace volume::pipeline

@@ -186,19 +186,30 @@ UserReason wallThickerThanSurface(vtkPolyData* surface, const VolumeShellSetting
         std::string("surface ") + figures[0] + " mm at its longest, wall " + figures[1] + " mm"};
 }
 
+/// The wall asked at the rims: the gradient's rim end with it on.
+double rimWallMm(const VolumeShellSettings& settings)
+{
+    return settings.gradientEnabled ? settings.gradientMin : settings.wallThickness;
+}
+
 /// buildVolumeShell's work, with the reason when there is no shell.
 VolumeJobOutcome shellOf(vtkSmartPointer<vtkPolyData> surface, const VolumeShellSettings& settings,
     const std::function<bool(const double*)>& exclude, const std::atomic<bool>* cancel)
 {
     using volume::pipeline::VolumeBuilder;
     VolumeJobOutcome out;
-    // A rim's strip turns through the surface's triangles inside a sharp
-    // turn of the rim (a window's square corner, the teeth and notches a cut
-    // leaves across the scan's rows): those turns are rounded before the
-    // wall. A tapered rim is a designed trim line whose seats are laid out on
-    // its points.
+    // A notch of a rim narrower than the wall (a strip's side edge leaving
+    // the rim beside it at a narrow angle) would leave a slit the wall cannot
+    // print and a thin wedge of wall beside it: it is closed first. A rim's
+    // strip turns through the surface's triangles inside a sharp turn of the
+    // rim (a window's square corner, the teeth and notches a cut leaves
+    // across the scan's rows): those turns are rounded before the wall. A
+    // tapered rim is a designed trim line whose seats are laid out on its
+    // points.
     if (settings.taperEdges == 0)
-        surface = volume::pipeline::rimsSmoothed(std::move(surface), volume::pipeline::RimPoints::AtSharpTurns);
+        surface = volume::pipeline::rimsSmoothed(
+            volume::pipeline::rimNotchesClosed(std::move(surface), rimWallMm(settings)),
+            volume::pipeline::RimPoints::AtSharpTurns);
     volume::pipeline::VolumeBuildInput input;
     input.surface = surface;
     input.thickness = settings.wallThickness;

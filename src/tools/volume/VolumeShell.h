@@ -30,8 +30,10 @@ struct VolumeShellSettings {
     bool finishChain = false; ///< remesh, measurement-preserving smoothing and normals afterwards
 };
 
-/// Thickens `surface` into a closed shell: outside taper mode the sharp
-/// turns of its rims rounded first (volume::pipeline::rimsSmoothed,
+/// Thickens `surface` into a closed shell: outside taper mode the notches of
+/// its rims narrower than the wall at the rims closed first
+/// (volume::pipeline::rimNotchesClosed; the gradient's gradientMin with it
+/// on) and the sharp turns of its rims rounded (volume::pipeline::rimsSmoothed,
 /// RimPoints::AtSharpTurns: only rim points where the rim turns by more than
 /// 90 degrees from one edge to the next move, along the surface, by less
 /// than their longer rim edge), the volume builder's wall

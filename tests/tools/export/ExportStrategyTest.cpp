@@ -83,9 +83,9 @@ TEST(ExportStrategyTest, DeviceExportsRefuseCrossingFacesWhereTheirShellsHaveNon
     }
 }
 
-// A limb device's wall is held to the minimum its model states (the Volume
+// A device's wall is held to the minimum its model states (the Volume
 // step's wall less its allowance); a model that states none is not
-// measured. The splint is not held to it yet.
+// measured.
 TEST(ExportStrategyTest, ADeviceExportHoldsTheWallToTheMinimumItsModelStates)
 {
     auto walled = MeshFactory::cube(20.0);
@@ -94,7 +94,7 @@ TEST(ExportStrategyTest, ADeviceExportHoldsTheWallToTheMinimumItsModelStates)
     const struct {
         const char* device;
         double held;
-    } cases[] = {{"Lower Extremity", 2.9}, {"Upper Extremity", 2.9}, {"AFO", 2.9}, {"Splint", 0.0}};
+    } cases[] = {{"Lower Extremity", 2.9}, {"Upper Extremity", 2.9}, {"AFO", 2.9}, {"Splint", 2.9}};
     for (const auto& c : cases) {
         const QString device = QString::fromUtf8(c.device);
         EXPECT_DOUBLE_EQ(deviceExportCheck(device, walled)->minThicknessMm, c.held) << c.device;

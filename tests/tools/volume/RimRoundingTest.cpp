@@ -1,11 +1,13 @@
 #include "tools/volume/RimRounding.h"
 
+#include "RimNotchFixture.h"
 #include "support/MeshFactory.h"
 #include "support/ScannedLimb.h"
 #include "tools/geom/BoundaryLoops.h"
 
 #include <gtest/gtest.h>
 
+#include <vtkCellArray.h>
 #include <vtkCleanPolyData.h>
 #include <vtkClipPolyData.h>
 #include <vtkCylinder.h>
@@ -17,9 +19,11 @@
 #include <algorithm>
 #include <cmath>
 #include <cstdio>
+#include <functional>
 #include <utility>
 #include <vector>
 
+using volume::pipeline::rimNotchesClosed;
 using volume::pipeline::RimPoints;
 using volume::pipeline::rimsSmoothed;
 
@@ -28,6 +32,38 @@ namespace {
 double apart(const double a[3], const double b[3])
 {
     return std::hypot(a[0] - b[0], a[1] - b[1], a[2] - b[2]);
+}
+
+/// A 30 x 30 mm sheet of 0.5 mm cells without the cells whose centre
+/// `cut` holds.
+vtkSmartPointer<vtkPolyData> sheetWithout(const std::function<bool(double x, double y)>& cut)
+{
+    const vtkSmartPointer<vtkPolyData> grid = testsupport::MeshFactory::flatGrid(60, 60, 0.5);
+    auto kept = vtkSmartPointer<vtkCellArray>::New();
+    for (vtkIdType c = 0; c < grid->GetNumberOfCells(); ++c) {
+        vtkIdType n = 0;
+        const vtkIdType* ids = nullptr;
+        grid->GetCellPoints(c, n, ids);
+        double centre[2] = {0.0, 0.0};
+        for (vtkIdType k = 0; k < n; ++k) {
+            double p[3];
+            grid->GetPoint(ids[k], p);
+            centre[0] += p[0] / n;
+            centre[1] += p[1] / n;
+        }
+        if (!cut(centre[0], centre[1]))
+            kept->InsertNextCell(n, ids);
+    }
+    grid->SetPolys(kept);
+    return grid;
+}
+
+bool onRim(vtkPolyData* mesh, vtkIdType point)
+{
+    for (const auto& [a, b] : geom::extractBoundaryEdges(mesh, false))
+        if (a == point || b == point)
+            return true;
+    return false;
 }
 
 } // namespace
@@ -75,6 +111,7 @@ TEST(RimRoundingTest, OnlyPointsAtSharpTurnsOfARimMoveAndOnlyAlongTheirRim)
     for (const vtkIdType id : window) {
         limb->GetPoint(id, p);
         skin = std::max(skin, std::abs(std::hypot(p[0], p[1]) - 50.0));
+
     }
     for (std::size_t k = 0; k < window.size(); ++k) {
         const vtkIdType id = window[k];
@@ -111,7 +148,6 @@ TEST(RimRoundingTest, OnlyPointsAtSharpTurnsOfARimMoveAndOnlyAlongTheirRim)
         before->GetPoint(i, q);
         ASSERT_EQ(apart(p, q), 0.0) << "the input moved at " << i;
     }
-
 }
 
 // A rim that turns over more than one edge is no sharp turn, however
@@ -145,5 +181,64 @@ TEST(RimRoundingTest, RoundRimsAndHolesKeepEveryPoint)
     for (const auto& [name, surface] : cases) {
         ASSERT_GE(geom::findBoundaryLoops(surface, false, 3).size(), 1u) << name;
         EXPECT_EQ(rimsSmoothed(surface, RimPoints::AtSharpTurns), surface) << name;
+    }
+}
+
+// A notch of the rim narrower than the wall is closed from its tip out to
+// where its sides lie a wall apart, by new triangles between its two sides:
+// the surface's points and cells stay, the tip and the sides' points near
+// it are no longer on the rim, the sides farther out still are.
+TEST(RimRoundingTest, ANotchNarrowerThanTheWallIsClosedFromItsTipToAWallsWidth)
+{
+    const vtkSmartPointer<vtkPolyData> surface = testsupport::stripLeavingARimAtANarrowAngle(20.0, 0.5);
+    const vtkSmartPointer<vtkPolyData> closed = rimNotchesClosed(surface, 3.0);
+    ASSERT_NE(closed, surface);
+    ASSERT_EQ(closed->GetNumberOfPoints(), surface->GetNumberOfPoints());
+    for (vtkIdType i = 0; i < surface->GetNumberOfPoints(); ++i) {
+        double was[3], now[3];
+        surface->GetPoint(i, was);
+        closed->GetPoint(i, now);
+        ASSERT_EQ(apart(was, now), 0.0) << "point " << i;
+    }
+    ASSERT_GT(closed->GetNumberOfPolys(), surface->GetNumberOfPolys());
+    for (vtkIdType c = 0; c < surface->GetNumberOfPolys(); ++c) {
+        vtkIdType n = 0, m = 0;
+        const vtkIdType *was = nullptr, *now = nullptr;
+        surface->GetCellPoints(c, n, was);
+        closed->GetCellPoints(c, m, now);
+        ASSERT_TRUE(n == m && std::equal(was, was + n, now)) << "cell " << c;
+    }
+    // The sheet's lower rim is its points (0, 0, z), z = -20 + k/2.
+    const auto rimPoint = [](double z) { return static_cast<vtkIdType>(std::lround(2.0 * (z + 20.0))); };
+    // A wall wide 3 / tan(20 degrees), about 8.2 mm, from the tip.
+    for (const double z : {0.0, -1.0, -4.0, -7.0})
+        EXPECT_FALSE(onRim(closed, rimPoint(z))) << "the sheet's rim at z = " << z;
+    for (const double z : {-9.0, -15.0})
+        EXPECT_TRUE(onRim(closed, rimPoint(z))) << "the sheet's rim at z = " << z;
+}
+
+// Openings a user cuts are wider than the wall, and a rim that is no notch
+// stays as it is, however close its parts come: a hole or a slot narrower
+// than the wall (it would close on itself), a window's square corners, a
+// thin tooth standing out of a sheet's edge (a closing would lie over it),
+// a limb's rim.
+TEST(RimRoundingTest, RimsWithoutANotchNarrowerThanTheWallStayAsTheyAre)
+{
+    const std::pair<const char*, vtkSmartPointer<vtkPolyData>> cases[] = {
+        {"2.5 mm hole",
+            sheetWithout([](double x, double y) { return std::hypot(x - 15.0, y - 15.0) < 1.25; })},
+        {"2 x 12 mm slot", sheetWithout([](double x, double y) {
+             return std::abs(x - 15.0) < 1.0 && std::abs(y - 15.0) < 6.0;
+         })},
+        {"10 mm square window", sheetWithout([](double x, double y) {
+             return std::abs(x - 15.0) < 5.0 && std::abs(y - 15.0) < 5.0;
+         })},
+        {"1 x 8 mm tooth",
+            sheetWithout([](double x, double y) { return y > 22.0 && std::abs(x - 15.0) > 0.5; })},
+        {"scanned limb", testsupport::realscan::scannedResidualLimb(60000)},
+    };
+    for (const auto& [name, surface] : cases) {
+        ASSERT_GE(geom::findBoundaryLoops(surface, false, 3).size(), 1u) << name;
+        EXPECT_EQ(rimNotchesClosed(surface, 3.0), surface) << name;
     }
 }

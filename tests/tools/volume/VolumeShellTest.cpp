@@ -1,4 +1,5 @@
 #include "tools/volume/VolumeShell.h"
+#include "RimNotchFixture.h"
 #include "ShellWallMeasures.h"
 #include "scene/MeshLoadService.h"
 #include "scene/ProductMeshCheck.h"
@@ -239,5 +240,27 @@ TEST(VolumeShellTest, UpToAnObliqueRimAndOverASquareEdgeTheWallKeepsTheAskedThic
             check.place[2]);
         EXPECT_TRUE(check.passed) << check.messageKey << ": " << check.detail;
         EXPECT_EQ(check.crossingPairs, 0);
+    }
+}
+
+// Where a strip's side edge leaves the rim of the sheet it is joined to at
+// a narrow angle (a bridge's edge ending on a finger's rim), the notch
+// between them is narrower than the wall for its first millimetres: walled
+// as it was, it left a slit the wall cannot print and a wedge of wall
+// beside it 2.3-2.4 mm thick under a 3 mm wall. The notch is closed before
+// the wall: one sound wall, at least 0.97 of the asked, crossing nowhere.
+TEST(VolumeShellTest, ANotchOfTheRimNarrowerThanTheWallIsWalledAsOneSheet)
+{
+    constexpr double kWallMm = 3.0;
+    const struct {
+        double angleDeg, cellMm;
+    } cases[] = {{20.0, 0.5}, {20.0, 1.0}, {30.0, 0.5}};
+    for (const auto& c : cases) {
+        const auto shell = buildVolumeShell(testsupport::stripLeavingARimAtANarrowAngle(c.angleDeg, c.cellMm),
+            {.wallThickness = kWallMm}, {}, nullptr);
+        ASSERT_TRUE(shell) << c.angleDeg << " degrees";
+        const mesh::ProductMeshCheckResult check = mesh::checkProductMesh(
+            shell, {.expectedParts = 1, .minThicknessMm = 0.97 * kWallMm, .refuseCrossingFaces = true});
+        EXPECT_TRUE(check.passed) << c.angleDeg << " degrees, " << c.cellMm << " mm cells: " << check.detail;
     }
 }
