@@ -29,6 +29,23 @@ inline std::vector<std::array<double, 3>> pointTriples(vtkPolyData* mesh)
     return out;
 }
 
+/// The mean of the corners of cell `cell` of `mesh` (its centre for a
+/// triangle or a regular quad).
+inline std::array<double, 3> cellCentre(vtkPolyData* mesh, vtkIdType cell)
+{
+    vtkIdType n = 0;
+    const vtkIdType* ids = nullptr;
+    mesh->GetCellPoints(cell, n, ids);
+    std::array<double, 3> centre {0.0, 0.0, 0.0};
+    for (vtkIdType k = 0; k < n; ++k) {
+        double p[3];
+        mesh->GetPoint(ids[k], p);
+        for (int a = 0; a < 3; ++a)
+            centre[a] += p[a] / static_cast<double>(n);
+    }
+    return centre;
+}
+
 /// Calls `visit(a, b, c)` with the corners of the first triangle of every polygon of `mesh`.
 inline void forEachTriangle(
     vtkPolyData* mesh, const std::function<void(const double*, const double*, const double*)>& visit)

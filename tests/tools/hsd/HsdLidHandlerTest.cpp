@@ -14,6 +14,7 @@
 #include "support/EventRecorder.h"
 #include "support/HeldWorker.h"
 #include "support/HingeFixtures.h"
+#include "support/MeshMeasures.h"
 #include "support/QueuedDispatcher.h"
 #include "support/RecordingSceneView.h"
 #include "support/TestUtils.h"
@@ -72,14 +73,7 @@ vtkSmartPointer<vtkPolyData> lidBandWithoutCells(
         vtkIdType count = 0;
         const vtkIdType* ids = nullptr;
         mesh->GetCellPoints(c, count, ids);
-        std::array<double, 3> centre {0.0, 0.0, 0.0};
-        for (vtkIdType i = 0; i < count; ++i) {
-            double p[3];
-            mesh->GetPoint(ids[i], p);
-            for (int k = 0; k < 3; ++k)
-                centre[k] += p[k] / static_cast<double>(count);
-        }
-        if (!drop(centre))
+        if (!drop(testsupport::cellCentre(mesh, c)))
             cells->InsertNextCell(count, ids);
     }
     auto out = vtkSmartPointer<vtkPolyData>::New();

@@ -2,6 +2,7 @@
 // closed, manifold wall.
 #include "scene/ProductMeshCheck.h"
 #include "support/MeshFactory.h"
+#include "support/MeshMeasures.h"
 #include "tools/geom/BoundaryLoops.h"
 #include "tools/hsd/HsdHoleHandlerJob.h"
 #include "tools/volume/VolumeBuilder.h"
@@ -227,13 +228,7 @@ TEST(PerforatedShellTest, AnEarTheRimSmoothingFlattensDoesNotOpenTheShell)
         vtkIdType n = 0;
         const vtkIdType* ids = nullptr;
         grid->GetCellPoints(cell, n, ids);
-        double centre[2] = {0.0, 0.0};
-        for (vtkIdType k = 0; k < n; ++k) {
-            double q[3];
-            grid->GetPoint(ids[k], q);
-            centre[0] += q[0] / static_cast<double>(n);
-            centre[1] += q[1] / static_cast<double>(n);
-        }
+        const std::array<double, 3> centre = testsupport::cellCentre(grid, cell);
         if (centre[0] > 2.0 && centre[0] < 24.0 && centre[1] > 3.0 && centre[1] < 5.0)
             continue;
         for (vtkIdType k = 0; k < n; ++k)

@@ -2,6 +2,7 @@
 
 #include "RimNotchFixture.h"
 #include "support/MeshFactory.h"
+#include "support/MeshMeasures.h"
 #include "support/ScannedLimb.h"
 #include "tools/geom/BoundaryLoops.h"
 
@@ -44,13 +45,7 @@ vtkSmartPointer<vtkPolyData> sheetWithout(const std::function<bool(double x, dou
         vtkIdType n = 0;
         const vtkIdType* ids = nullptr;
         grid->GetCellPoints(c, n, ids);
-        double centre[2] = {0.0, 0.0};
-        for (vtkIdType k = 0; k < n; ++k) {
-            double p[3];
-            grid->GetPoint(ids[k], p);
-            centre[0] += p[0] / n;
-            centre[1] += p[1] / n;
-        }
+        const std::array<double, 3> centre = testsupport::cellCentre(grid, c);
         if (!cut(centre[0], centre[1]))
             kept->InsertNextCell(n, ids);
     }
