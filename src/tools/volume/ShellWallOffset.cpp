@@ -62,17 +62,6 @@ constexpr double kFineRadiusMm = kLowPassRadiusMm;
 /// 100 mm and longer keep kFineRadiusMm.
 constexpr double kFineRadiusShareOfFace = 0.02;
 
-/// The passes reach as far in space as they reach over the typical edge
-/// where a point's edges are within this factor of it: a point with an edge
-/// shorter than this share of the typical one, or longer than the typical
-/// one over it (a fan of needles, such as a sole's), takes the average in
-/// space. On a scan's irregular triangles nearly every point has one edge
-/// shorter than the median (97 % of a 981k-triangle limb's points, where
-/// the average in space then took twice as long as the passes); beyond
-/// this factor lie the dense bands a cut leaves, the fans and a tenth of
-/// the rest.
-constexpr double kFineEdgeShare = 0.5;
-
 /// Where the outer face folds, the normals are averaged again over this
 /// many walls, half as much more each round, for at most kFoldRounds rounds
 /// (the last over 7.6 walls).
@@ -109,33 +98,22 @@ double typicalEdge(const PointCells& links, const std::vector<Vec>& at)
     return upperMedian(std::move(lengths));
 }
 
-/// Per point, the other corners of the polygons around it, each once, with
-/// the number of those polygons it is a corner of (two for an inner edge of
-/// a triangle mesh, one for an open edge): one pass's sum over the corners
-/// of the polygons around a point, each counted as often as it is one,
-/// reads each neighbour once. `own` is the point's own count plus one (its
-/// own normal and once per polygon around it).
+/// Per point, the corners of the polygons around it (itself among them),
+/// polygon by polygon as the links order them.
 struct CornerRing {
-    struct Corner {
-        std::uint32_t id; ///< a face of fewer than 2^32 points
-        float count; ///< a small whole number, exact as a float
-    };
-    geom::UnfilledVector<std::size_t> start; ///< point -> range in `corners`
-    geom::UnfilledVector<Corner> corners;
-    geom::UnfilledVector<double> own;
+    geom::UnfilledVector<std::size_t> start; ///< point -> range in `ids`
+    geom::UnfilledVector<std::uint32_t> ids; ///< a face of fewer than 2^32 points
 };
 
 /// What one walk over the polygons around each point gathers: the corner
 /// ring, the unit area-weighted normal (the sum of the polygons' normals of
 /// their first three corners, a polygon of fewer corners adding a zero
-/// normal, in the links' order) and the lengths of the shortest and the
-/// longest edge to the other corners of its polygons (0 for a point without
-/// polygons).
+/// normal, in the links' order) and the length of the shortest edge to the
+/// other corners of its polygons (0 for a point without polygons).
 struct PointRings {
     CornerRing ring;
     geom::UnfilledVector<Vec> normal;
     geom::UnfilledVector<double> shortestEdge;
-    geom::UnfilledVector<double> longestEdge;
 };
 
 Vec unitOrZero(const Vec& v)
@@ -144,115 +122,60 @@ Vec unitOrZero(const Vec& v)
     return len > 1e-300 ? scale(v, 1.0 / len) : Vec {0.0, 0.0, 0.0};
 }
 
-/// The other corners of the polygons around point `i`, each once with its
-/// count, into `corners` (in the order they first come, or by id around a
-/// point of many polygons, where a search per corner would cost the square
-/// of their number); returns how often `i` itself is a corner.
-std::size_t uniqueCorners(const PointCells& links, std::size_t i, std::vector<CornerRing::Corner>& corners)
-{
-    constexpr std::size_t kSearchedAtMost = 64;
-    corners.clear();
-    std::size_t own = 0;
-    forEachPolygonCorner(links, i, [&](std::size_t q) {
-        if (q == i)
-            ++own;
-        else
-            corners.push_back({static_cast<std::uint32_t>(q), 1.0F});
-    });
-    std::size_t kept = 0;
-    if (corners.size() <= kSearchedAtMost) {
-        for (const CornerRing::Corner& c : corners) {
-            std::size_t k = 0;
-            while (k < kept && corners[k].id != c.id)
-                ++k;
-            if (k < kept)
-                corners[k].count += 1.0F;
-            else
-                corners[kept++] = c;
-        }
-    } else {
-        std::sort(corners.begin(), corners.end(), [](const auto& a, const auto& b) { return a.id < b.id; });
-        for (const CornerRing::Corner& c : corners) {
-            if (kept > 0 && corners[kept - 1].id == c.id)
-                corners[kept - 1].count += 1.0F;
-            else
-                corners[kept++] = c;
-        }
-    }
-    corners.resize(kept);
-    return own;
-}
-
 PointRings pointRings(const PointCells& links, const std::vector<Vec>& at)
 {
     const std::size_t n = at.size();
     PointRings out;
     CornerRing& ring = out.ring;
     ring.start.resize(n + 1);
-    ring.own.resize(n);
-    out.normal.resize(n);
-    out.shortestEdge.resize(n);
-    out.longestEdge.resize(n);
-    // Each block of points gathers its rings in a list of its own; the
-    // lists are then copied into one, in point order.
-    constexpr std::size_t kBlock = 2048;
-    std::vector<std::vector<CornerRing::Corner>> gathered((n + kBlock - 1) / kBlock);
-    tbb::parallel_for(std::size_t {0}, gathered.size(), [&](std::size_t b) {
-        std::vector<CornerRing::Corner> corners;
-        std::vector<CornerRing::Corner>& mine = gathered[b];
-        for (std::size_t i = b * kBlock; i < std::min(n, (b + 1) * kBlock); ++i) {
-            ring.own[i] = 1.0 + static_cast<double>(uniqueCorners(links, i, corners));
-            ring.start[i] = corners.size();
-            mine.insert(mine.end(), corners.begin(), corners.end());
-            Vec sum {0.0, 0.0, 0.0};
-            for (std::size_t c = links.start[i]; c < links.start[i + 1]; ++c) {
-                const std::size_t first = links.cellStart[links.cells[c]];
-                const std::size_t last = links.cellStart[links.cells[c] + 1];
-                sum = add(sum, last - first < 3 ? Vec {0.0, 0.0, 0.0} : polygonNormal(links, at, first));
-            }
-            double shortest = std::numeric_limits<double>::infinity();
-            double longest = 0.0;
-            for (const CornerRing::Corner& c : corners) {
-                const double d = length(sub(at[c.id], at[i]));
-                shortest = std::min(shortest, d);
-                longest = std::max(longest, d);
-            }
-            out.longestEdge[i] = longest;
-            out.normal[i] = unitOrZero(sum);
-            out.shortestEdge[i] = std::isfinite(shortest) ? shortest : 0.0;
-        }
+    parallelFor(n, [&](std::size_t i) {
+        std::size_t corners = 0;
+        for (std::size_t c = links.start[i]; c < links.start[i + 1]; ++c)
+            corners += links.cellStart[links.cells[c] + 1] - links.cellStart[links.cells[c]];
+        ring.start[i] = corners;
     });
     ring.start[n] = 0;
-    ring.corners.resize(geom::exclusiveScan(ring.start));
-    tbb::parallel_for(std::size_t {0}, gathered.size(), [&](std::size_t b) {
-        std::copy(gathered[b].begin(), gathered[b].end(),
-            ring.corners.begin() + static_cast<std::ptrdiff_t>(ring.start[b * kBlock]));
-        std::vector<CornerRing::Corner>().swap(gathered[b]);
+    ring.ids.resize(geom::exclusiveScan(ring.start));
+    out.normal.resize(n);
+    out.shortestEdge.resize(n);
+    parallelFor(n, [&](std::size_t i) {
+        std::size_t next = ring.start[i];
+        Vec sum {0.0, 0.0, 0.0};
+        double shortest = std::numeric_limits<double>::infinity();
+        for (std::size_t c = links.start[i]; c < links.start[i + 1]; ++c) {
+            const std::size_t cell = links.cells[c];
+            const std::size_t first = links.cellStart[cell];
+            const std::size_t last = links.cellStart[cell + 1];
+            sum = add(sum, last - first < 3 ? Vec {0.0, 0.0, 0.0} : polygonNormal(links, at, first));
+            for (std::size_t k = first; k < last; ++k) {
+                const auto other = static_cast<std::size_t>(links.cellIds[k]);
+                ring.ids[next++] = static_cast<std::uint32_t>(other);
+                if (other != i)
+                    shortest = std::min(shortest, length(sub(at[other], at[i])));
+            }
+        }
+        out.normal[i] = unitOrZero(sum);
+        out.shortestEdge[i] = std::isfinite(shortest) ? shortest : 0.0;
     });
     return out;
 }
 
-/// The passes' second stage for the parts of the face whose edges are far
-/// from the `typical` edge (`edge` and `longEdge`, per point, beyond
-/// kFineEdgeShare), mostly finer ones. There (the
-/// dense band a cut leaves around a hole or a slot, edges of a few
-/// thousandths to two tenths of a millimetre beside 0.65 mm ones) passes
-/// counted at the typical edge reach a fraction of a millimetre only, and on
-/// such an irregular band it does not settle into a smooth field even with
-/// more passes: two points a few
+/// The passes' second stage for the finer parts of the face: the points with
+/// an edge shorter than `fineEdge`. There (the dense band a cut leaves
+/// around a hole or a slot, edges of a few thousandths to two tenths of a
+/// millimetre beside 0.65 mm ones) passes counted at the typical edge reach
+/// a fraction of a millimetre only, and on such an irregular band it does
+/// not settle into a smooth field even with more passes: two points a few
 /// thousandths of a millimetre apart but with different rings keep normals
 /// a few thousandths of a radian apart, which the wall's lever (3 mm) turns
 /// into a fold of the outer face. Those points take the passes' normals
 /// averaged over kFineRadiusMm instead (less on a face under 100 mm long,
 /// kFineRadiusShareOfFace). False when cancelled.
 bool fineNormalsOverARadius(const std::vector<Vec>& at, const geom::UnfilledVector<double>& edge,
-    const geom::UnfilledVector<double>& longEdge, double typical, std::vector<Vec>& normal,
-    const std::atomic<bool>* cancel)
+    double fineEdge, std::vector<Vec>& normal, const std::atomic<bool>* cancel)
 {
-    const double fineEdge = kFineEdgeShare * typical;
-    const std::vector<std::size_t> fine = indicesWhere(at.size(), [&](std::size_t i) {
-        return (edge[i] > 0.0 && edge[i] < fineEdge) || longEdge[i] > typical / kFineEdgeShare;
-    });
+    const std::vector<std::size_t> fine
+        = indicesWhere(at.size(), [&](std::size_t i) { return edge[i] > 0.0 && edge[i] < fineEdge; });
     if (fine.empty() || geom::cancelled(cancel))
         return !geom::cancelled(cancel);
     Vec lo = at[fine.front()], hi = lo;
@@ -273,8 +196,8 @@ bool fineNormalsOverARadius(const std::vector<Vec>& at, const geom::UnfilledVect
 /// Unit normals averaged over about kLowPassRadiusMm (Jacobi passes of
 /// averaging over the polygons around each point, as many as that radius
 /// needs at the face's edge length, 4 to 96), then over kFineRadiusMm in
-/// space where the face's edges are far from its typical edge
-/// (kFineEdgeShare). False when cancelled.
+/// space where the face is finer than its typical edge. False when
+/// cancelled.
 ///
 /// Its parallel loops are isolated: it runs beside the distance tree's
 /// build, and a thread waiting here for its own loop to end would otherwise
@@ -287,8 +210,8 @@ bool lowPassNormals(const PointCells& links, const std::vector<Vec>& at, std::ve
         const double edge = typicalEdge(links, at);
         const double reach = edge > 0.0 ? kLowPassRadiusMm / edge : 0.0;
         const int passes = std::clamp(static_cast<int>(std::ceil(2.0 * reach * reach)), 4, 96);
-        // Each pass sums the corners of the polygons around a point, each
-        // neighbour once with its count: listed once, a pass reads one list
+        // Each pass sums the corners of the polygons around a point, in the
+        // order the links give them: listed once, a pass reads one list
         // instead of three levels of links.
         PointRings rings = pointRings(links, at);
         const CornerRing& ring = rings.ring;
@@ -306,24 +229,47 @@ bool lowPassNormals(const PointCells& links, const std::vector<Vec>& at, std::ve
                                               : rings.normal.data();
             tbb::parallel_for(tbb::blocked_range<std::size_t>(0, n, 2048),
                 [&](const tbb::blocked_range<std::size_t>& range) {
-                    const CornerRing::Corner* corners = ring.corners.data();
-                    for (std::size_t i = range.begin(); i != range.end(); ++i) {
-                        const double own = ring.own[i];
-                        const Vec& self = copy[i];
-                        double x = own * self[0], y = own * self[1], z = own * self[2];
-                        for (std::size_t k = ring.start[i]; k < ring.start[i + 1]; ++k) {
-                            const Vec& q = copy[corners[k].id];
-                            const double w = corners[k].count;
-                            x += w * q[0];
-                            y += w * q[1];
-                            z += w * q[2];
+                    // Four points are summed side by side: each sum is a
+                    // chain of additions waiting on one another, and four
+                    // chains keep the adder busy. Each point still adds its
+                    // ring in the ring's order.
+                    std::size_t i = range.begin();
+                    const std::uint32_t* ids = ring.ids.data();
+                    for (; i + 4 <= range.end(); i += 4) {
+                        Vec s0 = copy[i], s1 = copy[i + 1], s2 = copy[i + 2], s3 = copy[i + 3];
+                        const std::size_t b0 = ring.start[i], b1 = ring.start[i + 1], b2 = ring.start[i + 2],
+                                          b3 = ring.start[i + 3], e3 = ring.start[i + 4];
+                        const std::size_t l0 = b1 - b0, l1 = b2 - b1, l2 = b3 - b2, l3 = e3 - b3;
+                        const std::size_t common = std::min(std::min(l0, l1), std::min(l2, l3));
+                        for (std::size_t k = 0; k < common; ++k) {
+                            s0 = add(s0, copy[ids[b0 + k]]);
+                            s1 = add(s1, copy[ids[b1 + k]]);
+                            s2 = add(s2, copy[ids[b2 + k]]);
+                            s3 = add(s3, copy[ids[b3 + k]]);
                         }
-                        into[i] = unitOrZero(Vec {x, y, z});
+                        for (std::size_t k = common; k < l0; ++k)
+                            s0 = add(s0, copy[ids[b0 + k]]);
+                        for (std::size_t k = common; k < l1; ++k)
+                            s1 = add(s1, copy[ids[b1 + k]]);
+                        for (std::size_t k = common; k < l2; ++k)
+                            s2 = add(s2, copy[ids[b2 + k]]);
+                        for (std::size_t k = common; k < l3; ++k)
+                            s3 = add(s3, copy[ids[b3 + k]]);
+                        into[i] = unitOrZero(s0);
+                        into[i + 1] = unitOrZero(s1);
+                        into[i + 2] = unitOrZero(s2);
+                        into[i + 3] = unitOrZero(s3);
+                    }
+                    for (; i != range.end(); ++i) {
+                        Vec sum = copy[i];
+                        for (std::size_t k = ring.start[i]; k < ring.start[i + 1]; ++k)
+                            sum = add(sum, copy[ids[k]]);
+                        into[i] = unitOrZero(sum);
                     }
                 });
             copy = into;
         }
-        done = fineNormalsOverARadius(at, rings.shortestEdge, rings.longestEdge, edge, normal, cancel);
+        done = fineNormalsOverARadius(at, rings.shortestEdge, edge, normal, cancel);
     });
     return done;
 }
