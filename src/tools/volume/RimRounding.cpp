@@ -260,7 +260,7 @@ DirectedRim directedRim(std::size_t n, const std::vector<geom::DirectedEdge>& ed
 
 double apartMm(const Point3& a, const Point3& b)
 {
-    return std::hypot(a[0] - b[0], a[1] - b[1], a[2] - b[2]);
+    return builder_detail::length(builder_detail::sub(a, b));
 }
 
 /// The rim point `reachMm` or more along the rim from `from`, stepping by
@@ -360,11 +360,10 @@ std::vector<NotchTriangle> notchClosing(vtkPolyData* links, vtkIdList* cells, co
     return closing;
 }
 
-} // namespace
-
-vtkSmartPointer<vtkPolyData> rimsSmoothed(vtkSmartPointer<vtkPolyData> mesh, RimPoints which)
+/// rimsSmoothed on `mesh` whose rim edges are `edges`.
+vtkSmartPointer<vtkPolyData> rimsSmoothedAlong(
+    vtkSmartPointer<vtkPolyData> mesh, RimPoints which, const std::vector<geom::DirectedEdge>& edges)
 {
-    const std::vector<geom::DirectedEdge> edges = rimEdgesOf(mesh);
     if (edges.empty())
         return mesh;
     const auto n = static_cast<std::size_t>(mesh->GetNumberOfPoints());
@@ -404,6 +403,72 @@ vtkSmartPointer<vtkPolyData> rimsSmoothed(vtkSmartPointer<vtkPolyData> mesh, Rim
                 at[i] = old;
         }
     return moved ? movedTo(mesh, at) : mesh;
+}
+
+/// rimNotchesClosed on `mesh` whose rim edges are `edges`.
+vtkSmartPointer<vtkPolyData> rimNotchesClosedAlong(
+    vtkSmartPointer<vtkPolyData> mesh, double widthMm, const std::vector<geom::DirectedEdge>& edges)
+{
+    if (!(widthMm > 0.0) || !std::isfinite(widthMm) || !mesh || mesh->GetNumberOfStrips() > 0 || edges.empty())
+        return mesh;
+    const auto n = static_cast<std::size_t>(mesh->GetNumberOfPoints());
+    const std::vector<Point3> at = pointsOf(mesh);
+    DirectedRim rim = directedRim(n, edges);
+    // A notch's tip: the rim a wall's width along it to either side lies
+    // closer than a wall across. The narrowest are closed first.
+    const auto across = [&](vtkIdType p) {
+        const vtkIdType a = rimPointAlong(at, rim.prev, p, widthMm);
+        const vtkIdType b = rimPointAlong(at, rim.next, p, widthMm);
+        return a < 0 || b < 0 || a == b
+            ? std::numeric_limits<double>::infinity()
+            : apartMm(at[static_cast<std::size_t>(a)], at[static_cast<std::size_t>(b)]);
+    };
+    std::vector<std::pair<double, vtkIdType>> tips;
+    for (const auto& [a, b] : edges)
+        if (rim.next[static_cast<std::size_t>(a)] >= 0)
+            if (const double gap = across(a); gap < widthMm)
+                tips.emplace_back(gap, a);
+    if (tips.empty())
+        return mesh;
+    std::sort(tips.begin(), tips.end());
+    auto links = vtkSmartPointer<vtkPolyData>::New();
+    links->ShallowCopy(mesh);
+    links->BuildLinks();
+    auto cells = vtkSmartPointer<vtkIdList>::New();
+    std::vector<NotchTriangle> added;
+    for (const auto& [gap, tip] : tips) {
+        // A tip inside a notch closed before is no rim point any more.
+        if (rim.next[static_cast<std::size_t>(tip)] < 0 || !(across(tip) < widthMm))
+            continue;
+        std::vector<NotchTriangle> closing = notchClosing(links, cells, at, rim, tip, widthMm);
+        added.insert(added.end(), closing.begin(), closing.end());
+    }
+    if (added.empty())
+        return mesh;
+    auto polys = vtkSmartPointer<vtkCellArray>::New();
+    polys->DeepCopy(mesh->GetPolys());
+    auto out = vtkSmartPointer<vtkPolyData>::New();
+    out->ShallowCopy(mesh);
+    vtkCellData* from = mesh->GetCellData();
+    auto data = vtkSmartPointer<vtkCellData>::New();
+    const vtkIdType before = mesh->GetNumberOfCells();
+    data->CopyAllocate(from, before + static_cast<vtkIdType>(added.size()));
+    for (vtkIdType c = 0; c < before; ++c)
+        data->CopyData(from, c, c);
+    for (std::size_t k = 0; k < added.size(); ++k) {
+        polys->InsertNextCell(3, added[k].corners.data());
+        data->CopyData(from, added[k].besideCell, before + static_cast<vtkIdType>(k));
+    }
+    out->SetPolys(polys);
+    out->GetCellData()->ShallowCopy(data);
+    return out;
+}
+
+} // namespace
+
+vtkSmartPointer<vtkPolyData> rimsSmoothed(vtkSmartPointer<vtkPolyData> mesh, RimPoints which)
+{
+    return rimsSmoothedAlong(mesh, which, rimEdgesOf(mesh));
 }
 
 vtkSmartPointer<vtkPolyData> creasesBesideRimsRounded(vtkSmartPointer<vtkPolyData> mesh)
@@ -478,62 +543,17 @@ vtkSmartPointer<vtkPolyData> creasesBesideRimsRounded(vtkSmartPointer<vtkPolyDat
 
 vtkSmartPointer<vtkPolyData> rimNotchesClosed(vtkSmartPointer<vtkPolyData> mesh, double widthMm)
 {
-    if (!(widthMm > 0.0) || !std::isfinite(widthMm) || !mesh || mesh->GetNumberOfStrips() > 0)
-        return mesh;
+    return rimNotchesClosedAlong(mesh, widthMm, rimEdgesOf(mesh));
+}
+
+vtkSmartPointer<vtkPolyData> rimsReadiedForWall(vtkSmartPointer<vtkPolyData> mesh, double widthMm)
+{
     const std::vector<geom::DirectedEdge> edges = rimEdgesOf(mesh);
-    if (edges.empty())
-        return mesh;
-    const auto n = static_cast<std::size_t>(mesh->GetNumberOfPoints());
-    const std::vector<Point3> at = pointsOf(mesh);
-    DirectedRim rim = directedRim(n, edges);
-    // A notch's tip: the rim a wall's width along it to either side lies
-    // closer than a wall across. The narrowest are closed first.
-    const auto across = [&](vtkIdType p) {
-        const vtkIdType a = rimPointAlong(at, rim.prev, p, widthMm);
-        const vtkIdType b = rimPointAlong(at, rim.next, p, widthMm);
-        return a < 0 || b < 0 || a == b
-            ? std::numeric_limits<double>::infinity()
-            : apartMm(at[static_cast<std::size_t>(a)], at[static_cast<std::size_t>(b)]);
-    };
-    std::vector<std::pair<double, vtkIdType>> tips;
-    for (const auto& [a, b] : edges)
-        if (rim.next[static_cast<std::size_t>(a)] >= 0)
-            if (const double gap = across(a); gap < widthMm)
-                tips.emplace_back(gap, a);
-    if (tips.empty())
-        return mesh;
-    std::sort(tips.begin(), tips.end());
-    auto links = vtkSmartPointer<vtkPolyData>::New();
-    links->ShallowCopy(mesh);
-    links->BuildLinks();
-    auto cells = vtkSmartPointer<vtkIdList>::New();
-    std::vector<NotchTriangle> added;
-    for (const auto& [gap, tip] : tips) {
-        // A tip inside a notch closed before is no rim point any more.
-        if (rim.next[static_cast<std::size_t>(tip)] < 0 || !(across(tip) < widthMm))
-            continue;
-        std::vector<NotchTriangle> closing = notchClosing(links, cells, at, rim, tip, widthMm);
-        added.insert(added.end(), closing.begin(), closing.end());
-    }
-    if (added.empty())
-        return mesh;
-    auto polys = vtkSmartPointer<vtkCellArray>::New();
-    polys->DeepCopy(mesh->GetPolys());
-    auto out = vtkSmartPointer<vtkPolyData>::New();
-    out->ShallowCopy(mesh);
-    vtkCellData* from = mesh->GetCellData();
-    auto data = vtkSmartPointer<vtkCellData>::New();
-    const vtkIdType before = mesh->GetNumberOfCells();
-    data->CopyAllocate(from, before + static_cast<vtkIdType>(added.size()));
-    for (vtkIdType c = 0; c < before; ++c)
-        data->CopyData(from, c, c);
-    for (std::size_t k = 0; k < added.size(); ++k) {
-        polys->InsertNextCell(3, added[k].corners.data());
-        data->CopyData(from, added[k].besideCell, before + static_cast<vtkIdType>(k));
-    }
-    out->SetPolys(polys);
-    out->GetCellData()->ShallowCopy(data);
-    return out;
+    vtkSmartPointer<vtkPolyData> closed = rimNotchesClosedAlong(mesh, widthMm, edges);
+    // Most surfaces have no such notch: their rims are those found already.
+    if (closed == mesh)
+        return rimsSmoothedAlong(closed, RimPoints::AtSharpTurns, edges);
+    return rimsSmoothedAlong(closed, RimPoints::AtSharpTurns, rimEdgesOf(closed));
 }
 
 } // namespace volume::pipeline

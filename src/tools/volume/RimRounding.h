@@ -71,4 +71,9 @@ vtkSmartPointer<vtkPolyData> creasesBesideRimsRounded(vtkSmartPointer<vtkPolyDat
 /// reads `mesh`; any thread.
 vtkSmartPointer<vtkPolyData> rimNotchesClosed(vtkSmartPointer<vtkPolyData> mesh, double widthMm);
 
+/// A surface's rims as a wall of `widthMm` at its rims is built on them:
+/// rimsSmoothed(rimNotchesClosed(mesh, widthMm), RimPoints::AtSharpTurns),
+/// with the rims found once where no notch is closed.
+vtkSmartPointer<vtkPolyData> rimsReadiedForWall(vtkSmartPointer<vtkPolyData> mesh, double widthMm);
+
 } // namespace volume::pipeline

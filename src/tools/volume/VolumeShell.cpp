@@ -207,9 +207,7 @@ VolumeJobOutcome shellOf(vtkSmartPointer<vtkPolyData> surface, const VolumeShell
     // tapered rim is a designed trim line whose seats are laid out on its
     // points.
     if (settings.taperEdges == 0)
-        surface = volume::pipeline::rimsSmoothed(
-            volume::pipeline::rimNotchesClosed(std::move(surface), rimWallMm(settings)),
-            volume::pipeline::RimPoints::AtSharpTurns);
+        surface = volume::pipeline::rimsReadiedForWall(std::move(surface), rimWallMm(settings));
     volume::pipeline::VolumeBuildInput input;
     input.surface = surface;
     input.thickness = settings.wallThickness;
