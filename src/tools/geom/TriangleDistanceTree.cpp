@@ -567,6 +567,17 @@ TriangleDistanceTree::Point TriangleDistanceTree::closestPoint(const Point& p, s
     return closest;
 }
 
+TriangleDistanceTree::Point TriangleDistanceTree::closestPointWithin(
+    const Point& p, std::int64_t& hint, double within2) const
+{
+    const std::int64_t given = hint;
+    Point closest = p;
+    if (search(p, hint, &closest, std::numeric_limits<double>::infinity(), within2) <= within2)
+        return closest;
+    hint = given;
+    return closestPoint(p, hint);
+}
+
 double TriangleDistanceTree::closestDistance2(const Point& p, std::int64_t& hint) const
 {
     return search(p, hint, nullptr);
@@ -841,7 +852,8 @@ inline unsigned screenLeafBlock(const Block& block, const FloatQuery& q, float b
 
 } // namespace
 
-double TriangleDistanceTree::search(const Point& p, std::int64_t& hint, Point* closest, double bound2) const
+double TriangleDistanceTree::search(
+    const Point& p, std::int64_t& hint, Point* closest, double bound2, double within2) const
 {
     double best = std::numeric_limits<double>::infinity();
     if (slots_.empty()) {
@@ -874,6 +886,14 @@ double TriangleDistanceTree::search(const Point& p, std::int64_t& hint, Point* c
         double below2;
         double above2;
     };
+    // What is searched lies nearer than the best distance so far and, given
+    // a distance the surface is known to lie within, at most that far: what
+    // lies farther holds no triangle nearer than the answer, nor one as near
+    // (a tie, which the first of them in the search's order takes).
+    const double reach = within2 < std::numeric_limits<double>::infinity()
+        ? std::nextafter(within2, std::numeric_limits<double>::infinity())
+        : within2;
+    double limit = std::min(best, reach);
     // The search takes the steps the exact boxes give (which child first,
     // which to leave out), the float boxes deciding where their bounds tell.
     const auto exactDistances2 = [&](std::int32_t branch, double* d2) {
@@ -881,13 +901,13 @@ double TriangleDistanceTree::search(const Point& p, std::int64_t& hint, Point* c
         childDistances2(exact.lo, exact.hi, p, d2);
     };
     const auto nearerThanBest = [&](const Pending& node) {
-        if (node.above2 < best)
+        if (node.above2 < limit)
             return true;
-        if (!(node.below2 < best))
+        if (!(node.below2 < limit))
             return false;
         double d2[2];
         exactDistances2(node.parent, d2);
-        return d2[node.side] < best;
+        return d2[node.side] < limit;
     };
     // The branches' bounds and the leaves' screens run in floats where
     // floats hold the coordinates (else the exact boxes decide every step,
@@ -912,7 +932,7 @@ double TriangleDistanceTree::search(const Point& p, std::int64_t& hint, Point* c
         const double reach = std::sqrt(d2) * (1.0 + 1e-9) + 1e-9 * scale;
         return reach * reach;
     };
-    double pass = passBound(best);
+    double pass = passBound(limit);
     const FloatQuery inFloats(p, magnitude);
     float floatPass = passAsFloat(pass);
     // Depth is about log2(triangles / leaf size); each level leaves at most one node behind.
@@ -953,7 +973,8 @@ double TriangleDistanceTree::search(const Point& p, std::int64_t& hint, Point* c
                             best = d2;
                             bestTriangle = t;
                             bestPoint = q;
-                            pass = passBound(best);
+                            limit = std::min(best, reach);
+                            pass = passBound(limit);
                             floatPass = passAsFloat(pass);
                         }
                     }

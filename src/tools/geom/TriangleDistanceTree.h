@@ -57,6 +57,13 @@ public:
     /// closestDistance2; `p` itself for an empty tree.
     Point closestPoint(const Point& p, std::int64_t& hint) const;
 
+    /// closestPoint where the surface is known to come within sqrt(`within2`)
+    /// of `p` (a triangle's distance found before): the same point and
+    /// `hint`, ties between triangles as near taken as there, with nothing
+    /// farther than that searched. Where no triangle lies that near after
+    /// all, closestPoint answers.
+    Point closestPointWithin(const Point& p, std::int64_t& hint, double within2) const;
+
     /// The corners of the triangle a query wrote to `hint` (a valid hint,
     /// not -1), in the order its polygon gave them.
     const std::array<Point, 3>& triangleCorners(std::int64_t hint) const
@@ -145,8 +152,10 @@ private:
     Point triangleClosest(std::int64_t t, const Point& p) const;
     /// Nearest-first search from `hint`, among triangles nearer than
     /// sqrt(`bound2`); the nearest point in `closest`.
+    /// Nothing at a squared distance beyond `within2` is searched.
     double search(const Point& p, std::int64_t& hint, Point* closest,
-        double bound2 = std::numeric_limits<double>::infinity()) const;
+        double bound2 = std::numeric_limits<double>::infinity(),
+        double within2 = std::numeric_limits<double>::infinity()) const;
 
     /// An inner node as the search reads it, in one cache line (64 bytes,
     /// the mapped buffers of large trees aligned to them): the boxes of both

@@ -393,6 +393,14 @@ RingNearest ringNearest(const PointCells& links, const std::vector<Vec>& at, std
 /// must grow along it by at least this share of the way moved.
 constexpr double kLeastSlope = 0.3;
 
+/// ringHeightOfWall's answer: how far along the normal, and the polygons'
+/// distance from that point where it was measured there (else infinity):
+/// the surface lies at most as far from it.
+struct RingHeight {
+    double s;
+    double distance = std::numeric_limits<double>::infinity();
+};
+
 /// Where along `normal` (unit) from point `point` of the designed surface the
 /// polygons around it alone lie `wall` away: the largest such s (beyond it
 /// the line leaves them for good, the distance from a line leaving one of a
@@ -406,7 +414,7 @@ constexpr double kLeastSlope = 0.3;
 /// more than two walls from the wall). The surface's distance there is at
 /// most the wall: where nothing else of it comes nearer, heightOfWall's first
 /// measure there meets it.
-double ringHeightOfWall(
+RingHeight ringHeightOfWall(
     const PointCells& links, const std::vector<Vec>& at, std::size_t point, const Vec& normal, double wall)
 {
     const Vec& from = at[point];
@@ -415,17 +423,19 @@ double ringHeightOfWall(
         const Vec x = add(from, scale(normal, s));
         const RingNearest near = ringNearest(links, at, point, x);
         if (near.feature.kind == NearestFeature::None)
-            return wall;
+            return {wall};
         if (near.distance >= wall - 1e-3 * kWallToleranceMm) {
             const double slope = near.distance > 1e-9 ? dot(normal, sub(x, near.feature.at)) / near.distance : 0.0;
-            return slope >= kLeastSlope && std::abs(s - wall) <= 2.0 * wall ? s : wall;
+            if (slope >= kLeastSlope && std::abs(s - wall) <= 2.0 * wall)
+                return {s, near.distance};
+            return {wall, step == 0 ? near.distance : std::numeric_limits<double>::infinity()};
         }
         const std::optional<double> next = heightOverFeature(near.feature, from, normal, wall);
         if (!next || !(*next > s) || std::abs(*next - wall) > 2.0 * wall)
-            return wall;
+            return {wall, step == 0 ? near.distance : std::numeric_limits<double>::infinity()};
         s = *next;
     }
-    return wall;
+    return {wall};
 }
 
 /// How far along `normal` (unit) from `from`, a point of the designed
@@ -442,15 +452,25 @@ double ringHeightOfWall(
 /// crease of the bend's offset from a right angle's bisector (1.4 walls) and
 /// from a 53-degree V's. `measured` gets the distance measured at the
 /// answer's point (NaN where the last step moved on from its measure, and
-/// where there is no answer).
+/// where there is no answer). `within`: a distance the surface is known to
+/// lie within of the first step's point (the polygons' around `from`), by
+/// which its search leaves out what lies farther.
 std::optional<double> heightOfWall(const geom::TriangleDistanceTree& designed, const Vec& from,
-    const Vec& normal, double wall, double start, std::int64_t& hint, double& measured)
+    const Vec& normal, double wall, double start, std::int64_t& hint, double& measured,
+    double within = std::numeric_limits<double>::infinity())
 {
     measured = std::numeric_limits<double>::quiet_NaN();
     double s = start;
     for (int step = 0; step < 8; ++step) {
         const Vec x = add(from, scale(normal, s));
-        const Vec away = sub(x, designed.closestPoint(x, hint));
+        // The polygons' distance with a margin over its rounding against the
+        // tree's own measure of the same triangle.
+        const double scaleOfX = 1.0 + std::max({std::abs(x[0]), std::abs(x[1]), std::abs(x[2])});
+        const double reach = within * (1.0 + 1e-9) + 1e-9 * scaleOfX;
+        const Vec away = sub(x,
+            step == 0 && reach < std::numeric_limits<double>::infinity()
+                ? designed.closestPointWithin(x, hint, reach * reach)
+                : designed.closestPoint(x, hint));
         const double d = length(away);
         const double miss = d - wall;
         if (std::abs(miss) <= kWallToleranceMm) {
@@ -553,10 +573,10 @@ struct WallOffset {
                     const double cosine = dot(n, offset) / wall;
                     if (std::abs(cosine) >= kSideCosine ? cosine < 0.0 : side[i] < 0.0)
                         n = scale(n, -1.0);
-                    const double start = ringHeightOfWall(links, inner, i, n, wall);
+                    const RingHeight start = ringHeightOfWall(links, inner, i, n, wall);
                     double measured = 0.0;
                     const std::optional<double> height
-                        = heightOfWall(surface, inner[i], n, wall, start, hint, measured);
+                        = heightOfWall(surface, inner[i], n, wall, start.s, hint, measured, start.distance);
                     unmet[i] = !height;
                     // The same sum as the measured point's in heightOfWall.
                     outer[i] = add(inner[i], scale(n, height.value_or(wall)));
@@ -981,8 +1001,8 @@ void liftOuterFace(std::span<Vec> at, vtkCellArray* polys, std::span<const unsig
             std::pair {scale(add(b, e), 0.5), Vec {0.0, 0.5, 0.5}},
             std::pair {scale(add(e, a), 0.5), Vec {0.5, 0.0, 0.5}}};
     };
-    // Before any point moved: the surface lies outside the ball of each
-    // corner's distance `offOf`, so for q = sum w_i p_i and a point s of it,
+    // The surface lies outside the ball of each corner's distance `offOf`
+    // around its place now, so for q = sum w_i p_i and a point s of it,
     // |s - q|^2 = sum w_i |s - p_i|^2 - sum w_i |q - p_i|^2
     // >= sum w_i (d_i^2 - |q - p_i|^2): no point this far off lacks the wall.
     const auto provedClear = [&](const Corners& corner, const Vec& q, const Vec& weight, double bound2,
@@ -1010,20 +1030,24 @@ void liftOuterFace(std::span<Vec> at, vtkCellArray* polys, std::span<const unsig
     // where it grows thicker. No point farther off the surface than its
     // bound lacks that wall.
     const auto boundOf = [](double wall) { return std::max(wall - kLiftToleranceMm, 0.0); };
+    // Per point, how far at most it moved since it was measured: a point is
+    // measured before it first moves. Cleared in parallel over fresh pages.
+    geom::UnfilledVector<double> moved(n);
+    parallelFor(n, [&](std::size_t i) { moved[i] = 0.0; });
     // What a triangle lacks of the wall, from its corners' measures: its
-    // samples searched below the wall's bound, in the first round those
-    // that the corners' distances prove clear left out.
-    const auto lackOf = [&](std::size_t f, int round, std::int64_t& hint) {
+    // samples searched below the wall's bound, those that the corners'
+    // distances (less what they moved since) prove clear left out.
+    const auto lackOf = [&](std::size_t f, std::int64_t& hint) {
         const Corners corner = cornersOf(f);
         const double wall = std::min({asks[corner[0]], asks[corner[1]], asks[corner[2]]});
         const double bound = boundOf(wall);
         const double bound2 = bound * bound;
-        const auto offOf = [&](std::size_t c) { return off[c]; };
+        const auto offOf = [&](std::size_t c) { return std::max(off[c] - moved[c], 0.0); };
         double most = 0.0;
         const auto samples = samplesOf(corner);
         for (std::size_t k = 0; k < samples.size(); ++k) {
             const auto& [q, weight] = samples[k];
-            if (round == 0 && provedClear(corner, q, weight, bound2, offOf))
+            if (provedClear(corner, q, weight, bound2, offOf))
                 continue;
             // Nearly every point lies farther than the wall would lift:
             // only the search's bound is met there.
@@ -1046,7 +1070,8 @@ void liftOuterFace(std::span<Vec> at, vtkCellArray* polys, std::span<const unsig
                 wall = std::min(wall, asks[c]);
         const double bound = boundOf(wall);
         const double bound2 = bound * bound;
-        const auto offOf = [&](std::size_t c) { return measured[c] ? off[c] : below[c]; };
+        const auto offOf
+            = [&](std::size_t c) { return measured[c] ? std::max(off[c] - moved[c], 0.0) : below[c]; };
         const auto samples = samplesOf(corner);
         for (std::size_t k = 0; k < samples.size(); ++k) {
             const auto& [q, weight] = samples[k];
@@ -1072,18 +1097,20 @@ void liftOuterFace(std::span<Vec> at, vtkCellArray* polys, std::span<const unsig
     };
     std::vector<double> lack(faces.size(), 0.0);
     std::vector<double> push(n, 0.0);
-    // A later round measures again only the triangles with a corner that
-    // moved. In the first, one with a corner not measured is measured only
-    // where it may lack the wall.
-    std::vector<unsigned char> asked(faces.size(), 1);
-    {
+    // What the triangles `which` marks lack of the wall (the others lack
+    // nothing): one with a corner not measured is measured only where it
+    // may lack it.
+    const auto assess = [&](const std::vector<unsigned char>& which) {
         std::vector<unsigned char> unsure(faces.size(), 0);
         tbb::parallel_for(tbb::blocked_range<std::size_t>(0, faces.size()), [&](const auto& range) {
             std::int64_t hint = -1;
             for (std::size_t f = range.begin(); f != range.end(); ++f) {
+                lack[f] = 0.0;
+                if (!which[f])
+                    continue;
                 const Corners corner = cornersOf(f);
                 if (measured[corner[0]] && measured[corner[1]] && measured[corner[2]])
-                    lack[f] = lackOf(f, 0, hint);
+                    lack[f] = lackOf(f, hint);
                 else
                     unsure[f] = mayLack(f, hint);
             }
@@ -1093,33 +1120,36 @@ void liftOuterFace(std::span<Vec> at, vtkCellArray* polys, std::span<const unsig
             std::int64_t hint = -1;
             for (std::size_t f = range.begin(); f != range.end(); ++f)
                 if (unsure[f])
-                    lack[f] = lackOf(f, 0, hint);
+                    lack[f] = lackOf(f, hint);
         });
-    }
+    };
+    // A later round measures again only the triangles with a corner that
+    // moved. A pushed point was measured (a corner of a triangle that lacked
+    // the wall); its unmoved neighbours may not be.
+    std::vector<unsigned char> asked(faces.size(), 1);
     for (int round = 0; round < kLiftRounds && !geom::cancelled(cancel); ++round) {
-        if (round > 0) {
-            // A pushed point was measured (a corner of a triangle that
-            // lacked the wall); its unmoved neighbours may not be.
-            measureCorners(asked);
-            tbb::parallel_for(tbb::blocked_range<std::size_t>(0, faces.size()), [&](const auto& range) {
-                std::int64_t hint = -1;
-                for (std::size_t f = range.begin(); f != range.end(); ++f)
-                    lack[f] = asked[f] ? lackOf(f, round, hint) : 0.0;
-            });
-        }
+        assess(asked);
         std::fill(push.begin(), push.end(), 0.0);
+        // Few triangles lack the wall: only theirs push their corners.
         bool any = false;
         for (std::size_t f = 0; f < faces.size(); ++f)
-            for (const vtkIdType id : faces[f]) {
-                double& p = push[static_cast<std::size_t>(id)];
-                p = std::max(p, lack[f]);
-                any = any || lack[f] > 0.0;
+            if (lack[f] > 0.0) {
+                any = true;
+                for (const vtkIdType id : faces[f]) {
+                    double& p = push[static_cast<std::size_t>(id)];
+                    p = std::max(p, lack[f]);
+                }
             }
         if (!any)
             break;
         parallelFor(n, [&](std::size_t i) {
-            if (push[i] > 0.0)
+            if (push[i] > 0.0) {
                 at[i] = add(at[i], scale(out[i], push[i]));
+                // The push, with a margin over the rounding of the step.
+                const double magnitude
+                    = 1.0 + std::max({std::abs(at[i][0]), std::abs(at[i][1]), std::abs(at[i][2])});
+                moved[i] += push[i] * (1.0 + 1e-12) + 1e-9 * magnitude;
+            }
         });
         parallelFor(faces.size(), [&](std::size_t f) {
             asked[f] = push[static_cast<std::size_t>(faces[f][0])] > 0.0

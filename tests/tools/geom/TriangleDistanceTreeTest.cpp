@@ -334,3 +334,95 @@ TEST(TriangleDistanceTree, ALeafOfManyTrianglesAroundOneCentroid)
     // The last block's triangles were nearest too.
     EXPECT_GT(nearest[8] + nearest[9] + nearest[10], 0);
 }
+
+// Given a distance the surface is known to lie within (a triangle's, found
+// before), the search leaves out what lies farther and still gives the same
+// point and triangle as without it, to the bit, also where several triangles
+// are as near (over a flat grid's corners and edges, at a needle fan's
+// apex): the bound at the answer's own distance, a hair over it, another
+// triangle's distance, and one below the answer, where the plain search
+// answers. Points on, just off, between and far from the triangles, each
+// with a hint of its own, of a neighbour and none.
+TEST(TriangleDistanceTree, AKnownReachGivesThePlainAnswerToTheBit)
+{
+    using Point = geom::TriangleDistanceTree::Point;
+    vtkSmartPointer<vtkPolyData> limb = testsupport::realscan::residualLimb(48, 10);
+    testsupport::realscan::makeScanLike(limb, 0.2, testsupport::realscan::ScannerPose {}, false);
+    auto fanPoints = vtkSmartPointer<vtkPoints>::New();
+    auto fanPolys = vtkSmartPointer<vtkCellArray>::New();
+    fanPoints->InsertNextPoint(0.0, 0.0, 0.0);
+    for (int i = 0; i <= 40; ++i) {
+        const double angle = 0.02 * i;
+        fanPoints->InsertNextPoint(30.0 * std::cos(angle), 30.0 * std::sin(angle), 0.05 * (i % 3));
+        if (i > 0) {
+            const vtkIdType corners[3] = {0, i, i + 1};
+            fanPolys->InsertNextCell(3, corners);
+        }
+    }
+    auto fan = vtkSmartPointer<vtkPolyData>::New();
+    fan->SetPoints(fanPoints);
+    fan->SetPolys(fanPolys);
+    const struct {
+        const char* name;
+        vtkSmartPointer<vtkPolyData> surface;
+    } surfaces[] = {{"flat grid", testsupport::MeshFactory::flatGrid(12, 12, 1.0)}, {"needle fan", fan},
+        {"scan-like limb", limb}};
+    for (const auto& [name, surface] : surfaces) {
+        SCOPED_TRACE(name);
+        const geom::TriangleDistanceTree tree(surface);
+        std::vector<Point> from;
+        for (vtkIdType id = 0; id < surface->GetNumberOfPoints(); id += 3) {
+            Point at;
+            surface->GetPoint(id, at.data());
+            Point next;
+            surface->GetPoint((id + 1) % surface->GetNumberOfPoints(), next.data());
+            for (const double off : {0.0, 1e-6, 0.4, 3.0, 80.0}) {
+                from.push_back({at[0], at[1], at[2] + off});
+                from.push_back(
+                    {0.5 * (at[0] + next[0]), 0.5 * (at[1] + next[1]), 0.5 * (at[2] + next[2]) - off});
+            }
+        }
+        const auto distance2To = [&](std::int64_t slot, const Point& p) {
+            const auto& t = tree.triangleCorners(slot);
+            const Point c = geom::closestOnTriangle(p, t[0], t[1], t[2]).at;
+            return (c[0] - p[0]) * (c[0] - p[0]) + (c[1] - p[1]) * (c[1] - p[1])
+                + (c[2] - p[2]) * (c[2] - p[2]);
+        };
+        int ties = 0;
+        std::int64_t previous = -1;
+        for (const Point& p : from) {
+            // Points with more than one triangle at the nearest distance
+            // (counted on the small surfaces).
+            if (surface->GetNumberOfCells() < 500) {
+                std::int64_t free = -1;
+                const double nearest2 = tree.closestDistance2(p, free);
+                int asNear = 0;
+                for (vtkIdType slot = 0; slot < surface->GetNumberOfCells(); ++slot)
+                    asNear += distance2To(slot, p) == nearest2;
+                ties += asNear > 1;
+            }
+            for (const std::int64_t start : {std::int64_t {-1}, std::int64_t {0}, previous}) {
+                std::int64_t plainHint = start;
+                const Point plain = tree.closestPoint(p, plainHint);
+                ASSERT_GE(plainHint, 0);
+                const Point d {plain[0] - p[0], plain[1] - p[1], plain[2] - p[2]};
+                const double d2 = d[0] * d[0] + d[1] * d[1] + d[2] * d[2];
+                // Another triangle's distance, as a caller knows one.
+                const double other2 = distance2To(start >= 0 ? start : (plainHint + 1) % 7, p);
+                for (const double within2 : {d2, d2 * (1.0 + 1e-12), other2, 0.5 * d2}) {
+                    SCOPED_TRACE(testing::Message()
+                        << "from " << p[0] << " " << p[1] << " " << p[2] << ", hint " << start << ", reach "
+                        << within2 << " of " << d2);
+                    std::int64_t hint = start;
+                    const Point within = tree.closestPointWithin(p, hint, within2);
+                    ASSERT_EQ(hint, plainHint);
+                    ASSERT_EQ(within, plain);
+                }
+            }
+            previous = (previous + 5) % 9;
+        }
+        EXPECT_GT(from.size(), 100u);
+        if (surface->GetNumberOfCells() < 500)
+            EXPECT_GT(ties, 50) << "triangles as near as the answer are asked";
+    }
+}

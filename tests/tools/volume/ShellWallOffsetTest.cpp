@@ -367,12 +367,84 @@ TEST(ShellWallOffsetTest, OverAConvexCornerTheMiddleOfEveryOuterTriangleKeepsThe
     }
 }
 
+/// The outer face's lift as plain rounds (builder_detail::liftOuterFace
+/// says what it makes): every movable point measured at its place before
+/// anything moves, every sample of every triangle asked searched without a
+/// bound, no distance taken as proof that a sample lies clear.
+std::vector<volume::pipeline::builder_detail::Vec> plainLift(
+    std::vector<volume::pipeline::builder_detail::Vec> at, vtkCellArray* polys,
+    const std::vector<unsigned char>& movable, const geom::TriangleDistanceTree& surface,
+    const volume::pipeline::builder_detail::WallOnSurface& wallAt)
+{
+    namespace detail = volume::pipeline::builder_detail;
+    using detail::Vec;
+    // The lift's rounds, the tolerance of a sample and the least step.
+    constexpr int kRounds = 8;
+    constexpr double kTolerance = 0.08;
+    constexpr double kStep = 1e-3;
+    const std::size_t n = at.size();
+    std::vector<double> wall(n, 0.0);
+    std::vector<Vec> out(n, Vec {0.0, 0.0, 0.0});
+    std::vector<unsigned char> moving(n, 0);
+    std::int64_t hint = -1;
+    for (std::size_t i = 0; i < n; ++i) {
+        if (!movable[i])
+            continue;
+        const Vec c = surface.closestPoint(at[i], hint);
+        const Vec u = detail::sub(at[i], c);
+        const double d = detail::length(u);
+        wall[i] = hint >= 0 ? wallAt(c, surface.triangleIndex(hint)) : 0.0;
+        const Vec away = d > 0.0 ? detail::scale(u, 1.0 / d) : Vec {0.0, 0.0, 0.0};
+        out[i] = wall[i] > 0.0 && d >= 0.5 * wall[i] ? away : Vec {0.0, 0.0, 0.0};
+        moving[i] = out[i] != Vec {0.0, 0.0, 0.0};
+    }
+    const detail::TriangleCorners faces = detail::trianglesAmong(polys, moving);
+    std::vector<unsigned char> asked(faces.size(), 1);
+    for (int round = 0; round < kRounds; ++round) {
+        std::vector<double> push(n, 0.0);
+        bool any = false;
+        for (std::size_t f = 0; f < faces.size(); ++f) {
+            if (!asked[f])
+                continue;
+            const auto a = static_cast<std::size_t>(faces[f][0]), b = static_cast<std::size_t>(faces[f][1]),
+                       e = static_cast<std::size_t>(faces[f][2]);
+            const double w = std::min({wall[a], wall[b], wall[e]});
+            const double bound = std::max(w - kTolerance, 0.0);
+            double most = 0.0;
+            for (const Vec& q : {detail::scale(detail::add(detail::add(at[a], at[b]), at[e]), 1.0 / 3.0),
+                     detail::scale(detail::add(at[a], at[b]), 0.5),
+                     detail::scale(detail::add(at[b], at[e]), 0.5),
+                     detail::scale(detail::add(at[e], at[a]), 0.5)}) {
+                const double d2 = surface.closestDistance2(q, hint);
+                if (d2 < bound * bound)
+                    most = std::max(most, w - std::sqrt(d2));
+            }
+            const double lack = most - kTolerance > kStep ? most - kTolerance : 0.0;
+            for (const std::size_t c : {a, b, e})
+                push[c] = std::max(push[c], lack);
+            any = any || lack > 0.0;
+        }
+        if (!any)
+            break;
+        for (std::size_t i = 0; i < n; ++i)
+            if (push[i] > 0.0)
+                at[i] = detail::add(at[i], detail::scale(out[i], push[i]));
+        for (std::size_t f = 0; f < faces.size(); ++f)
+            asked[f] = push[static_cast<std::size_t>(faces[f][0])] > 0.0
+                || push[static_cast<std::size_t>(faces[f][1])] > 0.0
+                || push[static_cast<std::size_t>(faces[f][2])] > 0.0;
+    }
+    return at;
+}
+
 // The lift takes over the offset's distance tree and what its placement
 // measured: each outer point's distance, bounded below by what it moved
 // since, and the range of the walls asked. A point whose bounds prove that
 // it moves, and a triangle whose samples they prove clear, are not measured
-// again. The lifted face must be the one the lift makes measuring every
-// point, bit for bit, with tight bounds and loose ones, a wall that is the
+// again, nor in a later round a sample that its corners' distances, less
+// what they moved, prove clear. The lifted face must be the one the plain
+// rounds make (every sample searched) and the one the lift makes measuring
+// every point, bit for bit, with tight bounds and loose ones, a wall that is the
 // same everywhere and one graded across the surface; and every distance
 // the placement kept must be the surface's distance at the point it names.
 TEST(ShellWallOffsetTest, TheLiftGivesTheSameFaceFromTheOffsetsMeasuresAsFromItsOwn)
@@ -384,6 +456,7 @@ TEST(ShellWallOffsetTest, TheLiftGivesTheSameFaceFromTheOffsetsMeasuresAsFromIts
         const char* name;
         vtkSmartPointer<vtkPolyData> surface;
     } surfaces[] = {{"coarse cube", MeshFactory::cube(40.0, 2)}, {"cube", MeshFactory::cube(40.0, 4)},
+        {"fine cube", MeshFactory::cube(40.0, 24)},
         {"noisy leg", testsupport::withUniformNoise(MeshFactory::taperedLegWithFoot(leg), 0.15)}};
     for (const auto& [name, surface] : surfaces) {
         SCOPED_TRACE(name);
@@ -424,9 +497,15 @@ TEST(ShellWallOffsetTest, TheLiftGivesTheSameFaceFromTheOffsetsMeasuresAsFromIts
             std::vector<detail::Vec> expected = placed;
             detail::liftOuterFace(expected, built.inner->GetPolys(), all, fresh, wall.wallAt, nullptr);
             std::size_t lifted = 0;
-            for (std::size_t i = 0; i < placed.size(); ++i)
+            std::size_t unlike = 0;
+            const std::vector<detail::Vec> plain
+                = plainLift(placed, built.inner->GetPolys(), all, fresh, wall.wallAt);
+            for (std::size_t i = 0; i < placed.size(); ++i) {
                 lifted += expected[i] != placed[i];
+                unlike += expected[i] != plain[i];
+            }
             EXPECT_GT(lifted, 0u);
+            EXPECT_EQ(unlike, 0u) << "points unlike the plain rounds' of " << lifted << " lifted";
             for (const double slack : {1e-9, 0.5}) {
                 SCOPED_TRACE(slack);
                 detail::OuterFaceClearance bounds;
