@@ -10,6 +10,10 @@
 #include <tbb/blocked_range.h>
 #include <tbb/parallel_for.h>
 
+#if defined(__SSE2__)
+#include <emmintrin.h>
+#endif
+
 #include <algorithm>
 #include <atomic>
 #include <bit>
@@ -141,6 +145,27 @@ std::vector<std::size_t> firstOfEachCube(const std::vector<std::array<double, 3>
 NormalsNearby::NormalsNearby(const std::vector<std::array<double, 3>>& at, double spacing,
     const std::vector<std::array<double, 3>>& normal)
 {
+    file(at, spacing, &normal);
+}
+
+NormalsNearby::NormalsNearby(const std::vector<std::array<double, 3>>& at, double spacing)
+{
+    file(at, spacing, nullptr);
+}
+
+void NormalsNearby::fileNormals(const std::vector<std::array<double, 3>>& normal)
+{
+    tbb::parallel_for(tbb::blocked_range<std::size_t>(0, filedPoint_.size(), 16384),
+        [&](const tbb::blocked_range<std::size_t>& range) {
+            for (std::size_t place = range.begin(); place != range.end(); ++place)
+                normals_[place] = normal[filedPoint_[place]];
+        });
+    filedPoint_ = LargeBuffer<std::size_t>();
+}
+
+void NormalsNearby::file(
+    const std::vector<std::array<double, 3>>& at, double spacing, const std::vector<std::array<double, 3>>* normal)
+{
     std::vector<std::size_t> sample;
     if (spacing > 0.0)
         sample = firstOfEachCube(at, spacing);
@@ -200,7 +225,10 @@ NormalsNearby::NormalsNearby(const std::vector<std::array<double, 3>>& at, doubl
         }
         return static_cast<std::size_t>(index);
     };
-    members_ = LargeBuffer<Member>(cloudSize);
+    coordinates_ = LargeBuffer<double>(3 * cloudSize);
+    normals_ = LargeBuffer<std::array<double, 3>>(cloudSize);
+    if (normal == nullptr)
+        filedPoint_ = LargeBuffer<std::size_t>(cloudSize);
     groupByKeyInOrder<std::size_t>(
         bins, cloudSize,
         [&](std::size_t begin, std::size_t end, auto&& emit) {
@@ -210,7 +238,12 @@ NormalsNearby::NormalsNearby(const std::vector<std::array<double, 3>>& at, doubl
         binStart_,
         [&](std::size_t place, std::size_t k) {
             const std::size_t j = pointOf(k);
-            members_[place] = {at[j], normal[j]};
+            for (std::size_t axis = 0; axis < 3; ++axis)
+                coordinates_[axis * cloudSize + place] = at[j][axis];
+            if (normal != nullptr)
+                normals_[place] = (*normal)[j];
+            else
+                filedPoint_[place] = j;
         });
 }
 
@@ -225,7 +258,11 @@ std::vector<std::array<double, 3>> NormalsNearby::average(const std::vector<std:
     const auto sliceBins = static_cast<vtkIdType>(sliceBins_);
     const auto rowBins = static_cast<vtkIdType>(rowBins_);
     const LargeVector<std::size_t>& binStart = binStart_;
-    const LargeBuffer<Member>& members = members_;
+    const std::size_t filed = normals_.size();
+    const double* xs = coordinates_.data();
+    const double* ys = xs + filed;
+    const double* zs = ys + filed;
+    const Vec3* normals = normals_.data();
     // The locator's bin of a position, clamped to its bins.
     const auto binIndex = [&](double x, int axis) {
         const auto i = static_cast<vtkIdType>((x - origin[axis]) * inverse[axis]);
@@ -248,6 +285,12 @@ std::vector<std::array<double, 3>> NormalsNearby::average(const std::vector<std:
     };
     std::vector<Vec3> averaged(points.size());
     const double r2 = radius * radius;
+    // Where r2 is a power of two, d2 / r2 and d2 times its inverse (exact
+    // then) are the same real number rounded once: the same weight, for a
+    // multiplication in place of a division per point within the radius.
+    int exponent = 0;
+    const bool exactInverse = std::isfinite(r2) && std::frexp(r2, &exponent) == 0.5 && std::isnormal(1.0 / r2);
+    const double inverseR2 = 1.0 / r2;
     tbb::parallel_for(tbb::blocked_range<std::size_t>(0, points.size(), 256),
         [&](const tbb::blocked_range<std::size_t>& range) {
             if (cancelled(cancel))
@@ -283,35 +326,58 @@ std::vector<std::array<double, 3>> NormalsNearby::average(const std::vector<std:
                         const vtkIdType x0 = binIndex(p[0] - chord, 0);
                         const vtkIdType x1 = binIndex(p[0] + chord, 0);
                         const vtkIdType row = z * sliceBins + y * rowBins;
-                        const Member* m = members.data() + binStart[static_cast<std::size_t>(row + x0)];
-                        const Member* end = members.data() + binStart[static_cast<std::size_t>(row + x1) + 1];
+                        std::size_t m = binStart[static_cast<std::size_t>(row + x0)];
+                        const std::size_t end = binStart[static_cast<std::size_t>(row + x1) + 1];
                         // The row's points are measured a block at a time
                         // without a branch per point (those within the
                         // radius are a few of them, in no order a branch
-                        // could learn), then those within are added in
-                        // their order: the same sums.
+                        // could learn), two at a time where SSE2 is there,
+                        // then those within are added in their order: the
+                        // same sums.
                         while (m != end) {
-                            const Member* block = m;
-                            const Member* blockEnd = end - m > kBlock ? m + kBlock : end;
+                            const std::size_t block = m;
+                            const std::size_t blockEnd = end - m > kBlock ? m + kBlock : end;
                             int kept = 0;
+                            // Measured as the locator measures (it keeps
+                            // d2 <= r2); the weight's distance is the same
+                            // value, its differences only negated. Each lane
+                            // rounds as the scalar operations do.
+#if defined(__SSE2__)
+                            const __m128d px = _mm_set1_pd(p[0]);
+                            const __m128d py = _mm_set1_pd(p[1]);
+                            const __m128d pz = _mm_set1_pd(p[2]);
+                            const __m128d limit = _mm_set1_pd(r2);
+                            for (; m + 2 <= blockEnd; m += 2) {
+                                const __m128d dx = _mm_sub_pd(px, _mm_loadu_pd(xs + m));
+                                const __m128d dy = _mm_sub_pd(py, _mm_loadu_pd(ys + m));
+                                const __m128d dz = _mm_sub_pd(pz, _mm_loadu_pd(zs + m));
+                                const __m128d d2 = _mm_add_pd(
+                                    _mm_add_pd(_mm_mul_pd(dx, dx), _mm_mul_pd(dy, dy)), _mm_mul_pd(dz, dz));
+                                const int in = _mm_movemask_pd(_mm_cmple_pd(d2, limit));
+                                within[kept] = static_cast<int>(m - block);
+                                _mm_store_sd(distance2 + kept, d2);
+                                kept += in & 1;
+                                within[kept] = static_cast<int>(m + 1 - block);
+                                _mm_storeh_pd(distance2 + kept, d2);
+                                kept += in >> 1;
+                            }
+#endif
                             for (; m != blockEnd; ++m) {
-                                // Measured as the locator measures (it keeps
-                                // d2 <= r2); the weight's distance is the same
-                                // value, its differences only negated.
-                                const double dx = p[0] - m->position[0];
-                                const double dy = p[1] - m->position[1];
-                                const double dz = p[2] - m->position[2];
+                                const double dx = p[0] - xs[m];
+                                const double dy = p[1] - ys[m];
+                                const double dz = p[2] - zs[m];
                                 const double d2 = dx * dx + dy * dy + dz * dz;
                                 within[kept] = static_cast<int>(m - block);
                                 distance2[kept] = d2;
                                 kept += d2 <= r2 ? 1 : 0;
                             }
                             for (int j = 0; j < kept; ++j) {
-                                const Member& near = block[within[j]];
-                                if (vec3::dot(near.normal, own) < 0.0)
+                                const Vec3& near = normals[block + static_cast<std::size_t>(within[j])];
+                                if (vec3::dot(near, own) < 0.0)
                                     continue;
-                                const double u = std::max(0.0, 1.0 - distance2[j] / r2);
-                                sum = vec3::madd(sum, u * u, near.normal);
+                                const double share = exactInverse ? distance2[j] * inverseR2 : distance2[j] / r2;
+                                const double u = std::max(0.0, 1.0 - share);
+                                sum = vec3::madd(sum, u * u, near);
                             }
                         }
                     }

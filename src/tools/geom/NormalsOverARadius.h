@@ -36,25 +36,38 @@ public:
     NormalsNearby(const std::vector<std::array<double, 3>>& at, double spacing,
         const std::vector<std::array<double, 3>>& normal);
 
+    /// The points filed first and their normals later (fileNormals), bit for
+    /// bit the same filing: the points' bins, the larger part of the work,
+    /// are found while their normals are still being worked out.
+    NormalsNearby(const std::vector<std::array<double, 3>>& at, double spacing);
+
+    /// Files the normals (one per point of the `at` filed) of a filing made
+    /// without them; average needs them.
+    void fileNormals(const std::vector<std::array<double, 3>>& normal);
+
     /// normalsOverARadius(at, points, radius, spacing, normal, cancel) for
-    /// the `at`, `spacing` and `normal` filed: `at` and `normal` must be
-    /// the same as then.
+    /// the `at`, `spacing` and `normal` filed (with the points or by
+    /// fileNormals): `at` and `normal` must be the same as then.
     std::vector<std::array<double, 3>> average(const std::vector<std::array<double, 3>>& at,
         const std::vector<std::size_t>& points, double radius,
         const std::vector<std::array<double, 3>>& normal, const std::atomic<bool>* cancel = nullptr) const;
 
 private:
-    struct Member {
-        std::array<double, 3> position;
-        std::array<double, 3> normal;
-    };
     int divisions_[3] = {1, 1, 1};
     double origin_[3] = {0.0, 0.0, 0.0};
     double inverse_[3] = {0.0, 0.0, 0.0};
     long long rowBins_ = 0;
     long long sliceBins_ = 0;
-    LargeVector<std::size_t> binStart_; ///< bin -> range in members_, in the locator's bin order
-    LargeBuffer<Member> members_;
+    LargeVector<std::size_t> binStart_; ///< bin -> range of the filed points, in the locator's bin order
+    /// The filed points' coordinates, axis by axis (the x of every filed
+    /// point, then y, then z), and their normals, in bin order.
+    LargeBuffer<double> coordinates_;
+    LargeBuffer<std::array<double, 3>> normals_;
+    /// Filed without normals: per filed point, its index in `at`.
+    LargeBuffer<std::size_t> filedPoint_;
+
+    void file(const std::vector<std::array<double, 3>>& at, double spacing,
+        const std::vector<std::array<double, 3>>* normal);
 };
 
 } // namespace geom

@@ -160,8 +160,54 @@ PointRings pointRings(const PointCells& links, const std::vector<Vec>& at)
     return out;
 }
 
+/// One of the passes: each point's normal in `copy` summed with those of
+/// the corners of its ring, in the ring's order, into `into` as a unit normal
+/// or zero.
+void lowPassRound(const CornerRing& ring, const Vec* copy, Vec* into)
+{
+    const std::size_t n = ring.start.size() - 1;
+    tbb::parallel_for(tbb::blocked_range<std::size_t>(0, n, 2048), [&](const tbb::blocked_range<std::size_t>& range) {
+        // Four points are summed side by side: each sum is a chain of
+        // additions waiting on one another, and four chains keep the adder
+        // busy. Each point still adds its ring in the ring's order.
+        std::size_t i = range.begin();
+        const std::uint32_t* ids = ring.ids.data();
+        for (; i + 4 <= range.end(); i += 4) {
+            Vec s0 = copy[i], s1 = copy[i + 1], s2 = copy[i + 2], s3 = copy[i + 3];
+            const std::size_t b0 = ring.start[i], b1 = ring.start[i + 1], b2 = ring.start[i + 2],
+                              b3 = ring.start[i + 3], e3 = ring.start[i + 4];
+            const std::size_t l0 = b1 - b0, l1 = b2 - b1, l2 = b3 - b2, l3 = e3 - b3;
+            const std::size_t common = std::min(std::min(l0, l1), std::min(l2, l3));
+            for (std::size_t k = 0; k < common; ++k) {
+                s0 = add(s0, copy[ids[b0 + k]]);
+                s1 = add(s1, copy[ids[b1 + k]]);
+                s2 = add(s2, copy[ids[b2 + k]]);
+                s3 = add(s3, copy[ids[b3 + k]]);
+            }
+            for (std::size_t k = common; k < l0; ++k)
+                s0 = add(s0, copy[ids[b0 + k]]);
+            for (std::size_t k = common; k < l1; ++k)
+                s1 = add(s1, copy[ids[b1 + k]]);
+            for (std::size_t k = common; k < l2; ++k)
+                s2 = add(s2, copy[ids[b2 + k]]);
+            for (std::size_t k = common; k < l3; ++k)
+                s3 = add(s3, copy[ids[b3 + k]]);
+            into[i] = unitOrZero(s0);
+            into[i + 1] = unitOrZero(s1);
+            into[i + 2] = unitOrZero(s2);
+            into[i + 3] = unitOrZero(s3);
+        }
+        for (; i != range.end(); ++i) {
+            Vec sum = copy[i];
+            for (std::size_t k = ring.start[i]; k < ring.start[i + 1]; ++k)
+                sum = add(sum, copy[ids[k]]);
+            into[i] = unitOrZero(sum);
+        }
+    });
+}
+
 /// The passes' second stage for the finer parts of the face: the points with
-/// an edge shorter than `fineEdge`. There (the dense band a cut leaves
+/// an edge shorter than the typical one. There (the dense band a cut leaves
 /// around a hole or a slot, edges of a few thousandths to two tenths of a
 /// millimetre beside 0.65 mm ones) passes counted at the typical edge reach
 /// a fraction of a millimetre only, and on such an irregular band it does
@@ -170,25 +216,46 @@ PointRings pointRings(const PointCells& links, const std::vector<Vec>& at)
 /// a few thousandths of a radian apart, which the wall's lever (3 mm) turns
 /// into a fold of the outer face. Those points take the passes' normals
 /// averaged over kFineRadiusMm instead (less on a face under 100 mm long,
-/// kFineRadiusShareOfFace). False when cancelled.
-bool fineNormalsOverARadius(const std::vector<Vec>& at, const geom::UnfilledVector<double>& edge,
-    double fineEdge, std::vector<Vec>& normal, const std::atomic<bool>* cancel)
+/// kFineRadiusShareOfFace).
+struct FineNormals {
+    std::vector<std::size_t> fine; ///< the points averaged in space
+    double radius = 0.0;
+    std::optional<geom::NormalsNearby> nearby; ///< the face's points filed, without normals yet
+};
+
+/// The fine points (an edge of `edge` shorter than `fineEdge`), their radius
+/// and the face's points filed for their averages: all that needs no
+/// normals, so that it is made beside the passes. Nothing filed without a
+/// fine point.
+void fileFineNormals(const std::vector<Vec>& at, const geom::UnfilledVector<double>& edge, double fineEdge,
+    FineNormals& into)
 {
-    const std::vector<std::size_t> fine
-        = indicesWhere(at.size(), [&](std::size_t i) { return edge[i] > 0.0 && edge[i] < fineEdge; });
-    if (fine.empty() || geom::cancelled(cancel))
-        return !geom::cancelled(cancel);
-    Vec lo = at[fine.front()], hi = lo;
+    into.fine = indicesWhere(at.size(), [&](std::size_t i) { return edge[i] > 0.0 && edge[i] < fineEdge; });
+    if (into.fine.empty())
+        return;
+    Vec lo = at[into.fine.front()], hi = lo;
     for (const Vec& p : at)
         for (std::size_t k = 0; k < 3; ++k) {
             lo[k] = std::min(lo[k], p[k]);
             hi[k] = std::max(hi[k], p[k]);
         }
     const double longest = std::max({hi[0] - lo[0], hi[1] - lo[1], hi[2] - lo[2]});
-    const double radius = std::min(kFineRadiusMm, kFineRadiusShareOfFace * longest);
-    const std::vector<Vec> averaged = geom::normalsOverARadius(at, fine, radius, 0.0, normal, cancel);
+    into.radius = std::min(kFineRadiusMm, kFineRadiusShareOfFace * longest);
+    into.nearby.emplace(at, 0.0);
+}
+
+/// The fine points' normals averaged over their radius, from the passes'
+/// `normal`. False when cancelled.
+bool fineNormalsOverARadius(const std::vector<Vec>& at, FineNormals& filed, std::vector<Vec>& normal,
+    const std::atomic<bool>* cancel)
+{
+    if (filed.fine.empty() || geom::cancelled(cancel))
+        return !geom::cancelled(cancel);
+    filed.nearby->fileNormals(normal);
+    const std::vector<Vec> averaged = filed.nearby->average(at, filed.fine, filed.radius, normal, cancel);
     if (geom::cancelled(cancel))
         return false;
+    const std::vector<std::size_t>& fine = filed.fine;
     parallelFor(fine.size(), [&](std::size_t k) { normal[fine[k]] = averaged[k]; });
     return true;
 }
@@ -216,60 +283,25 @@ bool lowPassNormals(const PointCells& links, const std::vector<Vec>& at, std::ve
         PointRings rings = pointRings(links, at);
         const CornerRing& ring = rings.ring;
         // The passes alternate between two lists of their own; the last
-        // writes `normal`.
+        // writes `normal`. The fine points are found and the face's points
+        // filed for their averages beside them.
         const std::size_t n = at.size();
         geom::UnfilledVector<Vec> spare(n);
         normal.resize(n);
-        const Vec* copy = rings.normal.data();
-        for (int pass = 0; pass < passes; ++pass) {
-            if (geom::cancelled(cancel))
-                return;
-            Vec* into = pass + 1 == passes ? normal.data()
-                : copy == rings.normal.data() ? spare.data()
-                                              : rings.normal.data();
-            tbb::parallel_for(tbb::blocked_range<std::size_t>(0, n, 2048),
-                [&](const tbb::blocked_range<std::size_t>& range) {
-                    // Four points are summed side by side: each sum is a
-                    // chain of additions waiting on one another, and four
-                    // chains keep the adder busy. Each point still adds its
-                    // ring in the ring's order.
-                    std::size_t i = range.begin();
-                    const std::uint32_t* ids = ring.ids.data();
-                    for (; i + 4 <= range.end(); i += 4) {
-                        Vec s0 = copy[i], s1 = copy[i + 1], s2 = copy[i + 2], s3 = copy[i + 3];
-                        const std::size_t b0 = ring.start[i], b1 = ring.start[i + 1], b2 = ring.start[i + 2],
-                                          b3 = ring.start[i + 3], e3 = ring.start[i + 4];
-                        const std::size_t l0 = b1 - b0, l1 = b2 - b1, l2 = b3 - b2, l3 = e3 - b3;
-                        const std::size_t common = std::min(std::min(l0, l1), std::min(l2, l3));
-                        for (std::size_t k = 0; k < common; ++k) {
-                            s0 = add(s0, copy[ids[b0 + k]]);
-                            s1 = add(s1, copy[ids[b1 + k]]);
-                            s2 = add(s2, copy[ids[b2 + k]]);
-                            s3 = add(s3, copy[ids[b3 + k]]);
-                        }
-                        for (std::size_t k = common; k < l0; ++k)
-                            s0 = add(s0, copy[ids[b0 + k]]);
-                        for (std::size_t k = common; k < l1; ++k)
-                            s1 = add(s1, copy[ids[b1 + k]]);
-                        for (std::size_t k = common; k < l2; ++k)
-                            s2 = add(s2, copy[ids[b2 + k]]);
-                        for (std::size_t k = common; k < l3; ++k)
-                            s3 = add(s3, copy[ids[b3 + k]]);
-                        into[i] = unitOrZero(s0);
-                        into[i + 1] = unitOrZero(s1);
-                        into[i + 2] = unitOrZero(s2);
-                        into[i + 3] = unitOrZero(s3);
-                    }
-                    for (; i != range.end(); ++i) {
-                        Vec sum = copy[i];
-                        for (std::size_t k = ring.start[i]; k < ring.start[i + 1]; ++k)
-                            sum = add(sum, copy[ids[k]]);
-                        into[i] = unitOrZero(sum);
-                    }
-                });
-            copy = into;
-        }
-        done = fineNormalsOverARadius(at, rings.shortestEdge, edge, normal, cancel);
+        FineNormals filed;
+        tbb::parallel_invoke(
+            [&] {
+                const Vec* copy = rings.normal.data();
+                for (int pass = 0; pass < passes && !geom::cancelled(cancel); ++pass) {
+                    Vec* into = pass + 1 == passes ? normal.data()
+                        : copy == rings.normal.data() ? spare.data()
+                                                      : rings.normal.data();
+                    lowPassRound(ring, copy, into);
+                    copy = into;
+                }
+            },
+            [&] { fileFineNormals(at, rings.shortestEdge, edge, filed); });
+        done = fineNormalsOverARadius(at, filed, normal, cancel);
     });
     return done;
 }

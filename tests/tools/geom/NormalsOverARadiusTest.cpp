@@ -84,7 +84,11 @@ std::vector<Vec3> locatorOrderMeans(
 // order, bit for bit: over every point and over one point of each cube, on
 // a curved sheet (normals turned against each other in places), a flat one,
 // a line, a lattice of coincident points and a single spot, whose bounds
-// have no depth, no width or nothing at all.
+// have no depth, no width or nothing at all, a fan crowding its centre, and
+// a lattice as wide as some radii (points exactly a radius apart, on the
+// edge of the ball). Radii whose square is a power of two (weights by a
+// multiplication) and others (by a division) give the locator's sums
+// alike, and so does a filing whose normals are filed after its points.
 TEST(NormalsOverARadiusTest, MeansFollowTheLocatorsOrderBitForBit)
 {
     struct Cloud {
@@ -93,12 +97,14 @@ TEST(NormalsOverARadiusTest, MeansFollowTheLocatorsOrderBitForBit)
     };
     std::mt19937 random(5);
     std::uniform_real_distribution<double> unit(-1.0, 1.0);
-    std::vector<Cloud> clouds(5);
+    std::vector<Cloud> clouds(7);
     clouds[0].name = "curved sheet";
     clouds[1].name = "flat sheet";
     clouds[2].name = "line";
     clouds[3].name = "lattice of coincident points";
     clouds[4].name = "single spot";
+    clouds[5].name = "fan";
+    clouds[6].name = "lattice a radius wide";
     for (int i = 0; i < 1500; ++i) {
         const double u = 20.0 * unit(random);
         const double v = 20.0 * unit(random);
@@ -107,6 +113,10 @@ TEST(NormalsOverARadiusTest, MeansFollowTheLocatorsOrderBitForBit)
         clouds[2].at.push_back({u, 1.0, -2.0});
         clouds[3].at.push_back({std::round(u / 3.0), std::round(v / 3.0), 0.0});
         clouds[4].at.push_back({7.0, 7.0, 7.0});
+        const double turn = 0.0419 * i;
+        const double out = 0.5 * (i % 40);
+        clouds[5].at.push_back({out * std::cos(turn), out * std::sin(turn), 0.05 * out});
+        clouds[6].at.push_back({2.0 * (i % 12), 2.0 * ((i / 12) % 12), 2.0 * (i / 144)});
     }
     for (const Cloud& cloud : clouds) {
         std::vector<Vec3> normal;
@@ -117,16 +127,26 @@ TEST(NormalsOverARadiusTest, MeansFollowTheLocatorsOrderBitForBit)
         std::vector<std::size_t> all(cloud.at.size());
         for (std::size_t i = 0; i < all.size(); ++i)
             all[i] = i;
-        for (const double spacing : {0.0, 0.7, 2.5})
-            for (const double radius : {1.5, 6.0}) {
+        for (const double spacing : {0.0, 0.7, 2.5}) {
+            geom::NormalsNearby filedLater(cloud.at, spacing);
+            filedLater.fileNormals(normal);
+            for (const double radius : {1.5, 6.0, 2.0, 0.5}) {
                 const std::vector<Vec3> got = geom::normalsOverARadius(cloud.at, all, radius, spacing, normal);
+                const std::vector<Vec3> later = filedLater.average(cloud.at, all, radius, normal);
                 const std::vector<Vec3> want = locatorOrderMeans(cloud.at, radius, spacing, normal);
                 ASSERT_EQ(got.size(), want.size());
+                ASSERT_EQ(later.size(), want.size());
                 std::size_t differing = 0;
-                for (std::size_t i = 0; i < got.size(); ++i)
+                std::size_t differingLater = 0;
+                for (std::size_t i = 0; i < got.size(); ++i) {
                     differing += got[i] != want[i] ? 1 : 0;
+                    differingLater += later[i] != want[i] ? 1 : 0;
+                }
                 EXPECT_EQ(differing, 0u) << cloud.name << ", spacing " << spacing << ", radius " << radius;
+                EXPECT_EQ(differingLater, 0u)
+                    << cloud.name << ", spacing " << spacing << ", radius " << radius << ", normals filed later";
             }
+        }
     }
 }
 
