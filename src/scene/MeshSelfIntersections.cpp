@@ -480,11 +480,14 @@ bool finiteBox(const TriangleBoxTree::Box& box)
     return std::all_of(box.begin(), box.end(), [](double v) { return std::isfinite(v); });
 }
 
-/// Calls `visit(i)(j)` for every pair of triangles in the tree, one of them
-/// in a leaf of `leaves`, whose boxes overlap once one is widened, each pair
-/// once: from the one in the lower slot, `i`. `visit(i)` is called once per
-/// triangle of the leaves, so what a pair test reads of `i` (its corners,
-/// whether it is searched) is read once for all its candidates. Each leaf
+/// Calls `visit(i, boxOfI)(j, boxOfJ)` for every pair of triangles in the
+/// tree, one of them in a leaf of `leaves`, whose boxes overlap once one is
+/// widened, each pair once: from the one in the lower slot, `i`. The boxes
+/// are the tree's, held in slot order, so a pair test reads them from the
+/// candidates' run of slots rather than from all over the triangles' own
+/// list. `visit(i, boxOfI)` is called once per triangle of the leaves, so
+/// what a pair test reads of `i` (its corners, whether it is searched) is
+/// read once for all its candidates. Each leaf
 /// asks the tree once, with the box around its triangles' widened boxes,
 /// for the slots after its first, and each of its triangles keeps the later
 /// candidates its own widened box overlaps: the pairs of one query per
@@ -501,9 +504,9 @@ void everyPairFromLeaves(const TriangleBoxTree& tree, const tbb::blocked_range<s
         tree.querySlotsFrom(widenedLeafBoxes(tree, first, count, widened), first + 1, candidates);
         for (std::uint32_t k = 0; k < count; ++k) {
             const std::uint32_t own = first + k;
-            const auto withOwn = visit(tree.item(own));
+            const auto withOwn = visit(tree.item(own), tree.itemBox(own));
             forOverlapping(tree, candidates, widened[k], own + 1, kept,
-                [&](std::uint32_t slot) { withOwn(tree.item(slot)); });
+                [&](std::uint32_t slot) { withOwn(tree.item(slot), tree.itemBox(slot)); });
         }
     }
 }
@@ -565,16 +568,16 @@ std::vector<std::pair<std::uint32_t, std::uint32_t>> meetingTrianglePairs(
         const auto isAsked = [&asked](std::uint32_t t) { return asked.empty() || asked[t] != 0; };
         tbb::parallel_for(tbb::blocked_range<std::size_t>(0, tree.leafCount(), 16), [&](const auto& range) {
             std::vector<Pair>& mine = found.local();
-            everyPairFromLeaves(tree, range, [&](std::uint32_t i) {
+            everyPairFromLeaves(tree, range, [&](std::uint32_t i, const TriangleBoxTree::Box& ownBox) {
                 const bool ownAsked = isAsked(i);
                 const double* a[3];
                 cornersOf(points, triangles[i], a);
-                return [&, i, ownAsked, a](std::uint32_t j) {
+                return [&, i, ownAsked, a, ownBoxAt = &ownBox](std::uint32_t j, const TriangleBoxTree::Box& otherBox) {
                     if (!ownAsked && !isAsked(j))
                         return;
                     const double* b[3];
                     cornersOf(points, triangles[j], b);
-                    if (neighboursOrTrianglesMeet(triangles[i], a, triangles[j], b, &boxes[i], &boxes[j]))
+                    if (neighboursOrTrianglesMeet(triangles[i], a, triangles[j], b, ownBoxAt, &otherBox))
                         mine.emplace_back(std::min(i, j), std::max(i, j));
                 };
             });
@@ -716,12 +719,13 @@ std::vector<std::pair<std::uint32_t, std::uint32_t>> MovingTrianglePairs::pairs(
     tbb::enumerable_thread_specific<std::vector<Pair>> found;
     // Pairs found so far, over all threads: at `enough` no more are tested.
     std::atomic<std::size_t> foundCount {0};
-    const auto test = [&](std::uint32_t i, const double* const (&a)[3], std::uint32_t j, std::vector<Pair>& into) {
+    const auto test = [&](std::uint32_t i, const double* const (&a)[3], const TriangleBoxTree::Box* ownBox,
+                          std::uint32_t j, const TriangleBoxTree::Box* otherBox, std::vector<Pair>& into) {
         if (foundCount.load(std::memory_order_relaxed) >= enough)
             return;
         const double* b[3];
         cornersOf(points, s.triangles[j], b);
-        if (neighboursOrTrianglesMeet(s.triangles[i], a, s.triangles[j], b, &s.boxes[i], &s.boxes[j])) {
+        if (neighboursOrTrianglesMeet(s.triangles[i], a, s.triangles[j], b, ownBox, otherBox)) {
             into.emplace_back(std::min(i, j), std::max(i, j));
             foundCount.fetch_add(1, std::memory_order_relaxed);
         }
@@ -729,14 +733,14 @@ std::vector<std::pair<std::uint32_t, std::uint32_t>> MovingTrianglePairs::pairs(
     if (asked.empty())
         tbb::parallel_for(tbb::blocked_range<std::size_t>(0, s.tree->leafCount(), 16), [&](const auto& range) {
             std::vector<Pair>& mine = found.local();
-            everyPairFromLeaves(*s.tree, range, [&](std::uint32_t i) {
+            everyPairFromLeaves(*s.tree, range, [&](std::uint32_t i, const TriangleBoxTree::Box& ownBox) {
                 const bool searched = s.searched[i] != 0;
                 const double* a[3] = {};
                 if (searched)
                     cornersOf(points, s.triangles[i], a);
-                return [&, i, searched, a](std::uint32_t j) {
+                return [&, i, searched, a, ownBoxAt = &ownBox](std::uint32_t j, const TriangleBoxTree::Box& otherBox) {
                     if (searched && s.searched[j])
-                        test(i, a, j, mine);
+                        test(i, a, ownBoxAt, j, &otherBox, mine);
                 };
             });
         });
@@ -781,7 +785,7 @@ std::vector<std::pair<std::uint32_t, std::uint32_t>> MovingTrianglePairs::pairs(
                         forOverlapping(*s.tree, candidates, widened[k], 0, kept, [&](std::uint32_t slot) {
                             const std::uint32_t j = s.tree->item(slot);
                             if (j != i && s.searched[j] && !(j < i && asked[j]))
-                                test(i, a, j, mine);
+                                test(i, a, &s.boxes[i], j, &s.tree->itemBox(slot), mine);
                         });
                     }
                 }
