@@ -311,7 +311,27 @@ template <class Hit> bool TriangleBoxTree::walk(const Box& box, std::uint32_t fr
     };
     std::uint32_t stack[128];
     int top = 0;
-    stack[top++] = 0;
+    if (from == 0) {
+        stack[top++] = 0;
+    } else {
+        // Straight down to the leaf holding the slot `from`, without testing
+        // the nodes on the way, whose slots run on both sides of it: a left
+        // child beside the way holds slots below `from` only and is left
+        // out, a right child beside it slots from `from` on only and is
+        // walked as a whole where it meets the box.
+        std::uint32_t at = 0;
+        while (m_nodes[at].count == 0) {
+            const std::uint32_t left = m_nodes[at].first;
+            if (from < m_ends[left]) {
+                if (meets(m_nodes[left + 1]))
+                    stack[top++] = left + 1;
+                at = left;
+            } else {
+                at = left + 1;
+            }
+        }
+        stack[top++] = at;
+    }
     while (top > 0) {
         const Node& node = m_nodes[stack[--top]];
         if (node.count > 0) {
