@@ -310,6 +310,28 @@ bool neighboursOrTrianglesMeet(const Corners& own, const double* const a[3], con
     return false; // the same corners: a repeat, set aside before the search
 }
 
+/// Calls `withSlot(slot)` for each slot of `candidates` from `from` on whose
+/// item box overlaps `box` (TriangleBoxTree::overlap), in their order.
+/// Every candidate is first written to `kept` and counted or not by its
+/// verdict, every comparison made: the verdicts follow no pattern a branch
+/// predictor learns, and a branch on each would be mispredicted often.
+template <class WithSlot>
+[[gnu::always_inline]] inline void forOverlapping(const TriangleBoxTree& tree,
+    const std::vector<std::uint32_t>& candidates, const TriangleBoxTree::Box& box, std::uint32_t from,
+    std::vector<std::uint32_t>& kept, const WithSlot& withSlot)
+{
+    kept.resize(candidates.size());
+    std::size_t count = 0;
+    for (const std::uint32_t slot : candidates) {
+        const TriangleBoxTree::Box& b = tree.itemBox(slot);
+        kept[count] = slot;
+        count += std::size_t((slot >= from) & (b[0] <= box[1]) & (box[0] <= b[1]) & (b[2] <= box[3])
+            & (box[2] <= b[3]) & (b[4] <= box[5]) & (box[4] <= b[5]));
+    }
+    for (std::size_t k = 0; k < count; ++k)
+        withSlot(kept[k]);
+}
+
 /// The candidate test of one chunk of the tree's leaves, with its own
 /// scratch list. Each leaf asks the tree once, with the box around its
 /// triangles' widened boxes, and each of its triangles then keeps the
@@ -333,7 +355,7 @@ public:
         // shared counter written by every thread per triangle or pair costs
         // more than the tests themselves.
         constexpr std::int64_t kBatch = 1024;
-        std::vector<std::uint32_t> candidates;
+        std::vector<std::uint32_t> candidates, kept;
         Counts counts;
         std::int64_t processed = 0;
         const auto flush = [&] {
@@ -354,7 +376,7 @@ public:
             TriangleBoxTree::Box widened[TriangleBoxTree::kLeafItems];
             m_tree.querySlots(widenedLeafBoxes(m_tree, first, count, widened), candidates);
             for (std::uint32_t k = 0; k < count; ++k)
-                testCandidates(m_tree.item(first + k), widened[k], candidates, counts);
+                testCandidates(m_tree.item(first + k), widened[k], candidates, kept, counts);
             processed += count;
             if (processed >= kBatch)
                 flush();
@@ -369,20 +391,20 @@ private:
     };
 
     void testCandidates(std::uint32_t i, const TriangleBoxTree::Box& widened,
-        const std::vector<std::uint32_t>& candidates, Counts& counts) const
+        const std::vector<std::uint32_t>& candidates, std::vector<std::uint32_t>& kept, Counts& counts) const
     {
         const auto& own = m_table.ids[i];
         const double* a[3] = {m_table.point(own[0]), m_table.point(own[1]), m_table.point(own[2])};
-        for (const std::uint32_t slot : candidates) {
+        forOverlapping(m_tree, candidates, widened, 0, kept, [&](std::uint32_t slot) {
             const std::uint32_t j = m_tree.item(slot);
-            if (j <= i || !TriangleBoxTree::overlap(m_tree.itemBox(slot), widened))
-                continue; // each pair once, from its lower id
+            if (j <= i)
+                return; // each pair once, from its lower id
             const auto& other = m_table.ids[j];
             ++counts.tested;
             const double* b[3] = {m_table.point(other[0]), m_table.point(other[1]), m_table.point(other[2])};
             if (neighboursOrTrianglesMeet(own, a, other, b))
                 ++counts.intersecting;
-        }
+        });
     }
 
     const TriangleTable& m_table;
@@ -458,11 +480,14 @@ bool finiteBox(const TriangleBoxTree::Box& box)
     return std::all_of(box.begin(), box.end(), [](double v) { return std::isfinite(v); });
 }
 
-/// Calls `visit(i)(j)` for every pair of triangles in the tree, one of them
-/// in a leaf of `leaves`, whose boxes overlap once one is widened, each pair
-/// once: from the one in the lower slot, `i`. `visit(i)` is called once per
-/// triangle of the leaves, so what a pair test reads of `i` (its corners,
-/// whether it is searched) is read once for all its candidates. Each leaf
+/// Calls `visit(i, boxOfI)(j, boxOfJ)` for every pair of triangles in the
+/// tree, one of them in a leaf of `leaves`, whose boxes overlap once one is
+/// widened, each pair once: from the one in the lower slot, `i`. The boxes
+/// are the tree's, held in slot order, so a pair test reads them from the
+/// candidates' run of slots rather than from all over the triangles' own
+/// list. `visit(i, boxOfI)` is called once per triangle of the leaves, so
+/// what a pair test reads of `i` (its corners, whether it is searched) is
+/// read once for all its candidates. Each leaf
 /// asks the tree once, with the box around its triangles' widened boxes,
 /// for the slots after its first, and each of its triangles keeps the later
 /// candidates its own widened box overlaps: the pairs of one query per
@@ -472,17 +497,16 @@ bool finiteBox(const TriangleBoxTree::Box& box)
 template <class Visit>
 void everyPairFromLeaves(const TriangleBoxTree& tree, const tbb::blocked_range<std::size_t>& leaves, const Visit& visit)
 {
-    std::vector<std::uint32_t> candidates;
+    std::vector<std::uint32_t> candidates, kept;
     for (std::size_t leaf = leaves.begin(); leaf != leaves.end(); ++leaf) {
         const auto [first, count] = tree.leafSlots(leaf);
         TriangleBoxTree::Box widened[TriangleBoxTree::kLeafItems];
         tree.querySlotsFrom(widenedLeafBoxes(tree, first, count, widened), first + 1, candidates);
         for (std::uint32_t k = 0; k < count; ++k) {
             const std::uint32_t own = first + k;
-            const auto withOwn = visit(tree.item(own));
-            for (const std::uint32_t slot : candidates)
-                if (slot > own && TriangleBoxTree::overlap(tree.itemBox(slot), widened[k]))
-                    withOwn(tree.item(slot));
+            const auto withOwn = visit(tree.item(own), tree.itemBox(own));
+            forOverlapping(tree, candidates, widened[k], own + 1, kept,
+                [&](std::uint32_t slot) { withOwn(tree.item(slot), tree.itemBox(slot)); });
         }
     }
 }
@@ -544,16 +568,16 @@ std::vector<std::pair<std::uint32_t, std::uint32_t>> meetingTrianglePairs(
         const auto isAsked = [&asked](std::uint32_t t) { return asked.empty() || asked[t] != 0; };
         tbb::parallel_for(tbb::blocked_range<std::size_t>(0, tree.leafCount(), 16), [&](const auto& range) {
             std::vector<Pair>& mine = found.local();
-            everyPairFromLeaves(tree, range, [&](std::uint32_t i) {
+            everyPairFromLeaves(tree, range, [&](std::uint32_t i, const TriangleBoxTree::Box& ownBox) {
                 const bool ownAsked = isAsked(i);
                 const double* a[3];
                 cornersOf(points, triangles[i], a);
-                return [&, i, ownAsked, a](std::uint32_t j) {
+                return [&, i, ownAsked, a, ownBoxAt = &ownBox](std::uint32_t j, const TriangleBoxTree::Box& otherBox) {
                     if (!ownAsked && !isAsked(j))
                         return;
                     const double* b[3];
                     cornersOf(points, triangles[j], b);
-                    if (neighboursOrTrianglesMeet(triangles[i], a, triangles[j], b, &boxes[i], &boxes[j]))
+                    if (neighboursOrTrianglesMeet(triangles[i], a, triangles[j], b, ownBoxAt, &otherBox))
                         mine.emplace_back(std::min(i, j), std::max(i, j));
                 };
             });
@@ -695,12 +719,13 @@ std::vector<std::pair<std::uint32_t, std::uint32_t>> MovingTrianglePairs::pairs(
     tbb::enumerable_thread_specific<std::vector<Pair>> found;
     // Pairs found so far, over all threads: at `enough` no more are tested.
     std::atomic<std::size_t> foundCount {0};
-    const auto test = [&](std::uint32_t i, const double* const (&a)[3], std::uint32_t j, std::vector<Pair>& into) {
+    const auto test = [&](std::uint32_t i, const double* const (&a)[3], const TriangleBoxTree::Box* ownBox,
+                          std::uint32_t j, const TriangleBoxTree::Box* otherBox, std::vector<Pair>& into) {
         if (foundCount.load(std::memory_order_relaxed) >= enough)
             return;
         const double* b[3];
         cornersOf(points, s.triangles[j], b);
-        if (neighboursOrTrianglesMeet(s.triangles[i], a, s.triangles[j], b, &s.boxes[i], &s.boxes[j])) {
+        if (neighboursOrTrianglesMeet(s.triangles[i], a, s.triangles[j], b, ownBox, otherBox)) {
             into.emplace_back(std::min(i, j), std::max(i, j));
             foundCount.fetch_add(1, std::memory_order_relaxed);
         }
@@ -708,14 +733,14 @@ std::vector<std::pair<std::uint32_t, std::uint32_t>> MovingTrianglePairs::pairs(
     if (asked.empty())
         tbb::parallel_for(tbb::blocked_range<std::size_t>(0, s.tree->leafCount(), 16), [&](const auto& range) {
             std::vector<Pair>& mine = found.local();
-            everyPairFromLeaves(*s.tree, range, [&](std::uint32_t i) {
+            everyPairFromLeaves(*s.tree, range, [&](std::uint32_t i, const TriangleBoxTree::Box& ownBox) {
                 const bool searched = s.searched[i] != 0;
                 const double* a[3] = {};
                 if (searched)
                     cornersOf(points, s.triangles[i], a);
-                return [&, i, searched, a](std::uint32_t j) {
+                return [&, i, searched, a, ownBoxAt = &ownBox](std::uint32_t j, const TriangleBoxTree::Box& otherBox) {
                     if (searched && s.searched[j])
-                        test(i, a, j, mine);
+                        test(i, a, ownBoxAt, j, &otherBox, mine);
                 };
             });
         });
@@ -730,7 +755,7 @@ std::vector<std::pair<std::uint32_t, std::uint32_t>> MovingTrianglePairs::pairs(
     if (!ask.empty())
         tbb::parallel_for(
             tbb::blocked_range<std::size_t>(0, s.tree->leafCount(), 32), [&](const auto& range) {
-                std::vector<std::uint32_t> candidates;
+                std::vector<std::uint32_t> candidates, kept;
                 std::vector<Pair>& mine = found.local();
                 for (std::size_t leaf = range.begin(); leaf != range.end(); ++leaf) {
                     const auto [first, count] = s.tree->leafSlots(leaf);
@@ -757,12 +782,11 @@ std::vector<std::pair<std::uint32_t, std::uint32_t>> MovingTrianglePairs::pairs(
                         const std::uint32_t i = own[k];
                         const double* a[3];
                         cornersOf(points, s.triangles[i], a);
-                        for (const std::uint32_t slot : candidates) {
+                        forOverlapping(*s.tree, candidates, widened[k], 0, kept, [&](std::uint32_t slot) {
                             const std::uint32_t j = s.tree->item(slot);
-                            if (j != i && s.searched[j] && !(j < i && asked[j])
-                                && TriangleBoxTree::overlap(s.tree->itemBox(slot), widened[k]))
-                                test(i, a, j, mine);
-                        }
+                            if (j != i && s.searched[j] && !(j < i && asked[j]))
+                                test(i, a, &s.boxes[i], j, &s.tree->itemBox(slot), mine);
+                        });
                     }
                 }
             });

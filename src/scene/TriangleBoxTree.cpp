@@ -124,9 +124,15 @@ TriangleBoxTree::Box TriangleBoxTree::build(const Box* boxes, geom::LargeBuffer<
     std::uint32_t node, std::uint32_t begin, std::uint32_t end, std::uint32_t free)
 {
     if (end - begin <= kLeafSize) {
+        // The leaf's items and their boxes take their slots here, where the
+        // boxes are read for the leaf's box anyway.
         Box box = kEmptyBox;
-        for (std::uint32_t k = begin; k < end; ++k)
-            include(box, boxes[entries[k].id]);
+        for (std::uint32_t k = begin; k < end; ++k) {
+            const std::uint32_t id = entries[k].id;
+            m_items[k] = id;
+            m_itemBoxes[k] = boxes[id];
+            include(box, m_itemBoxes[k]);
+        }
         setNode(node, box, begin, end - begin);
         m_ends[node] = end;
         return box;
@@ -234,14 +240,8 @@ TriangleBoxTree::TriangleBoxTree(const Box* boxes, const char* included, std::si
     keys = {};
     m_nodes = geom::LargeBuffer<Node>(nodeCount(items)); // every node is written once by build
     m_ends.resize(m_nodes.size());
-    build(boxes, entries, 0, 0, items, 1);
     m_itemBoxes = geom::ScratchBuffer<Box>(items);
-    tbb::parallel_for(Range(0, items, 1u << 14), [&](const Range& r) {
-        for (std::uint32_t k = r.begin(); k != r.end(); ++k) {
-            m_items[k] = entries[k].id;
-            m_itemBoxes[k] = boxes[m_items[k]];
-        }
-    });
+    build(boxes, entries, 0, 0, items, 1);
     geom::listWhere(
         m_nodes.size(), [this](std::size_t node) { return m_nodes[node].count > 0; }, slot, m_leaves);
 }
@@ -311,7 +311,27 @@ template <class Hit> bool TriangleBoxTree::walk(const Box& box, std::uint32_t fr
     };
     std::uint32_t stack[128];
     int top = 0;
-    stack[top++] = 0;
+    if (from == 0) {
+        stack[top++] = 0;
+    } else {
+        // Straight down to the leaf holding the slot `from`, without testing
+        // the nodes on the way, whose slots run on both sides of it: a left
+        // child beside the way holds slots below `from` only and is left
+        // out, a right child beside it slots from `from` on only and is
+        // walked as a whole where it meets the box.
+        std::uint32_t at = 0;
+        while (m_nodes[at].count == 0) {
+            const std::uint32_t left = m_nodes[at].first;
+            if (from < m_ends[left]) {
+                if (meets(m_nodes[left + 1]))
+                    stack[top++] = left + 1;
+                at = left;
+            } else {
+                at = left + 1;
+            }
+        }
+        stack[top++] = at;
+    }
     while (top > 0) {
         const Node& node = m_nodes[stack[--top]];
         if (node.count > 0) {

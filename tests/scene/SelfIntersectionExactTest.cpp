@@ -543,9 +543,10 @@ TEST(MeetingTrianglePairsTest, EverySearchFindsThePairsOfTheExactTestOverAllPair
     // corner, two coplanar ones overlapping, neighbours folded onto each
     // other over their edge and open along it, neighbours at one corner
     // whose opposite edge passes through the other and apart, a triangle
-    // with its corners on one line through another (left out), and a fan of
-    // 24 triangles around a point with one blade folded back over its
-    // neighbours. Every search, the whole list's, the moving one's and the
+    // with its corners on one line through another (left out), a sliver
+    // piercing a triangle, two touching at one place with a corner each,
+    // and a fan of 24 triangles around a point with one blade folded back
+    // over its neighbours. Every search, the whole list's, the moving one's and the
     // one of many asked triangles, must give the pairs of the exact test
     // over all pairs (each from its own brute-force loop), on grid
     // coordinates near the origin and 10 m away from it.
@@ -564,6 +565,11 @@ TEST(MeetingTrianglePairsTest, EverySearchFindsThePairsOfTheExactTestOverAllPair
     add({{0, 0, 0}, {4, 0, 0}, {0, 4, 0}, {2, 2, -2}, {2, 2, 2}}, {{0, 1, 2}, {0, 3, 4}});
     add({{0, 0, 0}, {4, 0, 0}, {0, 4, 0}, {-2, -1, 1}, {-1, -2, 2}}, {{0, 1, 2}, {0, 3, 4}});
     add({{0, 0, 0}, {4, 0, 0}, {0, 4, 0}, {1, 1, -1}, {1, 1, 0}, {1, 1, 1}}, {{0, 1, 2}, {3, 4, 5}});
+    // The sliver is 1/1024 mm wide; the two touching triangles hold the
+    // place they share in two points, so neither shares a corner id.
+    add({{0, 0, 0}, {4, 0, 0}, {0, 4, 0}, {1, 1, -1}, {1, 1, 1}, {1 + 1.0 / 1024, 1 + 1.0 / 1024, 1}},
+        {{0, 1, 2}, {3, 4, 5}});
+    add({{0, 0, 0}, {4, 0, 0}, {0, 4, 0}, {0, 0, 0}, {-4, 0, 1}, {0, -4, 1}}, {{0, 1, 2}, {3, 4, 5}});
     {
         std::vector<P> p {{0, 0, 0}};
         std::vector<mesh::CornerIds> t;
@@ -602,7 +608,7 @@ TEST(MeetingTrianglePairsTest, EverySearchFindsThePairsOfTheExactTestOverAllPair
                     expected.emplace_back(i, j);
         // Every fixture but the open edge, the corner apart and the line has
         // its pair, and the fold of the fan more than one.
-        EXPECT_GE(expected.size(), 8u);
+        EXPECT_GE(expected.size(), 10u);
 
         EXPECT_EQ(mesh::meetingTrianglePairs(points, triangles), expected);
         EXPECT_EQ(mesh::MovingTrianglePairs(points, triangles).pairs(points, {}), expected);

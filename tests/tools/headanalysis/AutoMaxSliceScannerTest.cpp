@@ -9,8 +9,13 @@
 
 #include <gtest/gtest.h>
 
+#include <QThreadPool>
+
 #include <vtkDataArray.h>
 #include <vtkPoints.h>
+
+#include <condition_variable>
+#include <mutex>
 
 namespace {
 
@@ -25,12 +30,56 @@ vtkSmartPointer<vtkPolyData> raisedHead(int triangles)
     return testsupport::movedMesh(MeshFactory::ellipsoidHead(p), 0.0, 0.0, 20.3);
 }
 
+/// Every thread of the global pool kept busy while it lives, so a scan
+/// started meanwhile waits in the pool's queue: it is running, as the
+/// scanner must say, however soon it would end on an idle machine or late
+/// the test's thread would look on a loaded one.
+class PoolHeld {
+public:
+    PoolHeld()
+    {
+        QThreadPool* pool = QThreadPool::globalInstance();
+        m_threads = pool->maxThreadCount();
+        for (int i = 0; i < m_threads; ++i)
+            pool->start([this] {
+                std::unique_lock lock(m_mutex);
+                ++m_holding;
+                m_changed.notify_all();
+                m_changed.wait(lock, [this] { return m_released; });
+                ++m_left;
+                m_changed.notify_all(); // under the lock: the holder outlives this call
+            });
+        std::unique_lock lock(m_mutex);
+        m_changed.wait(lock, [this] { return m_holding == m_threads; });
+    }
+    ~PoolHeld()
+    {
+        std::unique_lock lock(m_mutex);
+        m_released = true;
+        m_changed.notify_all();
+        m_changed.wait(lock, [this] { return m_left == m_threads; });
+    }
+    PoolHeld(const PoolHeld&) = delete;
+    PoolHeld& operator=(const PoolHeld&) = delete;
+
+private:
+    std::mutex m_mutex;
+    std::condition_variable m_changed;
+    int m_threads = 0;
+    int m_holding = 0;
+    int m_left = 0;
+    bool m_released = false;
+};
+
 TEST(AutoMaxSliceScannerTest, ScansEachMeshStateOnceAndFillsTheScanCache)
 {
     AutoMaxSliceScanner& scanner = AutoMaxSliceScanner::instance();
     auto head = raisedHead(20000);
-    scanner.startScan(head);
-    EXPECT_TRUE(scanner.isScanning(head));
+    {
+        const PoolHeld held;
+        scanner.startScan(head);
+        EXPECT_TRUE(scanner.isScanning(head));
+    }
     const AutoMaxSliceScanner::Result r = scanner.waitForResult(head, kLongWaitMs);
     ASSERT_TRUE(r.ok);
     EXPECT_FALSE(scanner.isScanning(head));
@@ -54,8 +103,11 @@ TEST(AutoMaxSliceScannerTest, ScansEachMeshStateOnceAndFillsTheScanCache)
     // An edit is a new state: the old result no longer matches, a new scan runs.
     head->GetPoints()->Modified();
     EXPECT_FALSE(scanner.waitForResult(head, 0).ok);
-    scanner.startScan(head);
-    EXPECT_TRUE(scanner.isScanning(head));
+    {
+        const PoolHeld held;
+        scanner.startScan(head);
+        EXPECT_TRUE(scanner.isScanning(head));
+    }
     const AutoMaxSliceScanner::Result edited = scanner.waitForResult(head, kLongWaitMs);
     ASSERT_TRUE(edited.ok);
     EXPECT_LT(edited.mlWidthMm, r.mlWidthMm - 10.0);
@@ -68,15 +120,17 @@ TEST(AutoMaxSliceScannerTest, OnlyTheMeshLastStartedHasAResult)
     scanner.startScan(first);
     ASSERT_TRUE(scanner.waitForResult(first, kLongWaitMs).ok);
 
-    // A scan that finds nothing leaves no result and can be started again. A
-    // narrow tube (every slice under 100 mm round) of 145k triangles keeps
-    // the worker busy long enough to be seen running.
+    // A scan that finds nothing (a narrow tube, every slice under 100 mm
+    // round) leaves no result and can be started again.
     auto low = testsupport::ellipticTube(14.0, 14.0, 100.0);
     scanner.startScan(low);
     EXPECT_FALSE(scanner.waitForResult(low, kLongWaitMs).ok);
     EXPECT_FALSE(scanner.isScanning(low));
-    scanner.startScan(low);
-    EXPECT_TRUE(scanner.isScanning(low));
+    {
+        const PoolHeld held;
+        scanner.startScan(low);
+        EXPECT_TRUE(scanner.isScanning(low));
+    }
     EXPECT_FALSE(scanner.waitForResult(low, kLongWaitMs).ok);
 
     // The first head was scanned, but it is no longer the current mesh.
@@ -91,10 +145,13 @@ TEST(AutoMaxSliceScannerTest, WaitingWithoutTimeOutReturnsAtOnce)
 {
     AutoMaxSliceScanner& scanner = AutoMaxSliceScanner::instance();
     auto big = raisedHead(300000);
-    scanner.startScan(big);
-    // Tens of cuts of a 300k-triangle head take far longer than a millisecond.
-    EXPECT_FALSE(scanner.waitForResult(big, 0).ok);
-    EXPECT_FALSE(scanner.waitForResult(big, 1).ok);
+    {
+        // The scan waits for a thread meanwhile, so it is still running.
+        const PoolHeld held;
+        scanner.startScan(big);
+        EXPECT_FALSE(scanner.waitForResult(big, 0).ok);
+        EXPECT_FALSE(scanner.waitForResult(big, 1).ok);
+    }
     EXPECT_TRUE(scanner.waitForResult(big, kLongWaitMs).ok);
 }
 
