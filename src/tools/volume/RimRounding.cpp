@@ -225,12 +225,18 @@ std::vector<geom::DirectedEdge> rimEdgesOf(vtkPolyData* mesh)
     return geom::extractBoundaryEdges(mesh, false);
 }
 
+/// Every point of `mesh` in double, read in parallel (GetPoint's values).
 std::vector<Point3> pointsOf(vtkPolyData* mesh)
 {
-    std::vector<Point3> at(static_cast<std::size_t>(mesh->GetNumberOfPoints()));
-    for (std::size_t i = 0; i < at.size(); ++i)
-        mesh->GetPoint(static_cast<vtkIdType>(i), at[i].data());
-    return at;
+    return builder_detail::readPoints(mesh);
+}
+
+/// Point `i` of `mesh`, for the few a look along a rim reads.
+Point3 pointOf(vtkPolyData* mesh, vtkIdType i)
+{
+    Point3 p {};
+    mesh->GetPoint(i, p.data());
+    return p;
 }
 
 /// Each rim point's next and previous point along its rim, in the rim
@@ -250,10 +256,14 @@ DirectedRim directedRim(std::size_t n, const std::vector<geom::DirectedEdge>& ed
         ++out[static_cast<std::size_t>(a)];
         ++in[static_cast<std::size_t>(b)];
     }
-    for (std::size_t i = 0; i < n; ++i)
-        if (out[i] != 1 || in[i] != 1 || rim.next[i] == rim.prev[i]) {
-            rim.next[i] = -1;
-            rim.prev[i] = -1;
+    // Only the edges' ends have a neighbour to clear: every other point has none.
+    for (const auto& edge : edges)
+        for (const vtkIdType end : {edge.first, edge.second}) {
+            const auto i = static_cast<std::size_t>(end);
+            if (out[i] != 1 || in[i] != 1 || rim.next[i] == rim.prev[i]) {
+                rim.next[i] = -1;
+                rim.prev[i] = -1;
+            }
         }
     return rim;
 }
@@ -267,7 +277,7 @@ double apartMm(const Point3& a, const Point3& b)
 /// `step` (DirectedRim::next or prev); -1 where the rim ends, meets another
 /// or comes back to `from` first.
 vtkIdType rimPointAlong(
-    const std::vector<Point3>& at, const std::vector<vtkIdType>& step, vtkIdType from, double reachMm)
+    vtkPolyData* mesh, const std::vector<vtkIdType>& step, vtkIdType from, double reachMm)
 {
     double walked = 0.0;
     vtkIdType p = from;
@@ -275,7 +285,7 @@ vtkIdType rimPointAlong(
         const vtkIdType q = step[static_cast<std::size_t>(p)];
         if (q < 0 || q == from)
             return -1;
-        walked += apartMm(at[static_cast<std::size_t>(p)], at[static_cast<std::size_t>(q)]);
+        walked += apartMm(pointOf(mesh, p), pointOf(mesh, q));
         if (walked >= reachMm)
             return q;
         p = q;
@@ -412,16 +422,15 @@ vtkSmartPointer<vtkPolyData> rimNotchesClosedAlong(
     if (!(widthMm > 0.0) || !std::isfinite(widthMm) || !mesh || mesh->GetNumberOfStrips() > 0 || edges.empty())
         return mesh;
     const auto n = static_cast<std::size_t>(mesh->GetNumberOfPoints());
-    const std::vector<Point3> at = pointsOf(mesh);
     DirectedRim rim = directedRim(n, edges);
     // A notch's tip: the rim a wall's width along it to either side lies
-    // closer than a wall across. The narrowest are closed first.
+    // closer than a wall across. The narrowest are closed first. The look
+    // reads the rims' points only; all are read where a notch is closed.
     const auto across = [&](vtkIdType p) {
-        const vtkIdType a = rimPointAlong(at, rim.prev, p, widthMm);
-        const vtkIdType b = rimPointAlong(at, rim.next, p, widthMm);
-        return a < 0 || b < 0 || a == b
-            ? std::numeric_limits<double>::infinity()
-            : apartMm(at[static_cast<std::size_t>(a)], at[static_cast<std::size_t>(b)]);
+        const vtkIdType a = rimPointAlong(mesh, rim.prev, p, widthMm);
+        const vtkIdType b = rimPointAlong(mesh, rim.next, p, widthMm);
+        return a < 0 || b < 0 || a == b ? std::numeric_limits<double>::infinity()
+                                        : apartMm(pointOf(mesh, a), pointOf(mesh, b));
     };
     std::vector<std::pair<double, vtkIdType>> tips;
     for (const auto& [a, b] : edges)
@@ -430,6 +439,7 @@ vtkSmartPointer<vtkPolyData> rimNotchesClosedAlong(
                 tips.emplace_back(gap, a);
     if (tips.empty())
         return mesh;
+    const std::vector<Point3> at = pointsOf(mesh);
     std::sort(tips.begin(), tips.end());
     auto links = vtkSmartPointer<vtkPolyData>::New();
     links->ShallowCopy(mesh);
