@@ -1009,22 +1009,34 @@ struct CompactShell {
 
 /// Per cell of `polys`, whether it has at least three corners and, with its
 /// ids i read as map[i] (`map` null: as they are), an area above 1e-8 over `at`.
+/// With `flatApart`, also whether a triangle whose three corners stay apart
+/// (as map reads them) has no area (true where `at` is empty): only then
+/// has trianglesWithSliversSplit a triangle to split.
 std::vector<unsigned char> cellsWithArea(
-    vtkCellArray* polys, std::span<const Vec> at, const vtkIdType* map)
+    vtkCellArray* polys, std::span<const Vec> at, const vtkIdType* map, bool* flatApart = nullptr)
 {
     std::vector<unsigned char> keep(static_cast<std::size_t>(polys->GetNumberOfCells()), 0);
+    std::atomic<bool> flat {at.empty()};
     if (!at.empty())
         polydata_cells::withCellArrays(polys, [&](const auto* offsets, const auto* conn, vtkIdType) {
-            const auto point = [&](auto id) -> const Vec& {
+            const auto mapped = [&](auto id) {
                 const auto i = static_cast<std::size_t>(id);
-                return at[static_cast<std::size_t>(map ? map[i] : static_cast<vtkIdType>(i))];
+                return map ? map[i] : static_cast<vtkIdType>(i);
             };
+            const auto point = [&](auto id) -> const Vec& { return at[static_cast<std::size_t>(mapped(id))]; };
             parallelFor(keep.size(), [&](std::size_t c) {
                 const auto* ids = conn + offsets[c];
-                keep[c] = offsets[c + 1] - offsets[c] >= 3
-                    && triangleArea(point(ids[0]), point(ids[1]), point(ids[2])) > 1e-8;
+                const auto corners = offsets[c + 1] - offsets[c];
+                keep[c] = corners >= 3 && triangleArea(point(ids[0]), point(ids[1]), point(ids[2])) > 1e-8;
+                if (flatApart != nullptr && corners == 3 && !keep[c]) {
+                    const vtkIdType a = mapped(ids[0]), b = mapped(ids[1]), d = mapped(ids[2]);
+                    if (a != b && b != d && d != a)
+                        flat.store(true, std::memory_order_relaxed);
+                }
             });
         });
+    if (flatApart != nullptr)
+        *flatApart = flat.load();
     return keep;
 }
 
@@ -1116,8 +1128,10 @@ CompactShell compactShell(vtkCellArray* cells, const geom::UnfilledVector<vtkIdT
     // single-precision points too (an ear of a vent's rim with a height under
     // a micron, which the taper moved off the float grid): dropped, it would
     // open the shell at its three edges, so it is split away instead.
-    std::vector<unsigned char> keep = cellsWithArea(cells, out.points, map.data());
-    out.polys = trianglesWithSliversSplit(cells, keep, map, out.points, cancel);
+    bool flatApart = true;
+    std::vector<unsigned char> keep = cellsWithArea(cells, out.points, map.data(), &flatApart);
+    if (flatApart)
+        out.polys = trianglesWithSliversSplit(cells, keep, map, out.points, cancel);
     if (!out.polys && turned != nullptr) {
         out.polys = keptRemappedCells(cells, keep, map, *turned);
         out.keptTurnable = std::move(keep);
