@@ -241,22 +241,30 @@ Point3 pointOf(vtkPolyData* mesh, vtkIdType i)
 
 /// Each rim point's next and previous point along its rim, in the rim
 /// edges' own direction; -1 for both where the point is not on exactly one
-/// rim edge in and one out (off the rims, or where rims meet).
+/// rim edge in and one out (where rims meet). Only the rim edges' ends have
+/// entries: the look along a rim and the notches' closing read no other, so
+/// that a surface of millions of points is not filled for a rim of a few
+/// thousand.
 struct DirectedRim {
-    std::vector<vtkIdType> next, prev;
+    geom::UnfilledVector<vtkIdType> next, prev;
 };
 
 DirectedRim directedRim(std::size_t n, const std::vector<geom::DirectedEdge>& edges)
 {
-    DirectedRim rim {std::vector<vtkIdType>(n, -1), std::vector<vtkIdType>(n, -1)};
-    std::vector<char> out(n, 0), in(n, 0);
+    DirectedRim rim {geom::UnfilledVector<vtkIdType>(n), geom::UnfilledVector<vtkIdType>(n)};
+    geom::UnfilledVector<char> out(n), in(n);
+    for (const auto& edge : edges)
+        for (const vtkIdType end : {edge.first, edge.second}) {
+            const auto i = static_cast<std::size_t>(end);
+            rim.next[i] = rim.prev[i] = -1;
+            out[i] = in[i] = 0;
+        }
     for (const auto& [a, b] : edges) {
         rim.next[static_cast<std::size_t>(a)] = b;
         rim.prev[static_cast<std::size_t>(b)] = a;
         ++out[static_cast<std::size_t>(a)];
         ++in[static_cast<std::size_t>(b)];
     }
-    // Only the edges' ends have a neighbour to clear: every other point has none.
     for (const auto& edge : edges)
         for (const vtkIdType end : {edge.first, edge.second}) {
             const auto i = static_cast<std::size_t>(end);
@@ -277,7 +285,7 @@ double apartMm(const Point3& a, const Point3& b)
 /// `step` (DirectedRim::next or prev); -1 where the rim ends, meets another
 /// or comes back to `from` first.
 vtkIdType rimPointAlong(
-    vtkPolyData* mesh, const std::vector<vtkIdType>& step, vtkIdType from, double reachMm)
+    vtkPolyData* mesh, const geom::UnfilledVector<vtkIdType>& step, vtkIdType from, double reachMm)
 {
     double walked = 0.0;
     vtkIdType p = from;
