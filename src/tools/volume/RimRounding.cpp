@@ -107,19 +107,27 @@ vtkSmartPointer<vtkPolyData> movedTo(vtkPolyData* mesh, const std::vector<Point3
 }
 
 /// Each rim point's two neighbours along its rim (-1 for none) and how many
-/// rim edges it has (up to 3: more than one rim line meets there).
+/// rim edges it has (up to 3: more than one rim line meets there; 0 off the
+/// rims), and the rim points in ascending order. Only the rim points have
+/// neighbours: no other point's are read.
 struct RimNeighbours {
     geom::UnfilledVector<std::array<vtkIdType, 2>> along;
     std::vector<char> count;
+    std::vector<vtkIdType> points;
 };
 
 RimNeighbours rimNeighbours(vtkPolyData* mesh, const std::vector<geom::DirectedEdge>& edges)
 {
     const auto n = static_cast<std::size_t>(mesh->GetNumberOfPoints());
-    // A pair per point of the surface, of which the rim's are few: filled in
-    // parallel on large pages, where one thread would fault in every page.
-    RimNeighbours rim {geom::UnfilledVector<std::array<vtkIdType, 2>>(n), std::vector<char>(n, 0)};
-    builder_detail::parallelFor(n, [&](std::size_t i) { rim.along[i] = {-1, -1}; });
+    RimNeighbours rim {geom::UnfilledVector<std::array<vtkIdType, 2>>(n), std::vector<char>(n, 0), {}};
+    rim.points.reserve(2 * edges.size());
+    for (const auto& [a, b] : edges)
+        for (const vtkIdType p : {a, b}) {
+            rim.along[static_cast<std::size_t>(p)] = {-1, -1};
+            rim.points.push_back(p);
+        }
+    std::sort(rim.points.begin(), rim.points.end());
+    rim.points.erase(std::unique(rim.points.begin(), rim.points.end()), rim.points.end());
     for (const auto& [a, b] : edges)
         for (const auto& [p, q] : {std::pair {a, b}, std::pair {b, a}}) {
             const auto i = static_cast<std::size_t>(p);
@@ -174,9 +182,10 @@ bool turnsAt(vtkPolyData* mesh, vtkIdType back, vtkIdType p, vtkIdType ahead, do
 std::vector<char> sharpTurns(vtkPolyData* mesh, const RimNeighbours& rim)
 {
     std::vector<char> sharp(rim.count.size(), 0);
-    for (std::size_t i = 0; i < sharp.size(); ++i)
-        sharp[i] = rim.count[i] == 2
-            && turnsAt(mesh, rim.along[i][0], static_cast<vtkIdType>(i), rim.along[i][1], kSharpTurnCosine);
+    for (const vtkIdType p : rim.points) {
+        const auto i = static_cast<std::size_t>(p);
+        sharp[i] = rim.count[i] == 2 && turnsAt(mesh, rim.along[i][0], p, rim.along[i][1], kSharpTurnCosine);
+    }
     return sharp;
 }
 
@@ -391,12 +400,13 @@ vtkSmartPointer<vtkPolyData> rimsSmoothedAlong(
     if (which != RimPoints::All) {
         const std::vector<char> marked
             = which == RimPoints::AtCorners ? rimCorners(mesh, rim) : sharpTurns(mesh, rim);
-        for (std::size_t i = 0; i < n; ++i)
-            if (!marked[i])
-                count[i] = 0;
+        for (const vtkIdType p : rim.points)
+            if (!marked[static_cast<std::size_t>(p)])
+                count[static_cast<std::size_t>(p)] = 0;
     }
     // Most rims have no corner: the surface is then handed back as it is.
-    if (std::find(count.begin(), count.end(), char {2}) == count.end())
+    if (std::none_of(rim.points.begin(), rim.points.end(),
+            [&](vtkIdType p) { return count[static_cast<std::size_t>(p)] == 2; }))
         return mesh;
     std::vector<Point3> at = pointsOf(mesh);
     auto links = vtkSmartPointer<vtkPolyData>::New();
