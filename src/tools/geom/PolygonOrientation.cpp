@@ -366,12 +366,20 @@ public:
         if (cancelled(cancel_))
             return Shown::Cancelled;
         reversed.resize(triangles);
+        std::atomic<bool> unseeded {false};
         parallelRange(triangles, [&](std::size_t c) {
             const auto p = static_cast<std::size_t>(piece_[c]);
             reversed[c] = static_cast<char>(seeded_[p] ? turn_[p] ^ parity_[c] : 0);
+            if (!seeded_[p])
+                unseeded.store(true, std::memory_order_relaxed);
         });
+        everyPieceSeeded_ = !unseeded.load();
         return Shown::Yes;
     }
+
+    /// After orient gave Yes: whether every piece was seeded (a piece none
+    /// of whose triangles has a normal with an x keeps its input's winding).
+    bool everyPieceSeeded() const { return everyPieceSeeded_; }
 
     /// The triangles at each point in ascending order, once the pieces have
     /// been joined (empty before and when the corners were not distinct).
@@ -725,6 +733,7 @@ private:
     UnfilledVector<vtkIdType> piece_;
     UnfilledVector<char> parity_, seeded_, turn_;
     bool seededNow_ = false;
+    bool everyPieceSeeded_ = false;
 };
 
 /// vtkPolyDataNormals on `mesh` with splitting off: walking itself when
@@ -872,6 +881,11 @@ OrientPolygonsResult orientChecked(vtkPolyData* mesh, const OrientPolygonsParams
                     return;
                 TriangleWindings windings(mesh->GetPoints(), params.nonManifoldTraversal, params.cancel);
                 shown = windings.orient(conn, static_cast<std::size_t>(count), params.autoOrient, reversed);
+                // Then each triangle's winding is its seed's after the seed's
+                // own turn: reversing a triangle reverses both its winding
+                // against the seed and, exactly, its normal.
+                result.sameForAnyInputWinding = shown == TriangleWindings::Shown::Yes && params.autoOrient
+                    && windings.everyPieceSeeded();
                 // Reversing keeps each triangle's corners: the point normals
                 // sum over the same triangles at each point.
                 if (params.pointNormals)

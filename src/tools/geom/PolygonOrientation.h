@@ -33,6 +33,12 @@ struct OrientPolygonsResult {
     std::string failure; ///< why there is no mesh; empty on success or cancel
     vtkSmartPointer<vtkPolyData> mesh; ///< null unless oriented
     vtkIdType reversedPolygons = 0;
+    /// Set where the windings follow from the polygons' corners and the
+    /// points' places alone: with autoOrient, on triangles, every piece was
+    /// shown orientable without the walk and turned to its seed. Any input
+    /// that differs from this one only in polygons whose corners run the
+    /// other way round then gives the same mesh, normals included.
+    bool sameForAnyInputWinding = false;
 };
 
 /// What vtkPolyDataNormals gives with consistency on and splitting off, with

@@ -107,19 +107,27 @@ vtkSmartPointer<vtkPolyData> movedTo(vtkPolyData* mesh, const std::vector<Point3
 }
 
 /// Each rim point's two neighbours along its rim (-1 for none) and how many
-/// rim edges it has (up to 3: more than one rim line meets there).
+/// rim edges it has (up to 3: more than one rim line meets there; 0 off the
+/// rims), and the rim points in ascending order. Only the rim points have
+/// neighbours: no other point's are read.
 struct RimNeighbours {
     geom::UnfilledVector<std::array<vtkIdType, 2>> along;
     std::vector<char> count;
+    std::vector<vtkIdType> points;
 };
 
 RimNeighbours rimNeighbours(vtkPolyData* mesh, const std::vector<geom::DirectedEdge>& edges)
 {
     const auto n = static_cast<std::size_t>(mesh->GetNumberOfPoints());
-    // A pair per point of the surface, of which the rim's are few: filled in
-    // parallel on large pages, where one thread would fault in every page.
-    RimNeighbours rim {geom::UnfilledVector<std::array<vtkIdType, 2>>(n), std::vector<char>(n, 0)};
-    builder_detail::parallelFor(n, [&](std::size_t i) { rim.along[i] = {-1, -1}; });
+    RimNeighbours rim {geom::UnfilledVector<std::array<vtkIdType, 2>>(n), std::vector<char>(n, 0), {}};
+    rim.points.reserve(2 * edges.size());
+    for (const auto& [a, b] : edges)
+        for (const vtkIdType p : {a, b}) {
+            rim.along[static_cast<std::size_t>(p)] = {-1, -1};
+            rim.points.push_back(p);
+        }
+    std::sort(rim.points.begin(), rim.points.end());
+    rim.points.erase(std::unique(rim.points.begin(), rim.points.end()), rim.points.end());
     for (const auto& [a, b] : edges)
         for (const auto& [p, q] : {std::pair {a, b}, std::pair {b, a}}) {
             const auto i = static_cast<std::size_t>(p);
@@ -174,9 +182,10 @@ bool turnsAt(vtkPolyData* mesh, vtkIdType back, vtkIdType p, vtkIdType ahead, do
 std::vector<char> sharpTurns(vtkPolyData* mesh, const RimNeighbours& rim)
 {
     std::vector<char> sharp(rim.count.size(), 0);
-    for (std::size_t i = 0; i < sharp.size(); ++i)
-        sharp[i] = rim.count[i] == 2
-            && turnsAt(mesh, rim.along[i][0], static_cast<vtkIdType>(i), rim.along[i][1], kSharpTurnCosine);
+    for (const vtkIdType p : rim.points) {
+        const auto i = static_cast<std::size_t>(p);
+        sharp[i] = rim.count[i] == 2 && turnsAt(mesh, rim.along[i][0], p, rim.along[i][1], kSharpTurnCosine);
+    }
     return sharp;
 }
 
@@ -225,35 +234,53 @@ std::vector<geom::DirectedEdge> rimEdgesOf(vtkPolyData* mesh)
     return geom::extractBoundaryEdges(mesh, false);
 }
 
+/// Every point of `mesh` in double, read in parallel (GetPoint's values).
 std::vector<Point3> pointsOf(vtkPolyData* mesh)
 {
-    std::vector<Point3> at(static_cast<std::size_t>(mesh->GetNumberOfPoints()));
-    for (std::size_t i = 0; i < at.size(); ++i)
-        mesh->GetPoint(static_cast<vtkIdType>(i), at[i].data());
-    return at;
+    return builder_detail::readPoints(mesh);
+}
+
+/// Point `i` of `mesh`, for the few a look along a rim reads.
+Point3 pointOf(vtkPolyData* mesh, vtkIdType i)
+{
+    Point3 p {};
+    mesh->GetPoint(i, p.data());
+    return p;
 }
 
 /// Each rim point's next and previous point along its rim, in the rim
 /// edges' own direction; -1 for both where the point is not on exactly one
-/// rim edge in and one out (off the rims, or where rims meet).
+/// rim edge in and one out (where rims meet). Only the rim edges' ends have
+/// entries: the look along a rim and the notches' closing read no other, so
+/// that a surface of millions of points is not filled for a rim of a few
+/// thousand.
 struct DirectedRim {
-    std::vector<vtkIdType> next, prev;
+    geom::UnfilledVector<vtkIdType> next, prev;
 };
 
 DirectedRim directedRim(std::size_t n, const std::vector<geom::DirectedEdge>& edges)
 {
-    DirectedRim rim {std::vector<vtkIdType>(n, -1), std::vector<vtkIdType>(n, -1)};
-    std::vector<char> out(n, 0), in(n, 0);
+    DirectedRim rim {geom::UnfilledVector<vtkIdType>(n), geom::UnfilledVector<vtkIdType>(n)};
+    geom::UnfilledVector<char> out(n), in(n);
+    for (const auto& edge : edges)
+        for (const vtkIdType end : {edge.first, edge.second}) {
+            const auto i = static_cast<std::size_t>(end);
+            rim.next[i] = rim.prev[i] = -1;
+            out[i] = in[i] = 0;
+        }
     for (const auto& [a, b] : edges) {
         rim.next[static_cast<std::size_t>(a)] = b;
         rim.prev[static_cast<std::size_t>(b)] = a;
         ++out[static_cast<std::size_t>(a)];
         ++in[static_cast<std::size_t>(b)];
     }
-    for (std::size_t i = 0; i < n; ++i)
-        if (out[i] != 1 || in[i] != 1 || rim.next[i] == rim.prev[i]) {
-            rim.next[i] = -1;
-            rim.prev[i] = -1;
+    for (const auto& edge : edges)
+        for (const vtkIdType end : {edge.first, edge.second}) {
+            const auto i = static_cast<std::size_t>(end);
+            if (out[i] != 1 || in[i] != 1 || rim.next[i] == rim.prev[i]) {
+                rim.next[i] = -1;
+                rim.prev[i] = -1;
+            }
         }
     return rim;
 }
@@ -267,7 +294,7 @@ double apartMm(const Point3& a, const Point3& b)
 /// `step` (DirectedRim::next or prev); -1 where the rim ends, meets another
 /// or comes back to `from` first.
 vtkIdType rimPointAlong(
-    const std::vector<Point3>& at, const std::vector<vtkIdType>& step, vtkIdType from, double reachMm)
+    vtkPolyData* mesh, const geom::UnfilledVector<vtkIdType>& step, vtkIdType from, double reachMm)
 {
     double walked = 0.0;
     vtkIdType p = from;
@@ -275,7 +302,7 @@ vtkIdType rimPointAlong(
         const vtkIdType q = step[static_cast<std::size_t>(p)];
         if (q < 0 || q == from)
             return -1;
-        walked += apartMm(at[static_cast<std::size_t>(p)], at[static_cast<std::size_t>(q)]);
+        walked += apartMm(pointOf(mesh, p), pointOf(mesh, q));
         if (walked >= reachMm)
             return q;
         p = q;
@@ -373,12 +400,13 @@ vtkSmartPointer<vtkPolyData> rimsSmoothedAlong(
     if (which != RimPoints::All) {
         const std::vector<char> marked
             = which == RimPoints::AtCorners ? rimCorners(mesh, rim) : sharpTurns(mesh, rim);
-        for (std::size_t i = 0; i < n; ++i)
-            if (!marked[i])
-                count[i] = 0;
+        for (const vtkIdType p : rim.points)
+            if (!marked[static_cast<std::size_t>(p)])
+                count[static_cast<std::size_t>(p)] = 0;
     }
     // Most rims have no corner: the surface is then handed back as it is.
-    if (std::find(count.begin(), count.end(), char {2}) == count.end())
+    if (std::none_of(rim.points.begin(), rim.points.end(),
+            [&](vtkIdType p) { return count[static_cast<std::size_t>(p)] == 2; }))
         return mesh;
     std::vector<Point3> at = pointsOf(mesh);
     auto links = vtkSmartPointer<vtkPolyData>::New();
@@ -412,16 +440,15 @@ vtkSmartPointer<vtkPolyData> rimNotchesClosedAlong(
     if (!(widthMm > 0.0) || !std::isfinite(widthMm) || !mesh || mesh->GetNumberOfStrips() > 0 || edges.empty())
         return mesh;
     const auto n = static_cast<std::size_t>(mesh->GetNumberOfPoints());
-    const std::vector<Point3> at = pointsOf(mesh);
     DirectedRim rim = directedRim(n, edges);
     // A notch's tip: the rim a wall's width along it to either side lies
-    // closer than a wall across. The narrowest are closed first.
+    // closer than a wall across. The narrowest are closed first. The look
+    // reads the rims' points only; all are read where a notch is closed.
     const auto across = [&](vtkIdType p) {
-        const vtkIdType a = rimPointAlong(at, rim.prev, p, widthMm);
-        const vtkIdType b = rimPointAlong(at, rim.next, p, widthMm);
-        return a < 0 || b < 0 || a == b
-            ? std::numeric_limits<double>::infinity()
-            : apartMm(at[static_cast<std::size_t>(a)], at[static_cast<std::size_t>(b)]);
+        const vtkIdType a = rimPointAlong(mesh, rim.prev, p, widthMm);
+        const vtkIdType b = rimPointAlong(mesh, rim.next, p, widthMm);
+        return a < 0 || b < 0 || a == b ? std::numeric_limits<double>::infinity()
+                                        : apartMm(pointOf(mesh, a), pointOf(mesh, b));
     };
     std::vector<std::pair<double, vtkIdType>> tips;
     for (const auto& [a, b] : edges)
@@ -430,6 +457,7 @@ vtkSmartPointer<vtkPolyData> rimNotchesClosedAlong(
                 tips.emplace_back(gap, a);
     if (tips.empty())
         return mesh;
+    const std::vector<Point3> at = pointsOf(mesh);
     std::sort(tips.begin(), tips.end());
     auto links = vtkSmartPointer<vtkPolyData>::New();
     links->ShallowCopy(mesh);

@@ -1001,26 +1001,42 @@ struct CompactShell {
     /// The polygons in the new numbering that polygonsWithArea keeps (a
     /// polygon whose corners were joined has none).
     vtkSmartPointer<vtkCellArray> polys;
+    /// Where the polygons that compactShell was asked to turn were written
+    /// turned: per cell it was given, whether it was kept as a polygon (in
+    /// their order). Empty where every polygon keeps its corners' order.
+    std::vector<unsigned char> keptTurnable;
 };
 
 /// Per cell of `polys`, whether it has at least three corners and, with its
 /// ids i read as map[i] (`map` null: as they are), an area above 1e-8 over `at`.
+/// With `flatApart`, also whether a triangle whose three corners stay apart
+/// (as map reads them) has no area (true where `at` is empty): only then
+/// has trianglesWithSliversSplit a triangle to split.
 std::vector<unsigned char> cellsWithArea(
-    vtkCellArray* polys, std::span<const Vec> at, const vtkIdType* map)
+    vtkCellArray* polys, std::span<const Vec> at, const vtkIdType* map, bool* flatApart = nullptr)
 {
     std::vector<unsigned char> keep(static_cast<std::size_t>(polys->GetNumberOfCells()), 0);
+    std::atomic<bool> flat {at.empty()};
     if (!at.empty())
         polydata_cells::withCellArrays(polys, [&](const auto* offsets, const auto* conn, vtkIdType) {
-            const auto point = [&](auto id) -> const Vec& {
+            const auto mapped = [&](auto id) {
                 const auto i = static_cast<std::size_t>(id);
-                return at[static_cast<std::size_t>(map ? map[i] : static_cast<vtkIdType>(i))];
+                return map ? map[i] : static_cast<vtkIdType>(i);
             };
+            const auto point = [&](auto id) -> const Vec& { return at[static_cast<std::size_t>(mapped(id))]; };
             parallelFor(keep.size(), [&](std::size_t c) {
                 const auto* ids = conn + offsets[c];
-                keep[c] = offsets[c + 1] - offsets[c] >= 3
-                    && triangleArea(point(ids[0]), point(ids[1]), point(ids[2])) > 1e-8;
+                const auto corners = offsets[c + 1] - offsets[c];
+                keep[c] = corners >= 3 && triangleArea(point(ids[0]), point(ids[1]), point(ids[2])) > 1e-8;
+                if (flatApart != nullptr && corners == 3 && !keep[c]) {
+                    const vtkIdType a = mapped(ids[0]), b = mapped(ids[1]), d = mapped(ids[2]);
+                    if (a != b && b != d && d != a)
+                        flat.store(true, std::memory_order_relaxed);
+                }
             });
         });
+    if (flatApart != nullptr)
+        *flatApart = flat.load();
     return keep;
 }
 
@@ -1072,9 +1088,12 @@ vtkSmartPointer<vtkCellArray> trianglesWithSliversSplit(vtkCellArray* cells, con
     return polys;
 }
 
+/// With `turned` (one entry per cell of `cells`), the cells it marks are
+/// written with their corners the other way round where the polygons are
+/// copied one for one (no sliver split); CompactShell::keptTurnable tells.
 template <class PointAt>
 CompactShell compactShell(vtkCellArray* cells, const geom::UnfilledVector<vtkIdType>& joins, const PointAt& pointAt,
-    const std::atomic<bool>* cancel)
+    const std::atomic<bool>* cancel, const std::vector<unsigned char>* turned)
 {
     geom::UnfilledVector<vtkIdType> number;
     vtkIdType next = 0;
@@ -1109,11 +1128,32 @@ CompactShell compactShell(vtkCellArray* cells, const geom::UnfilledVector<vtkIdT
     // single-precision points too (an ear of a vent's rim with a height under
     // a micron, which the taper moved off the float grid): dropped, it would
     // open the shell at its three edges, so it is split away instead.
-    const std::vector<unsigned char> keep = cellsWithArea(cells, out.points, map.data());
-    out.polys = trianglesWithSliversSplit(cells, keep, map, out.points, cancel);
+    bool flatApart = true;
+    std::vector<unsigned char> keep = cellsWithArea(cells, out.points, map.data(), &flatApart);
+    if (flatApart)
+        out.polys = trianglesWithSliversSplit(cells, keep, map, out.points, cancel);
+    if (!out.polys && turned != nullptr) {
+        out.polys = keptRemappedCells(cells, keep, map, *turned);
+        out.keptTurnable = std::move(keep);
+    }
     if (!out.polys)
         out.polys = keptRemappedCells(cells, keep, map);
     return out;
+}
+
+/// Turns back, in place, the polygons of `polys` that compactShell wrote
+/// turned (`compact` its output, `turned` what it was given).
+void turnBack(vtkCellArray* polys, const CompactShell& compact, const std::vector<unsigned char>& turned)
+{
+    std::vector<vtkIdType> cells;
+    for (std::size_t c = 0, kept = 0; c < compact.keptTurnable.size(); ++c)
+        if (compact.keptTurnable[c] != 0) {
+            if (turned[c] != 0)
+                cells.push_back(static_cast<vtkIdType>(kept));
+            ++kept;
+        }
+    // Each reversal touches its own cell only.
+    parallelFor(cells.size(), [&](std::size_t k) { polys->ReverseCellAtId(cells[k]); });
 }
 
 /// Sets new single-precision points at `positions` (floats already) on `mesh`.
@@ -1418,10 +1458,29 @@ vtkSmartPointer<vtkPolyData> assemble(vtkPolyData* innerFace, vtkPolyData* outer
     auto cells = vtkSmartPointer<vtkCellArray>::New();
     FaceTriangles faces = FaceTriangles::Other;
     geom::UnfilledVector<vtkIdType> joins;
+    // The orientation below turns the shell outward. The wall is offset
+    // along the designed surface's normals, so the outer face keeps the
+    // surface's winding, and the inner face's triangles and the strips, wound
+    // as the surface is, are those it turns: they are written turned here
+    // already, which leaves the orientation nothing to reverse.
+    std::vector<unsigned char> innerSide;
     tbb::parallel_invoke(
         [&] {
             faces = appendFaces(innerFace, outerFace, inner, outer, strips.triangles, cancel, cells);
+            if (faces != FaceTriangles::Other && !taper) {
+                // Both faces' twins alternate, the inner face's first; the strips follow.
+                const auto faceAndStrips = static_cast<std::size_t>(cells->GetNumberOfCells());
+                const std::size_t stripCells = strips.triangles != nullptr
+                    ? static_cast<std::size_t>(strips.triangles->GetNumberOfCells())
+                    : 0;
+                const std::size_t faceCells = faceAndStrips - stripCells;
+                innerSide.resize(faceAndStrips);
+                parallelFor(faceAndStrips,
+                    [&](std::size_t c) { innerSide[c] = c >= faceCells || c % 2 == 0 ? 1 : 0; });
+            }
             appendSideWalls(edges, bridged, n, cells);
+            if (!innerSide.empty())
+                innerSide.resize(static_cast<std::size_t>(cells->GetNumberOfCells()), 0);
         },
         [&] {
             joins = constructionJoins(
@@ -1429,7 +1488,7 @@ vtkSmartPointer<vtkPolyData> assemble(vtkPolyData* innerFace, vtkPolyData* outer
         });
     if (geom::cancelled(cancel))
         return vtkSmartPointer<vtkPolyData>::New();
-    CompactShell compact = compactShell(cells, joins, pointAt, cancel);
+    CompactShell compact = compactShell(cells, joins, pointAt, cancel, innerSide.empty() ? nullptr : &innerSide);
     cells = nullptr;
 
     // A polygon whose corners were joined has no area and went with the
@@ -1457,6 +1516,11 @@ vtkSmartPointer<vtkPolyData> assemble(vtkPolyData* innerFace, vtkPolyData* outer
     RimPointData rim;
     PatchSelection selection;
     geom::OrientPolygonsResult orientation;
+    const geom::OrientPolygonsParams outward {.autoOrient = true,
+        .nonManifoldTraversal = false,
+        .pointNormals = true,
+        .cellNormals = false,
+        .cancel = cancel};
     solid->GetPoints();
     solid->GetVerts();
     solid->GetLines();
@@ -1470,14 +1534,16 @@ vtkSmartPointer<vtkPolyData> assemble(vtkPolyData* innerFace, vtkPolyData* outer
             if (faces != FaceTriangles::Other)
                 selection = selectedPatch(solid, rim, reach, compact.points, cancel);
         },
-        [&] {
-            orientation = geom::orientPolygons(solid,
-                {.autoOrient = true,
-                    .nonManifoldTraversal = false,
-                    .pointNormals = true,
-                    .cellNormals = false,
-                    .cancel = cancel});
-        });
+        [&] { orientation = geom::orientPolygons(solid, outward); });
+    // That outcome is the one of the polygons as appendFaces wound them
+    // wherever the orientation shows that it does not depend on the input's
+    // windings; otherwise it is found again on those windings.
+    if (!compact.keptTurnable.empty() && orientation.mesh && !orientation.sameForAnyInputWinding
+        && !geom::cancelled(cancel)) {
+        turnBack(solid->GetPolys(), compact, innerSide);
+        orientation = geom::orientPolygons(solid, outward);
+    }
+    std::vector<unsigned char>().swap(innerSide);
     // Where the offset last measured each outer point, for the lift's bounds.
     geom::UnfilledVector<Vec> measuredAt;
     geom::UnfilledVector<double> measuredOff;

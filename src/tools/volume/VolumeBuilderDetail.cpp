@@ -108,9 +108,10 @@ namespace {
 
 /// The cells of `cells` for which `keep` (null: all) is set, in their order,
 /// each id i written as map[i] (`map` null: as it is), into a new cell array
-/// of vtkIdType ids, as InsertNextCell builds one.
-vtkSmartPointer<vtkCellArray> copiedCells(
-    vtkCellArray* cells, const std::vector<unsigned char>* keep, const vtkIdType* map)
+/// of vtkIdType ids, as InsertNextCell builds one; those `turned` (null:
+/// none) marks with their corners in reverse order.
+vtkSmartPointer<vtkCellArray> copiedCells(vtkCellArray* cells, const std::vector<unsigned char>* keep,
+    const vtkIdType* map, const std::vector<unsigned char>* turned = nullptr)
 {
     auto out = vtkSmartPointer<vtkCellArray>::New();
     if (cells == nullptr || cells->GetNumberOfCells() == 0)
@@ -144,9 +145,12 @@ vtkSmartPointer<vtkCellArray> copiedCells(
             for (std::size_t c = b * kBlock; c < std::min(n, (b + 1) * kBlock); ++c) {
                 if (keep && !(*keep)[c])
                     continue;
+                const std::size_t first = at;
                 for (auto k = offsets[c]; k < offsets[c + 1]; ++k, ++at)
                     ids[at]
                         = map ? map[static_cast<std::size_t>(conn[k])] : static_cast<vtkIdType>(conn[k]);
+                if (turned && (*turned)[c])
+                    std::reverse(ids + first, ids + at);
                 o[++cell] = static_cast<vtkIdType>(at);
             }
         });
@@ -171,6 +175,12 @@ vtkSmartPointer<vtkCellArray> keptRemappedCells(
     vtkCellArray* cells, const std::vector<unsigned char>& keep, std::span<const vtkIdType> map)
 {
     return copiedCells(cells, &keep, map.data());
+}
+
+vtkSmartPointer<vtkCellArray> keptRemappedCells(vtkCellArray* cells, const std::vector<unsigned char>& keep,
+    std::span<const vtkIdType> map, const std::vector<unsigned char>& turned)
+{
+    return copiedCells(cells, &keep, map.data(), &turned);
 }
 
 namespace {

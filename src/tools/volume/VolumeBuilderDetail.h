@@ -200,6 +200,11 @@ vtkSmartPointer<vtkCellArray> keptCells(vtkCellArray* cells, const std::vector<u
 /// keptCells and remappedCells in one pass: the kept cells, each id i written as map[i].
 vtkSmartPointer<vtkCellArray> keptRemappedCells(
     vtkCellArray* cells, const std::vector<unsigned char>& keep, std::span<const vtkIdType> map);
+/// keptRemappedCells with the cells whose entry of `turned` (one per cell of
+/// `cells`) is set written with their corners the other way round, as
+/// vtkCellArray::ReverseCellAtId leaves them.
+vtkSmartPointer<vtkCellArray> keptRemappedCells(vtkCellArray* cells, const std::vector<unsigned char>& keep,
+    std::span<const vtkIdType> map, const std::vector<unsigned char>& turned);
 
 /// Taper mode: pulls the two faces together near the accepted rims (changes
 /// `inner` and `outer` in place), never leaving less than `minWallMm` (mm;

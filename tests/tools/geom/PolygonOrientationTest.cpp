@@ -222,6 +222,52 @@ TEST(PolygonOrientationTest, GivesWhatVtkPolyDataNormalsGives)
         }
 }
 
+// Where the orientation says its outcome holds for any input winding, the
+// same polygons with any of them turned give the same mesh to the bit (the
+// rim closing writes the shell's inner face turned and keeps the outcome
+// when the flag is set); where a piece is not orientable or has no normal
+// with an x to seed from, the flag stays off.
+TEST(PolygonOrientationTest, TheSameMeshForAnyInputWindingWhereItSaysSo)
+{
+    const auto limb = residualLimb(40, 30);
+    const vtkIdType cells = limb->GetNumberOfPolys();
+    struct Case {
+        std::string name;
+        vtkSmartPointer<vtkPolyData> mesh;
+        bool sameForAny;
+    };
+    const std::vector<Case> cases {
+        {"consistent limb", limb, true},
+        {"limb with one polygon turned", withReversed(limb, static_cast<int>(cells), 17), true},
+        {"limb with all turned", withReversed(limb, 1), true},
+        {"closed box, a third turned", withReversed(box(true), 3, 1), true},
+        {"two parts, one inside out",
+            appended(shifted(withReversed(residualLimb(30, 20), 1), 35.0), withReversed(limb, 5)), true},
+        {"moebius band", triangulated(band(true)), false},
+        {"fins and a patch facing y", limbWithFinsAndFlats(false), false},
+    };
+    const std::vector<std::pair<int, int>> turnings {{1, 0}, {2, 1}, {7, 3}};
+    for (const bool cellNormals : {false, true}) {
+        const geom::OrientPolygonsParams p {
+            .autoOrient = true, .nonManifoldTraversal = false, .pointNormals = true, .cellNormals = cellNormals};
+        for (const auto& [name, mesh, sameForAny] : cases) {
+            SCOPED_TRACE(name + (cellNormals ? ", cell normals" : ""));
+            const auto oriented = geom::orientPolygons(mesh, p);
+            ASSERT_TRUE(oriented.mesh);
+            EXPECT_EQ(oriented.sameForAnyInputWinding, sameForAny);
+            if (!oriented.sameForAnyInputWinding)
+                continue;
+            for (const auto& [stride, offset] : turnings) {
+                SCOPED_TRACE("every " + std::to_string(stride) + " from " + std::to_string(offset) + " turned");
+                const auto again = geom::orientPolygons(withReversed(mesh, stride, offset), p);
+                ASSERT_TRUE(again.mesh);
+                EXPECT_TRUE(again.sameForAnyInputWinding);
+                expectSameMesh(oriented.mesh, again.mesh);
+            }
+        }
+    }
+}
+
 TEST(PolygonOrientationTest, TurnsAnInsideOutLimbOutward)
 {
     const auto inside = withReversed(residualLimb(60, 40), 1);

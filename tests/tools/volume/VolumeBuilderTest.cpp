@@ -460,3 +460,43 @@ TEST(VolumeBuilderTest, TrianglesAmongKeepsTheMarkedTrianglesInCellOrder)
     EXPECT_TRUE(every);
     EXPECT_EQ(std::vector<Triangle>(listed.begin(), listed.end()), (std::vector<Triangle> {{0, 1, 2}, {2, 1, 3}}));
 }
+
+// The kept cells copied with some turned are the plain copy with those
+// cells reversed as vtkCellArray reverses them, over more cells than one
+// block of the parallel copy and with quads among the triangles.
+TEST(VolumeBuilderTest, KeptRemappedCellsTurnTheMarkedCellsInTheirPlaces)
+{
+    namespace detail = volume::pipeline::builder_detail;
+    constexpr vtkIdType kPoints = 30000;
+    auto cells = vtkSmartPointer<vtkCellArray>::New();
+    for (vtkIdType c = 0; c < 20000; ++c) {
+        const vtkIdType corners[4] = {(5 * c) % kPoints, (5 * c + 1) % kPoints, (5 * c + 3) % kPoints,
+            (5 * c + 4) % kPoints};
+        cells->InsertNextCell(c % 7 == 2 ? 4 : 3, corners);
+    }
+    std::vector<vtkIdType> map(static_cast<std::size_t>(kPoints));
+    for (std::size_t p = 0; p < map.size(); ++p)
+        map[p] = static_cast<vtkIdType>((p * 7919) % map.size());
+    const auto count = static_cast<std::size_t>(cells->GetNumberOfCells());
+    std::vector<unsigned char> keep(count), turned(count);
+    for (std::size_t c = 0; c < count; ++c) {
+        keep[c] = c % 13 != 0 ? 1 : 0;
+        turned[c] = c % 2 == 0 || c > 15000 ? 1 : 0;
+    }
+    const vtkSmartPointer<vtkCellArray> plain = detail::keptRemappedCells(cells, keep, map);
+    for (std::size_t c = 0, kept = 0; c < count; ++c)
+        if (keep[c] != 0) {
+            if (turned[c] != 0)
+                plain->ReverseCellAtId(static_cast<vtkIdType>(kept));
+            ++kept;
+        }
+    const vtkSmartPointer<vtkCellArray> copy = detail::keptRemappedCells(cells, keep, map, turned);
+    ASSERT_EQ(copy->GetNumberOfCells(), plain->GetNumberOfCells());
+    vtkIdType m = 0, k = 0;
+    const vtkIdType *a = nullptr, *b = nullptr;
+    for (vtkIdType c = 0; c < plain->GetNumberOfCells(); ++c) {
+        plain->GetCellAtId(c, m, a);
+        copy->GetCellAtId(c, k, b);
+        ASSERT_EQ(std::vector<vtkIdType>(b, b + k), std::vector<vtkIdType>(a, a + m)) << "cell " << c;
+    }
+}
