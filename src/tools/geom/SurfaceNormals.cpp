@@ -265,11 +265,7 @@ vtkSmartPointer<vtkFloatArray> filterPointNormals(
                 for (const CellId* c = cells + start[i]; c != cells + start[i + 1]; ++c)
                     for (std::size_t k = 0; k < 3; ++k)
                         s[k] += polyNormals[3 * static_cast<std::size_t>(*c) + k];
-                const float squared = s[0] * s[0] + s[1] * s[1] + s[2] * s[2];
-                const double length = std::sqrt(static_cast<double>(squared));
-                if (length != 0.0)
-                    for (float& v : s)
-                        v = static_cast<float>(v / length);
+                normaliseNormalSum(s);
                 std::copy(s, s + 3, out + 3 * i);
             }
         });

@@ -6,6 +6,7 @@
 #include <vtkTriangle.h>
 #include <vtkType.h>
 
+#include <cmath>
 #include <cstdint>
 #include <span>
 #include <vector>
@@ -53,6 +54,18 @@ inline void writeTriangleNormal(const Coord* xyz, const Id* corners, Out* normal
     vtkTriangle::ComputeNormal(v[0], v[1], v[2], n);
     for (int k = 0; k < 3; ++k)
         normal[k] = static_cast<Out>(n[k]);
+}
+
+/// A point's normal as filterPointNormals makes it of `sum`, the float sum of
+/// its polygons' unit normals: divided by that sum's length (its square
+/// summed as floats, the root and the division in double); left zero when zero.
+inline void normaliseNormalSum(float* sum)
+{
+    const float squared = sum[0] * sum[0] + sum[1] * sum[1] + sum[2] * sum[2];
+    const double length = std::sqrt(static_cast<double>(squared));
+    if (length != 0.0)
+        for (int k = 0; k < 3; ++k)
+            sum[k] = static_cast<float>(sum[k] / length);
 }
 
 /// Point normals as vtkPolyDataNormals (VTK 9.1) gives them with splitting

@@ -10,6 +10,7 @@
 #include "tools/geom/KeyGroups.h"
 #include "tools/geom/PolyDataCells.h"
 #include "tools/geom/PolygonOrientation.h"
+#include "tools/geom/SurfaceNormals.h"
 #include "tools/geom/TriangleDistanceTree.h"
 #include "tools/volume/VolumeBuilderDetail.h"
 
@@ -29,6 +30,7 @@
 #include <tbb/enumerable_thread_specific.h>
 #include <tbb/parallel_invoke.h>
 #include <tbb/parallel_reduce.h>
+#include <tbb/parallel_sort.h>
 #include <tbb/task_arena.h>
 
 #include <algorithm>
@@ -1141,6 +1143,84 @@ CompactShell compactShell(vtkCellArray* cells, const geom::UnfilledVector<vtkIdT
     return out;
 }
 
+/// The point normals of `mesh` found again at the points that have a
+/// triangle with a corner not where `before` held it: each the float sum of
+/// its triangles' unit normals in cell order, normalised, as
+/// geom::filterPointNormals gives every point; the others' normals, of
+/// triangles whose corners kept their places, are those already. False,
+/// with nothing changed, where the mesh is not one of triangles with float
+/// points and a float normal per point as `before` has them.
+bool renewedPointNormals(vtkPolyData* mesh, vtkPoints* before)
+{
+    auto* normals = vtkFloatArray::FastDownCast(mesh->GetPointData()->GetNormals());
+    auto* now = vtkFloatArray::FastDownCast(mesh->GetPoints()->GetData());
+    auto* was = before != nullptr ? vtkFloatArray::FastDownCast(before->GetData()) : nullptr;
+    const auto n = static_cast<std::size_t>(mesh->GetNumberOfPoints());
+    if (normals == nullptr || now == nullptr || was == nullptr || normals->GetNumberOfComponents() != 3
+        || static_cast<std::size_t>(normals->GetNumberOfTuples()) != n
+        || static_cast<std::size_t>(was->GetNumberOfTuples()) != n || mesh->GetNumberOfVerts() != 0
+        || mesh->GetNumberOfLines() != 0 || mesh->GetNumberOfStrips() != 0)
+        return false;
+    const float* xyz = now->GetPointer(0);
+    const float* xyzBefore = was->GetPointer(0);
+    std::vector<unsigned char> moved(n);
+    parallelFor(n, [&](std::size_t i) {
+        moved[i] = xyz[3 * i] != xyzBefore[3 * i] || xyz[3 * i + 1] != xyzBefore[3 * i + 1]
+            || xyz[3 * i + 2] != xyzBefore[3 * i + 2];
+    });
+    return polydata_cells::withCellArrays(mesh->GetPolys(), [&](const auto* offsets, const auto* conn, vtkIdType count) {
+        const auto cells = static_cast<std::size_t>(count);
+        std::atomic<bool> triangles {true};
+        // A point needs its normal again where a triangle at it moved.
+        std::vector<unsigned char> renew(n, 0);
+        parallelFor(cells, [&](std::size_t c) {
+            const auto* ids = conn + offsets[c];
+            if (offsets[c + 1] - offsets[c] != 3) {
+                triangles.store(false, std::memory_order_relaxed);
+                return;
+            }
+            if (moved[static_cast<std::size_t>(ids[0])] || moved[static_cast<std::size_t>(ids[1])]
+                || moved[static_cast<std::size_t>(ids[2])])
+                for (int k = 0; k < 3; ++k)
+                    std::atomic_ref<unsigned char>(renew[static_cast<std::size_t>(ids[k])])
+                        .store(1, std::memory_order_relaxed);
+        });
+        if (!triangles.load())
+            return false;
+        // Each such point's triangles, in cell order.
+        tbb::enumerable_thread_specific<std::vector<std::pair<vtkIdType, vtkIdType>>> found;
+        parallelFor(cells, [&](std::size_t c) {
+            const auto* ids = conn + offsets[c];
+            for (int k = 0; k < 3; ++k)
+                if (renew[static_cast<std::size_t>(ids[k])])
+                    found.local().emplace_back(static_cast<vtkIdType>(ids[k]), static_cast<vtkIdType>(c));
+        });
+        std::vector<std::pair<vtkIdType, vtkIdType>> around;
+        for (auto& part : found)
+            around.insert(around.end(), part.begin(), part.end());
+        tbb::parallel_sort(around.begin(), around.end());
+        std::vector<std::size_t> starts;
+        for (std::size_t k = 0; k < around.size(); ++k)
+            if (k == 0 || around[k].first != around[k - 1].first)
+                starts.push_back(k);
+        starts.push_back(around.size());
+        float* out = normals->GetPointer(0);
+        parallelFor(starts.size() - 1, [&](std::size_t g) {
+            float sum[3] = {0.0F, 0.0F, 0.0F};
+            for (std::size_t k = starts[g]; k < starts[g + 1]; ++k) {
+                float unit[3];
+                geom::writeTriangleNormal(xyz, conn + offsets[around[k].second], unit);
+                for (std::size_t j = 0; j < 3; ++j)
+                    sum[j] += unit[j];
+            }
+            geom::normaliseNormalSum(sum);
+            std::copy(sum, sum + 3, out + 3 * static_cast<std::size_t>(around[starts[g]].first));
+        });
+        normals->Modified();
+        return true;
+    });
+}
+
 /// Turns back, in place, the polygons of `polys` that compactShell wrote
 /// turned (`compact` its output, `turned` what it was given).
 void turnBack(vtkCellArray* polys, const CompactShell& compact, const std::vector<unsigned char>& turned)
@@ -1707,7 +1787,17 @@ vtkSmartPointer<vtkPolyData> assemble(vtkPolyData* innerFace, vtkPolyData* outer
     relaxCrossingsBesideRims(at, rim, bandTris, std::move(around), std::move(search), cancel);
     std::vector<mesh::CornerIds>().swap(bandTris);
     relaxCrossingsLeft(at, rim, std::move(shellTriangles), cancel, left);
+    const vtkSmartPointer<vtkPoints> orientedAt = result->GetPoints();
     writeSinglePoints(result, at);
+    // The point normals the orientation left were found before the smoothing
+    // near the rims, the lift and the relaxations moved the points: they are
+    // found again where the points now are, for the view's shading and the
+    // files that keep normals. Where the shell is the orientation's, only
+    // the points with a triangle that moved need them.
+    if (result->GetPointData()->GetNormals() != nullptr && !geom::cancelled(cancel)) {
+        if (!smoothing.done || !renewedPointNormals(result, orientedAt))
+            result->GetPointData()->SetNormals(geom::filterPointNormals(result, geom::polygonCellNormals(result)));
+    }
     return result;
 }
 
