@@ -30,7 +30,6 @@
 #include <tbb/enumerable_thread_specific.h>
 #include <tbb/parallel_invoke.h>
 #include <tbb/parallel_reduce.h>
-#include <tbb/parallel_sort.h>
 #include <tbb/task_arena.h>
 
 #include <algorithm>
@@ -1188,33 +1187,30 @@ bool renewedPointNormals(vtkPolyData* mesh, vtkPoints* before)
         if (!triangles.load())
             return false;
         // Each such point's triangles, in cell order.
-        tbb::enumerable_thread_specific<std::vector<std::pair<vtkIdType, vtkIdType>>> found;
-        parallelFor(cells, [&](std::size_t c) {
-            const auto* ids = conn + offsets[c];
-            for (int k = 0; k < 3; ++k)
-                if (renew[static_cast<std::size_t>(ids[k])])
-                    found.local().emplace_back(static_cast<vtkIdType>(ids[k]), static_cast<vtkIdType>(c));
-        });
-        std::vector<std::pair<vtkIdType, vtkIdType>> around;
-        for (auto& part : found)
-            around.insert(around.end(), part.begin(), part.end());
-        tbb::parallel_sort(around.begin(), around.end());
-        std::vector<std::size_t> starts;
-        for (std::size_t k = 0; k < around.size(); ++k)
-            if (k == 0 || around[k].first != around[k - 1].first)
-                starts.push_back(k);
-        starts.push_back(around.size());
+        geom::LargeVector<std::size_t> start;
+        geom::UnfilledVector<vtkIdType> around(3 * cells);
+        geom::groupByKeyInOrder<vtkIdType>(
+            n, cells,
+            [&](std::size_t begin, std::size_t end, auto&& emit) {
+                for (std::size_t c = begin; c < end; ++c)
+                    for (int k = 0; k < 3; ++k)
+                        if (const auto p = static_cast<std::size_t>(conn[offsets[c] + k]); renew[p])
+                            emit(p, static_cast<vtkIdType>(c));
+            },
+            start, [&](std::size_t at, vtkIdType c) { around[at] = c; });
+        const std::vector<std::size_t> renewed = indicesWhere(n, [&](std::size_t i) { return renew[i] != 0; });
         float* out = normals->GetPointer(0);
-        parallelFor(starts.size() - 1, [&](std::size_t g) {
+        parallelFor(renewed.size(), [&](std::size_t g) {
+            const std::size_t p = renewed[g];
             float sum[3] = {0.0F, 0.0F, 0.0F};
-            for (std::size_t k = starts[g]; k < starts[g + 1]; ++k) {
+            for (std::size_t k = start[p]; k < start[p + 1]; ++k) {
                 float unit[3];
-                geom::writeTriangleNormal(xyz, conn + offsets[around[k].second], unit);
+                geom::writeTriangleNormal(xyz, conn + offsets[around[k]], unit);
                 for (std::size_t j = 0; j < 3; ++j)
                     sum[j] += unit[j];
             }
             geom::normaliseNormalSum(sum);
-            std::copy(sum, sum + 3, out + 3 * static_cast<std::size_t>(around[starts[g]].first));
+            std::copy(sum, sum + 3, out + 3 * p);
         });
         normals->Modified();
         return true;
@@ -1771,8 +1767,7 @@ vtkSmartPointer<vtkPolyData> assemble(vtkPolyData* innerFace, vtkPolyData* outer
         if (measuredOff.size() == at.size()) {
             clearance.below.resize(at.size());
             parallelFor(at.size(), [&](std::size_t i) {
-                const double scale = 1.0 + std::max({std::abs(at[i][0]), std::abs(at[i][1]), std::abs(at[i][2])});
-                const double bound = measuredOff[i] - length(sub(at[i], measuredAt[i])) - 1e-9 * scale;
+                const double bound = measuredOff[i] - length(sub(at[i], measuredAt[i])) - 1e-9 * roundingScale(at[i]);
                 clearance.below[i] = bound > 0.0 ? bound : 0.0;
             });
         }

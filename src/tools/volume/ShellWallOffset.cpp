@@ -497,8 +497,7 @@ std::optional<double> heightOfWall(const geom::TriangleDistanceTree& designed, c
         const Vec x = add(from, scale(normal, s));
         // The polygons' distance with a margin over its rounding against the
         // tree's own measure of the same triangle.
-        const double scaleOfX = 1.0 + std::max({std::abs(x[0]), std::abs(x[1]), std::abs(x[2])});
-        const double reach = within * (1.0 + 1e-9) + 1e-9 * scaleOfX;
+        const double reach = within * (1.0 + 1e-9) + 1e-9 * roundingScale(x);
         const Vec away = sub(x,
             step == 0 && reach < std::numeric_limits<double>::infinity()
                 ? designed.closestPointWithin(x, hint, reach * reach)
@@ -1178,9 +1177,7 @@ void liftOuterFace(std::span<Vec> at, vtkCellArray* polys, std::span<const unsig
             if (push[i] > 0.0) {
                 at[i] = add(at[i], scale(out[i], push[i]));
                 // The push, with a margin over the rounding of the step.
-                const double magnitude
-                    = 1.0 + std::max({std::abs(at[i][0]), std::abs(at[i][1]), std::abs(at[i][2])});
-                moved[i] += push[i] * (1.0 + 1e-12) + 1e-9 * magnitude;
+                moved[i] += push[i] * (1.0 + 1e-12) + 1e-9 * roundingScale(at[i]);
             }
         });
         parallelFor(faces.size(), [&](std::size_t f) {

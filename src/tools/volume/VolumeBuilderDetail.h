@@ -107,6 +107,13 @@ inline double dot(const Vec& a, const Vec& b)
 {
     return a[0] * b[0] + a[1] * b[1] + a[2] * b[2];
 }
+/// 1 plus the largest magnitude of `a`'s coordinates: what the rounding of a
+/// distance measured at `a` scales with, for the margins laid over it.
+inline double roundingScale(const Vec& a)
+{
+    return 1.0 + std::max({std::abs(a[0]), std::abs(a[1]), std::abs(a[2])});
+}
+
 inline double length(const Vec& a)
 {
     return std::sqrt(dot(a, a));
