@@ -21,13 +21,20 @@
 #include <vtkPolyData.h>
 #include <vtkTriangleFilter.h>
 
+#if defined(__SSE2__)
+#include <emmintrin.h>
+#endif
+
 #include <algorithm>
 #include <array>
 #include <bit>
 #include <chrono>
 #include <cmath>
+#include <limits>
 #include <mutex>
+#include <optional>
 #include <span>
+#include <type_traits>
 #include <vector>
 
 namespace mesh {
@@ -240,21 +247,72 @@ TriangleBoxTree::Box widenedBox(const TriangleBoxTree::Box& box)
     return w;
 }
 
-/// The widened boxes of the items of the leaf holding the slots [first,
-/// first + count) into `widened`, and the box around them.
-TriangleBoxTree::Box widenedLeafBoxes(const TriangleBoxTree& tree, std::uint32_t first, std::uint32_t count,
-    TriangleBoxTree::Box (&widened)[TriangleBoxTree::kLeafItems])
-{
-    TriangleBoxTree::Box around = widenedBox(tree.itemBox(first));
-    for (std::uint32_t k = 0; k < count; ++k) {
-        widened[k] = widenedBox(tree.itemBox(first + k));
-        for (std::size_t e = 0; e < 6; e += 2) {
-            around[e] = std::min(around[e], widened[k][e]);
-            around[e + 1] = std::max(around[e + 1], widened[k][e + 1]);
+/// The widened boxes of the items of one leaf side by side, bound by bound,
+/// so that a candidate is tested against all of them at once: the same
+/// comparisons as TriangleBoxTree::overlap of each widened box with the
+/// candidate's, in doubles, several lanes to an instruction. Lanes past the
+/// leaf's items hold an empty box, which overlaps nothing.
+class LeafLanes {
+public:
+    static constexpr std::uint32_t kLanes = TriangleBoxTree::kLeafItems;
+
+    /// The leaf holding the slots [first, first + count).
+    LeafLanes(const TriangleBoxTree& tree, std::uint32_t first, std::uint32_t count)
+    {
+        around = widenedBox(tree.itemBox(first));
+        for (std::uint32_t k = 0; k < kLanes; ++k) {
+            const TriangleBoxTree::Box w = k < count ? widenedBox(tree.itemBox(first + k)) : emptyBox();
+            for (std::size_t a = 0; a < 3; ++a) {
+                m_low[a][k] = w[2 * a];
+                m_high[a][k] = w[2 * a + 1];
+            }
+            if (k < count)
+                for (std::size_t e = 0; e < 6; e += 2) {
+                    around[e] = std::min(around[e], w[e]);
+                    around[e + 1] = std::max(around[e + 1], w[e + 1]);
+                }
         }
     }
-    return around;
-}
+
+    /// Bit k set where item k's widened box overlaps `b` (closed boxes).
+    [[gnu::always_inline]] std::uint32_t overlapping(const TriangleBoxTree::Box& b) const
+    {
+        std::uint32_t mask = 0;
+#if defined(__SSE2__)
+        const __m128d bLow[3] = {_mm_set1_pd(b[0]), _mm_set1_pd(b[2]), _mm_set1_pd(b[4])};
+        const __m128d bHigh[3] = {_mm_set1_pd(b[1]), _mm_set1_pd(b[3]), _mm_set1_pd(b[5])};
+        for (std::uint32_t k = 0; k < kLanes; k += 2) {
+            __m128d meets = _mm_and_pd(_mm_cmple_pd(_mm_load_pd(&m_low[0][k]), bHigh[0]),
+                _mm_cmple_pd(bLow[0], _mm_load_pd(&m_high[0][k])));
+            for (std::size_t a = 1; a < 3; ++a)
+                meets = _mm_and_pd(meets,
+                    _mm_and_pd(_mm_cmple_pd(_mm_load_pd(&m_low[a][k]), bHigh[a]),
+                        _mm_cmple_pd(bLow[a], _mm_load_pd(&m_high[a][k]))));
+            mask |= std::uint32_t(_mm_movemask_pd(meets)) << k;
+        }
+#else
+        for (std::uint32_t k = 0; k < kLanes; ++k) {
+            bool meets = true;
+            for (std::size_t a = 0; a < 3; ++a)
+                meets = meets && m_low[a][k] <= b[2 * a + 1] && b[2 * a] <= m_high[a][k];
+            mask |= std::uint32_t(meets) << k;
+        }
+#endif
+        return mask;
+    }
+
+    TriangleBoxTree::Box around; ///< the box around the leaf's widened boxes
+
+private:
+    static TriangleBoxTree::Box emptyBox()
+    {
+        constexpr double inf = std::numeric_limits<double>::infinity();
+        return {inf, -inf, inf, -inf, inf, -inf};
+    }
+
+    alignas(16) double m_low[3][kLanes];
+    alignas(16) double m_high[3][kLanes];
+};
 
 /// Whether the segment uw keeps out of `box` by the box of its own ends.
 [[gnu::always_inline]] inline bool segmentMissesBox(
@@ -355,7 +413,7 @@ public:
         // shared counter written by every thread per triangle or pair costs
         // more than the tests themselves.
         constexpr std::int64_t kBatch = 1024;
-        std::vector<std::uint32_t> candidates, kept;
+        std::vector<std::uint32_t> candidates;
         Counts counts;
         std::int64_t processed = 0;
         const auto flush = [&] {
@@ -373,10 +431,9 @@ public:
             if (m_cancel && m_cancel->load(std::memory_order_relaxed))
                 return;
             const auto [first, count] = m_tree.leafSlots(leaf);
-            TriangleBoxTree::Box widened[TriangleBoxTree::kLeafItems];
-            m_tree.querySlots(widenedLeafBoxes(m_tree, first, count, widened), candidates);
-            for (std::uint32_t k = 0; k < count; ++k)
-                testCandidates(m_tree.item(first + k), widened[k], candidates, kept, counts);
+            const LeafLanes lanes(m_tree, first, count);
+            m_tree.querySlots(lanes.around, candidates);
+            testLeaf(first, count, lanes, candidates, counts);
             processed += count;
             if (processed >= kBatch)
                 flush();
@@ -390,21 +447,33 @@ private:
         std::int64_t intersecting = 0;
     };
 
-    void testCandidates(std::uint32_t i, const TriangleBoxTree::Box& widened,
-        const std::vector<std::uint32_t>& candidates, std::vector<std::uint32_t>& kept, Counts& counts) const
+    /// Tests each triangle of the leaf holding the slots [first, first +
+    /// count) against the candidates its widened box overlaps, each pair
+    /// once, from its lower id.
+    void testLeaf(std::uint32_t first, std::uint32_t count, const LeafLanes& lanes,
+        const std::vector<std::uint32_t>& candidates, Counts& counts) const
     {
-        const auto& own = m_table.ids[i];
-        const double* a[3] = {m_table.point(own[0]), m_table.point(own[1]), m_table.point(own[2])};
-        forOverlapping(m_tree, candidates, widened, 0, kept, [&](std::uint32_t slot) {
+        std::uint32_t ownId[LeafLanes::kLanes];
+        const double* a[LeafLanes::kLanes][3];
+        for (std::uint32_t k = 0; k < count; ++k) {
+            ownId[k] = m_tree.item(first + k);
+            const auto& own = m_table.ids[ownId[k]];
+            for (std::size_t c = 0; c < 3; ++c)
+                a[k][c] = m_table.point(own[c]);
+        }
+        for (const std::uint32_t slot : candidates) {
             const std::uint32_t j = m_tree.item(slot);
-            if (j <= i)
-                return; // each pair once, from its lower id
             const auto& other = m_table.ids[j];
-            ++counts.tested;
             const double* b[3] = {m_table.point(other[0]), m_table.point(other[1]), m_table.point(other[2])};
-            if (neighboursOrTrianglesMeet(own, a, other, b))
-                ++counts.intersecting;
-        });
+            for (std::uint32_t mask = lanes.overlapping(m_tree.itemBox(slot)); mask != 0; mask &= mask - 1) {
+                const int k = std::countr_zero(mask);
+                if (j <= ownId[k])
+                    continue; // each pair once, from its lower id
+                ++counts.tested;
+                if (neighboursOrTrianglesMeet(m_table.ids[ownId[k]], a[k], other, b))
+                    ++counts.intersecting;
+            }
+        }
     }
 
     const TriangleTable& m_table;
@@ -497,16 +566,22 @@ bool finiteBox(const TriangleBoxTree::Box& box)
 template <class Visit>
 void everyPairFromLeaves(const TriangleBoxTree& tree, const tbb::blocked_range<std::size_t>& leaves, const Visit& visit)
 {
-    std::vector<std::uint32_t> candidates, kept;
+    using WithOwn = std::invoke_result_t<const Visit&, std::uint32_t, const TriangleBoxTree::Box&>;
+    std::vector<std::uint32_t> candidates;
     for (std::size_t leaf = leaves.begin(); leaf != leaves.end(); ++leaf) {
         const auto [first, count] = tree.leafSlots(leaf);
-        TriangleBoxTree::Box widened[TriangleBoxTree::kLeafItems];
-        tree.querySlotsFrom(widenedLeafBoxes(tree, first, count, widened), first + 1, candidates);
-        for (std::uint32_t k = 0; k < count; ++k) {
-            const std::uint32_t own = first + k;
-            const auto withOwn = visit(tree.item(own), tree.itemBox(own));
-            forOverlapping(tree, candidates, widened[k], own + 1, kept,
-                [&](std::uint32_t slot) { withOwn(tree.item(slot), tree.itemBox(slot)); });
+        const LeafLanes lanes(tree, first, count);
+        tree.querySlotsFrom(lanes.around, first + 1, candidates);
+        std::optional<WithOwn> withOwn[LeafLanes::kLanes];
+        for (std::uint32_t k = 0; k < count; ++k)
+            withOwn[k].emplace(visit(tree.item(first + k), tree.itemBox(first + k)));
+        for (const std::uint32_t slot : candidates) {
+            std::uint32_t mask = lanes.overlapping(tree.itemBox(slot));
+            // A candidate of the leaf itself goes with its items in earlier slots only.
+            if (slot - first < count)
+                mask &= (std::uint32_t(1) << (slot - first)) - 1;
+            for (; mask != 0; mask &= mask - 1)
+                (*withOwn[std::countr_zero(mask)])(tree.item(slot), tree.itemBox(slot));
         }
     }
 }
@@ -545,7 +620,7 @@ std::vector<std::pair<std::uint32_t, std::uint32_t>> meetingTrianglePairs(
         std::vector<char> inTree(n, 0);
         for (std::size_t i = 0; i < n; ++i)
             inTree[i] = searched[i] && asked[i];
-        const TriangleBoxTree tree(boxes.data(), inTree.data(), n);
+        const TriangleBoxTree tree(boxes.data(), inTree.data(), n, TriangleBoxTree::Order::Fast);
         tbb::parallel_for(tbb::blocked_range<std::size_t>(0, n, 256), [&](const auto& range) {
             std::vector<std::uint32_t> candidates;
             std::vector<Pair>& mine = found.local();
@@ -564,7 +639,7 @@ std::vector<std::pair<std::uint32_t, std::uint32_t>> meetingTrianglePairs(
         // Every pair of the tree once, from its lower slot, kept where one of
         // its two is asked (every pair when none is): one walk per leaf,
         // where one query per asked triangle would meet each pair twice.
-        const TriangleBoxTree tree(boxes.data(), searched.data(), n);
+        const TriangleBoxTree tree(boxes.data(), searched.data(), n, TriangleBoxTree::Order::Fast);
         const auto isAsked = [&asked](std::uint32_t t) { return asked.empty() || asked[t] != 0; };
         tbb::parallel_for(tbb::blocked_range<std::size_t>(0, tree.leafCount(), 16), [&](const auto& range) {
             std::vector<Pair>& mine = found.local();
@@ -596,20 +671,22 @@ std::vector<std::pair<std::uint32_t, std::uint32_t>> meetingTrianglePairs(
 /// starts being finite plants the tree again.
 struct MovingTrianglePairs::State {
     std::vector<CornerIds> triangles;
-    /// Written in full by the parallel pass over the triangles: unfilled
-    /// before it (a fill would be one thread's pass over fresh pages).
+    /// These four are written in full by the parallel pass over the
+    /// triangles: unfilled before it (a fill would be one thread's pass over
+    /// fresh pages).
     geom::UnfilledVector<TriangleBoxTree::Box> boxes;
-    std::vector<char> searched;
-    std::vector<char> inTree;
+    geom::UnfilledVector<char> searched;
+    geom::UnfilledVector<char> inTree;
+    geom::UnfilledVector<char> kept; ///< 0 for a triangle left out of the searches for good
     std::unique_ptr<TriangleBoxTree> tree;
     /// Tree slot of each triangle in it (unwritten for the others, which
     /// nothing reads it of).
     geom::UnfilledVector<std::uint32_t> slotOf;
-    std::vector<char> kept; ///< 0 for a triangle left out of the searches for good
 
     void plant()
     {
-        tree = std::make_unique<TriangleBoxTree>(boxes.data(), inTree.data(), triangles.size());
+        tree = std::make_unique<TriangleBoxTree>(
+            boxes.data(), inTree.data(), triangles.size(), TriangleBoxTree::Order::Fast);
         tbb::parallel_for(tbb::blocked_range<std::uint32_t>(0, tree->itemCount(), 1u << 14), [&](const auto& range) {
             for (std::uint32_t slot = range.begin(); slot != range.end(); ++slot)
                 slotOf[tree->item(slot)] = slot;
@@ -625,16 +702,17 @@ MovingTrianglePairs::MovingTrianglePairs(
     const std::size_t n = triangles.size();
     s.triangles = std::move(triangles);
     s.boxes.resize(n);
-    s.searched.assign(n, 0);
-    s.inTree.assign(n, 0);
+    s.searched.resize(n);
+    s.inTree.resize(n);
     s.slotOf.resize(n);
-    s.kept.assign(n, 1);
+    s.kept.resize(n);
     const auto pointCount = static_cast<std::int64_t>(points.size());
     tbb::parallel_for(tbb::blocked_range<std::size_t>(0, n, 1 << 12), [&](const auto& range) {
         for (std::size_t c = range.begin(); c != range.end(); ++c) {
             const TriangleBox kind = boxOfTriangle(points, pointCount, s.triangles[c], s.boxes[c]);
             s.searched[c] = kind == TriangleBox::Searched;
             s.inTree[c] = kind != TriangleBox::OutOfRange && finiteBox(s.boxes[c]);
+            s.kept[c] = 1;
         }
     });
     s.plant();
@@ -825,7 +903,8 @@ SelfIntersectionReport MeshLoadService::detectSelfIntersections(vtkPolyData* pol
     TriangleTable table;
     readTriangles(polyData, table); // the input is only read, so it needs no private copy
     setAsideUnsearchable(table);
-    const TriangleBoxTree tree(table.boxes.data(), table.searched.data(), table.searched.size());
+    const TriangleBoxTree tree(
+        table.boxes.data(), table.searched.data(), table.searched.size(), TriangleBoxTree::Order::Fast);
 
     SharedCounters counters;
     // Triangles left out of the search are processed as they stand.

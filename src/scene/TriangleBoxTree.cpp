@@ -13,6 +13,8 @@
 #include <cmath>
 #include <initializer_list>
 #include <limits>
+#include <utility>
+#include <vector>
 
 namespace mesh {
 
@@ -108,6 +110,49 @@ std::uint64_t mortonCode(const TriangleBoxTree::Box& box, const TriangleBoxTree:
     return code;
 }
 
+/// `keys` in ascending order, where their low 32 bits are distinct and come
+/// ascending: the high 32 bits sorted by a radix sort that keeps equal ones
+/// in the order they came, 8 bits a pass, each pass counted and then moved
+/// in blocks on several threads, each block's keys of each digit where those
+/// of the blocks before it end. Four passes over 8-byte keys, where a
+/// comparison sort of millions of keys takes some twenty.
+void sortAboveAscendingLowBits(geom::LargeBuffer<std::uint64_t>& keys)
+{
+    constexpr std::size_t kDigits = 256;
+    constexpr std::size_t kBlock = std::size_t(1) << 16;
+    const std::size_t count = keys.size();
+    const std::size_t blocks = (count + kBlock - 1) / kBlock;
+    const auto blockEnd = [count](std::size_t b) { return std::min(count, (b + 1) * kBlock); };
+    geom::LargeBuffer<std::uint64_t> moved(count);
+    // Per block, its count of each digit, then where its first key of each goes.
+    std::vector<std::size_t> at(blocks * kDigits);
+    for (int shift = 32; shift < 64; shift += 8) {
+        const auto digit = [shift](std::uint64_t key) { return std::size_t(key >> shift) & (kDigits - 1); };
+        tbb::parallel_for(std::size_t {0}, blocks, [&](std::size_t b) {
+            std::size_t* row = &at[b * kDigits];
+            std::fill(row, row + kDigits, std::size_t {0});
+            for (std::size_t i = b * kBlock; i < blockEnd(b); ++i)
+                ++row[digit(keys[i])];
+        });
+        bool moves = true;
+        std::size_t total = 0;
+        for (std::size_t d = 0; d < kDigits; ++d)
+            for (std::size_t b = 0; b < blocks; ++b) {
+                const std::size_t n = std::exchange(at[b * kDigits + d], total);
+                moves = moves && n < count;
+                total += n;
+            }
+        if (!moves)
+            continue; // one digit for all: they stay as they are
+        tbb::parallel_for(std::size_t {0}, blocks, [&](std::size_t b) {
+            std::size_t* row = &at[b * kDigits];
+            for (std::size_t i = b * kBlock; i < blockEnd(b); ++i)
+                moved[row[digit(keys[i])]++] = keys[i];
+        });
+        std::swap(keys, moved);
+    }
+}
+
 } // namespace
 
 /// Builds the subtree of `node` over entries [begin, end), its children at
@@ -163,8 +208,7 @@ TriangleBoxTree::Box TriangleBoxTree::build(const Box* boxes, geom::LargeBuffer<
             if (extent[2 * a + 1] - extent[2 * a] > extent[2 * axis + 1] - extent[2 * axis])
                 axis = a;
         // Equal centres still split in half, so the depth stays logarithmic.
-        std::nth_element(entries.begin() + begin, entries.begin() + middle, entries.begin() + end,
-            [axis](const Entry& a, const Entry& b) { return a.centre[axis] < b.centre[axis]; });
+        selectMedian(entries.begin() + begin, entries.begin() + middle, entries.begin() + end, axis);
         // The halves own their entries and nodes: built at once or one after
         // the other, they come out the same.
         const auto buildLeft = [&] { left = build(boxes, entries, free, begin, middle, leftFree); };
@@ -182,6 +226,54 @@ TriangleBoxTree::Box TriangleBoxTree::build(const Box* boxes, geom::LargeBuffer<
     return left;
 }
 
+void TriangleBoxTree::selectMedian(Entry* first, Entry* nth, Entry* last, std::size_t axis) const
+{
+    const auto below = [axis](const Entry& a, const Entry& b) { return a.centre[axis] < b.centre[axis]; };
+    if (m_order == Order::Fast) {
+        // Quickselect, each round partitioned in one pass that swaps every
+        // entry and advances the boundary by the comparison's verdict: which
+        // entries lie below the pivot follows no pattern, and a branch on it
+        // (std::nth_element's partition) would be mispredicted half the
+        // time. A range of a few entries, or one the pivots keep failing to
+        // halve, is left to std::nth_element.
+        constexpr std::ptrdiff_t kFew = 16;
+        constexpr int kRounds = 64;
+        for (int round = 0; round < kRounds && last - first > kFew; ++round) {
+            // The median of three medians of three spread over the range:
+            // near the range's median, so that few rounds are needed.
+            const auto median = [](float a, float b, float c) {
+                return std::max(std::min(a, b), std::min(std::max(a, b), c));
+            };
+            const std::ptrdiff_t step = (last - first) / 8;
+            const auto at = [&](std::ptrdiff_t k) { return first[k * step].centre[axis]; };
+            const float pivot = median(median(at(0), at(1), at(2)), median(at(3), at(4), at(5)),
+                median(at(6), at(7), last[-1].centre[axis]));
+            // [first, split) below the pivot, [split, read) not.
+            const auto partition = [&](auto goesFirst) {
+                Entry* split = first;
+                for (Entry* read = first; read != last; ++read) {
+                    const Entry item = *read;
+                    const bool front = goesFirst(item.centre[axis]);
+                    *read = *split;
+                    *split = item;
+                    split += front;
+                }
+                return split;
+            };
+            Entry* split = partition([pivot](float v) { return v < pivot; });
+            if (split == first) {
+                // The pivot is the least: the entries equal to it first,
+                // which hold the rank if it falls among them.
+                split = partition([pivot](float v) { return !(pivot < v); });
+                if (nth < split)
+                    return;
+            }
+            (nth < split ? last : first) = split;
+        }
+    }
+    std::nth_element(first, nth, last, below);
+}
+
 void TriangleBoxTree::setNode(std::uint32_t node, const Box& box, std::uint32_t first, std::uint32_t count)
 {
     Node& n = m_nodes[node];
@@ -193,7 +285,8 @@ void TriangleBoxTree::setNode(std::uint32_t node, const Box& box, std::uint32_t 
     n.count = count;
 }
 
-TriangleBoxTree::TriangleBoxTree(const Box* boxes, const char* included, std::size_t count)
+TriangleBoxTree::TriangleBoxTree(const Box* boxes, const char* included, std::size_t count, Order order)
+    : m_order(order)
 {
     const auto slot = [](std::size_t i) { return std::uint32_t(i); };
     geom::listWhere(count, [included](std::size_t t) { return included[t] != 0; }, slot, m_items);
@@ -224,20 +317,36 @@ TriangleBoxTree::TriangleBoxTree(const Box* boxes, const char* included, std::si
         std::uint32_t id;
         bool operator<(const Keyed& o) const { return code != o.code ? code < o.code : id < o.id; }
     };
-    geom::LargeBuffer<Keyed> keys(items);
-    tbb::parallel_for(Range(0, items, 1u << 14), [&](const Range& r) {
-        for (std::uint32_t k = r.begin(); k != r.end(); ++k)
-            keys[k] = {mortonCode(boxes[m_items[k]], centres), m_items[k]};
-    });
-    tbb::parallel_sort(keys.begin(), keys.end());
     geom::LargeBuffer<Entry> entries(items);
-    tbb::parallel_for(Range(0, items, 1u << 14), [&](const Range& r) {
-        for (std::uint32_t k = r.begin(); k != r.end(); ++k) {
-            const Box& b = boxes[keys[k].id];
-            entries[k] = {{float(centre(b, 0)), float(centre(b, 1)), float(centre(b, 2))}, keys[k].id};
-        }
-    });
-    keys = {};
+    const auto placeEntries = [&](const auto& idAt) {
+        tbb::parallel_for(Range(0, items, 1u << 14), [&](const Range& r) {
+            for (std::uint32_t k = r.begin(); k != r.end(); ++k) {
+                const std::uint32_t id = idAt(k);
+                const Box& b = boxes[id];
+                entries[k] = {{float(centre(b, 0)), float(centre(b, 1)), float(centre(b, 2))}, id};
+            }
+        });
+    };
+    if (order == Order::Fast) {
+        // The curve's top 32 bits above the id, one 8-byte key: below
+        // kParallelItems items the medians order them anew, so the curve
+        // only needs to be right to a cell of a thousandth of the extent.
+        geom::LargeBuffer<std::uint64_t> keys(items);
+        tbb::parallel_for(Range(0, items, 1u << 14), [&](const Range& r) {
+            for (std::uint32_t k = r.begin(); k != r.end(); ++k)
+                keys[k] = (mortonCode(boxes[m_items[k]], centres) >> 31) << 32 | m_items[k];
+        });
+        sortAboveAscendingLowBits(keys);
+        placeEntries([&keys](std::uint32_t k) { return std::uint32_t(keys[k]); });
+    } else {
+        geom::LargeBuffer<Keyed> keys(items);
+        tbb::parallel_for(Range(0, items, 1u << 14), [&](const Range& r) {
+            for (std::uint32_t k = r.begin(); k != r.end(); ++k)
+                keys[k] = {mortonCode(boxes[m_items[k]], centres), m_items[k]};
+        });
+        tbb::parallel_sort(keys.begin(), keys.end());
+        placeEntries([&keys](std::uint32_t k) { return keys[k].id; });
+    }
     m_nodes = geom::LargeBuffer<Node>(nodeCount(items)); // every node is written once by build
     m_ends.resize(m_nodes.size());
     m_itemBoxes = geom::ScratchBuffer<Box>(items);

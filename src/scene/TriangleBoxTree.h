@@ -32,10 +32,24 @@ public:
     /// instructions in all on scans of 0.5-2M triangles).
     static constexpr std::uint32_t kLeafItems = 8;
 
+    /// How a build orders the items within the halves it splits.
+    enum class Order {
+        /// The slots builds have always given these boxes: the product
+        /// check's wall thickness sums over the slots in their order.
+        Kept,
+        /// Halved the same way, the medians found by a selection without
+        /// branches on the items and the curve's keys shortened to 32 bits:
+        /// a tree of the same shape and as tight, built in less time, its
+        /// items in other slots (equal centres may also fall to the other
+        /// half). For callers whose answers are sets of items or pairs,
+        /// which no slot order changes.
+        Fast,
+    };
+
     /// `boxes[i]` is triangle i's box for i < count; triangles with
     /// `included[i]` false are left out (their boxes are not read). At most
-    /// 2^32 - 1 triangles.
-    TriangleBoxTree(const Box* boxes, const char* included, std::size_t count);
+    /// 2^32 - 1 triangles. The same boxes and order give the same tree.
+    TriangleBoxTree(const Box* boxes, const char* included, std::size_t count, Order order = Order::Kept);
 
     /// Closed boxes overlap (touching counts).
     static bool overlap(const Box& a, const Box& b)
@@ -100,6 +114,11 @@ private:
 
     Box build(const Box* boxes, geom::LargeBuffer<Entry>& entries, std::uint32_t node, std::uint32_t begin,
         std::uint32_t end, std::uint32_t free);
+    /// Puts the entries [first, last) in an order where `nth` holds the one
+    /// of its rank by centre along `axis`, those before it none greater,
+    /// those after none smaller, as std::nth_element or (Order::Fast) a
+    /// selection without branches on the entries.
+    void selectMedian(Entry* first, Entry* nth, Entry* last, std::size_t axis) const;
     void setNode(std::uint32_t node, const Box& box, std::uint32_t first, std::uint32_t count);
     void refitNode(std::uint32_t node, int depth);
     /// Calls `hit(slot)` for each slot from `from` on whose box overlaps
@@ -114,6 +133,7 @@ private:
     geom::ScratchBuffer<Box> m_itemBoxes; ///< the box of each item, in m_items order
     geom::UnfilledVector<std::uint32_t>
         m_leaves; ///< node of each leaf, in node order (depth first, near neighbours near)
+    Order m_order = Order::Kept;
 };
 
 } // namespace mesh

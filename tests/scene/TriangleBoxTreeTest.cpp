@@ -89,4 +89,96 @@ TEST(TriangleBoxTreeTest, QueriesFromASlotOnGiveThePlainQuerysSlotsFromThereOn)
     }
 }
 
+/// The triangle ids of the slots of `tree` that `query` gives, ascending.
+std::vector<std::uint32_t> idsOverlapping(const TriangleBoxTree& tree, const Box& query)
+{
+    std::vector<std::uint32_t> found;
+    tree.querySlots(query, found);
+    std::vector<std::uint32_t> ids;
+    for (const std::uint32_t slot : found)
+        ids.push_back(tree.item(slot));
+    std::sort(ids.begin(), ids.end());
+    return ids;
+}
+
+TEST(TriangleBoxTreeTest, FastOrderBuildsATreeOfTheSameShapeWithTheSameAnswers)
+{
+    // Scattered boxes on a 1/16 mm lattice (many equal centres), one box
+    // repeated thousands of times (every centre equal), a thin row (one
+    // axis only) and 70,000 boxes (halved along the curve above 32,768
+    // items, on several threads) far from the origin.
+    struct Case {
+        const char* name;
+        int count;
+        double spread;
+        double far;
+        int distinctEvery; ///< every box but each n-th one is the first box
+        bool row;
+    };
+    const Case cases[] = {
+        {"lattice", 5000, 40.0, 0.0, 1, false},
+        {"one box repeated", 4000, 40.0, 0.0, 1000, false},
+        {"row", 3000, 40.0, 0.0, 1, true},
+        {"large far away", 70000, 200.0, 10000.0, 1, false},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        std::mt19937 random(11);
+        std::uniform_real_distribution<double> place(0.0, c.spread), size(0.0, 2.0);
+        std::vector<Box> boxes;
+        for (int i = 0; i < c.count; ++i) {
+            Box b;
+            for (std::size_t a = 0; a < 3; ++a) {
+                const bool flat = c.row && a > 0;
+                b[2 * a] = c.far + (flat ? 1.0 : std::round(place(random) * 16) / 16);
+                b[2 * a + 1] = b[2 * a] + std::round(size(random) * 16) / 16;
+            }
+            boxes.push_back(i % c.distinctEvery == 0 || boxes.empty() ? b : boxes.front());
+        }
+        std::vector<char> included(boxes.size(), 1);
+        for (std::size_t i = 3; i < included.size(); i += 7)
+            included[i] = 0;
+        const TriangleBoxTree kept(boxes.data(), included.data(), boxes.size());
+        const TriangleBoxTree fast(boxes.data(), included.data(), boxes.size(), TriangleBoxTree::Order::Fast);
+
+        // The same leaves, item counts and all: the halving follows the counts alone.
+        ASSERT_EQ(fast.itemCount(), kept.itemCount());
+        ASSERT_EQ(fast.leafCount(), kept.leafCount());
+        std::vector<std::uint32_t> ids;
+        for (std::size_t leaf = 0; leaf < fast.leafCount(); ++leaf) {
+            EXPECT_EQ(fast.leafSlots(leaf), kept.leafSlots(leaf));
+            const auto [first, count] = fast.leafSlots(leaf);
+            for (std::uint32_t slot = first; slot < first + count; ++slot) {
+                ids.push_back(fast.item(slot));
+                EXPECT_EQ(fast.itemBox(slot), boxes[fast.item(slot)]);
+            }
+        }
+        // Every included box once.
+        std::sort(ids.begin(), ids.end());
+        std::vector<std::uint32_t> every;
+        for (std::uint32_t i = 0; i < included.size(); ++i)
+            if (included[i])
+                every.push_back(i);
+        EXPECT_EQ(ids, every);
+
+        // Each query finds the same triangles, those a scan over all finds.
+        for (int q = 0; q < 60; ++q) {
+            Box query;
+            for (std::size_t a = 0; a < 3; ++a) {
+                query[2 * a] = c.far + std::round(place(random) * 16) / 16;
+                query[2 * a + 1] = query[2 * a] + std::round(4.0 * size(random) * 16) / 16;
+            }
+            if (q == 0)
+                query = boxes.front();
+            std::vector<std::uint32_t> scanned;
+            for (std::uint32_t i = 0; i < boxes.size(); ++i)
+                if (included[i] && TriangleBoxTree::overlap(boxes[i], query))
+                    scanned.push_back(i);
+            EXPECT_EQ(idsOverlapping(fast, query), scanned);
+            EXPECT_EQ(idsOverlapping(kept, query), scanned);
+            EXPECT_EQ(fast.overlapsAny(query), !scanned.empty());
+        }
+    }
+}
+
 } // namespace
