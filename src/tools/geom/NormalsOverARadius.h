@@ -45,12 +45,20 @@ public:
     /// without them; average needs them.
     void fileNormals(const std::vector<std::array<double, 3>>& normal);
 
+    /// How many queries average side by side: as many as the processor's
+    /// widest lanes hold (four where it has AVX2), or one at a time (the
+    /// way without them, kept to compare with). The same means either way.
+    enum class Lanes { Widest, One };
+
     /// normalsOverARadius(at, points, radius, spacing, normal, cancel) for
     /// the `at`, `spacing` and `normal` filed (with the points or by
-    /// fileNormals): `at` and `normal` must be the same as then.
+    /// fileNormals): `at` and `normal` must be the same as then. Consecutive
+    /// points near one another are averaged side by side: points in an
+    /// order along the face (as a mesh numbers them) are averaged fastest.
     std::vector<std::array<double, 3>> average(const std::vector<std::array<double, 3>>& at,
         const std::vector<std::size_t>& points, double radius,
-        const std::vector<std::array<double, 3>>& normal, const std::atomic<bool>* cancel = nullptr) const;
+        const std::vector<std::array<double, 3>>& normal, const std::atomic<bool>* cancel = nullptr,
+        Lanes lanes = Lanes::Widest) const;
 
 private:
     int divisions_[3] = {1, 1, 1};
