@@ -261,6 +261,7 @@ struct FiledView {
     const int* divisions;
     const double* origin;
     const double* inverse;
+    double binSize[3]; ///< 1 / inverse, per axis
     vtkIdType sliceBins;
     vtkIdType rowBins;
     const std::size_t* binStart;
@@ -289,7 +290,7 @@ struct FiledView {
     /// no point of the bin lies nearer `x` along that axis.
     double gapToBin(double x, vtkIdType i, int axis) const
     {
-        const double size = 1.0 / inverse[axis];
+        const double size = binSize[axis];
         const double below = origin[axis] + static_cast<double>(i) * size;
         const double above = origin[axis] + static_cast<double>(i + 1) * size;
         double gap = 0.0;
@@ -429,6 +430,12 @@ void averageOneByOne(const FiledView& f, const std::vector<Vec3>& at, const std:
 /// Queries side by side in the lanes of a 256-bit register.
 constexpr int kLanes = 4;
 
+/// The most a group of queries side by side spreads along an axis, in
+/// radii: a wider group reads more rows and longer stretches of them for
+/// each query than it saves by reading them once. (On a face numbered along
+/// it four consecutive points spread about three edges.)
+constexpr double kGroupSpread = 1.5;
+
 /// The squared distances of filed point `m` from the queries at (x, y, z),
 /// as the scalar operations round them.
 __attribute__((target("avx2"), always_inline)) inline __m256d distance2(
@@ -441,7 +448,7 @@ __attribute__((target("avx2"), always_inline)) inline __m256d distance2(
 }
 
 /// The means of points[k] for k in [begin, end), up to four nearby queries
-/// at a time (consecutive ones whose spread stays within the radius), each
+/// at a time (consecutive ones within kGroupSpread radii of one another), each
 /// in a lane of its own against one filed point at a time: the filed points
 /// near one query are mostly near the next, and each is read and measured
 /// once for all of them. Each query still reads the rows it reads by itself
@@ -461,15 +468,17 @@ __attribute__((target("avx2"))) void averageSideBySide(const FiledView& f, const
     std::size_t listed[kBlock];
     for (std::size_t k = begin; k < end;) {
         // The group: k and the queries after it while their box stays
-        // within the radius along each axis. Unused lanes repeat lane 0.
+        // within kGroupSpread radii along each axis. Unused lanes repeat
+        // lane 0.
         int count = 1;
         {
             Vec3 lo = at[points[k]], hi = lo;
             while (count < kLanes && k + static_cast<std::size_t>(count) < end) {
                 const Vec3& q = at[points[k + static_cast<std::size_t>(count)]];
+                const double spread = kGroupSpread * f.radius;
                 bool near = true;
                 for (int axis = 0; axis < 3; ++axis)
-                    near = near && std::max(hi[axis], q[axis]) - std::min(lo[axis], q[axis]) <= f.radius;
+                    near = near && std::max(hi[axis], q[axis]) - std::min(lo[axis], q[axis]) <= spread;
                 if (!near)
                     break;
                 for (int axis = 0; axis < 3; ++axis) {
@@ -603,7 +612,8 @@ std::vector<std::array<double, 3>> NormalsNearby::average(const std::vector<std:
     const std::size_t filed = normals_.size();
     const double r2 = radius * radius;
     int exponent = 0;
-    const FiledView view {divisions_, origin_, inverse_, static_cast<vtkIdType>(sliceBins_),
+    const FiledView view {divisions_, origin_, inverse_, {1.0 / inverse_[0], 1.0 / inverse_[1], 1.0 / inverse_[2]},
+        static_cast<vtkIdType>(sliceBins_),
         static_cast<vtkIdType>(rowBins_), binStart_.data(), coordinates_.data(), coordinates_.data() + filed,
         coordinates_.data() + 2 * filed, normals_.data(), radius, r2,
         std::isfinite(r2) && std::frexp(r2, &exponent) == 0.5 && std::isnormal(1.0 / r2), 1.0 / r2};

@@ -147,7 +147,9 @@ PointRings pointRings(const PointCells& links, const std::vector<Vec>& at)
     parallelFor(n, [&](std::size_t i) {
         std::size_t next = ring.start[i];
         Vec sum {0.0, 0.0, 0.0};
-        double shortest = std::numeric_limits<double>::infinity();
+        // The least squared length, its root taken once: the root of the
+        // least is the least root (a rounded square root never decreases).
+        double shortest2 = std::numeric_limits<double>::infinity();
         for (std::size_t c = links.start[i]; c < links.start[i + 1]; ++c) {
             const std::size_t cell = links.cells[c];
             const std::size_t first = links.cellStart[cell];
@@ -156,11 +158,14 @@ PointRings pointRings(const PointCells& links, const std::vector<Vec>& at)
             for (std::size_t k = first; k < last; ++k) {
                 const auto other = static_cast<std::size_t>(links.cellIds[k]);
                 ring.ids[next++] = static_cast<std::uint32_t>(other);
-                if (other != i)
-                    shortest = std::min(shortest, length(sub(at[other], at[i])));
+                if (other != i) {
+                    const Vec edge = sub(at[other], at[i]);
+                    shortest2 = std::min(shortest2, dot(edge, edge));
+                }
             }
         }
         out.normal[i] = unitOrZero(sum);
+        const double shortest = std::sqrt(shortest2);
         out.shortestEdge[i] = std::isfinite(shortest) ? shortest : 0.0;
     });
     return out;
@@ -318,17 +323,13 @@ struct FineNormals {
     std::optional<geom::NormalsNearby> nearby; ///< the face's points filed, without normals yet
 };
 
-/// The fine points (an edge of `edge` shorter than `fineEdge`), their radius
-/// and the face's points filed for their averages: all that needs no
-/// normals, so that it is made beside the passes. Nothing filed without a
-/// fine point.
-void fileFineNormals(const std::vector<Vec>& at, const geom::UnfilledVector<double>& edge, double fineEdge,
-    FineNormals& into)
+/// The radius of the fine points' averages and the face's points filed for
+/// them: all that needs neither the normals nor the fine points, so that it
+/// is made beside the rings and the passes.
+void fileFace(const std::vector<Vec>& at, FineNormals& into)
 {
-    into.fine = indicesWhere(at.size(), [&](std::size_t i) { return edge[i] > 0.0 && edge[i] < fineEdge; });
-    if (into.fine.empty())
-        return;
-    Vec lo = at[into.fine.front()], hi = lo;
+    constexpr double kInf = std::numeric_limits<double>::infinity();
+    Vec lo {kInf, kInf, kInf}, hi {-kInf, -kInf, -kInf};
     for (const Vec& p : at)
         for (std::size_t k = 0; k < 3; ++k) {
             lo[k] = std::min(lo[k], p[k]);
@@ -371,29 +372,36 @@ bool lowPassNormals(const PointCells& links, const std::vector<Vec>& at, std::ve
         const int passes = std::clamp(static_cast<int>(std::ceil(2.0 * reach * reach)), 4, 96);
         // Each pass sums the corners of the polygons around a point, in the
         // order the links give them: listed once, a pass reads one list
-        // instead of three levels of links.
-        PointRings rings = pointRings(links, at);
-        const CornerRing& ring = rings.ring;
-        // The passes alternate between two lists of their own; the last
-        // writes `normal`. The fine points are found and the face's points
-        // filed for their averages beside them.
+        // instead of three levels of links. The passes but the last
+        // alternate between two lists of their own. The face's points are filed for the fine points'
+        // averages and `normal` is made beside them: neither needs the
+        // normals. The last pass writes `normal`.
         const std::size_t n = at.size();
+        PointRings rings;
         geom::UnfilledVector<Vec> spare(n + 1);
         spare[n] = {0.0, 0.0, 0.0};
-        normal.resize(n);
+        const Vec* copy = nullptr;
         FineNormals filed;
         tbb::parallel_invoke(
             [&] {
-                const Vec* copy = rings.normal.data();
-                for (int pass = 0; pass < passes && !geom::cancelled(cancel); ++pass) {
-                    Vec* into = pass + 1 == passes ? normal.data()
-                        : copy == rings.normal.data() ? spare.data()
-                                                      : rings.normal.data();
-                    lowPassRound(ring, copy, into, lanes);
+                rings = pointRings(links, at);
+                copy = rings.normal.data();
+                for (int pass = 0; pass + 1 < passes && !geom::cancelled(cancel); ++pass) {
+                    Vec* into = copy == rings.normal.data() ? spare.data() : rings.normal.data();
+                    lowPassRound(rings.ring, copy, into, lanes);
                     copy = into;
                 }
             },
-            [&] { fileFineNormals(at, rings.shortestEdge, edge, filed); });
+            [&] {
+                normal.resize(n);
+                fileFace(at, filed);
+            });
+        if (geom::cancelled(cancel))
+            return;
+        lowPassRound(rings.ring, copy, normal.data(), lanes);
+        // The fine points: an edge shorter than the typical one.
+        const geom::UnfilledVector<double>& shortest = rings.shortestEdge;
+        filed.fine = indicesWhere(n, [&](std::size_t i) { return shortest[i] > 0.0 && shortest[i] < edge; });
         done = fineNormalsOverARadius(at, filed, normal, cancel, lanes);
     });
     return done;
