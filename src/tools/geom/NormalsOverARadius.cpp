@@ -609,12 +609,22 @@ std::vector<std::array<double, 3>> NormalsNearby::average(const std::vector<std:
     const std::vector<std::size_t>& points, double radius, const std::vector<std::array<double, 3>>& normal,
     const std::atomic<bool>* cancel, Lanes lanes) const
 {
+    std::vector<Vec3> averaged(points.size());
+    if (!averageInto(at, points, radius, normal, averaged.data(), cancel, lanes))
+        return {};
+    return averaged;
+}
+
+bool NormalsNearby::averageInto(const std::vector<std::array<double, 3>>& at, const std::vector<std::size_t>& points,
+    double radius, const std::vector<std::array<double, 3>>& normal, std::array<double, 3>* into,
+    const std::atomic<bool>* cancel, Lanes lanes) const
+{
     const std::size_t filed = normals_.size();
     const double r2 = radius * radius;
     int exponent = 0;
     const FiledView view {divisions_, origin_, inverse_, {1.0 / inverse_[0], 1.0 / inverse_[1], 1.0 / inverse_[2]},
-        static_cast<vtkIdType>(sliceBins_),
-        static_cast<vtkIdType>(rowBins_), binStart_.data(), coordinates_.data(), coordinates_.data() + filed,
+        static_cast<vtkIdType>(sliceBins_), static_cast<vtkIdType>(rowBins_), binStart_.data(), coordinates_.data(),
+        coordinates_.data() + filed,
         coordinates_.data() + 2 * filed, normals_.data(), radius, r2,
         std::isfinite(r2) && std::frexp(r2, &exponent) == 0.5 && std::isnormal(1.0 / r2), 1.0 / r2};
 #if defined(ORTIVEX_NORMALS_WIDE)
@@ -622,22 +632,19 @@ std::vector<std::array<double, 3>> NormalsNearby::average(const std::vector<std:
 #else
     const bool sideBySide = false;
 #endif
-    std::vector<Vec3> averaged(points.size());
     tbb::parallel_for(tbb::blocked_range<std::size_t>(0, points.size(), 256),
         [&](const tbb::blocked_range<std::size_t>& range) {
             if (cancelled(cancel))
                 return;
 #if defined(ORTIVEX_NORMALS_WIDE)
             if (sideBySide) {
-                averageSideBySide(view, at, points, normal, range.begin(), range.end(), averaged.data());
+                averageSideBySide(view, at, points, normal, range.begin(), range.end(), into);
                 return;
             }
 #endif
-            averageOneByOne(view, at, points, normal, range.begin(), range.end(), averaged.data());
+            averageOneByOne(view, at, points, normal, range.begin(), range.end(), into);
         });
-    if (cancelled(cancel))
-        return {};
-    return averaged;
+    return !cancelled(cancel);
 }
 
 std::vector<std::array<double, 3>> normalsOverARadius(const std::vector<std::array<double, 3>>& at,

@@ -60,6 +60,13 @@ public:
         const std::vector<std::array<double, 3>>& normal, const std::atomic<bool>* cancel = nullptr,
         Lanes lanes = Lanes::Widest) const;
 
+    /// average into `into` (one mean per point of `points`), a list the
+    /// caller keeps: no list of its own to fill first. False when cancelled
+    /// (`into` then partly written).
+    bool averageInto(const std::vector<std::array<double, 3>>& at, const std::vector<std::size_t>& points,
+        double radius, const std::vector<std::array<double, 3>>& normal, std::array<double, 3>* into,
+        const std::atomic<bool>* cancel = nullptr, Lanes lanes = Lanes::Widest) const;
+
 private:
     int divisions_[3] = {1, 1, 1};
     double origin_[3] = {0.0, 0.0, 0.0};

@@ -348,10 +348,10 @@ bool fineNormalsOverARadius(const std::vector<Vec>& at, FineNormals& filed, std:
     if (filed.fine.empty() || geom::cancelled(cancel))
         return !geom::cancelled(cancel);
     filed.nearby->fileNormals(normal);
-    const std::vector<Vec> averaged = filed.nearby->average(at, filed.fine, filed.radius, normal, cancel, lanes);
-    if (geom::cancelled(cancel))
-        return false;
     const std::vector<std::size_t>& fine = filed.fine;
+    geom::UnfilledVector<Vec> averaged(fine.size());
+    if (!filed.nearby->averageInto(at, fine, filed.radius, normal, averaged.data(), cancel, lanes))
+        return false;
     parallelFor(fine.size(), [&](std::size_t k) { normal[fine[k]] = averaged[k]; });
     return true;
 }
