@@ -162,7 +162,7 @@ void NormalsNearby::fileNormals(const std::vector<std::array<double, 3>>& normal
     tbb::parallel_for(tbb::blocked_range<std::size_t>(0, filedPoint_.size(), 16384),
         [&](const tbb::blocked_range<std::size_t>& range) {
             for (std::size_t place = range.begin(); place != range.end(); ++place)
-                normals_[place] = normal[filedPoint_[place]];
+                filed_[place].normal = normal[filedPoint_[place]];
         });
     filedPoint_ = LargeBuffer<std::size_t>();
 }
@@ -229,8 +229,7 @@ void NormalsNearby::file(
         }
         return static_cast<std::size_t>(index);
     };
-    coordinates_ = LargeBuffer<double>(3 * cloudSize);
-    normals_ = LargeBuffer<std::array<double, 3>>(cloudSize);
+    filed_ = LargeBuffer<NormalsNearbyPoint>(cloudSize);
     if (normal == nullptr)
         filedPoint_ = LargeBuffer<std::size_t>(cloudSize);
     groupByKeyInOrder<std::size_t>(
@@ -242,10 +241,9 @@ void NormalsNearby::file(
         binStart_,
         [&](std::size_t place, std::size_t k) {
             const std::size_t j = pointOf(k);
-            for (std::size_t axis = 0; axis < 3; ++axis)
-                coordinates_[axis * cloudSize + place] = at[j][axis];
+            filed_[place].at = at[j];
             if (normal != nullptr)
-                normals_[place] = (*normal)[j];
+                filed_[place].normal = (*normal)[j];
             else
                 filedPoint_[place] = j;
         });
@@ -255,8 +253,8 @@ namespace {
 
 using vec3::Vec3;
 
-/// What the means read of a filing: its bins, its points' coordinates (axis
-/// by axis) and normals in bin order, and the radius's weights.
+/// What the means read of a filing: its bins, its points (positions and
+/// normals) in bin order, and the radius's weights.
 struct FiledView {
     const int* divisions;
     const double* origin;
@@ -265,10 +263,7 @@ struct FiledView {
     vtkIdType sliceBins;
     vtkIdType rowBins;
     const std::size_t* binStart;
-    const double* xs;
-    const double* ys;
-    const double* zs;
-    const Vec3* normals;
+    const NormalsNearbyPoint* points;
     double radius;
     double r2;
     /// Where r2 is a power of two, d2 / r2 and d2 times its inverse (exact
@@ -388,9 +383,11 @@ void averageOneByOne(const FiledView& f, const std::vector<Vec3>& at, const std:
                     const __m128d pz = _mm_set1_pd(p[2]);
                     const __m128d limit = _mm_set1_pd(f.r2);
                     for (; m + 2 <= blockEnd; m += 2) {
-                        const __m128d dx = _mm_sub_pd(px, _mm_loadu_pd(f.xs + m));
-                        const __m128d dy = _mm_sub_pd(py, _mm_loadu_pd(f.ys + m));
-                        const __m128d dz = _mm_sub_pd(pz, _mm_loadu_pd(f.zs + m));
+                        const Vec3& a = f.points[m].at;
+                        const Vec3& b = f.points[m + 1].at;
+                        const __m128d dx = _mm_sub_pd(px, _mm_set_pd(b[0], a[0]));
+                        const __m128d dy = _mm_sub_pd(py, _mm_set_pd(b[1], a[1]));
+                        const __m128d dz = _mm_sub_pd(pz, _mm_set_pd(b[2], a[2]));
                         const __m128d d2
                             = _mm_add_pd(_mm_add_pd(_mm_mul_pd(dx, dx), _mm_mul_pd(dy, dy)), _mm_mul_pd(dz, dz));
                         const int in = _mm_movemask_pd(_mm_cmple_pd(d2, limit));
@@ -403,16 +400,16 @@ void averageOneByOne(const FiledView& f, const std::vector<Vec3>& at, const std:
                     }
 #endif
                     for (; m != blockEnd; ++m) {
-                        const double dx = p[0] - f.xs[m];
-                        const double dy = p[1] - f.ys[m];
-                        const double dz = p[2] - f.zs[m];
+                        const double dx = p[0] - f.points[m].at[0];
+                        const double dy = p[1] - f.points[m].at[1];
+                        const double dz = p[2] - f.points[m].at[2];
                         const double d2 = dx * dx + dy * dy + dz * dz;
                         within[kept] = static_cast<int>(m - block);
                         distance2[kept] = d2;
                         kept += d2 <= f.r2 ? 1 : 0;
                     }
                     for (int j = 0; j < kept; ++j) {
-                        const Vec3& near = f.normals[block + static_cast<std::size_t>(within[j])];
+                        const Vec3& near = f.points[block + static_cast<std::size_t>(within[j])].normal;
                         if (vec3::dot(near, own) < 0.0)
                             continue;
                         sum = vec3::madd(sum, f.weight(distance2[j]), near);
@@ -441,9 +438,10 @@ constexpr double kGroupSpread = 1.5;
 __attribute__((target("avx2"), always_inline)) inline __m256d distance2(
     const FiledView& f, std::size_t m, __m256d x, __m256d y, __m256d z)
 {
-    const __m256d dx = _mm256_sub_pd(x, _mm256_broadcast_sd(f.xs + m));
-    const __m256d dy = _mm256_sub_pd(y, _mm256_broadcast_sd(f.ys + m));
-    const __m256d dz = _mm256_sub_pd(z, _mm256_broadcast_sd(f.zs + m));
+    const Vec3& at = f.points[m].at;
+    const __m256d dx = _mm256_sub_pd(x, _mm256_broadcast_sd(&at[0]));
+    const __m256d dy = _mm256_sub_pd(y, _mm256_broadcast_sd(&at[1]));
+    const __m256d dz = _mm256_sub_pd(z, _mm256_broadcast_sd(&at[2]));
     return _mm256_add_pd(_mm256_add_pd(_mm256_mul_pd(dx, dx), _mm256_mul_pd(dy, dy)), _mm256_mul_pd(dz, dz));
 }
 
@@ -570,7 +568,7 @@ __attribute__((target("avx2"))) void averageSideBySide(const FiledView& f, const
                                 // Left out where the normal is against the
                                 // query's own (dot < 0; not for a NaN dot,
                                 // as the scalar test keeps it).
-                                const Vec3& near = f.normals[c];
+                                const Vec3& near = f.points[c].normal;
                                 const __m256d nx = _mm256_set1_pd(near[0]);
                                 const __m256d ny = _mm256_set1_pd(near[1]);
                                 const __m256d nz = _mm256_set1_pd(near[2]);
@@ -619,13 +617,11 @@ bool NormalsNearby::averageInto(const std::vector<std::array<double, 3>>& at, co
     double radius, const std::vector<std::array<double, 3>>& normal, std::array<double, 3>* into,
     const std::atomic<bool>* cancel, Lanes lanes) const
 {
-    const std::size_t filed = normals_.size();
     const double r2 = radius * radius;
     int exponent = 0;
     const FiledView view {divisions_, origin_, inverse_, {1.0 / inverse_[0], 1.0 / inverse_[1], 1.0 / inverse_[2]},
-        static_cast<vtkIdType>(sliceBins_), static_cast<vtkIdType>(rowBins_), binStart_.data(), coordinates_.data(),
-        coordinates_.data() + filed,
-        coordinates_.data() + 2 * filed, normals_.data(), radius, r2,
+        static_cast<vtkIdType>(sliceBins_), static_cast<vtkIdType>(rowBins_), binStart_.data(), filed_.data(), radius,
+        r2,
         std::isfinite(r2) && std::frexp(r2, &exponent) == 0.5 && std::isnormal(1.0 / r2), 1.0 / r2};
 #if defined(ORTIVEX_NORMALS_WIDE)
     const bool sideBySide = lanes == Lanes::Widest && __builtin_cpu_supports("avx2");

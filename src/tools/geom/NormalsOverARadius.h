@@ -25,6 +25,12 @@ std::vector<std::array<double, 3>> normalsOverARadius(const std::vector<std::arr
     const std::vector<std::size_t>& points, double radius, double spacing,
     const std::vector<std::array<double, 3>>& normal, const std::atomic<bool>* cancel = nullptr);
 
+/// A point NormalsNearby files: its position and its normal.
+struct NormalsNearbyPoint {
+    std::array<double, 3> at;
+    std::array<double, 3> normal;
+};
+
 /// normalsOverARadius in two steps: the points and normals it averages over
 /// (`at` and `normal`, one point of each cube of `spacing` with `spacing`
 /// above 0) filed once, then the means over any radius around any points,
@@ -74,10 +80,9 @@ private:
     long long rowBins_ = 0;
     long long sliceBins_ = 0;
     LargeVector<std::size_t> binStart_; ///< bin -> range of the filed points, in the locator's bin order
-    /// The filed points' coordinates, axis by axis (the x of every filed
-    /// point, then y, then z), and their normals, in bin order.
-    LargeBuffer<double> coordinates_;
-    LargeBuffer<std::array<double, 3>> normals_;
+    /// The filed points' positions and normals side by side, in bin order:
+    /// a query reads a bin's points as one run of memory.
+    LargeBuffer<NormalsNearbyPoint> filed_;
     /// Filed without normals: per filed point, its index in `at`.
     LargeBuffer<std::size_t> filedPoint_;
 
