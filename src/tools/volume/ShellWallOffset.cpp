@@ -373,9 +373,10 @@ bool lowPassNormals(const PointCells& links, const std::vector<Vec>& at, std::ve
         // Each pass sums the corners of the polygons around a point, in the
         // order the links give them: listed once, a pass reads one list
         // instead of three levels of links. The passes but the last
-        // alternate between two lists of their own. The face's points are filed for the fine points'
-        // averages and `normal` is made beside them: neither needs the
-        // normals. The last pass writes `normal`.
+        // alternate between two lists of their own; the last writes
+        // `normal`. The face's points are filed for the fine points' averages
+        // and `normal` is made beside the rings and those passes: neither
+        // needs the normals.
         const std::size_t n = at.size();
         PointRings rings;
         geom::UnfilledVector<Vec> spare(n + 1);
