@@ -619,14 +619,12 @@ bool NormalsNearby::averageInto(const std::vector<std::array<double, 3>>& at, co
 {
     const double r2 = radius * radius;
     int exponent = 0;
+    const bool exactInverse = std::isfinite(r2) && std::frexp(r2, &exponent) == 0.5 && std::isnormal(1.0 / r2);
     const FiledView view {divisions_, origin_, inverse_, {1.0 / inverse_[0], 1.0 / inverse_[1], 1.0 / inverse_[2]},
         static_cast<vtkIdType>(sliceBins_), static_cast<vtkIdType>(rowBins_), binStart_.data(), filed_.data(), radius,
-        r2,
-        std::isfinite(r2) && std::frexp(r2, &exponent) == 0.5 && std::isnormal(1.0 / r2), 1.0 / r2};
+        r2, exactInverse, 1.0 / r2};
 #if defined(ORTIVEX_NORMALS_WIDE)
     const bool sideBySide = lanes == Lanes::Widest && __builtin_cpu_supports("avx2");
-#else
-    const bool sideBySide = false;
 #endif
     tbb::parallel_for(tbb::blocked_range<std::size_t>(0, points.size(), 256),
         [&](const tbb::blocked_range<std::size_t>& range) {

@@ -132,14 +132,32 @@ PointRings pointRings(const PointCells& links, const std::vector<Vec>& at)
     PointRings out;
     CornerRing& ring = out.ring;
     ring.start.resize(n + 1);
-    parallelFor(n, [&](std::size_t i) {
-        std::size_t corners = 0;
-        for (std::size_t c = links.start[i]; c < links.start[i + 1]; ++c)
-            corners += links.cellStart[links.cells[c] + 1] - links.cellStart[links.cells[c]];
-        ring.start[i] = corners;
-    });
-    ring.start[n] = 0;
-    ring.ids.resize(geom::exclusiveScan(ring.start));
+    // A face of triangles only (the polygons' corners start every third
+    // entry) has three corners in each polygon around a point: its rings
+    // start where its links do, three times over.
+    const std::size_t cells = links.cellStart.size() - 1;
+    const bool triangles = links.cellStart[cells] == 3 * cells
+        && tbb::parallel_reduce(
+            tbb::blocked_range<std::size_t>(0, cells, 16384), true,
+            [&](const tbb::blocked_range<std::size_t>& range, bool all) {
+                for (std::size_t c = range.begin(); all && c != range.end(); ++c)
+                    all = links.cellStart[c] == 3 * c;
+                return all;
+            },
+            [](bool a, bool b) { return a && b; });
+    if (triangles) {
+        parallelFor(n + 1, [&](std::size_t i) { ring.start[i] = 3 * links.start[i]; });
+        ring.ids.resize(ring.start[n]);
+    } else {
+        parallelFor(n, [&](std::size_t i) {
+            std::size_t corners = 0;
+            for (std::size_t c = links.start[i]; c < links.start[i + 1]; ++c)
+                corners += links.cellStart[links.cells[c] + 1] - links.cellStart[links.cells[c]];
+            ring.start[i] = corners;
+        });
+        ring.start[n] = 0;
+        ring.ids.resize(geom::exclusiveScan(ring.start));
+    }
     // One entry more than the points, zero: a pass reads each normal as four values.
     out.normal.resize(n + 1);
     out.normal[n] = {0.0, 0.0, 0.0};
