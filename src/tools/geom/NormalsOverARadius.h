@@ -25,6 +25,12 @@ std::vector<std::array<double, 3>> normalsOverARadius(const std::vector<std::arr
     const std::vector<std::size_t>& points, double radius, double spacing,
     const std::vector<std::array<double, 3>>& normal, const std::atomic<bool>* cancel = nullptr);
 
+/// A point NormalsNearby files: its position and its normal.
+struct NormalsNearbyPoint {
+    std::array<double, 3> at;
+    std::array<double, 3> normal;
+};
+
 /// normalsOverARadius in two steps: the points and normals it averages over
 /// (`at` and `normal`, one point of each cube of `spacing` with `spacing`
 /// above 0) filed once, then the means over any radius around any points,
@@ -45,12 +51,27 @@ public:
     /// without them; average needs them.
     void fileNormals(const std::vector<std::array<double, 3>>& normal);
 
+    /// How many queries average side by side: as many as the processor's
+    /// widest lanes hold (four where it has AVX2), or one at a time (the
+    /// way without them, kept to compare with). The same means either way.
+    enum class Lanes { Widest, One };
+
     /// normalsOverARadius(at, points, radius, spacing, normal, cancel) for
     /// the `at`, `spacing` and `normal` filed (with the points or by
-    /// fileNormals): `at` and `normal` must be the same as then.
+    /// fileNormals): `at` and `normal` must be the same as then. Consecutive
+    /// points near one another are averaged side by side: points in an
+    /// order along the face (as a mesh numbers them) are averaged fastest.
     std::vector<std::array<double, 3>> average(const std::vector<std::array<double, 3>>& at,
         const std::vector<std::size_t>& points, double radius,
-        const std::vector<std::array<double, 3>>& normal, const std::atomic<bool>* cancel = nullptr) const;
+        const std::vector<std::array<double, 3>>& normal, const std::atomic<bool>* cancel = nullptr,
+        Lanes lanes = Lanes::Widest) const;
+
+    /// average into `into` (one mean per point of `points`), a list the
+    /// caller keeps: no list of its own to fill first. False when cancelled
+    /// (`into` then partly written).
+    bool averageInto(const std::vector<std::array<double, 3>>& at, const std::vector<std::size_t>& points,
+        double radius, const std::vector<std::array<double, 3>>& normal, std::array<double, 3>* into,
+        const std::atomic<bool>* cancel = nullptr, Lanes lanes = Lanes::Widest) const;
 
 private:
     int divisions_[3] = {1, 1, 1};
@@ -59,10 +80,9 @@ private:
     long long rowBins_ = 0;
     long long sliceBins_ = 0;
     LargeVector<std::size_t> binStart_; ///< bin -> range of the filed points, in the locator's bin order
-    /// The filed points' coordinates, axis by axis (the x of every filed
-    /// point, then y, then z), and their normals, in bin order.
-    LargeBuffer<double> coordinates_;
-    LargeBuffer<std::array<double, 3>> normals_;
+    /// The filed points' positions and normals side by side, in bin order:
+    /// a query reads a bin's points as one run of memory.
+    LargeBuffer<NormalsNearbyPoint> filed_;
     /// Filed without normals: per filed point, its index in `at`.
     LargeBuffer<std::size_t> filedPoint_;
 

@@ -22,6 +22,10 @@
 #include <tbb/parallel_invoke.h>
 #include <tbb/task_arena.h>
 
+#if defined(__x86_64__) && defined(__GNUC__)
+#include <immintrin.h>
+#endif
+
 #include <algorithm>
 #include <atomic>
 #include <cmath>
@@ -128,20 +132,42 @@ PointRings pointRings(const PointCells& links, const std::vector<Vec>& at)
     PointRings out;
     CornerRing& ring = out.ring;
     ring.start.resize(n + 1);
-    parallelFor(n, [&](std::size_t i) {
-        std::size_t corners = 0;
-        for (std::size_t c = links.start[i]; c < links.start[i + 1]; ++c)
-            corners += links.cellStart[links.cells[c] + 1] - links.cellStart[links.cells[c]];
-        ring.start[i] = corners;
-    });
-    ring.start[n] = 0;
-    ring.ids.resize(geom::exclusiveScan(ring.start));
-    out.normal.resize(n);
+    // A face of triangles only (the polygons' corners start every third
+    // entry) has three corners in each polygon around a point: its rings
+    // start where its links do, three times over.
+    const std::size_t cells = links.cellStart.size() - 1;
+    const bool triangles = links.cellStart[cells] == 3 * cells
+        && tbb::parallel_reduce(
+            tbb::blocked_range<std::size_t>(0, cells, 16384), true,
+            [&](const tbb::blocked_range<std::size_t>& range, bool all) {
+                for (std::size_t c = range.begin(); all && c != range.end(); ++c)
+                    all = links.cellStart[c] == 3 * c;
+                return all;
+            },
+            [](bool a, bool b) { return a && b; });
+    if (triangles) {
+        parallelFor(n + 1, [&](std::size_t i) { ring.start[i] = 3 * links.start[i]; });
+        ring.ids.resize(ring.start[n]);
+    } else {
+        parallelFor(n, [&](std::size_t i) {
+            std::size_t corners = 0;
+            for (std::size_t c = links.start[i]; c < links.start[i + 1]; ++c)
+                corners += links.cellStart[links.cells[c] + 1] - links.cellStart[links.cells[c]];
+            ring.start[i] = corners;
+        });
+        ring.start[n] = 0;
+        ring.ids.resize(geom::exclusiveScan(ring.start));
+    }
+    // One entry more than the points, zero: a pass reads each normal as four values.
+    out.normal.resize(n + 1);
+    out.normal[n] = {0.0, 0.0, 0.0};
     out.shortestEdge.resize(n);
     parallelFor(n, [&](std::size_t i) {
         std::size_t next = ring.start[i];
         Vec sum {0.0, 0.0, 0.0};
-        double shortest = std::numeric_limits<double>::infinity();
+        // The least squared length, its root taken once: the root of the
+        // least is the least root (a rounded square root never decreases).
+        double shortest2 = std::numeric_limits<double>::infinity();
         for (std::size_t c = links.start[i]; c < links.start[i + 1]; ++c) {
             const std::size_t cell = links.cells[c];
             const std::size_t first = links.cellStart[cell];
@@ -150,59 +176,151 @@ PointRings pointRings(const PointCells& links, const std::vector<Vec>& at)
             for (std::size_t k = first; k < last; ++k) {
                 const auto other = static_cast<std::size_t>(links.cellIds[k]);
                 ring.ids[next++] = static_cast<std::uint32_t>(other);
-                if (other != i)
-                    shortest = std::min(shortest, length(sub(at[other], at[i])));
+                if (other != i) {
+                    const Vec edge = sub(at[other], at[i]);
+                    shortest2 = std::min(shortest2, dot(edge, edge));
+                }
             }
         }
         out.normal[i] = unitOrZero(sum);
+        const double shortest = std::sqrt(shortest2);
         out.shortestEdge[i] = std::isfinite(shortest) ? shortest : 0.0;
     });
     return out;
 }
 
-/// One of the passes: each point's normal in `copy` summed with those of
-/// the corners of its ring, in the ring's order, into `into` as a unit normal
-/// or zero.
-void lowPassRound(const CornerRing& ring, const Vec* copy, Vec* into)
+/// One of the passes over the points [begin, end): each point's normal in
+/// `copy` summed with those of the corners of its ring, in the ring's order,
+/// into `into` as a unit normal or zero.
+void lowPassRoundOneByOne(const CornerRing& ring, const Vec* copy, Vec* into, std::size_t begin, std::size_t end)
+{
+    // Four points are summed side by side: each sum is a chain of additions
+    // waiting on one another, and four chains keep the adder busy. Each
+    // point still adds its ring in the ring's order.
+    std::size_t i = begin;
+    const std::uint32_t* ids = ring.ids.data();
+    for (; i + 4 <= end; i += 4) {
+        Vec s0 = copy[i], s1 = copy[i + 1], s2 = copy[i + 2], s3 = copy[i + 3];
+        const std::size_t b0 = ring.start[i], b1 = ring.start[i + 1], b2 = ring.start[i + 2], b3 = ring.start[i + 3],
+                          e3 = ring.start[i + 4];
+        const std::size_t l0 = b1 - b0, l1 = b2 - b1, l2 = b3 - b2, l3 = e3 - b3;
+        const std::size_t common = std::min(std::min(l0, l1), std::min(l2, l3));
+        for (std::size_t k = 0; k < common; ++k) {
+            s0 = add(s0, copy[ids[b0 + k]]);
+            s1 = add(s1, copy[ids[b1 + k]]);
+            s2 = add(s2, copy[ids[b2 + k]]);
+            s3 = add(s3, copy[ids[b3 + k]]);
+        }
+        for (std::size_t k = common; k < l0; ++k)
+            s0 = add(s0, copy[ids[b0 + k]]);
+        for (std::size_t k = common; k < l1; ++k)
+            s1 = add(s1, copy[ids[b1 + k]]);
+        for (std::size_t k = common; k < l2; ++k)
+            s2 = add(s2, copy[ids[b2 + k]]);
+        for (std::size_t k = common; k < l3; ++k)
+            s3 = add(s3, copy[ids[b3 + k]]);
+        into[i] = unitOrZero(s0);
+        into[i + 1] = unitOrZero(s1);
+        into[i + 2] = unitOrZero(s2);
+        into[i + 3] = unitOrZero(s3);
+    }
+    for (; i != end; ++i) {
+        Vec sum = copy[i];
+        for (std::size_t k = ring.start[i]; k < ring.start[i + 1]; ++k)
+            sum = add(sum, copy[ids[k]]);
+        into[i] = unitOrZero(sum);
+    }
+}
+
+#if defined(__x86_64__) && defined(__GNUC__)
+#define ORTIVEX_LOW_PASS_WIDE 1
+
+/// lowPassRoundOneByOne with each normal's three components added in one
+/// instruction (the lanes of a 256-bit register, the fourth lane unused):
+/// the same additions in the same order, a third of the instructions. A
+/// normal is read as four values, so `copy` holds one entry more than the
+/// points.
+__attribute__((target("avx2"))) void lowPassRoundSideBySide(
+    const CornerRing& ring, const Vec* copy, Vec* into, std::size_t begin, std::size_t end)
+{
+    const std::uint32_t* ids = ring.ids.data();
+    const auto normalAt = [copy](std::size_t k) __attribute__((target("avx2"), always_inline)) {
+        return _mm256_loadu_pd(copy[k].data());
+    };
+    const auto write = [into](std::size_t k, __m256d sum) __attribute__((target("avx2"), always_inline)) {
+        alignas(32) double lanes[4];
+        _mm256_store_pd(lanes, sum);
+        into[k] = unitOrZero({lanes[0], lanes[1], lanes[2]});
+    };
+    std::size_t i = begin;
+    for (; i + 4 <= end; i += 4) {
+        __m256d s0 = normalAt(i), s1 = normalAt(i + 1), s2 = normalAt(i + 2), s3 = normalAt(i + 3);
+        const std::size_t b0 = ring.start[i], b1 = ring.start[i + 1], b2 = ring.start[i + 2], b3 = ring.start[i + 3],
+                          e3 = ring.start[i + 4];
+        const std::size_t l0 = b1 - b0, l1 = b2 - b1, l2 = b3 - b2, l3 = e3 - b3;
+        const std::size_t common = std::min(std::min(l0, l1), std::min(l2, l3));
+        for (std::size_t k = 0; k < common; ++k) {
+            s0 = _mm256_add_pd(s0, normalAt(ids[b0 + k]));
+            s1 = _mm256_add_pd(s1, normalAt(ids[b1 + k]));
+            s2 = _mm256_add_pd(s2, normalAt(ids[b2 + k]));
+            s3 = _mm256_add_pd(s3, normalAt(ids[b3 + k]));
+        }
+        for (std::size_t k = common; k < l0; ++k)
+            s0 = _mm256_add_pd(s0, normalAt(ids[b0 + k]));
+        for (std::size_t k = common; k < l1; ++k)
+            s1 = _mm256_add_pd(s1, normalAt(ids[b1 + k]));
+        for (std::size_t k = common; k < l2; ++k)
+            s2 = _mm256_add_pd(s2, normalAt(ids[b2 + k]));
+        for (std::size_t k = common; k < l3; ++k)
+            s3 = _mm256_add_pd(s3, normalAt(ids[b3 + k]));
+        // The four sums made unit side by side, as unitOrZero makes each:
+        // the components of each lane one point's, the square root and the
+        // division each rounded once, as the scalar operations are.
+        const __m256d t0 = _mm256_unpacklo_pd(s0, s1);
+        const __m256d t1 = _mm256_unpackhi_pd(s0, s1);
+        const __m256d t2 = _mm256_unpacklo_pd(s2, s3);
+        const __m256d t3 = _mm256_unpackhi_pd(s2, s3);
+        const __m256d x = _mm256_permute2f128_pd(t0, t2, 0x20);
+        const __m256d y = _mm256_permute2f128_pd(t1, t3, 0x20);
+        const __m256d z = _mm256_permute2f128_pd(t0, t2, 0x31);
+        const __m256d len = _mm256_sqrt_pd(
+            _mm256_add_pd(_mm256_add_pd(_mm256_mul_pd(x, x), _mm256_mul_pd(y, y)), _mm256_mul_pd(z, z)));
+        const __m256d inverse = _mm256_div_pd(_mm256_set1_pd(1.0), len);
+        const __m256d unit = _mm256_cmp_pd(len, _mm256_set1_pd(1e-300), _CMP_GT_OQ);
+        alignas(32) double ux[4], uy[4], uz[4];
+        _mm256_store_pd(ux, _mm256_and_pd(unit, _mm256_mul_pd(x, inverse)));
+        _mm256_store_pd(uy, _mm256_and_pd(unit, _mm256_mul_pd(y, inverse)));
+        _mm256_store_pd(uz, _mm256_and_pd(unit, _mm256_mul_pd(z, inverse)));
+        for (std::size_t l = 0; l < 4; ++l)
+            into[i + l] = {ux[l], uy[l], uz[l]};
+    }
+    for (; i != end; ++i) {
+        __m256d sum = normalAt(i);
+        for (std::size_t k = ring.start[i]; k < ring.start[i + 1]; ++k)
+            sum = _mm256_add_pd(sum, normalAt(ids[k]));
+        write(i, sum);
+    }
+}
+#endif
+
+/// One of the passes: each point's normal in `copy` (one entry more than
+/// the points) summed with those of the corners of its ring, in the ring's
+/// order, into `into` as a unit normal or zero.
+void lowPassRound(const CornerRing& ring, const Vec* copy, Vec* into, geom::NormalsNearby::Lanes lanes)
 {
     const std::size_t n = ring.start.size() - 1;
+#if defined(ORTIVEX_LOW_PASS_WIDE)
+    static const bool hasWideLanes = __builtin_cpu_supports("avx2");
+    const bool sideBySide = hasWideLanes && lanes == geom::NormalsNearby::Lanes::Widest;
+#endif
     tbb::parallel_for(tbb::blocked_range<std::size_t>(0, n, 2048), [&](const tbb::blocked_range<std::size_t>& range) {
-        // Four points are summed side by side: each sum is a chain of
-        // additions waiting on one another, and four chains keep the adder
-        // busy. Each point still adds its ring in the ring's order.
-        std::size_t i = range.begin();
-        const std::uint32_t* ids = ring.ids.data();
-        for (; i + 4 <= range.end(); i += 4) {
-            Vec s0 = copy[i], s1 = copy[i + 1], s2 = copy[i + 2], s3 = copy[i + 3];
-            const std::size_t b0 = ring.start[i], b1 = ring.start[i + 1], b2 = ring.start[i + 2],
-                              b3 = ring.start[i + 3], e3 = ring.start[i + 4];
-            const std::size_t l0 = b1 - b0, l1 = b2 - b1, l2 = b3 - b2, l3 = e3 - b3;
-            const std::size_t common = std::min(std::min(l0, l1), std::min(l2, l3));
-            for (std::size_t k = 0; k < common; ++k) {
-                s0 = add(s0, copy[ids[b0 + k]]);
-                s1 = add(s1, copy[ids[b1 + k]]);
-                s2 = add(s2, copy[ids[b2 + k]]);
-                s3 = add(s3, copy[ids[b3 + k]]);
-            }
-            for (std::size_t k = common; k < l0; ++k)
-                s0 = add(s0, copy[ids[b0 + k]]);
-            for (std::size_t k = common; k < l1; ++k)
-                s1 = add(s1, copy[ids[b1 + k]]);
-            for (std::size_t k = common; k < l2; ++k)
-                s2 = add(s2, copy[ids[b2 + k]]);
-            for (std::size_t k = common; k < l3; ++k)
-                s3 = add(s3, copy[ids[b3 + k]]);
-            into[i] = unitOrZero(s0);
-            into[i + 1] = unitOrZero(s1);
-            into[i + 2] = unitOrZero(s2);
-            into[i + 3] = unitOrZero(s3);
+#if defined(ORTIVEX_LOW_PASS_WIDE)
+        if (sideBySide) {
+            lowPassRoundSideBySide(ring, copy, into, range.begin(), range.end());
+            return;
         }
-        for (; i != range.end(); ++i) {
-            Vec sum = copy[i];
-            for (std::size_t k = ring.start[i]; k < ring.start[i + 1]; ++k)
-                sum = add(sum, copy[ids[k]]);
-            into[i] = unitOrZero(sum);
-        }
+#endif
+        lowPassRoundOneByOne(ring, copy, into, range.begin(), range.end());
     });
 }
 
@@ -223,17 +341,13 @@ struct FineNormals {
     std::optional<geom::NormalsNearby> nearby; ///< the face's points filed, without normals yet
 };
 
-/// The fine points (an edge of `edge` shorter than `fineEdge`), their radius
-/// and the face's points filed for their averages: all that needs no
-/// normals, so that it is made beside the passes. Nothing filed without a
-/// fine point.
-void fileFineNormals(const std::vector<Vec>& at, const geom::UnfilledVector<double>& edge, double fineEdge,
-    FineNormals& into)
+/// The radius of the fine points' averages and the face's points filed for
+/// them: all that needs neither the normals nor the fine points, so that it
+/// is made beside the rings and the passes.
+void fileFace(const std::vector<Vec>& at, FineNormals& into)
 {
-    into.fine = indicesWhere(at.size(), [&](std::size_t i) { return edge[i] > 0.0 && edge[i] < fineEdge; });
-    if (into.fine.empty())
-        return;
-    Vec lo = at[into.fine.front()], hi = lo;
+    constexpr double kInf = std::numeric_limits<double>::infinity();
+    Vec lo {kInf, kInf, kInf}, hi {-kInf, -kInf, -kInf};
     for (const Vec& p : at)
         for (std::size_t k = 0; k < 3; ++k) {
             lo[k] = std::min(lo[k], p[k]);
@@ -247,31 +361,28 @@ void fileFineNormals(const std::vector<Vec>& at, const geom::UnfilledVector<doub
 /// The fine points' normals averaged over their radius, from the passes'
 /// `normal`. False when cancelled.
 bool fineNormalsOverARadius(const std::vector<Vec>& at, FineNormals& filed, std::vector<Vec>& normal,
-    const std::atomic<bool>* cancel)
+    const std::atomic<bool>* cancel, geom::NormalsNearby::Lanes lanes)
 {
     if (filed.fine.empty() || geom::cancelled(cancel))
         return !geom::cancelled(cancel);
     filed.nearby->fileNormals(normal);
-    const std::vector<Vec> averaged = filed.nearby->average(at, filed.fine, filed.radius, normal, cancel);
-    if (geom::cancelled(cancel))
-        return false;
     const std::vector<std::size_t>& fine = filed.fine;
+    geom::UnfilledVector<Vec> averaged(fine.size());
+    if (!filed.nearby->averageInto(at, fine, filed.radius, normal, averaged.data(), cancel, lanes))
+        return false;
     parallelFor(fine.size(), [&](std::size_t k) { normal[fine[k]] = averaged[k]; });
     return true;
 }
 
-/// Unit normals averaged over about kLowPassRadiusMm (Jacobi passes of
-/// averaging over the polygons around each point, as many as that radius
-/// needs at the face's edge length, 4 to 96), then over kFineRadiusMm in
-/// space where the face is finer than its typical edge. False when
-/// cancelled.
-///
-/// Its parallel loops are isolated: it runs beside the distance tree's
-/// build, and a thread waiting here for its own loop to end would otherwise
-/// take up a long step of the tree and hold up every later pass.
+} // namespace
+
 bool lowPassNormals(const PointCells& links, const std::vector<Vec>& at, std::vector<Vec>& normal,
-    const std::atomic<bool>* cancel)
+    const std::atomic<bool>* cancel, geom::NormalsNearby::Lanes lanes)
 {
+    // Its parallel loops are isolated: it runs beside the distance tree's
+    // build, and a thread waiting here for its own loop to end would
+    // otherwise take up a long step of the tree and hold up every later
+    // pass.
     bool done = false;
     tbb::this_task_arena::isolate([&] {
         const double edge = typicalEdge(links, at);
@@ -279,32 +390,43 @@ bool lowPassNormals(const PointCells& links, const std::vector<Vec>& at, std::ve
         const int passes = std::clamp(static_cast<int>(std::ceil(2.0 * reach * reach)), 4, 96);
         // Each pass sums the corners of the polygons around a point, in the
         // order the links give them: listed once, a pass reads one list
-        // instead of three levels of links.
-        PointRings rings = pointRings(links, at);
-        const CornerRing& ring = rings.ring;
-        // The passes alternate between two lists of their own; the last
-        // writes `normal`. The fine points are found and the face's points
-        // filed for their averages beside them.
+        // instead of three levels of links. The passes but the last
+        // alternate between two lists of their own; the last writes
+        // `normal`. The face's points are filed for the fine points' averages
+        // and `normal` is made beside the rings and those passes: neither
+        // needs the normals.
         const std::size_t n = at.size();
-        geom::UnfilledVector<Vec> spare(n);
-        normal.resize(n);
+        PointRings rings;
+        geom::UnfilledVector<Vec> spare(n + 1);
+        spare[n] = {0.0, 0.0, 0.0};
+        const Vec* copy = nullptr;
         FineNormals filed;
         tbb::parallel_invoke(
             [&] {
-                const Vec* copy = rings.normal.data();
-                for (int pass = 0; pass < passes && !geom::cancelled(cancel); ++pass) {
-                    Vec* into = pass + 1 == passes ? normal.data()
-                        : copy == rings.normal.data() ? spare.data()
-                                                      : rings.normal.data();
-                    lowPassRound(ring, copy, into);
+                rings = pointRings(links, at);
+                copy = rings.normal.data();
+                for (int pass = 0; pass + 1 < passes && !geom::cancelled(cancel); ++pass) {
+                    Vec* into = copy == rings.normal.data() ? spare.data() : rings.normal.data();
+                    lowPassRound(rings.ring, copy, into, lanes);
                     copy = into;
                 }
             },
-            [&] { fileFineNormals(at, rings.shortestEdge, edge, filed); });
-        done = fineNormalsOverARadius(at, filed, normal, cancel);
+            [&] {
+                normal.resize(n);
+                fileFace(at, filed);
+            });
+        if (geom::cancelled(cancel))
+            return;
+        lowPassRound(rings.ring, copy, normal.data(), lanes);
+        // The fine points: an edge shorter than the typical one.
+        const geom::UnfilledVector<double>& shortest = rings.shortestEdge;
+        filed.fine = indicesWhere(n, [&](std::size_t i) { return shortest[i] > 0.0 && shortest[i] < edge; });
+        done = fineNormalsOverARadius(at, filed, normal, cancel, lanes);
     });
     return done;
 }
+
+namespace {
 
 /// The part of a triangle nearest a point: its face (its plane), one of its
 /// edges (that edge's line) or one of its corners.

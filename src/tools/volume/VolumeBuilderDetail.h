@@ -6,6 +6,7 @@
 #include "tools/geom/BoundaryLoops.h"
 #include "tools/geom/KeyGroups.h"
 #include "tools/geom/LargeVector.h"
+#include "tools/geom/NormalsOverARadius.h"
 
 #include <vtkCellArray.h>
 #include <vtkSmartPointer.h>
@@ -333,6 +334,17 @@ struct OffsetKept {
     std::vector<Vec> measuredAt;
     std::vector<double> measuredOff;
 };
+
+/// Unit normals of the face `links` joins at its points `at` averaged over
+/// about 2 mm (Jacobi passes of averaging over the polygons around each
+/// point, as many as that radius needs at the face's edge length, 4 to 96),
+/// then over 2 mm in space where the face is finer than its typical edge
+/// (less on a face under 100 mm long), into `normal`: the directions
+/// offsetAlongLowPassNormals starts from. `lanes` as for
+/// geom::NormalsNearby::average: the same normals either way. False when
+/// `cancel` (may be null) is set.
+bool lowPassNormals(const PointCells& links, const std::vector<Vec>& at, std::vector<Vec>& normal,
+    const std::atomic<bool>* cancel, geom::NormalsNearby::Lanes lanes = geom::NormalsNearby::Lanes::Widest);
 
 /// The wall asked at a point `at` of the designed surface, on its triangle
 /// `triangle` as geom::TriangleDistanceTree numbers them.

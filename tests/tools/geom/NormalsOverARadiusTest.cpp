@@ -86,9 +86,12 @@ std::vector<Vec3> locatorOrderMeans(
 // a line, a lattice of coincident points and a single spot, whose bounds
 // have no depth, no width or nothing at all, a fan crowding its centre, and
 // a lattice as wide as some radii (points exactly a radius apart, on the
-// edge of the ball). Radii whose square is a power of two (weights by a
-// multiplication) and others (by a division) give the locator's sums
-// alike, and so does a filing whose normals are filed after its points.
+// edge of the ball), and a sheet numbered row by row as a mesh numbers its
+// points (consecutive points near one another, averaged side by side, and
+// jumps at the rows' ends). Radii whose square is a power of two (weights by
+// a multiplication) and others (by a division) give the locator's sums
+// alike, and so does a filing whose normals are filed after its points,
+// with the queries side by side and one at a time.
 TEST(NormalsOverARadiusTest, MeansFollowTheLocatorsOrderBitForBit)
 {
     struct Cloud {
@@ -97,7 +100,7 @@ TEST(NormalsOverARadiusTest, MeansFollowTheLocatorsOrderBitForBit)
     };
     std::mt19937 random(5);
     std::uniform_real_distribution<double> unit(-1.0, 1.0);
-    std::vector<Cloud> clouds(7);
+    std::vector<Cloud> clouds(8);
     clouds[0].name = "curved sheet";
     clouds[1].name = "flat sheet";
     clouds[2].name = "line";
@@ -105,6 +108,7 @@ TEST(NormalsOverARadiusTest, MeansFollowTheLocatorsOrderBitForBit)
     clouds[4].name = "single spot";
     clouds[5].name = "fan";
     clouds[6].name = "lattice a radius wide";
+    clouds[7].name = "sheet numbered row by row";
     for (int i = 0; i < 1500; ++i) {
         const double u = 20.0 * unit(random);
         const double v = 20.0 * unit(random);
@@ -117,6 +121,9 @@ TEST(NormalsOverARadiusTest, MeansFollowTheLocatorsOrderBitForBit)
         const double out = 0.5 * (i % 40);
         clouds[5].at.push_back({out * std::cos(turn), out * std::sin(turn), 0.05 * out});
         clouds[6].at.push_back({2.0 * (i % 12), 2.0 * ((i / 12) % 12), 2.0 * (i / 144)});
+        const double along = 0.4 * (i % 50) + 0.1 * unit(random);
+        const double across = 0.4 * (i / 50) + 0.1 * unit(random);
+        clouds[7].at.push_back({along, across, 0.05 * along * across + 0.05 * unit(random)});
     }
     for (const Cloud& cloud : clouds) {
         std::vector<Vec3> normal;
@@ -133,18 +140,25 @@ TEST(NormalsOverARadiusTest, MeansFollowTheLocatorsOrderBitForBit)
             for (const double radius : {1.5, 6.0, 2.0, 0.5}) {
                 const std::vector<Vec3> got = geom::normalsOverARadius(cloud.at, all, radius, spacing, normal);
                 const std::vector<Vec3> later = filedLater.average(cloud.at, all, radius, normal);
+                const std::vector<Vec3> oneByOne
+                    = filedLater.average(cloud.at, all, radius, normal, nullptr, geom::NormalsNearby::Lanes::One);
                 const std::vector<Vec3> want = locatorOrderMeans(cloud.at, radius, spacing, normal);
                 ASSERT_EQ(got.size(), want.size());
                 ASSERT_EQ(later.size(), want.size());
+                ASSERT_EQ(oneByOne.size(), want.size());
                 std::size_t differing = 0;
                 std::size_t differingLater = 0;
+                std::size_t differingOneByOne = 0;
                 for (std::size_t i = 0; i < got.size(); ++i) {
                     differing += got[i] != want[i] ? 1 : 0;
                     differingLater += later[i] != want[i] ? 1 : 0;
+                    differingOneByOne += oneByOne[i] != want[i] ? 1 : 0;
                 }
                 EXPECT_EQ(differing, 0u) << cloud.name << ", spacing " << spacing << ", radius " << radius;
                 EXPECT_EQ(differingLater, 0u)
                     << cloud.name << ", spacing " << spacing << ", radius " << radius << ", normals filed later";
+                EXPECT_EQ(differingOneByOne, 0u)
+                    << cloud.name << ", spacing " << spacing << ", radius " << radius << ", one at a time";
             }
         }
     }

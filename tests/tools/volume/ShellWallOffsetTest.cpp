@@ -553,3 +553,39 @@ TEST(ShellWallOffsetTest, WhereASideMeetsAFloorTheWallLiesAWallOffBothWithoutCro
         EXPECT_TRUE(check.passed) << check.messageKey << ": " << check.detail;
     }
 }
+
+// The low-pass normals come out the same, bit for bit, with the passes and
+// the fine points' averages side by side in the processor's widest lanes
+// and one value at a time: on a noisy crease (short edges beside long ones:
+// many fine points), a noisy side standing on a floor, and a noisy grid of
+// quads (rings of other lengths, a point count no multiple of four).
+TEST(ShellWallOffsetTest, LowPassNormalsAreTheSameSideBySideAndOneAtATime)
+{
+    namespace detail = volume::pipeline::builder_detail;
+    const std::vector<std::pair<const char*, vtkSmartPointer<vtkPolyData>>> faces = {
+        {"noisy crease", crease(1.0, 0.15)},
+        {"side on a floor", sideOnAFloor(6.0, 0.1)},
+        {"grid of quads", testsupport::withUniformNoise(MeshFactory::quadMesh(23, 17, 0.6), 0.1, 5)},
+    };
+    for (const auto& [name, face] : faces) {
+        const detail::PointCells links = detail::buildPointCells(face);
+        std::vector<detail::Vec> at(static_cast<std::size_t>(face->GetNumberOfPoints()));
+        for (std::size_t i = 0; i < at.size(); ++i)
+            face->GetPoint(static_cast<vtkIdType>(i), at[i].data());
+        std::vector<detail::Vec> wide;
+        std::vector<detail::Vec> one;
+        ASSERT_TRUE(detail::lowPassNormals(links, at, wide, nullptr)) << name;
+        ASSERT_TRUE(detail::lowPassNormals(links, at, one, nullptr, geom::NormalsNearby::Lanes::One)) << name;
+        ASSERT_EQ(wide.size(), at.size()) << name;
+        ASSERT_EQ(one.size(), at.size()) << name;
+        std::size_t differing = 0;
+        std::size_t unit = 0;
+        for (std::size_t i = 0; i < at.size(); ++i) {
+            differing += wide[i] != one[i] ? 1 : 0;
+            const double length = std::sqrt(wide[i][0] * wide[i][0] + wide[i][1] * wide[i][1] + wide[i][2] * wide[i][2]);
+            unit += std::abs(length - 1.0) < 1e-12 ? 1 : 0;
+        }
+        EXPECT_EQ(differing, 0u) << name;
+        EXPECT_EQ(unit, at.size()) << name;
+    }
+}
