@@ -40,7 +40,8 @@ std::vector<Point> pointsOff(vtkPolyData* limb, double wall)
         const Point cross {u[1] * v[2] - u[2] * v[1], u[2] * v[0] - u[0] * v[2], u[0] * v[1] - u[1] * v[0]};
         for (int k = 0; k < 3; ++k)
             for (int j = 0; j < 3; ++j)
-                normal[static_cast<std::size_t>(ids[k])][static_cast<std::size_t>(j)] += cross[static_cast<std::size_t>(j)];
+                normal[static_cast<std::size_t>(ids[k])][static_cast<std::size_t>(j)]
+                    += cross[static_cast<std::size_t>(j)];
     }
     for (std::size_t i = 0; i < at.size(); ++i) {
         const Point& m = normal[i];
