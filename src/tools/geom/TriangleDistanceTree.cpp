@@ -39,6 +39,15 @@ constexpr int kTreeLeafSize = 8;
 /// halves built in parallel; smaller ones are built whole by one task.
 constexpr int kParallelSubtree = 16384;
 
+/// Children of at most this many triangles carry a slab (BranchSlab):
+/// nearly flat patches of a scan, where the slab leaves out much of what
+/// their boxes let in. On the scan-like limb of 981k triangles, queries a
+/// 3 mm wall off it took 12-20 percent less time (at 245k, whose larger
+/// triangles fill the ball of a wall with fewer leaves, about the same) and
+/// the build 7 percent more; larger subtrees curve too much for their slabs
+/// to leave much out, and cost the build more.
+constexpr int kSlabSubtree = 64;
+
 /// The boxes of the nodes this many levels below the root are made in
 /// parallel, subtree by subtree.
 constexpr int kParallelBoxDepth = 8;
@@ -251,6 +260,7 @@ void TriangleDistanceTree::flatten(bool finite)
     branches_ = LargeBuffer<Branch>(static_cast<std::size_t>(sizes[0].branches));
     leafBlocks_ = LargeBuffer<LeafBlock>(static_cast<std::size_t>(sizes[0].blocks));
     branchBoxes_ = LargeBuffer<BranchBoxes>(static_cast<std::size_t>(sizes[0].branches));
+    branchSlabs_ = LargeBuffer<BranchSlab>(static_cast<std::size_t>(sizes[0].branches));
     if (root.count > 0)
         writeLeaf(root, 0);
     else
@@ -312,13 +322,19 @@ TriangleDistanceTree::Node TriangleDistanceTree::refitSubtree(std::int32_t first
         side(1);
     }
     BranchBoxes& exact = branchBoxes_[static_cast<std::size_t>(first)];
-    for (int s = 0; s < 2; ++s)
+    for (int s = 0; s < 2; ++s) {
         for (int k = 0; k < 3; ++k) {
             exact.lo[k][s] = child[s].lo[k];
             exact.hi[k][s] = child[s].hi[k];
             outwardFloats(child[s].lo[k], child[s].hi[k], branch.lo[k][s], branch.hi[k][s]);
         }
-    return joinedBoxes(child[0], child[1]);
+        writeSlab(branchSlabs_[static_cast<std::size_t>(first)], s, child[s].first, child[s].count);
+    }
+    // The subtree's slots follow each other, the left child's first.
+    Node box = joinedBoxes(child[0], child[1]);
+    box.first = child[0].first;
+    box.count = child[0].count + child[1].count;
+    return box;
 }
 
 int TriangleDistanceTree::splitAxis(const Sorted* sorted, int first, int count)
@@ -406,6 +422,56 @@ void TriangleDistanceTree::boxSubtree(int node, int depth, Sizes* sizes)
     size = {1 + left.branches + right.branches, left.blocks + right.blocks};
 }
 
+void TriangleDistanceTree::writeSlab(BranchSlab& slab, int side, std::int32_t first, std::int32_t count) const
+{
+    for (int k = 0; k < 3; ++k)
+        slab.normal[k][side] = 0.0;
+    slab.low[side] = -std::numeric_limits<double>::infinity();
+    slab.high[side] = std::numeric_limits<double>::infinity();
+    if (count > kSlabSubtree)
+        return;
+    TreePoint sum {0.0, 0.0, 0.0};
+    for (std::int32_t i = first; i < first + count; ++i) {
+        const auto& tri = slots_[static_cast<std::size_t>(i)].corners;
+        const TreePoint ab = treeSub(tri[1], tri[0]);
+        const TreePoint ac = treeSub(tri[2], tri[0]);
+        sum[0] += ab[1] * ac[2] - ab[2] * ac[1];
+        sum[1] += ab[2] * ac[0] - ab[0] * ac[2];
+        sum[2] += ab[0] * ac[1] - ab[1] * ac[0];
+    }
+    const double length = std::sqrt(treeLength2(sum));
+    if (!(length > 0.0) || !std::isfinite(length))
+        return;
+    const TreePoint u {sum[0] / length, sum[1] / length, sum[2] / length};
+    double low = std::numeric_limits<double>::infinity();
+    double high = -std::numeric_limits<double>::infinity();
+    for (std::int32_t i = first; i < first + count; ++i)
+        for (const Point& corner : slots_[static_cast<std::size_t>(i)].corners) {
+            const double offset = treeDot(u, corner);
+            low = std::min(low, offset);
+            high = std::max(high, offset);
+        }
+    if (!std::isfinite(low) || !std::isfinite(high))
+        return;
+    for (int k = 0; k < 3; ++k)
+        slab.normal[k][side] = u[static_cast<std::size_t>(k)];
+    slab.low[side] = low;
+    slab.high[side] = high;
+}
+
+void TriangleDistanceTree::slotRange(int node, std::int32_t& first, std::int32_t& count) const
+{
+    int left = node;
+    while (nodes_[static_cast<std::size_t>(left)].count == 0)
+        left = nodes_[static_cast<std::size_t>(left)].first;
+    int right = node;
+    while (nodes_[static_cast<std::size_t>(right)].count == 0)
+        right = nodes_[static_cast<std::size_t>(right)].first + 1;
+    first = nodes_[static_cast<std::size_t>(left)].first;
+    count = nodes_[static_cast<std::size_t>(right)].first + nodes_[static_cast<std::size_t>(right)].count
+        - first;
+}
+
 void TriangleDistanceTree::writeBranch(int node, std::int32_t branch, std::int32_t block, int depth, const Sizes* sizes)
 {
     // As a depth-first walk numbers them, the left child first: an inner
@@ -428,6 +494,12 @@ void TriangleDistanceTree::writeBranch(int node, std::int32_t branch, std::int32
             nextBranch += sizes[static_cast<std::size_t>(n.first + side)].branches;
             block += sizes[static_cast<std::size_t>(n.first + side)].blocks;
         }
+    for (const int side : {0, 1}) {
+        std::int32_t from = 0;
+        std::int32_t many = 0;
+        slotRange(n.first + side, from, many);
+        writeSlab(branchSlabs_[static_cast<std::size_t>(branch)], side, from, many);
+    }
     Branch& out = branches_[static_cast<std::size_t>(branch)];
     BranchBoxes& exact = branchBoxes_[static_cast<std::size_t>(branch)];
     for (int side = 0; side < 2; ++side) {
@@ -775,6 +847,68 @@ inline float passAsFloat(double pass)
     return static_cast<double>(f) < pass ? std::bit_cast<float>(std::bit_cast<std::uint32_t>(f) + 1u) : f;
 }
 
+/// Bit s set where child s of a branch lies beyond `pass` (a squared
+/// distance) from `p` by its slab (BranchSlab, `slab`) and its float box
+/// (`lo`, `hi`) together, less `allowance` (squared) for the rounding of
+/// that bound. A point q of the child's triangles lies in its box and its
+/// slab; along the unit normal, p lies `gap` beyond the slab, and across it
+/// p's foot f on the slab's near face (p itself inside the slab) is at least
+/// its distance to the box from q, less the slab's thickness t along the
+/// normal: |p - q|^2 >= gap^2 + dist(f, box)^2 - t^2. An infinite slab, and
+/// NaN, leave nothing out.
+template <typename Slab>
+inline unsigned slabsBeyond(const Slab& slab, const float (&lo)[3][2], const float (&hi)[3][2],
+    const TreePoint& p, double pass, double allowance)
+{
+#if defined(__SSE2__)
+    const __m128d zero = _mm_setzero_pd();
+    __m128d height = zero;
+    for (int k = 0; k < 3; ++k)
+        height = _mm_add_pd(
+            height, _mm_mul_pd(_mm_loadu_pd(slab.normal[k]), _mm_set1_pd(p[static_cast<std::size_t>(k)])));
+    const __m128d low = _mm_loadu_pd(slab.low);
+    const __m128d high = _mm_loadu_pd(slab.high);
+    const __m128d gap = _mm_sub_pd(height, _mm_min_pd(_mm_max_pd(height, low), high));
+    __m128d foot2 = zero;
+    for (int k = 0; k < 3; ++k) {
+        const __m128d f = _mm_sub_pd(
+            _mm_set1_pd(p[static_cast<std::size_t>(k)]), _mm_mul_pd(gap, _mm_loadu_pd(slab.normal[k])));
+        const __m128d boxLo
+            = _mm_cvtps_pd(_mm_castpd_ps(_mm_load_sd(reinterpret_cast<const double*>(lo[k]))));
+        const __m128d boxHi
+            = _mm_cvtps_pd(_mm_castpd_ps(_mm_load_sd(reinterpret_cast<const double*>(hi[k]))));
+        const __m128d d = _mm_max_pd(_mm_max_pd(_mm_sub_pd(boxLo, f), _mm_sub_pd(f, boxHi)), zero);
+        foot2 = _mm_add_pd(foot2, _mm_mul_pd(d, d));
+    }
+    const __m128d thickness = _mm_sub_pd(high, low);
+    const __m128d across2 = _mm_max_pd(_mm_sub_pd(foot2, _mm_mul_pd(thickness, thickness)), zero);
+    const __m128d bound = _mm_sub_pd(_mm_add_pd(_mm_mul_pd(gap, gap), across2), _mm_set1_pd(allowance));
+    return static_cast<unsigned>(_mm_movemask_pd(_mm_cmpgt_pd(bound, _mm_set1_pd(pass))));
+#else
+    unsigned beyond = 0;
+    for (int side = 0; side < 2; ++side) {
+        double height = 0.0;
+        for (int k = 0; k < 3; ++k)
+            height += slab.normal[k][side] * p[static_cast<std::size_t>(k)];
+        const double low = slab.low[side];
+        const double high = slab.high[side];
+        const double gap = height - std::min(std::max(height, low), high);
+        double foot2 = 0.0;
+        for (int k = 0; k < 3; ++k) {
+            const double f = p[static_cast<std::size_t>(k)] - gap * slab.normal[k][side];
+            const double d
+                = std::max({static_cast<double>(lo[k][side]) - f, f - static_cast<double>(hi[k][side]), 0.0});
+            foot2 += d * d;
+        }
+        const double thickness = high - low;
+        const double across2 = foot2 - thickness * thickness;
+        if (gap * gap + (across2 > 0.0 ? across2 : 0.0) - allowance > pass)
+            beyond |= 1u << side;
+    }
+    return beyond;
+#endif
+}
+
 /// The screens of a leaf block's four triangles (LeafScreen), four lanes at
 /// once in floats. Bit k of the answer is set where lane k's screens pass
 /// its triangle over at `bound` (passAsFloat of the search's bound: one of
@@ -933,6 +1067,10 @@ double TriangleDistanceTree::search(
         return reach * reach;
     };
     double pass = passBound(limit);
+    // What the slabs' bound loses to rounding, far over that of its few
+    // operations on coordinates up to `scale` (a unit normal in doubles,
+    // the float boxes holding the exact ones).
+    const double slabAllowance = 0x1p-40 * scale * scale;
     const FloatQuery inFloats(p, magnitude);
     float floatPass = passAsFloat(pass);
     // Depth is about log2(triangles / leaf size); each level leaves at most one node behind.
@@ -999,9 +1137,15 @@ double TriangleDistanceTree::search(
                 nearer = below2[0] <= below2[1] ? 0 : 1;
             }
             const int farther = 1 - nearer;
+            // A child its slab and box put beyond the bound is left out.
+            const unsigned beyond = floatBoxes ? slabsBeyond(branchSlabs_[static_cast<std::size_t>(at)],
+                                        branch.lo, branch.hi, p, pass, slabAllowance)
+                                               : 0u;
             const Pending left {branch.first[farther], branch.count[farther], at, farther, below2[farther], above2[farther]};
-            if (nearerThanBest(left))
+            if (!(beyond >> farther & 1u) && nearerThanBest(left))
                 stack[top++] = left;
+            if (beyond >> nearer & 1u)
+                break;
             next = {branch.first[nearer], branch.count[nearer], at, nearer, below2[nearer], above2[nearer]};
         }
     }

@@ -215,6 +215,26 @@ private:
     /// exact value by at most one float spacing, which the search's margins
     /// cover).
     bool floatBoxes_ = false;
+    /// The slabs the triangles of a branch's children lie in, laid out as
+    /// in Branch (axis by axis, child 0 then 1): along a child's unit
+    /// `normal` (that of the sum of its triangles' cross products) every
+    /// corner's offset (normal . corner) lies in [low, high]. With a child's
+    /// box it bounds the child's distance from below far more tightly than
+    /// the box alone where the child is a small, nearly flat patch tilted
+    /// against the axes: the search leaves such a child out (slabsBeyond).
+    /// Only children of at most kSlabSubtree triangles have one; the others,
+    /// and a child whose cross products cancel, have the offsets -inf and
+    /// +inf, which leave nothing out.
+    struct BranchSlab {
+        double normal[3][2];
+        double low[2];
+        double high[2];
+    };
+    LargeBuffer<BranchSlab> branchSlabs_; ///< per branch, its children's slabs
+    /// Side `side` of `slab`: that of slots [first, first + count).
+    void writeSlab(BranchSlab& slab, int side, std::int32_t first, std::int32_t count) const;
+    /// The slots of the subtree at `node` of nodes_ (its leaves' slots follow each other).
+    void slotRange(int node, std::int32_t& first, std::int32_t& count) const;
     double rootLo_[3] = {0.0, 0.0, 0.0};
     double rootHi_[3] = {0.0, 0.0, 0.0};
 };

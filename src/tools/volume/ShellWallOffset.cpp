@@ -1234,22 +1234,30 @@ void liftOuterFace(std::span<Vec> at, vtkCellArray* polys, std::span<const unsig
         }
         return false;
     };
-    // The corners of the triangles `which` marks, measured where they are not yet.
+    // The corners of the triangles `which` marks, measured where they are
+    // not yet: the few triangles marked are listed in parallel first.
+    std::vector<std::size_t> marked;
     const auto measureCorners = [&](const std::vector<unsigned char>& which) {
+        geom::indicesWhereInto(faces.size(), [&](std::size_t f) { return which[f] != 0; }, marked);
+        if (marked.empty())
+            return;
         std::vector<unsigned char> wanted(n, 0);
         bool any = false;
-        for (std::size_t f = 0; f < faces.size(); ++f)
-            if (which[f])
-                for (const std::size_t c : cornersOf(f))
-                    if (!measured[c]) {
-                        wanted[c] = 1;
-                        any = true;
-                    }
+        for (const std::size_t f : marked)
+            for (const std::size_t c : cornersOf(f))
+                if (!measured[c]) {
+                    wanted[c] = 1;
+                    any = true;
+                }
         if (any)
             measureOuterFace(at, wanted, surface, wallAt, clearance);
     };
-    std::vector<double> lack(faces.size(), 0.0);
-    std::vector<double> push(n, 0.0);
+    // Each round's assessment writes every triangle's lack before it is
+    // read; the pushes are cleared each round in parallel, over fresh pages
+    // the first time.
+    geom::UnfilledVector<double> lack(faces.size());
+    geom::UnfilledVector<double> push(n);
+    std::vector<std::size_t> lacking;
     // What the triangles `which` marks lack of the wall (the others lack
     // nothing): one with a corner not measured is measured only where it
     // may lack it.
@@ -1282,18 +1290,17 @@ void liftOuterFace(std::span<Vec> at, vtkCellArray* polys, std::span<const unsig
     std::vector<unsigned char> asked(faces.size(), 1);
     for (int round = 0; round < kLiftRounds && !geom::cancelled(cancel); ++round) {
         assess(asked);
-        std::fill(push.begin(), push.end(), 0.0);
-        // Few triangles lack the wall: only theirs push their corners.
-        bool any = false;
-        for (std::size_t f = 0; f < faces.size(); ++f)
-            if (lack[f] > 0.0) {
-                any = true;
-                for (const vtkIdType id : faces[f]) {
-                    double& p = push[static_cast<std::size_t>(id)];
-                    p = std::max(p, lack[f]);
-                }
+        parallelFor(n, [&](std::size_t i) { push[i] = 0.0; });
+        // Few triangles lack the wall: they are listed in parallel, and only
+        // theirs push their corners (the largest lack of a corner's
+        // triangles, in any order).
+        geom::indicesWhereInto(faces.size(), [&](std::size_t f) { return lack[f] > 0.0; }, lacking);
+        for (const std::size_t f : lacking)
+            for (const vtkIdType id : faces[f]) {
+                double& p = push[static_cast<std::size_t>(id)];
+                p = std::max(p, lack[f]);
             }
-        if (!any)
+        if (lacking.empty())
             break;
         parallelFor(n, [&](std::size_t i) {
             if (push[i] > 0.0) {

@@ -87,6 +87,38 @@ void expectLocatorAnswers(vtkPolyData* surface)
     }
 }
 
+/// A scan-like limb of `segments` x `rings` points, moved by `shift` mm
+/// along (1, -1/2, 1/4).
+vtkSmartPointer<vtkPolyData> scanLikeLimbMoved(int segments, int rings, double shift)
+{
+    vtkSmartPointer<vtkPolyData> limb = testsupport::realscan::residualLimb(segments, rings);
+    testsupport::realscan::makeScanLike(limb, 0.2, testsupport::realscan::ScannerPose {}, false);
+    for (vtkIdType id = 0; id < limb->GetNumberOfPoints(); ++id) {
+        double at[3];
+        limb->GetPoint(id, at);
+        limb->GetPoints()->SetPoint(id, at[0] + shift, at[1] - 0.5 * shift, at[2] + 0.25 * shift);
+    }
+    return limb;
+}
+
+/// The corners of the triangles of `surface`, in cell order (empty where
+/// a polygon is not a triangle).
+std::vector<std::array<geom::TriangleDistanceTree::Point, 3>> trianglesOf(vtkPolyData* surface)
+{
+    std::vector<std::array<geom::TriangleDistanceTree::Point, 3>> triangles;
+    vtkIdType count = 0;
+    const vtkIdType* ids = nullptr;
+    for (surface->GetPolys()->InitTraversal(); surface->GetPolys()->GetNextCell(count, ids);) {
+        if (count != 3)
+            return {};
+        std::array<geom::TriangleDistanceTree::Point, 3> t;
+        for (int k = 0; k < 3; ++k)
+            surface->GetPoint(ids[k], t[static_cast<std::size_t>(k)].data());
+        triangles.push_back(t);
+    }
+    return triangles;
+}
+
 } // namespace
 
 // The tree answers what an exhaustive cell locator answers, near the surface,
@@ -206,23 +238,9 @@ TEST(TriangleDistanceTree, IsTheNearestTriangleToTheBitAHairOffTheSurface)
     using Point = geom::TriangleDistanceTree::Point;
     for (const double shift : {0.0, 2500.0, 1.0e5}) {
         SCOPED_TRACE(testing::Message() << "limb moved by " << shift << " mm");
-        vtkSmartPointer<vtkPolyData> limb = testsupport::realscan::residualLimb(48, 10);
-        testsupport::realscan::makeScanLike(limb, 0.2, testsupport::realscan::ScannerPose {}, false);
-        for (vtkIdType id = 0; id < limb->GetNumberOfPoints(); ++id) {
-            double at[3];
-            limb->GetPoint(id, at);
-            limb->GetPoints()->SetPoint(id, at[0] + shift, at[1] - 0.5 * shift, at[2] + 0.25 * shift);
-        }
-        std::vector<std::array<Point, 3>> triangles;
-        vtkIdType count = 0;
-        const vtkIdType* ids = nullptr;
-        for (limb->GetPolys()->InitTraversal(); limb->GetPolys()->GetNextCell(count, ids);) {
-            ASSERT_EQ(count, 3);
-            std::array<Point, 3> t;
-            for (int k = 0; k < 3; ++k)
-                limb->GetPoint(ids[k], t[static_cast<std::size_t>(k)].data());
-            triangles.push_back(t);
-        }
+        vtkSmartPointer<vtkPolyData> limb = scanLikeLimbMoved(48, 10, shift);
+        const std::vector<std::array<Point, 3>> triangles = trianglesOf(limb);
+        ASSERT_EQ(triangles.size(), static_cast<std::size_t>(limb->GetNumberOfPolys()));
         const auto nearest2 = [&](const Point& p) {
             double best = std::numeric_limits<double>::infinity();
             for (const auto& t : triangles) {
@@ -424,5 +442,90 @@ TEST(TriangleDistanceTree, AKnownReachGivesThePlainAnswerToTheBit)
         EXPECT_GT(from.size(), 100u);
         if (surface->GetNumberOfCells() < 500)
             EXPECT_GT(ties, 50) << "triangles as near as the answer are asked";
+    }
+}
+
+// Small subtrees leave out what their slabs and boxes put beyond the best
+// distance so far: a slab that left out too much shows as a distance other
+// than the nearest triangle's, or a nearest triangle other than the one
+// found first among those as near. From points along the faces' own normals
+// (where a wall is placed and lifted, the slabs leave out most) and across
+// them, a hair to a few walls off, on each side, on a noisy limb at the
+// origin and far from it, on a flat grid of exact ties, and on the limb's
+// tree refitted to its points moved along their way out: every distance is
+// the smallest over all triangles to the bit, every nearest triangle is
+// that near, and a bounded query answers the same below its bound.
+TEST(TriangleDistanceTree, SlabsOfSmallSubtreesLeaveOutNoNearerTriangle)
+{
+    using Point = geom::TriangleDistanceTree::Point;
+    struct Case {
+        const char* name;
+        vtkSmartPointer<vtkPolyData> surface;
+        bool refit;
+    };
+    const std::vector<Case> cases {{"limb", scanLikeLimbMoved(64, 16, 0.0), false},
+        {"limb far away", scanLikeLimbMoved(64, 16, 2500.0), false},
+        {"flat grid", testsupport::MeshFactory::flatGrid(40, 40, 1.0), false},
+        {"limb refitted", scanLikeLimbMoved(64, 16, 0.0), true}};
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        vtkPolyData* surface = c.surface;
+        std::vector<std::array<Point, 3>> triangles = trianglesOf(surface);
+        ASSERT_EQ(triangles.size(), static_cast<std::size_t>(surface->GetNumberOfPolys()));
+        geom::TriangleDistanceTree tree(surface);
+        if (c.refit) {
+            // Every corner 0.4 mm along a wave across the limb: the leaves
+            // keep their shape and take the moved corners and slabs.
+            for (auto& t : triangles)
+                for (Point& corner : t)
+                    corner[2] += 0.4 * std::sin(0.3 * corner[0]) * std::cos(0.2 * corner[1]);
+            tree.refit([&](std::int64_t k) { return triangles[static_cast<std::size_t>(k)]; });
+        }
+        const auto distance2To = [&](const std::array<Point, 3>& t, const Point& p) {
+            const Point q = geom::closestOnTriangle(p, t[0], t[1], t[2]).at;
+            const Point d {q[0] - p[0], q[1] - p[1], q[2] - p[2]};
+            return d[0] * d[0] + d[1] * d[1] + d[2] * d[2];
+        };
+        const auto nearest2 = [&](const Point& p) {
+            double best = std::numeric_limits<double>::infinity();
+            for (const auto& t : triangles)
+                best = std::min(best, distance2To(t, p));
+            return best;
+        };
+        std::int64_t hint = -1;
+        int asked = 0;
+        for (std::size_t f = 0; f < triangles.size(); f += triangles.size() / 40 + 1) {
+            const auto& t = triangles[f];
+            const Point ab {t[1][0] - t[0][0], t[1][1] - t[0][1], t[1][2] - t[0][2]};
+            const Point ac {t[2][0] - t[0][0], t[2][1] - t[0][1], t[2][2] - t[0][2]};
+            Point n {
+                ab[1] * ac[2] - ab[2] * ac[1], ab[2] * ac[0] - ab[0] * ac[2], ab[0] * ac[1] - ab[1] * ac[0]};
+            const double len = std::hypot(n[0], n[1], n[2]);
+            if (!(len > 0.0))
+                continue;
+            const Point mid {(t[0][0] + t[1][0] + t[2][0]) / 3.0, (t[0][1] + t[1][1] + t[2][1]) / 3.0,
+                (t[0][2] + t[1][2] + t[2][2]) / 3.0};
+            // Along the normal, and leaning along the first edge.
+            for (const double lean : {0.0, 0.7})
+                for (const double off : {1e-4, 0.5, 3.0, -3.0, 9.0}) {
+                    Point way {
+                        n[0] / len + lean * ab[0], n[1] / len + lean * ab[1], n[2] / len + lean * ab[2]};
+                    const double wayLength = std::hypot(way[0], way[1], way[2]);
+                    const Point p {mid[0] + off * way[0] / wayLength, mid[1] + off * way[1] / wayLength,
+                        mid[2] + off * way[2] / wayLength};
+                    SCOPED_TRACE(
+                        testing::Message() << "triangle " << f << ", " << off << " mm off, lean " << lean);
+                    const double exact = nearest2(p);
+                    ASSERT_EQ(tree.closestDistance2(p, hint), exact);
+                    ASSERT_GE(hint, 0);
+                    EXPECT_EQ(distance2To(tree.triangleCorners(hint), p), exact);
+                    // A bound a little beyond the answer and one short of it.
+                    std::int64_t bounded = -1;
+                    EXPECT_EQ(tree.closestDistance2Below(p, 1.01 * exact + 1e-9, bounded), exact);
+                    EXPECT_EQ(tree.closestDistance2Below(p, 0.99 * exact, bounded), 0.99 * exact);
+                    ++asked;
+                }
+        }
+        EXPECT_GT(asked, 350);
     }
 }
