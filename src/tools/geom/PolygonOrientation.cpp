@@ -313,13 +313,6 @@ template <typename Id> bool allTriangles(const Id* offsets, vtkIdType count)
         [](bool a, bool b) { return a && b; });
 }
 
-/// The triangles at each point: those of point i are
-/// triangles[start[i] .. start[i + 1]).
-struct PointTriangles {
-    LargeVector<std::size_t> start;
-    LargeBuffer<vtkIdType> triangles;
-};
-
 /// What the walk reverses on a mesh of triangles, found in parallel where
 /// that can be shown without walking. Shown when no triangle repeats a
 /// corner and no loop of the walk's steps changes the winding an odd number
@@ -888,7 +881,7 @@ OrientPolygonsResult orientChecked(vtkPolyData* mesh, const OrientPolygonsParams
                     && windings.everyPieceSeeded();
                 // Reversing keeps each triangle's corners: the point normals
                 // sum over the same triangles at each point.
-                if (params.pointNormals)
+                if (params.pointNormals || params.pointTriangles)
                     links = windings.takeLinks();
             });
         if (shown == TriangleWindings::Shown::Cancelled) {
@@ -921,6 +914,8 @@ OrientPolygonsResult orientChecked(vtkPolyData* mesh, const OrientPolygonsParams
     result.mesh = mesh->GetNumberOfPolys() > 0 ? polygonNormalsOf(source, params, links, cellNormals)
                                                : normalsFilter(source, params, false);
     result.cancelled = result.mesh == nullptr;
+    if (params.pointTriangles && result.mesh)
+        result.pointTriangles = std::move(links);
     return result;
 }
 

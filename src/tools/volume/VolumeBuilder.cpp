@@ -135,26 +135,35 @@ Box readPointsAndBounds(vtkPolyData* mesh, geom::UnfilledVector<Vec>& positions)
     });
 }
 
-vtkSmartPointer<vtkPolyData> orientedSurface(vtkPolyData* surface, const std::atomic<bool>* cancel)
+/// The cleaned and oriented surface the wall is built on, with the
+/// triangles at each of its points where the orientation grouped them
+/// (geom::OrientPolygonsResult::pointTriangles).
+struct OrientedSurface {
+    vtkSmartPointer<vtkPolyData> mesh;
+    geom::PointTriangles pointTriangles;
+};
+
+OrientedSurface orientedSurface(vtkPolyData* surface, const std::atomic<bool>* cancel)
 {
     auto merged = mergeCoincidentPoints(surface, cancel);
     // Only read from here on (the faces are copied out at the end): where
     // compaction would copy the mesh unchanged, it goes on as it is.
     auto compact = pointsInFirstUseOrder(merged) ? merged : VolumeBuilder::compactPoints(merged);
     if (compact->GetNumberOfPoints() == 0 || geom::cancelled(cancel))
-        return nullptr;
+        return {};
     // vtkPolyDataNormals' own walk cannot be stopped; this one can.
     geom::OrientPolygonsResult oriented = geom::orientPolygons(compact,
         {.autoOrient = true,
             .nonManifoldTraversal = false,
             .pointNormals = false,
             .cellNormals = true,
-            .cancel = cancel});
+            .cancel = cancel,
+            .pointTriangles = true});
     vtkPolyData* out = oriented.mesh;
     if (out == nullptr || geom::cancelled(cancel) || out->GetCellData()->GetNormals() == nullptr
         || out->GetNumberOfPolys() == 0)
-        return nullptr;
-    return oriented.mesh;
+        return {};
+    return {std::move(oriented.mesh), std::move(oriented.pointTriangles)};
 }
 
 /// Whether the multisets of `a` and `b` (equal lengths) differ.
@@ -198,7 +207,11 @@ template <class Id> bool endsOpenEdge(const BuildState<Id>& s, std::size_t p)
 /// Steps 4-5: neighbour lists and area-weighted normal sums. Each point's
 /// corners are gathered in parallel and read in cell order, so every sum
 /// adds the same terms in the same order as a walk over the polygons.
-template <class Id> void accumulate(vtkPolyData* mesh, BuildState<Id>& s)
+/// `around`, where it holds the triangles at each point of a mesh of
+/// triangles (geom::PointTriangles, ascending), gives those corners: a
+/// triangle holds a point once, so its corners at each point in cell order
+/// are its triangles in ascending order. It is used up (left empty).
+template <class Id> void accumulate(vtkPolyData* mesh, BuildState<Id>& s, geom::PointTriangles& around)
 {
     const std::size_t n = s.positions.size();
     vtkDataArray* cellNormals = mesh->GetCellData()->GetNormals();
@@ -223,6 +236,9 @@ template <class Id> void accumulate(vtkPolyData* mesh, BuildState<Id>& s)
         const auto corner = [&](std::size_t c, std::size_t m) {
             return static_cast<vtkIdType>(conn[static_cast<std::size_t>(offsets[c]) + m]);
         };
+        // The triangles at each point, where they are those of this mesh.
+        const bool grouped = around.start.size() == n + 1 && offsets[0] == 0
+            && static_cast<std::size_t>(offsets[cells]) == 3 * cells && around.start[n] == 3 * cells;
         geom::UnfilledVector<double> areas(cells);
         std::atomic<bool> repeats {false};
         parallelFor(cells, [&](std::size_t c) {
@@ -246,8 +262,7 @@ template <class Id> void accumulate(vtkPolyData* mesh, BuildState<Id>& s)
             Id at;
             Id cell;
         };
-        geom::LargeVector<std::size_t> start;
-        geom::UnfilledVector<Corner> around;
+        geom::UnfilledVector<Corner> gathered;
         // The mean area is summed in cell order beside the grouping of the corners.
         double threshold = 0.0;
         tbb::parallel_invoke(
@@ -262,6 +277,10 @@ template <class Id> void accumulate(vtkPolyData* mesh, BuildState<Id>& s)
                 threshold = positiveAreas > 0 ? 1e-4 * areaTotal / static_cast<double>(positiveAreas) : 1e-4;
             },
             [&] {
+                if (grouped) {
+                    s.neighbours.start = std::move(around.start);
+                    return;
+                }
                 geom::groupByKey<Corner>(
                     n,
                     [&](auto&& emit) {
@@ -273,13 +292,12 @@ template <class Id> void accumulate(vtkPolyData* mesh, BuildState<Id>& s)
                                             static_cast<Id>(c)});
                         });
                     },
-                    start,
+                    s.neighbours.start,
                     [&](std::size_t total) {
-                        around.resize(total);
-                        return around.data();
+                        gathered.resize(total);
+                        return gathered.data();
                     });
             });
-        s.neighbours.start = std::move(start);
         const std::size_t entries = s.neighbours.start[n];
         s.neighbours.ids.resize(entries);
         s.predecessors.resize(entries);
@@ -289,17 +307,26 @@ template <class Id> void accumulate(vtkPolyData* mesh, BuildState<Id>& s)
         const bool openEdges = !repeats.load() && mesh->GetNumberOfStrips() == 0;
         s.onOpenEdge.assign(openEdges ? n : 0, 0);
         parallelFor(n, [&](std::size_t p) {
-            const auto first = around.begin() + static_cast<std::ptrdiff_t>(s.neighbours.start[p]);
-            const auto last = around.begin() + static_cast<std::ptrdiff_t>(s.neighbours.start[p + 1]);
-            std::sort(first, last, [](const Corner& a, const Corner& b) { return a.at < b.at; });
+            const std::size_t first = s.neighbours.start[p];
+            const std::size_t last = s.neighbours.start[p + 1];
+            if (!grouped)
+                std::sort(gathered.begin() + static_cast<std::ptrdiff_t>(first),
+                    gathered.begin() + static_cast<std::ptrdiff_t>(last),
+                    [](const Corner& a, const Corner& b) { return a.at < b.at; });
             Vec sum {0.0, 0.0, 0.0};
             double area = 0.0;
-            for (auto it = first; it != last; ++it) {
-                const auto cell = static_cast<std::size_t>(it->cell);
-                const auto at = static_cast<std::size_t>(it->at);
+            for (std::size_t e = first; e < last; ++e) {
+                std::size_t cell = 0, m = 0;
+                if (grouped) {
+                    cell = static_cast<std::size_t>(around.triangles[e]);
+                    m = static_cast<std::size_t>(corner(cell, 0)) == p ? 0
+                        : static_cast<std::size_t>(corner(cell, 1)) == p ? 1
+                                                                          : 2;
+                } else {
+                    cell = static_cast<std::size_t>(gathered[e].cell);
+                    m = static_cast<std::size_t>(gathered[e].at) - static_cast<std::size_t>(offsets[cell]);
+                }
                 const std::size_t k = corners(cell);
-                const std::size_t m = at - static_cast<std::size_t>(offsets[cell]);
-                const auto e = static_cast<std::size_t>(it - around.begin());
                 s.neighbours.ids[e] = static_cast<Id>(corner(cell, (m + 1) % k));
                 s.predecessors[e] = static_cast<Id>(corner(cell, (m + k - 1) % k));
                 const double a = areas[cell];
@@ -314,6 +341,7 @@ template <class Id> void accumulate(vtkPolyData* mesh, BuildState<Id>& s)
                 s.onOpenEdge[p] = endsOpenEdge(s, p) ? 1 : 0;
         });
     });
+    around = {};
 }
 
 /// Steps 6-7: unit offset directions with neighbour and radial fallbacks.
@@ -1281,32 +1309,34 @@ template <class Id> bool idsFit(vtkPolyData* mesh)
 }
 
 template <class Id>
-VolumeBuildResult buildOn(const VolumeBuildInput& input, vtkPolyData* mesh, StructureCopy& structure);
+VolumeBuildResult buildOn(const VolumeBuildInput& input, OrientedSurface& surface, StructureCopy& structure);
 
 /// The phases of `build` after its entry checks.
 VolumeBuildResult buildChecked(const VolumeBuildInput& input)
 {
     const std::atomic<bool>* cancel = input.cancel;
-    auto mesh = orientedSurface(input.surface, cancel);
+    OrientedSurface surface = orientedSurface(input.surface, cancel);
     if (geom::cancelled(cancel))
         return cancelledBuild();
+    vtkPolyData* mesh = surface.mesh;
     if (mesh == nullptr)
         return {};
 
     StructureCopy structure(mesh);
-    return idsFit<std::uint32_t>(mesh) ? buildOn<std::uint32_t>(input, mesh, structure)
-                                       : buildOn<std::uint64_t>(input, mesh, structure);
+    return idsFit<std::uint32_t>(mesh) ? buildOn<std::uint32_t>(input, surface, structure)
+                                       : buildOn<std::uint64_t>(input, surface, structure);
 }
 
 template <class Id>
-VolumeBuildResult buildOn(const VolumeBuildInput& input, vtkPolyData* mesh, StructureCopy& structure)
+VolumeBuildResult buildOn(const VolumeBuildInput& input, OrientedSurface& surface, StructureCopy& structure)
 {
+    vtkPolyData* mesh = surface.mesh;
     const std::atomic<bool>* cancel = input.cancel;
     BuildState<Id> s;
     // The bounds of every point: each is used by a polygon.
     const auto [low, high] = readPointsAndBounds(mesh, s.positions);
     s.centre = {0.5 * (low[0] + high[0]), 0.5 * (low[1] + high[1]), 0.5 * (low[2] + high[2])};
-    accumulate(mesh, s);
+    accumulate(mesh, s, surface.pointTriangles);
     computeDirections(s, input.orientOutward);
     if (geom::cancelled(cancel))
         return cancelledBuild();
