@@ -594,10 +594,8 @@ private:
                     [](double a, double b) { return std::min(a, b); });
                 if (!(x < std::numeric_limits<double>::infinity()))
                     return false;
-                run.clear();
-                for (std::size_t i = 0; i < n && run.size() <= kMaxRun; ++i)
-                    if (candidate(i) && xOf(i) == x)
-                        run.push_back(static_cast<vtkIdType>(i));
+                // The run's points in ascending order, listed in parallel.
+                indicesWhereInto(n, [&](std::size_t i) { return xOf(i) == x && candidate(i); }, run);
                 if (run.size() > kMaxRun)
                     return false;
                 after = x;

@@ -678,7 +678,7 @@ public:
     /// with the counts of the points (`divergingAt`) as they are; e0 the
     /// guard's shortest edge.
     FoldRegion(const BuildState<Id>& s, double e0, const std::vector<std::size_t>& folding,
-        const std::vector<int>& divergingAt)
+        const geom::UnfilledVector<int>& divergingAt)
         : state(s)
         , shortest(e0)
         , divergingGlobal(divergingAt)
@@ -997,7 +997,7 @@ private:
 
     const BuildState<Id>& state;
     double shortest;
-    const std::vector<int>& divergingGlobal;
+    const geom::UnfilledVector<int>& divergingGlobal;
     std::vector<std::uint32_t> local; ///< per mesh point, its local id or kNone
     std::vector<std::size_t> global; ///< per local point, its mesh id
     std::vector<unsigned char> core;
@@ -1063,7 +1063,7 @@ template <class Id> void guardFolds(BuildState<Id>& s, const std::atomic<bool>* 
         return count;
     };
     // diverging[p]: how many of p's edges, either way, diverge.
-    std::vector<int> diverging(n);
+    geom::UnfilledVector<int> diverging(n);
     parallelFor(n, [&](std::size_t p) { diverging[p] = divergingAt(p); });
 
     // moved[p]: the iteration (from 1) in which p last moved.

@@ -500,3 +500,59 @@ TEST(VolumeBuilderTest, KeptRemappedCellsTurnTheMarkedCellsInTheirPlaces)
         ASSERT_EQ(std::vector<vtkIdType>(b, b + k), std::vector<vtkIdType>(a, a + m)) << "cell " << c;
     }
 }
+
+// The polygons around each point are those a walk over the polygons lists,
+// in cell order (a polygon once per corner at the point), with each
+// polygon's corners as its cell holds them: on polygons of mixed sizes over
+// more cells and points than one block and one range of the parallel
+// grouping hold, with a polygon naming a point twice, points no polygon
+// uses, and a mesh without polygons.
+TEST(VolumeBuilderTest, PointCellsListThePolygonsAroundEachPointInCellOrder)
+{
+    namespace detail = volume::pipeline::builder_detail;
+    const auto meshOf = [](vtkIdType points, vtkIdType cells) {
+        auto xyz = vtkSmartPointer<vtkPoints>::New();
+        for (vtkIdType i = 0; i < points; ++i)
+            xyz->InsertNextPoint(static_cast<double>(i % 97), static_cast<double>(i / 97), 0.0);
+        auto polys = vtkSmartPointer<vtkCellArray>::New();
+        for (vtkIdType c = 0; c < cells; ++c) {
+            const vtkIdType size = 3 + c % 3;
+            std::vector<vtkIdType> ids;
+            for (vtkIdType k = 0; k < size; ++k)
+                ids.push_back((13 * c + 5 * k * k) % (points - 7));
+            if (c % 101 == 50)
+                ids[1] = ids[size - 1];
+            polys->InsertNextCell(size, ids.data());
+        }
+        auto mesh = vtkSmartPointer<vtkPolyData>::New();
+        mesh->SetPoints(xyz);
+        mesh->SetPolys(polys);
+        return mesh;
+    };
+    for (const auto& [points, cells] : {std::pair<vtkIdType, vtkIdType> {60, 0}, {60, 40}, {20000, 30000}}) {
+        SCOPED_TRACE(std::to_string(points) + " points, " + std::to_string(cells) + " polygons");
+        const auto mesh = meshOf(points, cells);
+        std::vector<std::vector<std::size_t>> around(static_cast<std::size_t>(points));
+        std::vector<vtkIdType> corners;
+        std::vector<std::size_t> cornerStart {0};
+        vtkIdType count = 0;
+        const vtkIdType* ids = nullptr;
+        std::size_t c = 0;
+        for (mesh->GetPolys()->InitTraversal(); mesh->GetPolys()->GetNextCell(count, ids); ++c) {
+            for (vtkIdType k = 0; k < count; ++k) {
+                around[static_cast<std::size_t>(ids[k])].push_back(c);
+                corners.push_back(ids[k]);
+            }
+            cornerStart.push_back(corners.size());
+        }
+        const detail::PointCells links = detail::buildPointCells(mesh);
+        ASSERT_EQ(links.start.size(), around.size() + 1);
+        for (std::size_t p = 0; p < around.size(); ++p)
+            ASSERT_EQ(std::vector<std::size_t>(links.cells.begin() + static_cast<std::ptrdiff_t>(links.start[p]),
+                          links.cells.begin() + static_cast<std::ptrdiff_t>(links.start[p + 1])),
+                around[p])
+                << "point " << p;
+        EXPECT_EQ(std::vector<std::size_t>(links.cellStart.begin(), links.cellStart.end()), cornerStart);
+        EXPECT_EQ(std::vector<vtkIdType>(links.cellIds.begin(), links.cellIds.end()), corners);
+    }
+}
