@@ -210,8 +210,10 @@ template <class Id> bool endsOpenEdge(const BuildState<Id>& s, std::size_t p)
 /// `around`, where it holds the triangles at each point of a mesh of
 /// triangles (geom::PointTriangles, ascending), gives those corners: a
 /// triangle holds a point once, so its corners at each point in cell order
-/// are its triangles in ascending order. It is used up (left empty).
-template <class Id> void accumulate(vtkPolyData* mesh, BuildState<Id>& s, geom::PointTriangles& around)
+/// are its triangles in ascending order. Its offsets then become the
+/// neighbour lists' (its triangles are left for pointCellsOf) and true is
+/// returned; otherwise it is emptied.
+template <class Id> bool accumulate(vtkPolyData* mesh, BuildState<Id>& s, geom::PointTriangles& around)
 {
     const std::size_t n = s.positions.size();
     vtkDataArray* cellNormals = mesh->GetCellData()->GetNormals();
@@ -230,6 +232,7 @@ template <class Id> void accumulate(vtkPolyData* mesh, BuildState<Id>& s, geom::
             cellNormals->GetTuple(id, normal.data());
         return normal;
     };
+    bool grouped = false;
     polydata_cells::withCellArrays(mesh->GetPolys(), [&](const auto* offsets, const auto* conn, vtkIdType count) {
         const auto cells = static_cast<std::size_t>(count);
         const auto corners = [&](std::size_t c) { return static_cast<std::size_t>(offsets[c + 1] - offsets[c]); };
@@ -237,7 +240,7 @@ template <class Id> void accumulate(vtkPolyData* mesh, BuildState<Id>& s, geom::
             return static_cast<vtkIdType>(conn[static_cast<std::size_t>(offsets[c]) + m]);
         };
         // The triangles at each point, where they are those of this mesh.
-        const bool grouped = around.start.size() == n + 1 && offsets[0] == 0
+        grouped = around.start.size() == n + 1 && offsets[0] == 0
             && static_cast<std::size_t>(offsets[cells]) == 3 * cells && around.start[n] == 3 * cells;
         geom::UnfilledVector<double> areas(cells);
         std::atomic<bool> repeats {false};
@@ -341,7 +344,34 @@ template <class Id> void accumulate(vtkPolyData* mesh, BuildState<Id>& s, geom::
                 s.onOpenEdge[p] = endsOpenEdge(s, p) ? 1 : 0;
         });
     });
+    if (!grouped)
+        around = {};
+    return grouped;
+}
+
+/// What buildPointCells finds on `mesh`, a mesh of triangles whose
+/// triangles at each point are `around` (geom::PointTriangles, ascending)
+/// with the offsets `start`: a triangle holds a point once, so the polygons
+/// at a point in cell order are its triangles in ascending order. `around`
+/// is used up.
+std::shared_ptr<const PointCells> pointCellsOf(
+    vtkPolyData* mesh, geom::LargeVector<std::size_t> start, geom::PointTriangles& around)
+{
+    auto links = std::make_shared<PointCells>();
+    links->start = std::move(start);
+    links->cells.resize(around.triangles.size());
+    parallelFor(links->cells.size(), [&](std::size_t k) { links->cells[k] = static_cast<std::size_t>(around.triangles[k]); });
     around = {};
+    polydata_cells::withCellArrays(mesh->GetPolys(), [&](const auto* offsets, const auto* conn, vtkIdType count) {
+        const auto cells = static_cast<std::size_t>(count);
+        links->cellStart.resize(cells + 1);
+        parallelFor(cells + 1,
+            [&](std::size_t c) { links->cellStart[c] = static_cast<std::size_t>(offsets[c] - offsets[0]); });
+        links->cellIds.resize(links->cellStart[cells]);
+        parallelFor(links->cellIds.size(),
+            [&](std::size_t k) { links->cellIds[k] = static_cast<vtkIdType>(conn[offsets[0] + k]); });
+    });
+    return links;
 }
 
 /// Steps 6-7: unit offset directions with neighbour and radial fallbacks.
@@ -1336,7 +1366,9 @@ VolumeBuildResult buildOn(const VolumeBuildInput& input, OrientedSurface& surfac
     // The bounds of every point: each is used by a polygon.
     const auto [low, high] = readPointsAndBounds(mesh, s.positions);
     s.centre = {0.5 * (low[0] + high[0]), 0.5 * (low[1] + high[1]), 0.5 * (low[2] + high[2])};
-    accumulate(mesh, s, surface.pointTriangles);
+    const bool grouped = accumulate(mesh, s, surface.pointTriangles);
+    if (!input.keepInnerLinks)
+        surface.pointTriangles = {};
     computeDirections(s, input.orientOutward);
     if (geom::cancelled(cancel))
         return cancelledBuild();
@@ -1350,7 +1382,13 @@ VolumeBuildResult buildOn(const VolumeBuildInput& input, OrientedSurface& surfac
     if (geom::cancelled(cancel))
         return cancelledBuild();
     const auto outer = offsetPositions(s);
-    // Only the positions are needed from here on.
+    // Only the positions are needed from here on. The neighbour lists'
+    // offsets, where they are the surface's triangles at each point, go on
+    // into the inner face's links.
+    geom::LargeVector<std::size_t> start;
+    const bool keepLinks = grouped && input.keepInnerLinks;
+    if (keepLinks)
+        start = std::move(s.neighbours.start);
     s.neighbours = {};
     s.predecessors = {};
     s.onOpenEdge = {};
@@ -1359,7 +1397,10 @@ VolumeBuildResult buildOn(const VolumeBuildInput& input, OrientedSurface& surfac
     s.directions = {};
     s.fallback = {};
     s.thickness = {};
-    return facesAt(structure.get(), s.positions, outer.Get());
+    VolumeBuildResult faces = facesAt(structure.get(), s.positions, outer.Get());
+    if (keepLinks)
+        faces.innerLinks = pointCellsOf(faces.inner, std::move(start), surface.pointTriangles);
+    return faces;
 }
 
 } // namespace

@@ -24,6 +24,7 @@
 #include <array>
 #include <cmath>
 #include <functional>
+#include <memory>
 #include <span>
 #include <string>
 #include <utility>
@@ -554,5 +555,68 @@ TEST(VolumeBuilderTest, PointCellsListThePolygonsAroundEachPointInCellOrder)
                 << "point " << p;
         EXPECT_EQ(std::vector<std::size_t>(links.cellStart.begin(), links.cellStart.end()), cornerStart);
         EXPECT_EQ(std::vector<vtkIdType>(links.cellIds.begin(), links.cellIds.end()), corners);
+    }
+}
+
+// The inner face's links the build keeps where asked are what
+// buildPointCells finds on that face, and the shell closed with them is the
+// shell closed without them (links of another face are not taken); a
+// surface of quads keeps none, and without asking none are kept.
+TEST(VolumeBuilderTest, TheInnerFaceLinksAreTheFacesOwnAndCloseTheSameShell)
+{
+    namespace detail = volume::pipeline::builder_detail;
+    auto limb = testsupport::realscan::residualLimb(48, 30);
+    testsupport::realscan::makeScanLike(limb, 0.2, {}, true);
+    auto reversed = vtkSmartPointer<vtkPolyData>::New();
+    reversed->DeepCopy(limb);
+    for (vtkIdType c = 1; c < reversed->GetNumberOfPolys(); c += 3)
+        reversed->GetPolys()->ReverseCellAtId(c);
+    struct Case {
+        std::string name;
+        vtkSmartPointer<vtkPolyData> surface;
+        bool links;
+    };
+    const std::vector<Case> cases {
+        {"scan-like limb", limb, true},
+        {"limb, every third polygon turned", reversed, true},
+        {"open cap", hemisphere(true), true},
+        {"quads", MeshFactory::quadMesh(12, 9, 2.0), false},
+    };
+    const auto sameLinks = [](const detail::PointCells& a, const detail::PointCells& b) {
+        EXPECT_EQ(std::vector<std::size_t>(a.start.begin(), a.start.end()),
+            std::vector<std::size_t>(b.start.begin(), b.start.end()));
+        EXPECT_EQ(std::vector<std::size_t>(a.cells.begin(), a.cells.end()),
+            std::vector<std::size_t>(b.cells.begin(), b.cells.end()));
+        EXPECT_EQ(std::vector<std::size_t>(a.cellStart.begin(), a.cellStart.end()),
+            std::vector<std::size_t>(b.cellStart.begin(), b.cellStart.end()));
+        EXPECT_EQ(std::vector<vtkIdType>(a.cellIds.begin(), a.cellIds.end()),
+            std::vector<vtkIdType>(b.cellIds.begin(), b.cellIds.end()));
+    };
+    std::shared_ptr<const detail::PointCells> other;
+    for (const auto& [name, surface, links] : cases) {
+        SCOPED_TRACE(name);
+        const auto plain = VolumeBuilder::build({.surface = surface, .thickness = 3.0});
+        ASSERT_TRUE(plain.inner);
+        EXPECT_EQ(plain.innerLinks, nullptr);
+        const auto wall = VolumeBuilder::build({.surface = surface, .thickness = 3.0, .keepInnerLinks = true});
+        ASSERT_TRUE(wall.inner);
+        testsupport::equality::expectSameMesh(plain.inner, wall.inner);
+        testsupport::equality::expectSameMesh(plain.outer, wall.outer);
+        if (!links) {
+            EXPECT_EQ(wall.innerLinks, nullptr);
+            continue;
+        }
+        ASSERT_NE(wall.innerLinks, nullptr);
+        sameLinks(detail::buildPointCells(wall.inner), *wall.innerLinks);
+        const auto shell = VolumeBuilder::closeRim(wall.inner, wall.outer, 4, 0, 0.5);
+        ASSERT_GT(shell->GetNumberOfPolys(), 0);
+        for (const auto& given : {wall.innerLinks, other}) {
+            if (given == nullptr)
+                continue;
+            SCOPED_TRACE(given == wall.innerLinks ? "its own links" : "another face's links");
+            testsupport::equality::expectSameMesh(
+                shell, VolumeBuilder::closeRim(wall.inner, wall.outer, 4, 0, 0.5, nullptr, 0.0, nullptr, given));
+        }
+        other = wall.innerLinks;
     }
 }
