@@ -357,21 +357,10 @@ template <class Id> bool accumulate(vtkPolyData* mesh, BuildState<Id>& s, geom::
 std::shared_ptr<const PointCells> pointCellsOf(
     vtkPolyData* mesh, geom::LargeVector<std::size_t> start, geom::PointTriangles& around)
 {
-    auto links = std::make_shared<PointCells>();
-    links->start = std::move(start);
-    links->cells.resize(around.triangles.size());
-    parallelFor(links->cells.size(), [&](std::size_t k) { links->cells[k] = static_cast<std::size_t>(around.triangles[k]); });
+    geom::UnfilledVector<std::size_t> cells(around.triangles.size());
+    parallelFor(cells.size(), [&](std::size_t k) { cells[k] = static_cast<std::size_t>(around.triangles[k]); });
     around = {};
-    polydata_cells::withCellArrays(mesh->GetPolys(), [&](const auto* offsets, const auto* conn, vtkIdType count) {
-        const auto cells = static_cast<std::size_t>(count);
-        links->cellStart.resize(cells + 1);
-        parallelFor(cells + 1,
-            [&](std::size_t c) { links->cellStart[c] = static_cast<std::size_t>(offsets[c] - offsets[0]); });
-        links->cellIds.resize(links->cellStart[cells]);
-        parallelFor(links->cellIds.size(),
-            [&](std::size_t k) { links->cellIds[k] = static_cast<vtkIdType>(conn[offsets[0] + k]); });
-    });
-    return links;
+    return std::make_shared<const PointCells>(pointCellsAround(mesh, std::move(start), std::move(cells)));
 }
 
 /// Steps 6-7: unit offset directions with neighbour and radial fallbacks.

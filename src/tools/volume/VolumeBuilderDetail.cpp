@@ -30,6 +30,34 @@ double triangleArea(const Vec& a, const Vec& b, const Vec& c)
     return 0.5 * length(cross(e1, e2));
 }
 
+namespace {
+
+/// The polygons of `polys` (not empty) into `links`: cellStart and cellIds.
+void readPolygons(vtkCellArray* polys, PointCells& links)
+{
+    polydata_cells::withCellArrays(polys, [&](const auto* offsets, const auto* conn, vtkIdType count) {
+        const auto cells = static_cast<std::size_t>(count);
+        links.cellStart.resize(cells + 1);
+        parallelFor(cells + 1,
+            [&](std::size_t c) { links.cellStart[c] = static_cast<std::size_t>(offsets[c] - offsets[0]); });
+        links.cellIds.resize(links.cellStart[cells]);
+        parallelFor(links.cellIds.size(),
+            [&](std::size_t k) { links.cellIds[k] = static_cast<vtkIdType>(conn[offsets[0] + k]); });
+    });
+}
+
+} // namespace
+
+PointCells pointCellsAround(
+    vtkPolyData* mesh, geom::LargeVector<std::size_t> start, geom::UnfilledVector<std::size_t> cells)
+{
+    PointCells links;
+    links.start = std::move(start);
+    links.cells = std::move(cells);
+    readPolygons(mesh->GetPolys(), links);
+    return links;
+}
+
 PointCells buildPointCells(vtkPolyData* mesh)
 {
     PointCells links;
@@ -40,15 +68,7 @@ PointCells buildPointCells(vtkPolyData* mesh)
         links.cellStart.assign(1, 0);
         return links;
     }
-    polydata_cells::withCellArrays(polys, [&](const auto* offsets, const auto* conn, vtkIdType count) {
-        const auto cells = static_cast<std::size_t>(count);
-        links.cellStart.resize(cells + 1);
-        parallelFor(cells + 1,
-            [&](std::size_t c) { links.cellStart[c] = static_cast<std::size_t>(offsets[c] - offsets[0]); });
-        links.cellIds.resize(links.cellStart[cells]);
-        parallelFor(links.cellIds.size(),
-            [&](std::size_t k) { links.cellIds[k] = static_cast<vtkIdType>(conn[offsets[0] + k]); });
-    });
+    readPolygons(polys, links);
     // Grouped in the order of the polygons, so each point's come ascending,
     // as a walk over the polygons files them; the polygon ids travel as 32
     // bits where they fit, halving what is filed.
