@@ -57,8 +57,8 @@ struct VolumeBuildResult {
     /// The polygons around each point of `inner`, as
     /// builder_detail::buildPointCells finds them, where the input asked for
     /// them and the build had them at hand (a surface of triangles); null
-    /// otherwise. Only for `inner` with
-    /// the polygons it has here: a step that sets new ones drops them.
+    /// otherwise. They hold for `inner` with the polygons it has here: a
+    /// step that sets new ones drops them.
     std::shared_ptr<const builder_detail::PointCells> innerLinks;
 };
 
