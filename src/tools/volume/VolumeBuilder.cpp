@@ -211,9 +211,12 @@ template <class Id> bool endsOpenEdge(const BuildState<Id>& s, std::size_t p)
 /// triangles (geom::PointTriangles, ascending), gives those corners: a
 /// triangle holds a point once, so its corners at each point in cell order
 /// are its triangles in ascending order. Its offsets then become the
-/// neighbour lists' (its triangles are left for pointCellsOf) and true is
-/// returned; otherwise it is emptied.
-template <class Id> bool accumulate(vtkPolyData* mesh, BuildState<Id>& s, geom::PointTriangles& around)
+/// neighbour lists', true is returned and `cellsAround`, when given, gets
+/// its triangles beside the lists' entries (as buildPointCells lists the
+/// polygons around each point). It is used up either way.
+template <class Id>
+bool accumulate(vtkPolyData* mesh, BuildState<Id>& s, geom::PointTriangles& around,
+    geom::UnfilledVector<std::size_t>* cellsAround)
 {
     const std::size_t n = s.positions.size();
     vtkDataArray* cellNormals = mesh->GetCellData()->GetNormals();
@@ -309,6 +312,9 @@ template <class Id> bool accumulate(vtkPolyData* mesh, BuildState<Id>& s, geom::
         // A point's open edges are found while its lists are at hand.
         const bool openEdges = !repeats.load() && mesh->GetNumberOfStrips() == 0;
         s.onOpenEdge.assign(openEdges ? n : 0, 0);
+        geom::UnfilledVector<std::size_t>* listed = grouped ? cellsAround : nullptr;
+        if (listed != nullptr)
+            listed->resize(entries);
         parallelFor(n, [&](std::size_t p) {
             const std::size_t first = s.neighbours.start[p];
             const std::size_t last = s.neighbours.start[p + 1];
@@ -325,6 +331,8 @@ template <class Id> bool accumulate(vtkPolyData* mesh, BuildState<Id>& s, geom::
                     m = static_cast<std::size_t>(corner(cell, 0)) == p ? 0
                         : static_cast<std::size_t>(corner(cell, 1)) == p ? 1
                                                                           : 2;
+                    if (listed != nullptr)
+                        (*listed)[e] = cell;
                 } else {
                     cell = static_cast<std::size_t>(gathered[e].cell);
                     m = static_cast<std::size_t>(gathered[e].at) - static_cast<std::size_t>(offsets[cell]);
@@ -344,23 +352,8 @@ template <class Id> bool accumulate(vtkPolyData* mesh, BuildState<Id>& s, geom::
                 s.onOpenEdge[p] = endsOpenEdge(s, p) ? 1 : 0;
         });
     });
-    if (!grouped)
-        around = {};
-    return grouped;
-}
-
-/// What buildPointCells finds on `mesh`, a mesh of triangles whose
-/// triangles at each point are `around` (geom::PointTriangles, ascending)
-/// with the offsets `start`: a triangle holds a point once, so the polygons
-/// at a point in cell order are its triangles in ascending order. `around`
-/// is used up.
-std::shared_ptr<const PointCells> pointCellsOf(
-    vtkPolyData* mesh, geom::LargeVector<std::size_t> start, geom::PointTriangles& around)
-{
-    geom::UnfilledVector<std::size_t> cells(around.triangles.size());
-    parallelFor(cells.size(), [&](std::size_t k) { cells[k] = static_cast<std::size_t>(around.triangles[k]); });
     around = {};
-    return std::make_shared<const PointCells>(pointCellsAround(mesh, std::move(start), std::move(cells)));
+    return grouped;
 }
 
 /// Steps 6-7: unit offset directions with neighbour and radial fallbacks.
@@ -1355,9 +1348,10 @@ VolumeBuildResult buildOn(const VolumeBuildInput& input, OrientedSurface& surfac
     // The bounds of every point: each is used by a polygon.
     const auto [low, high] = readPointsAndBounds(mesh, s.positions);
     s.centre = {0.5 * (low[0] + high[0]), 0.5 * (low[1] + high[1]), 0.5 * (low[2] + high[2])};
-    const bool grouped = accumulate(mesh, s, surface.pointTriangles);
-    if (!input.keepInnerLinks)
-        surface.pointTriangles = {};
+    // The polygons around each point for the inner face's links, where kept.
+    geom::UnfilledVector<std::size_t> cellsAround;
+    const bool grouped
+        = accumulate(mesh, s, surface.pointTriangles, input.keepInnerLinks ? &cellsAround : nullptr);
     computeDirections(s, input.orientOutward);
     if (geom::cancelled(cancel))
         return cancelledBuild();
@@ -1388,7 +1382,8 @@ VolumeBuildResult buildOn(const VolumeBuildInput& input, OrientedSurface& surfac
     s.thickness = {};
     VolumeBuildResult faces = facesAt(structure.get(), s.positions, outer.Get());
     if (keepLinks)
-        faces.innerLinks = pointCellsOf(faces.inner, std::move(start), surface.pointTriangles);
+        faces.innerLinks = std::make_shared<const PointCells>(
+            pointCellsAround(faces.inner, std::move(start), std::move(cellsAround)));
     return faces;
 }
 
