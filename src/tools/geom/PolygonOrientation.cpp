@@ -313,13 +313,6 @@ template <typename Id> bool allTriangles(const Id* offsets, vtkIdType count)
         [](bool a, bool b) { return a && b; });
 }
 
-/// The triangles at each point: those of point i are
-/// triangles[start[i] .. start[i + 1]).
-struct PointTriangles {
-    LargeVector<std::size_t> start;
-    LargeBuffer<vtkIdType> triangles;
-};
-
 /// What the walk reverses on a mesh of triangles, found in parallel where
 /// that can be shown without walking. Shown when no triangle repeats a
 /// corner and no loop of the walk's steps changes the winding an odd number
@@ -601,10 +594,8 @@ private:
                     [](double a, double b) { return std::min(a, b); });
                 if (!(x < std::numeric_limits<double>::infinity()))
                     return false;
-                run.clear();
-                for (std::size_t i = 0; i < n && run.size() <= kMaxRun; ++i)
-                    if (candidate(i) && xOf(i) == x)
-                        run.push_back(static_cast<vtkIdType>(i));
+                // The run's points in ascending order, listed in parallel.
+                indicesWhereInto(n, [&](std::size_t i) { return xOf(i) == x && candidate(i); }, run);
                 if (run.size() > kMaxRun)
                     return false;
                 after = x;
@@ -888,7 +879,7 @@ OrientPolygonsResult orientChecked(vtkPolyData* mesh, const OrientPolygonsParams
                     && windings.everyPieceSeeded();
                 // Reversing keeps each triangle's corners: the point normals
                 // sum over the same triangles at each point.
-                if (params.pointNormals)
+                if (params.pointNormals || params.pointTriangles)
                     links = windings.takeLinks();
             });
         if (shown == TriangleWindings::Shown::Cancelled) {
@@ -921,6 +912,8 @@ OrientPolygonsResult orientChecked(vtkPolyData* mesh, const OrientPolygonsParams
     result.mesh = mesh->GetNumberOfPolys() > 0 ? polygonNormalsOf(source, params, links, cellNormals)
                                                : normalsFilter(source, params, false);
     result.cancelled = result.mesh == nullptr;
+    if (params.pointTriangles && result.mesh)
+        result.pointTriangles = std::move(links);
     return result;
 }
 

@@ -1,5 +1,7 @@
 #pragma once
 
+#include "tools/geom/LargeVector.h"
+
 #include <vtkSmartPointer.h>
 #include <vtkType.h>
 
@@ -26,6 +28,17 @@ struct OrientPolygonsParams {
     /// Optional; checked between the phases and every few thousand polygons
     /// of the walk. A cancelled walk gives no mesh.
     const std::atomic<bool>* cancel = nullptr;
+    /// Keeps the triangles at each point in the result (pointTriangles),
+    /// where the orientation grouped them.
+    bool pointTriangles = false;
+};
+
+/// The triangles at each point of a mesh of triangles, each once, in
+/// ascending order: those of point i are triangles[start[i] .. start[i + 1]),
+/// polygon ids of the mesh's polygons.
+struct PointTriangles {
+    LargeVector<std::size_t> start;
+    LargeBuffer<vtkIdType> triangles;
 };
 
 struct OrientPolygonsResult {
@@ -39,6 +52,11 @@ struct OrientPolygonsResult {
     /// that differs from this one only in polygons whose corners run the
     /// other way round then gives the same mesh, normals included.
     bool sameForAnyInputWinding = false;
+    /// With params.pointTriangles, on a mesh of triangles none of which
+    /// names a point twice: the triangles at each point of `mesh` (which are
+    /// those of the input: a polygon turned keeps its corners). Empty
+    /// otherwise, and wherever the orientation did not group them.
+    PointTriangles pointTriangles;
 };
 
 /// What vtkPolyDataNormals gives with consistency on and splitting off, with

@@ -1841,7 +1841,7 @@ WallOnSurface wallAcrossTriangles(vtkPolyData* inner, const std::vector<Vec>& in
 /// closeRim after its entry checks.
 vtkSmartPointer<vtkPolyData> closeRimChecked(vtkPolyData* inner, vtkPolyData* outer, int rimResolution,
     double minTaperWallMm, int taperEdges, double rimBulge, const std::atomic<bool>* cancel,
-    ShellFaultsLeft* left)
+    ShellFaultsLeft* left, std::shared_ptr<const PointCells> links)
 {
     // The faces are only read: their positions are copied out, changed there
     // and written into the new shell.
@@ -1859,7 +1859,17 @@ vtkSmartPointer<vtkPolyData> closeRimChecked(vtkPolyData* inner, vtkPolyData* ou
     std::vector<geom::DirectedEdge> edges;
     std::vector<std::vector<vtkIdType>> loops;
     std::vector<Vec> innerPts, outerPts;
-    std::unique_ptr<const PointCells> links;
+    // Links the build found for this face are taken where their counts are the face's.
+    if (links != nullptr) {
+        vtkCellArray* polys = inner->GetPolys();
+        const bool matching = polys != nullptr
+            && links->start.size() == static_cast<std::size_t>(inner->GetNumberOfPoints()) + 1
+            && links->cellStart.size() == static_cast<std::size_t>(polys->GetNumberOfCells()) + 1
+            && links->cellIds.size() == static_cast<std::size_t>(polys->GetNumberOfConnectivityIds())
+            && links->cells.size() == links->cellIds.size();
+        if (!matching)
+            links = nullptr;
+    }
     tbb::parallel_invoke(
         [&] {
             edges = VolumeBuilder::boundaryEdgePairs(inner);
@@ -1867,7 +1877,10 @@ vtkSmartPointer<vtkPolyData> closeRimChecked(vtkPolyData* inner, vtkPolyData* ou
         },
         [&] { innerPts = readPoints(inner); }, [&] { outerPts = readPoints(outer); },
         // Only the strips and the taper walk the point-cell links; they go before the assembly.
-        [&] { links = std::make_unique<const PointCells>(buildPointCells(inner)); });
+        [&] {
+            if (links == nullptr)
+                links = std::make_shared<const PointCells>(buildPointCells(inner));
+        });
     const std::size_t ref = edges.empty() ? 0 : static_cast<std::size_t>(edges.front().first);
     const double w0 = length(sub(outerPts[ref], innerPts[ref]));
     const double bulge = geom::clampFinite(rimBulge, 0.0, std::numeric_limits<double>::max(), 0.0);
@@ -1929,7 +1942,7 @@ vtkSmartPointer<vtkPolyData> VolumeBuilder::dropDegeneratePolygons(vtkPolyData* 
 
 vtkSmartPointer<vtkPolyData> VolumeBuilder::closeRim(vtkPolyData* inner, vtkPolyData* outer,
     int rimResolution, int taperEdges, double rimBulge, const std::atomic<bool>* cancel,
-    double minTaperWallMm, ShellFaultsLeft* left)
+    double minTaperWallMm, ShellFaultsLeft* left, std::shared_ptr<const PointCells> innerLinks)
 {
     if (left != nullptr)
         *left = {};
@@ -1941,7 +1954,7 @@ vtkSmartPointer<vtkPolyData> VolumeBuilder::closeRim(vtkPolyData* inner, vtkPoly
     try {
         return closeRimChecked(inner, outer, rimResolution,
             std::isfinite(minTaperWallMm) ? std::max(minTaperWallMm, 0.0) : 0.0, taperEdges, rimBulge,
-            cancel, left);
+            cancel, left, std::move(innerLinks));
     } catch (const std::exception&) { // std::bad_alloc among others: no shell
         return vtkSmartPointer<vtkPolyData>::New();
     }

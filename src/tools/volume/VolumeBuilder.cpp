@@ -135,26 +135,35 @@ Box readPointsAndBounds(vtkPolyData* mesh, geom::UnfilledVector<Vec>& positions)
     });
 }
 
-vtkSmartPointer<vtkPolyData> orientedSurface(vtkPolyData* surface, const std::atomic<bool>* cancel)
+/// The cleaned and oriented surface the wall is built on, with the
+/// triangles at each of its points where the orientation grouped them
+/// (geom::OrientPolygonsResult::pointTriangles).
+struct OrientedSurface {
+    vtkSmartPointer<vtkPolyData> mesh;
+    geom::PointTriangles pointTriangles;
+};
+
+OrientedSurface orientedSurface(vtkPolyData* surface, const std::atomic<bool>* cancel)
 {
     auto merged = mergeCoincidentPoints(surface, cancel);
     // Only read from here on (the faces are copied out at the end): where
     // compaction would copy the mesh unchanged, it goes on as it is.
     auto compact = pointsInFirstUseOrder(merged) ? merged : VolumeBuilder::compactPoints(merged);
     if (compact->GetNumberOfPoints() == 0 || geom::cancelled(cancel))
-        return nullptr;
+        return {};
     // vtkPolyDataNormals' own walk cannot be stopped; this one can.
     geom::OrientPolygonsResult oriented = geom::orientPolygons(compact,
         {.autoOrient = true,
             .nonManifoldTraversal = false,
             .pointNormals = false,
             .cellNormals = true,
-            .cancel = cancel});
+            .cancel = cancel,
+            .pointTriangles = true});
     vtkPolyData* out = oriented.mesh;
     if (out == nullptr || geom::cancelled(cancel) || out->GetCellData()->GetNormals() == nullptr
         || out->GetNumberOfPolys() == 0)
-        return nullptr;
-    return oriented.mesh;
+        return {};
+    return {std::move(oriented.mesh), std::move(oriented.pointTriangles)};
 }
 
 /// Whether the multisets of `a` and `b` (equal lengths) differ.
@@ -198,7 +207,16 @@ template <class Id> bool endsOpenEdge(const BuildState<Id>& s, std::size_t p)
 /// Steps 4-5: neighbour lists and area-weighted normal sums. Each point's
 /// corners are gathered in parallel and read in cell order, so every sum
 /// adds the same terms in the same order as a walk over the polygons.
-template <class Id> void accumulate(vtkPolyData* mesh, BuildState<Id>& s)
+/// `around`, where it holds the triangles at each point of a mesh of
+/// triangles (geom::PointTriangles, ascending), gives those corners: a
+/// triangle holds a point once, so its corners at each point in cell order
+/// are its triangles in ascending order. Its offsets then become the
+/// neighbour lists', true is returned and `cellsAround`, when given, gets
+/// its triangles beside the lists' entries (as buildPointCells lists the
+/// polygons around each point). It is used up either way.
+template <class Id>
+bool accumulate(vtkPolyData* mesh, BuildState<Id>& s, geom::PointTriangles& around,
+    geom::UnfilledVector<std::size_t>* cellsAround)
 {
     const std::size_t n = s.positions.size();
     vtkDataArray* cellNormals = mesh->GetCellData()->GetNormals();
@@ -217,12 +235,16 @@ template <class Id> void accumulate(vtkPolyData* mesh, BuildState<Id>& s)
             cellNormals->GetTuple(id, normal.data());
         return normal;
     };
+    bool grouped = false;
     polydata_cells::withCellArrays(mesh->GetPolys(), [&](const auto* offsets, const auto* conn, vtkIdType count) {
         const auto cells = static_cast<std::size_t>(count);
         const auto corners = [&](std::size_t c) { return static_cast<std::size_t>(offsets[c + 1] - offsets[c]); };
         const auto corner = [&](std::size_t c, std::size_t m) {
             return static_cast<vtkIdType>(conn[static_cast<std::size_t>(offsets[c]) + m]);
         };
+        // The triangles at each point, where they are those of this mesh.
+        grouped = around.start.size() == n + 1 && offsets[0] == 0
+            && static_cast<std::size_t>(offsets[cells]) == 3 * cells && around.start[n] == 3 * cells;
         geom::UnfilledVector<double> areas(cells);
         std::atomic<bool> repeats {false};
         parallelFor(cells, [&](std::size_t c) {
@@ -246,8 +268,7 @@ template <class Id> void accumulate(vtkPolyData* mesh, BuildState<Id>& s)
             Id at;
             Id cell;
         };
-        geom::LargeVector<std::size_t> start;
-        geom::UnfilledVector<Corner> around;
+        geom::UnfilledVector<Corner> gathered;
         // The mean area is summed in cell order beside the grouping of the corners.
         double threshold = 0.0;
         tbb::parallel_invoke(
@@ -262,6 +283,10 @@ template <class Id> void accumulate(vtkPolyData* mesh, BuildState<Id>& s)
                 threshold = positiveAreas > 0 ? 1e-4 * areaTotal / static_cast<double>(positiveAreas) : 1e-4;
             },
             [&] {
+                if (grouped) {
+                    s.neighbours.start = std::move(around.start);
+                    return;
+                }
                 geom::groupByKey<Corner>(
                     n,
                     [&](auto&& emit) {
@@ -273,13 +298,12 @@ template <class Id> void accumulate(vtkPolyData* mesh, BuildState<Id>& s)
                                             static_cast<Id>(c)});
                         });
                     },
-                    start,
+                    s.neighbours.start,
                     [&](std::size_t total) {
-                        around.resize(total);
-                        return around.data();
+                        gathered.resize(total);
+                        return gathered.data();
                     });
             });
-        s.neighbours.start = std::move(start);
         const std::size_t entries = s.neighbours.start[n];
         s.neighbours.ids.resize(entries);
         s.predecessors.resize(entries);
@@ -288,18 +312,32 @@ template <class Id> void accumulate(vtkPolyData* mesh, BuildState<Id>& s)
         // A point's open edges are found while its lists are at hand.
         const bool openEdges = !repeats.load() && mesh->GetNumberOfStrips() == 0;
         s.onOpenEdge.assign(openEdges ? n : 0, 0);
+        geom::UnfilledVector<std::size_t>* listed = grouped ? cellsAround : nullptr;
+        if (listed != nullptr)
+            listed->resize(entries);
         parallelFor(n, [&](std::size_t p) {
-            const auto first = around.begin() + static_cast<std::ptrdiff_t>(s.neighbours.start[p]);
-            const auto last = around.begin() + static_cast<std::ptrdiff_t>(s.neighbours.start[p + 1]);
-            std::sort(first, last, [](const Corner& a, const Corner& b) { return a.at < b.at; });
+            const std::size_t first = s.neighbours.start[p];
+            const std::size_t last = s.neighbours.start[p + 1];
+            if (!grouped)
+                std::sort(gathered.begin() + static_cast<std::ptrdiff_t>(first),
+                    gathered.begin() + static_cast<std::ptrdiff_t>(last),
+                    [](const Corner& a, const Corner& b) { return a.at < b.at; });
             Vec sum {0.0, 0.0, 0.0};
             double area = 0.0;
-            for (auto it = first; it != last; ++it) {
-                const auto cell = static_cast<std::size_t>(it->cell);
-                const auto at = static_cast<std::size_t>(it->at);
+            for (std::size_t e = first; e < last; ++e) {
+                std::size_t cell = 0, m = 0;
+                if (grouped) {
+                    cell = static_cast<std::size_t>(around.triangles[e]);
+                    m = static_cast<std::size_t>(corner(cell, 0)) == p ? 0
+                        : static_cast<std::size_t>(corner(cell, 1)) == p ? 1
+                                                                          : 2;
+                    if (listed != nullptr)
+                        (*listed)[e] = cell;
+                } else {
+                    cell = static_cast<std::size_t>(gathered[e].cell);
+                    m = static_cast<std::size_t>(gathered[e].at) - static_cast<std::size_t>(offsets[cell]);
+                }
                 const std::size_t k = corners(cell);
-                const std::size_t m = at - static_cast<std::size_t>(offsets[cell]);
-                const auto e = static_cast<std::size_t>(it - around.begin());
                 s.neighbours.ids[e] = static_cast<Id>(corner(cell, (m + 1) % k));
                 s.predecessors[e] = static_cast<Id>(corner(cell, (m + k - 1) % k));
                 const double a = areas[cell];
@@ -314,6 +352,8 @@ template <class Id> void accumulate(vtkPolyData* mesh, BuildState<Id>& s)
                 s.onOpenEdge[p] = endsOpenEdge(s, p) ? 1 : 0;
         });
     });
+    around = {};
+    return grouped;
 }
 
 /// Steps 6-7: unit offset directions with neighbour and radial fallbacks.
@@ -650,7 +690,7 @@ public:
     /// with the counts of the points (`divergingAt`) as they are; e0 the
     /// guard's shortest edge.
     FoldRegion(const BuildState<Id>& s, double e0, const std::vector<std::size_t>& folding,
-        const std::vector<int>& divergingAt)
+        const geom::UnfilledVector<int>& divergingAt)
         : state(s)
         , shortest(e0)
         , divergingGlobal(divergingAt)
@@ -969,7 +1009,7 @@ private:
 
     const BuildState<Id>& state;
     double shortest;
-    const std::vector<int>& divergingGlobal;
+    const geom::UnfilledVector<int>& divergingGlobal;
     std::vector<std::uint32_t> local; ///< per mesh point, its local id or kNone
     std::vector<std::size_t> global; ///< per local point, its mesh id
     std::vector<unsigned char> core;
@@ -1035,7 +1075,7 @@ template <class Id> void guardFolds(BuildState<Id>& s, const std::atomic<bool>* 
         return count;
     };
     // diverging[p]: how many of p's edges, either way, diverge.
-    std::vector<int> diverging(n);
+    geom::UnfilledVector<int> diverging(n);
     parallelFor(n, [&](std::size_t p) { diverging[p] = divergingAt(p); });
 
     // moved[p]: the iteration (from 1) in which p last moved.
@@ -1281,32 +1321,37 @@ template <class Id> bool idsFit(vtkPolyData* mesh)
 }
 
 template <class Id>
-VolumeBuildResult buildOn(const VolumeBuildInput& input, vtkPolyData* mesh, StructureCopy& structure);
+VolumeBuildResult buildOn(const VolumeBuildInput& input, OrientedSurface& surface, StructureCopy& structure);
 
 /// The phases of `build` after its entry checks.
 VolumeBuildResult buildChecked(const VolumeBuildInput& input)
 {
     const std::atomic<bool>* cancel = input.cancel;
-    auto mesh = orientedSurface(input.surface, cancel);
+    OrientedSurface surface = orientedSurface(input.surface, cancel);
     if (geom::cancelled(cancel))
         return cancelledBuild();
+    vtkPolyData* mesh = surface.mesh;
     if (mesh == nullptr)
         return {};
 
     StructureCopy structure(mesh);
-    return idsFit<std::uint32_t>(mesh) ? buildOn<std::uint32_t>(input, mesh, structure)
-                                       : buildOn<std::uint64_t>(input, mesh, structure);
+    return idsFit<std::uint32_t>(mesh) ? buildOn<std::uint32_t>(input, surface, structure)
+                                       : buildOn<std::uint64_t>(input, surface, structure);
 }
 
 template <class Id>
-VolumeBuildResult buildOn(const VolumeBuildInput& input, vtkPolyData* mesh, StructureCopy& structure)
+VolumeBuildResult buildOn(const VolumeBuildInput& input, OrientedSurface& surface, StructureCopy& structure)
 {
+    vtkPolyData* mesh = surface.mesh;
     const std::atomic<bool>* cancel = input.cancel;
     BuildState<Id> s;
     // The bounds of every point: each is used by a polygon.
     const auto [low, high] = readPointsAndBounds(mesh, s.positions);
     s.centre = {0.5 * (low[0] + high[0]), 0.5 * (low[1] + high[1]), 0.5 * (low[2] + high[2])};
-    accumulate(mesh, s);
+    // The polygons around each point for the inner face's links, where kept.
+    geom::UnfilledVector<std::size_t> cellsAround;
+    const bool grouped
+        = accumulate(mesh, s, surface.pointTriangles, input.keepInnerLinks ? &cellsAround : nullptr);
     computeDirections(s, input.orientOutward);
     if (geom::cancelled(cancel))
         return cancelledBuild();
@@ -1320,7 +1365,13 @@ VolumeBuildResult buildOn(const VolumeBuildInput& input, vtkPolyData* mesh, Stru
     if (geom::cancelled(cancel))
         return cancelledBuild();
     const auto outer = offsetPositions(s);
-    // Only the positions are needed from here on.
+    // Only the positions are needed from here on. The neighbour lists'
+    // offsets, where they are the surface's triangles at each point, go on
+    // into the inner face's links.
+    geom::LargeVector<std::size_t> start;
+    const bool keepLinks = grouped && input.keepInnerLinks;
+    if (keepLinks)
+        start = std::move(s.neighbours.start);
     s.neighbours = {};
     s.predecessors = {};
     s.onOpenEdge = {};
@@ -1329,7 +1380,11 @@ VolumeBuildResult buildOn(const VolumeBuildInput& input, vtkPolyData* mesh, Stru
     s.directions = {};
     s.fallback = {};
     s.thickness = {};
-    return facesAt(structure.get(), s.positions, outer.Get());
+    VolumeBuildResult faces = facesAt(structure.get(), s.positions, outer.Get());
+    if (keepLinks)
+        faces.innerLinks = std::make_shared<const PointCells>(
+            pointCellsAround(faces.inner, std::move(start), std::move(cellsAround)));
+    return faces;
 }
 
 } // namespace

@@ -9,12 +9,17 @@
 #include <atomic>
 #include <cstdint>
 #include <functional>
+#include <memory>
 #include <string>
 #include <vector>
 
 class vtkPolyData;
 
 namespace volume::pipeline {
+
+namespace builder_detail {
+struct PointCells;
+}
 
 /// Most rows a rim strip gets (the volume tool's rim resolution goes up to 64).
 inline constexpr int kMaxRimRows = 64;
@@ -31,6 +36,9 @@ struct VolumeBuildInput {
     /// Optional; checked between the phases of the build and inside its
     /// filters. A cancelled build returns both faces null and `cancelled`.
     const std::atomic<bool>* cancel = nullptr;
+    /// Keeps the polygons around each point of the inner face in the result
+    /// (VolumeBuildResult::innerLinks), for closeRim to take.
+    bool keepInnerLinks = false;
 };
 
 /// The two faces of a wall. Both null (failure) or both set; when set they
@@ -46,6 +54,12 @@ struct VolumeBuildResult {
     /// key, its figures and a line for the log); empty otherwise.
     UserReason failure;
     bool cancelled = false; ///< the input's cancel flag stopped the build (both faces null)
+    /// The polygons around each point of `inner`, as
+    /// builder_detail::buildPointCells finds them, where the input asked for
+    /// them and the build had them at hand (a surface of triangles); null
+    /// otherwise. They hold for `inner` with the polygons it has here: a
+    /// step that sets new ones drops them.
+    std::shared_ptr<const builder_detail::PointCells> innerLinks;
 };
 
 /// Thickens designed surfaces into printable shells: `build` offsets a
@@ -147,6 +161,9 @@ public:
     /// triangles on one edge folded onto each other (within 30 degrees) is a
     /// fault it relaxes as a crossing one. `left`, when given, gets what it
     /// could not clear (ShellFaultsLeft; nothing in taper mode).
+    /// `innerLinks`, when given, are the polygons around each point of
+    /// `inner` (VolumeBuildResult::innerLinks), taken in place of finding
+    /// them again; links whose counts do not match `inner` are not taken.
     /// Rim mode, after the smoothing and before the relaxation: the outer
     /// face (not the strips) is lifted where its triangles pass nearer the
     /// designed surface than the wall asked there (chords across the rounded
@@ -154,7 +171,8 @@ public:
     /// band the smoothing drew in; builder_detail::liftOuterFace).
     static vtkSmartPointer<vtkPolyData> closeRim(vtkPolyData* inner, vtkPolyData* outer, int rimResolution,
         int taperEdges, double rimBulge, const std::atomic<bool>* cancel = nullptr,
-        double minTaperWallMm = 0.0, ShellFaultsLeft* left = nullptr);
+        double minTaperWallMm = 0.0, ShellFaultsLeft* left = nullptr,
+        std::shared_ptr<const builder_detail::PointCells> innerLinks = nullptr);
 
     /// The same points with only the polygons of at least 3 ids whose first
     /// three points span more than 1e-8 mm^2; no verts, lines, strips or

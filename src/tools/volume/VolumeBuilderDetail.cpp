@@ -30,15 +30,11 @@ double triangleArea(const Vec& a, const Vec& b, const Vec& c)
     return 0.5 * length(cross(e1, e2));
 }
 
-PointCells buildPointCells(vtkPolyData* mesh)
+namespace {
+
+/// The polygons of `polys` (not empty) into `links`: cellStart and cellIds.
+void readPolygons(vtkCellArray* polys, PointCells& links)
 {
-    PointCells links;
-    const auto n = static_cast<std::size_t>(mesh->GetNumberOfPoints());
-    links.start.assign(n + 1, 0);
-    links.cellStart.assign(1, 0);
-    vtkCellArray* polys = mesh->GetPolys();
-    if (polydata_cells::noCells(polys))
-        return links;
     polydata_cells::withCellArrays(polys, [&](const auto* offsets, const auto* conn, vtkIdType count) {
         const auto cells = static_cast<std::size_t>(count);
         links.cellStart.resize(cells + 1);
@@ -48,28 +44,50 @@ PointCells buildPointCells(vtkPolyData* mesh)
         parallelFor(links.cellIds.size(),
             [&](std::size_t k) { links.cellIds[k] = static_cast<vtkIdType>(conn[offsets[0] + k]); });
     });
-    // Grouped in parallel (in no order within a point), then each point's
-    // polygons put in ascending order, as a walk over the polygons files them.
-    const std::size_t cells = links.cellStart.size() - 1;
-    geom::LargeVector<std::size_t> start;
-    geom::groupByKey<std::size_t>(
-        n,
-        [&](auto&& emit) {
-            parallelFor(cells, [&](std::size_t c) {
-                for (std::size_t e = links.cellStart[c]; e < links.cellStart[c + 1]; ++e)
-                    emit(static_cast<std::size_t>(links.cellIds[e]), c);
-            });
-        },
-        start,
-        [&](std::size_t total) {
-            links.cells.resize(total);
-            return links.cells.data();
-        });
+}
+
+} // namespace
+
+PointCells pointCellsAround(
+    vtkPolyData* mesh, geom::LargeVector<std::size_t> start, geom::UnfilledVector<std::size_t> cells)
+{
+    PointCells links;
     links.start = std::move(start);
-    parallelFor(n, [&](std::size_t i) {
-        std::sort(links.cells.begin() + static_cast<std::ptrdiff_t>(links.start[i]),
-            links.cells.begin() + static_cast<std::ptrdiff_t>(links.start[i + 1]));
-    });
+    links.cells = std::move(cells);
+    readPolygons(mesh->GetPolys(), links);
+    return links;
+}
+
+PointCells buildPointCells(vtkPolyData* mesh)
+{
+    PointCells links;
+    const auto n = static_cast<std::size_t>(mesh->GetNumberOfPoints());
+    vtkCellArray* polys = mesh->GetPolys();
+    if (polydata_cells::noCells(polys)) {
+        links.start.assign(n + 1, 0);
+        links.cellStart.assign(1, 0);
+        return links;
+    }
+    readPolygons(polys, links);
+    // Grouped in the order of the polygons, so each point's come ascending,
+    // as a walk over the polygons files them; the polygon ids travel as 32
+    // bits where they fit, halving what is filed.
+    const std::size_t cells = links.cellStart.size() - 1;
+    links.cells.resize(links.cellIds.size());
+    const auto group = [&]<typename Value>(Value) {
+        geom::groupByKeyInOrder<Value>(
+            n, cells,
+            [&](std::size_t begin, std::size_t end, auto&& emit) {
+                for (std::size_t c = begin; c != end; ++c)
+                    for (std::size_t e = links.cellStart[c]; e < links.cellStart[c + 1]; ++e)
+                        emit(static_cast<std::size_t>(links.cellIds[e]), static_cast<Value>(c));
+            },
+            links.start, [&](std::size_t at, Value c) { links.cells[at] = static_cast<std::size_t>(c); });
+    };
+    if (cells <= std::numeric_limits<std::uint32_t>::max())
+        group(std::uint32_t {});
+    else
+        group(std::size_t {});
     return links;
 }
 

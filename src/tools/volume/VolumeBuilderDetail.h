@@ -177,6 +177,12 @@ struct PointCells {
 
 PointCells buildPointCells(vtkPolyData* mesh);
 
+/// buildPointCells of `mesh` (polygons not empty) where the polygons around
+/// each point are known already, as buildPointCells groups them (`start`
+/// and `cells`): only the polygons' corners are read off the mesh.
+PointCells pointCellsAround(
+    vtkPolyData* mesh, geom::LargeVector<std::size_t> start, geom::UnfilledVector<std::size_t> cells);
+
 /// Calls visit(q) for each corner q of each polygon around point `p`, in the
 /// order of the polygons and of their corners (p among them, once per polygon).
 template <typename Visit> void forEachPolygonCorner(const PointCells& links, std::size_t p, Visit&& visit)

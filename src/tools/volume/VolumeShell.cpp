@@ -70,6 +70,7 @@ void splitFaceSlivers(volume::pipeline::VolumeBuildResult& wall, const std::atom
         face->SetPolys(polys);
         face->GetCellData()->Initialize(); // per-polygon data no longer matches
     }
+    wall.innerLinks = nullptr; // the links were the polygons' before
 }
 
 /// Remesh, cranial smoothing and point normals; each step only when its
@@ -211,6 +212,7 @@ VolumeJobOutcome shellOf(vtkSmartPointer<vtkPolyData> surface, const VolumeShell
     volume::pipeline::VolumeBuildInput input;
     input.surface = surface;
     input.thickness = settings.wallThickness;
+    input.keepInnerLinks = true; // closeRim takes them
     input.cancel = cancel;
     if (settings.gradientEnabled) {
         input.thicknessField = VolumeBuilder::makeBoundaryGradientField(
@@ -234,7 +236,8 @@ VolumeJobOutcome shellOf(vtkSmartPointer<vtkPolyData> surface, const VolumeShell
     splitFaceSlivers(wall, cancel);
     volume::pipeline::ShellFaultsLeft left;
     vtkSmartPointer<vtkPolyData> shell = VolumeBuilder::closeRim(wall.inner, wall.outer,
-        settings.rimResolution, settings.taperEdges, settings.rimBulge, cancel, settings.taperMinWallMm, &left);
+        settings.rimResolution, settings.taperEdges, settings.rimBulge, cancel, settings.taperMinWallMm, &left,
+        std::move(wall.innerLinks));
     out.faultsLeft = left;
     wall = {}; // the shell holds its own copy of both faces
     if (shell && settings.finishChain && !geom::cancelled(cancel))

@@ -268,6 +268,72 @@ TEST(PolygonOrientationTest, TheSameMeshForAnyInputWindingWhereItSaysSo)
     }
 }
 
+/// The polygons at each point of `mesh` (polygon ids among its polygons),
+/// as a walk over the polygons in order lists them.
+std::vector<std::vector<vtkIdType>> polygonsAtEachPoint(vtkPolyData* mesh)
+{
+    std::vector<std::vector<vtkIdType>> at(static_cast<std::size_t>(mesh->GetNumberOfPoints()));
+    vtkIdType count = 0;
+    const vtkIdType* ids = nullptr;
+    vtkIdType c = 0;
+    for (mesh->GetPolys()->InitTraversal(); mesh->GetPolys()->GetNextCell(count, ids); ++c)
+        for (vtkIdType k = 0; k < count; ++k)
+            at[static_cast<std::size_t>(ids[k])].push_back(c);
+    return at;
+}
+
+// The triangles at each point that the orientation hands back are those a
+// walk over the oriented polygons lists, in its order (the wall builder
+// takes them for its neighbour lists); where a polygon is not a triangle or
+// names a point twice there are none. Asking for them changes no mesh.
+TEST(PolygonOrientationTest, KeepsTheTrianglesAtEachPointWhereAsked)
+{
+    struct Case {
+        std::string name;
+        vtkSmartPointer<vtkPolyData> mesh;
+        bool kept;
+    };
+    auto scanLike = residualLimb(40, 30);
+    testsupport::realscan::makeScanLike(scanLike, 0.3, {}, true);
+    const std::vector<Case> cases {
+        {"limb, every third reversed", withReversed(scanLike, 3, 1), true},
+        {"two limbs, one inside out", appended(withReversed(residualLimb(30, 20), 5), withReversed(scanLike, 1)),
+            true},
+        {"fins and a flat patch", withReversed(limbWithFinsAndFlats(false), 4, 2), true},
+        {"triangulated moebius band (walked)", triangulated(band(true)), true},
+        {"verts, lines, an unused point and arrays", withReversed(limbWithCellsAndArrays(), 3), true},
+        {"a triangle naming a point twice", withReversed(limbWithFinsAndFlats(), 4, 2), false},
+        {"quads", withReversed(band(false), 3), false},
+    };
+    for (const bool nonManifold : {false, true})
+        for (const auto& [name, mesh, kept] : cases) {
+            SCOPED_TRACE(name + (nonManifold ? ", non-manifold walk" : ""));
+            geom::OrientPolygonsParams p {.autoOrient = true,
+                .nonManifoldTraversal = nonManifold,
+                .pointNormals = false,
+                .cellNormals = true};
+            const auto plain = geom::orientPolygons(mesh, p);
+            p.pointTriangles = true;
+            const auto oriented = geom::orientPolygons(mesh, p);
+            ASSERT_TRUE(plain.mesh);
+            ASSERT_TRUE(oriented.mesh);
+            expectSameMesh(plain.mesh, oriented.mesh);
+            EXPECT_TRUE(plain.pointTriangles.start.empty());
+            const geom::PointTriangles& links = oriented.pointTriangles;
+            if (!kept) {
+                EXPECT_TRUE(links.start.empty());
+                continue;
+            }
+            const auto expected = polygonsAtEachPoint(oriented.mesh);
+            ASSERT_EQ(links.start.size(), expected.size() + 1);
+            for (std::size_t i = 0; i < expected.size(); ++i) {
+                const std::vector<vtkIdType> found(
+                    links.triangles.data() + links.start[i], links.triangles.data() + links.start[i + 1]);
+                ASSERT_EQ(found, expected[i]) << "point " << i;
+            }
+        }
+}
+
 TEST(PolygonOrientationTest, TurnsAnInsideOutLimbOutward)
 {
     const auto inside = withReversed(residualLimb(60, 40), 1);

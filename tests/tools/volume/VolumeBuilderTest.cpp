@@ -24,6 +24,7 @@
 #include <array>
 #include <cmath>
 #include <functional>
+#include <memory>
 #include <span>
 #include <string>
 #include <utility>
@@ -498,5 +499,124 @@ TEST(VolumeBuilderTest, KeptRemappedCellsTurnTheMarkedCellsInTheirPlaces)
         plain->GetCellAtId(c, m, a);
         copy->GetCellAtId(c, k, b);
         ASSERT_EQ(std::vector<vtkIdType>(b, b + k), std::vector<vtkIdType>(a, a + m)) << "cell " << c;
+    }
+}
+
+// The polygons around each point are those a walk over the polygons lists,
+// in cell order (a polygon once per corner at the point), with each
+// polygon's corners as its cell holds them: on polygons of mixed sizes over
+// more cells and points than one block and one range of the parallel
+// grouping hold, with a polygon naming a point twice, points no polygon
+// uses, and a mesh without polygons.
+TEST(VolumeBuilderTest, PointCellsListThePolygonsAroundEachPointInCellOrder)
+{
+    namespace detail = volume::pipeline::builder_detail;
+    const auto meshOf = [](vtkIdType points, vtkIdType cells) {
+        auto xyz = vtkSmartPointer<vtkPoints>::New();
+        for (vtkIdType i = 0; i < points; ++i)
+            xyz->InsertNextPoint(static_cast<double>(i % 97), static_cast<double>(i / 97), 0.0);
+        auto polys = vtkSmartPointer<vtkCellArray>::New();
+        for (vtkIdType c = 0; c < cells; ++c) {
+            const vtkIdType size = 3 + c % 3;
+            std::vector<vtkIdType> ids;
+            for (vtkIdType k = 0; k < size; ++k)
+                ids.push_back((13 * c + 5 * k * k) % (points - 7));
+            if (c % 101 == 50)
+                ids[1] = ids[size - 1];
+            polys->InsertNextCell(size, ids.data());
+        }
+        auto mesh = vtkSmartPointer<vtkPolyData>::New();
+        mesh->SetPoints(xyz);
+        mesh->SetPolys(polys);
+        return mesh;
+    };
+    for (const auto& [points, cells] : {std::pair<vtkIdType, vtkIdType> {60, 0}, {60, 40}, {20000, 30000}}) {
+        SCOPED_TRACE(std::to_string(points) + " points, " + std::to_string(cells) + " polygons");
+        const auto mesh = meshOf(points, cells);
+        std::vector<std::vector<std::size_t>> around(static_cast<std::size_t>(points));
+        std::vector<vtkIdType> corners;
+        std::vector<std::size_t> cornerStart {0};
+        vtkIdType count = 0;
+        const vtkIdType* ids = nullptr;
+        std::size_t c = 0;
+        for (mesh->GetPolys()->InitTraversal(); mesh->GetPolys()->GetNextCell(count, ids); ++c) {
+            for (vtkIdType k = 0; k < count; ++k) {
+                around[static_cast<std::size_t>(ids[k])].push_back(c);
+                corners.push_back(ids[k]);
+            }
+            cornerStart.push_back(corners.size());
+        }
+        const detail::PointCells links = detail::buildPointCells(mesh);
+        ASSERT_EQ(links.start.size(), around.size() + 1);
+        for (std::size_t p = 0; p < around.size(); ++p)
+            ASSERT_EQ(std::vector<std::size_t>(links.cells.begin() + static_cast<std::ptrdiff_t>(links.start[p]),
+                          links.cells.begin() + static_cast<std::ptrdiff_t>(links.start[p + 1])),
+                around[p])
+                << "point " << p;
+        EXPECT_EQ(std::vector<std::size_t>(links.cellStart.begin(), links.cellStart.end()), cornerStart);
+        EXPECT_EQ(std::vector<vtkIdType>(links.cellIds.begin(), links.cellIds.end()), corners);
+    }
+}
+
+// The inner face's links the build keeps where asked are what
+// buildPointCells finds on that face, and the shell closed with them is the
+// shell closed without them (links of another face are not taken); a
+// surface of quads keeps none, and without asking none are kept.
+TEST(VolumeBuilderTest, TheInnerFaceLinksAreTheFacesOwnAndCloseTheSameShell)
+{
+    namespace detail = volume::pipeline::builder_detail;
+    auto limb = testsupport::realscan::residualLimb(48, 30);
+    testsupport::realscan::makeScanLike(limb, 0.2, {}, true);
+    auto reversed = vtkSmartPointer<vtkPolyData>::New();
+    reversed->DeepCopy(limb);
+    for (vtkIdType c = 1; c < reversed->GetNumberOfPolys(); c += 3)
+        reversed->GetPolys()->ReverseCellAtId(c);
+    struct Case {
+        std::string name;
+        vtkSmartPointer<vtkPolyData> surface;
+        bool links;
+    };
+    const std::vector<Case> cases {
+        {"scan-like limb", limb, true},
+        {"limb, every third polygon turned", reversed, true},
+        {"open cap", hemisphere(true), true},
+        {"quads", MeshFactory::quadMesh(12, 9, 2.0), false},
+    };
+    const auto sameLinks = [](const detail::PointCells& a, const detail::PointCells& b) {
+        EXPECT_EQ(std::vector<std::size_t>(a.start.begin(), a.start.end()),
+            std::vector<std::size_t>(b.start.begin(), b.start.end()));
+        EXPECT_EQ(std::vector<std::size_t>(a.cells.begin(), a.cells.end()),
+            std::vector<std::size_t>(b.cells.begin(), b.cells.end()));
+        EXPECT_EQ(std::vector<std::size_t>(a.cellStart.begin(), a.cellStart.end()),
+            std::vector<std::size_t>(b.cellStart.begin(), b.cellStart.end()));
+        EXPECT_EQ(std::vector<vtkIdType>(a.cellIds.begin(), a.cellIds.end()),
+            std::vector<vtkIdType>(b.cellIds.begin(), b.cellIds.end()));
+    };
+    std::shared_ptr<const detail::PointCells> other;
+    for (const auto& [name, surface, links] : cases) {
+        SCOPED_TRACE(name);
+        const auto plain = VolumeBuilder::build({.surface = surface, .thickness = 3.0});
+        ASSERT_TRUE(plain.inner);
+        EXPECT_EQ(plain.innerLinks, nullptr);
+        const auto wall = VolumeBuilder::build({.surface = surface, .thickness = 3.0, .keepInnerLinks = true});
+        ASSERT_TRUE(wall.inner);
+        testsupport::equality::expectSameMesh(plain.inner, wall.inner);
+        testsupport::equality::expectSameMesh(plain.outer, wall.outer);
+        if (!links) {
+            EXPECT_EQ(wall.innerLinks, nullptr);
+            continue;
+        }
+        ASSERT_NE(wall.innerLinks, nullptr);
+        sameLinks(detail::buildPointCells(wall.inner), *wall.innerLinks);
+        const auto shell = VolumeBuilder::closeRim(wall.inner, wall.outer, 4, 0, 0.5);
+        ASSERT_GT(shell->GetNumberOfPolys(), 0);
+        for (const auto& given : {wall.innerLinks, other}) {
+            if (given == nullptr)
+                continue;
+            SCOPED_TRACE(given == wall.innerLinks ? "its own links" : "another face's links");
+            testsupport::equality::expectSameMesh(
+                shell, VolumeBuilder::closeRim(wall.inner, wall.outer, 4, 0, 0.5, nullptr, 0.0, nullptr, given));
+        }
+        other = wall.innerLinks;
     }
 }
