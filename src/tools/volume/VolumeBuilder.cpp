@@ -27,7 +27,6 @@
 
 #include <tbb/parallel_invoke.h>
 #include <tbb/parallel_reduce.h>
-#include <tbb/task_group.h>
 
 #include <algorithm>
 #include <array>
@@ -40,6 +39,7 @@
 #include <memory>
 #include <new>
 #include <numeric>
+#include <optional>
 #include <span>
 
 namespace volume::pipeline {
@@ -1247,46 +1247,6 @@ VolumeBuildResult facesAt(vtkPolyData* structure, std::span<const Vec> inner, vt
     return faces;
 }
 
-/// faceStructure of a mesh, made on a task of its own beside the build's
-/// passes (a deep copy runs on one thread), which only read the mesh too.
-/// Waited for at the latest when it goes.
-class StructureCopy {
-public:
-    explicit StructureCopy(vtkPolyData* mesh)
-    {
-        // Whatever the mesh makes on first use is made before the copy reads it.
-        mesh->GetPoints();
-        mesh->GetVerts();
-        mesh->GetLines();
-        mesh->GetPolys();
-        mesh->GetStrips();
-        tasks.run([this, mesh] {
-            try {
-                copy = faceStructure(mesh);
-            } catch (...) {
-                failure = std::current_exception();
-            }
-        });
-    }
-    /// Never throws: a failure of the copy is passed on by get() only.
-    ~StructureCopy() { tasks.wait(); }
-    StructureCopy(const StructureCopy&) = delete;
-    StructureCopy& operator=(const StructureCopy&) = delete;
-
-    vtkPolyData* get()
-    {
-        tasks.wait();
-        if (failure)
-            std::rethrow_exception(failure);
-        return copy;
-    }
-
-private:
-    tbb::task_group tasks;
-    vtkSmartPointer<vtkPolyData> copy;
-    std::exception_ptr failure;
-};
-
 /// Point j of `target` set to point from[j] of `source` (j below `count`), in
 /// parallel, where both hold float or both double coordinates; false, with
 /// nothing written, for other arrays.
@@ -1320,8 +1280,20 @@ template <class Id> bool idsFit(vtkPolyData* mesh)
         && static_cast<std::uint64_t>(polys->GetNumberOfConnectivityIds()) < most;
 }
 
-template <class Id>
-VolumeBuildResult buildOn(const VolumeBuildInput& input, OrientedSurface& surface, StructureCopy& structure);
+/// What the build's passes leave for the faces: the inner face's points,
+/// the outer face's, and, where kept, the neighbour lists' offsets and the
+/// polygons around each point for the inner face's links; or, where the
+/// passes stopped, what the build gives instead.
+struct WallPoints {
+    std::optional<VolumeBuildResult> stopped;
+    geom::UnfilledVector<Vec> inner;
+    vtkSmartPointer<vtkPoints> outer;
+    bool keepLinks = false;
+    geom::LargeVector<std::size_t> start;
+    geom::UnfilledVector<std::size_t> cellsAround;
+};
+
+template <class Id> WallPoints wallPointsOf(const VolumeBuildInput& input, OrientedSurface& surface);
 
 /// The phases of `build` after its entry checks.
 VolumeBuildResult buildChecked(const VolumeBuildInput& input)
@@ -1334,13 +1306,31 @@ VolumeBuildResult buildChecked(const VolumeBuildInput& input)
     if (mesh == nullptr)
         return {};
 
-    StructureCopy structure(mesh);
-    return idsFit<std::uint32_t>(mesh) ? buildOn<std::uint32_t>(input, surface, structure)
-                                       : buildOn<std::uint64_t>(input, surface, structure);
+    // The faces' cells are deep-copied (on one thread) beside the build's
+    // passes, which only read the mesh too. Whatever the mesh makes on first
+    // use is made before both read it.
+    mesh->GetPoints();
+    mesh->GetVerts();
+    mesh->GetLines();
+    mesh->GetPolys();
+    mesh->GetStrips();
+    vtkSmartPointer<vtkPolyData> structure;
+    WallPoints wall;
+    tbb::parallel_invoke([&] { structure = faceStructure(mesh); },
+        [&] {
+            wall = idsFit<std::uint32_t>(mesh) ? wallPointsOf<std::uint32_t>(input, surface)
+                                               : wallPointsOf<std::uint64_t>(input, surface);
+        });
+    if (wall.stopped)
+        return std::move(*wall.stopped);
+    VolumeBuildResult faces = facesAt(structure, wall.inner, wall.outer.Get());
+    if (wall.keepLinks)
+        faces.innerLinks = std::make_shared<const PointCells>(
+            pointCellsAround(faces.inner, std::move(wall.start), std::move(wall.cellsAround)));
+    return faces;
 }
 
-template <class Id>
-VolumeBuildResult buildOn(const VolumeBuildInput& input, OrientedSurface& surface, StructureCopy& structure)
+template <class Id> WallPoints wallPointsOf(const VolumeBuildInput& input, OrientedSurface& surface)
 {
     vtkPolyData* mesh = surface.mesh;
     const std::atomic<bool>* cancel = input.cancel;
@@ -1354,16 +1344,16 @@ VolumeBuildResult buildOn(const VolumeBuildInput& input, OrientedSurface& surfac
         = accumulate(mesh, s, surface.pointTriangles, input.keepInnerLinks ? &cellsAround : nullptr);
     computeDirections(s, input.orientOutward);
     if (geom::cancelled(cancel))
-        return cancelledBuild();
+        return {.stopped = cancelledBuild()};
     smoothBoundaryDirections(mesh, s);
     computeThickness(input, s);
     if (!std::all_of(s.thickness.begin(), s.thickness.end(), usableWall))
-        return refusedWall();
+        return {.stopped = refusedWall()};
     if (geom::cancelled(cancel))
-        return cancelledBuild();
+        return {.stopped = cancelledBuild()};
     guardFolds(s, cancel);
     if (geom::cancelled(cancel))
-        return cancelledBuild();
+        return {.stopped = cancelledBuild()};
     const auto outer = offsetPositions(s);
     // Only the positions are needed from here on. The neighbour lists'
     // offsets, where they are the surface's triangles at each point, go on
@@ -1380,11 +1370,13 @@ VolumeBuildResult buildOn(const VolumeBuildInput& input, OrientedSurface& surfac
     s.directions = {};
     s.fallback = {};
     s.thickness = {};
-    VolumeBuildResult faces = facesAt(structure.get(), s.positions, outer.Get());
-    if (keepLinks)
-        faces.innerLinks = std::make_shared<const PointCells>(
-            pointCellsAround(faces.inner, std::move(start), std::move(cellsAround)));
-    return faces;
+    WallPoints wall;
+    wall.inner = std::move(s.positions);
+    wall.outer = outer;
+    wall.keepLinks = keepLinks;
+    wall.start = std::move(start);
+    wall.cellsAround = std::move(cellsAround);
+    return wall;
 }
 
 } // namespace
