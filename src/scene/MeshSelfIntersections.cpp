@@ -32,9 +32,7 @@
 #include <cmath>
 #include <limits>
 #include <mutex>
-#include <optional>
 #include <span>
-#include <type_traits>
 #include <vector>
 
 namespace mesh {
@@ -328,41 +326,71 @@ private:
 /// common point; sharing a corner, where the edge opposite it in one meets
 /// the other (their common part then reaches beyond the corner); sharing an
 /// edge, where they fold onto each other (coplanar, both on one side of it).
-/// With their boxes, two triangles sharing one corner are shown apart by the
-/// boxes alone where the box of each one's edge opposite that corner misses
-/// the other's box: neither edge then meets the other triangle.
-template <class Corners>
-bool neighboursOrTrianglesMeet(const Corners& own, const double* const a[3], const Corners& other,
+/// Corners are told apart by their addresses: each point of the mesh is held
+/// once, so two triangles share a corner exactly where they hold the same
+/// address, and the nine comparisons of the corners' addresses, made all at
+/// once, say which. With their boxes, two triangles sharing one corner are
+/// shown apart by the boxes alone where the box of each one's edge opposite
+/// that corner misses the other's box: neither edge then meets the other
+/// triangle. With own's plane, a pair that a rounded side test
+/// (geom::exact::certainSide) shows apart for certain is answered without
+/// the exact predicates, by a test those make first and answer the same way:
+/// for neighbours at an edge, the other's third corner off own's plane; for
+/// neighbours at a corner, the other's edge opposite it on one side of own's
+/// plane, or own's on one side of the other's; for triangles sharing no
+/// corner, the other's corners on one side of own's plane, or own's on one
+/// side of the other's.
+[[gnu::always_inline]] inline bool neighboursOrTrianglesMeet(const double* const a[3],
     const double* const b[3], const TriangleBoxTree::Box* ownBox = nullptr,
-    const TriangleBoxTree::Box* otherBox = nullptr)
+    const TriangleBoxTree::Box* otherBox = nullptr, const geom::exact::TrianglePlane* ownPlane = nullptr)
 {
+    using geom::exact::certainSide;
     // A searched triangle has three distinct corners (repeated ones lie on
     // one line), so each corner of one is at most one corner of the other:
-    // `at[k]` is the corner of `other` that own's corner k is, or -1.
-    int at[3];
-    for (std::size_t k = 0; k < 3; ++k) {
-        const auto id = own[k];
-        at[k] = id == other[0] ? 0 : id == other[1] ? 1 : id == other[2] ? 2 : -1;
-    }
-    const int shared = (at[0] >= 0) + (at[1] >= 0) + (at[2] >= 0);
-    if (shared == 0)
+    // bit 3k + l is set where own's corner k is the other's corner l.
+    unsigned same = 0;
+    for (unsigned k = 0; k < 3; ++k)
+        for (unsigned l = 0; l < 3; ++l)
+            same |= unsigned(a[k] == b[l]) << (3 * k + l);
+    if (same == 0) {
+        if (ownPlane != nullptr
+            && (geom::exact::certainlyBeside(*ownPlane, b)
+                || geom::exact::certainlyBeside(geom::exact::planeOf(b), a)))
+            return false;
         return geom::exact::trianglesIntersect(a, b);
+    }
     constexpr int kNext[3] = {1, 2, 0};
     constexpr int kAfterNext[3] = {2, 0, 1};
-    if (shared == 1) {
-        const int k = at[0] >= 0 ? 0 : at[1] >= 0 ? 1 : 2;
-        const int l = at[k];
+    // One bit set: one corner shared; two: an edge (no popcount: the
+    // target has no instruction for it).
+    const unsigned afterFirst = same & (same - 1);
+    if (afterFirst == 0) {
+        const int bit = std::countr_zero(same);
+        const int k = bit / 3, l = bit % 3;
         if (ownBox != nullptr && segmentMissesBox(a[kNext[k]], a[kAfterNext[k]], *otherBox)
             && segmentMissesBox(b[kNext[l]], b[kAfterNext[l]], *ownBox))
             return false;
+        if (ownPlane != nullptr) {
+            const int side = certainSide(*ownPlane, b[kNext[l]]);
+            if (side != 0 && certainSide(*ownPlane, b[kAfterNext[l]]) == side)
+                return false;
+            const geom::exact::TrianglePlane otherPlane = geom::exact::planeOf(b);
+            const int otherSide = certainSide(otherPlane, a[kNext[k]]);
+            if (otherSide != 0 && certainSide(otherPlane, a[kAfterNext[k]]) == otherSide)
+                return false;
+        }
         return geom::exact::cornerNeighboursMeet(a, k, b, l);
     }
-    if (shared == 2) {
+    if ((afterFirst & (afterFirst - 1)) == 0) {
         // The corner of each left out of the shared edge, and the edge's
         // ends in own's order.
-        const int p = at[0] < 0 ? 0 : at[1] < 0 ? 1 : 2;
+        const auto row = [same](int k) { return (same >> (3 * k)) & 7u; };
+        const int p = row(0) == 0 ? 0 : row(1) == 0 ? 1 : 2;
         const int u = p == 0 ? 1 : 0, w = p == 2 ? 1 : 2;
-        const int q = 3 - at[u] - at[w];
+        const unsigned columns = row(u) | row(w);
+        const int q = std::countr_zero(~columns & 7u);
+        if (ownPlane != nullptr && certainSide(*ownPlane, b[q]) != 0)
+            return false;
         return geom::exact::coplanarOnSameSide(a[u], a[w], a[p], b[q]);
     }
     return false; // the same corners: a repeat, set aside before the search
@@ -455,11 +483,13 @@ private:
     {
         std::uint32_t ownId[LeafLanes::kLanes];
         const double* a[LeafLanes::kLanes][3];
+        geom::exact::TrianglePlane planes[LeafLanes::kLanes];
         for (std::uint32_t k = 0; k < count; ++k) {
             ownId[k] = m_tree.item(first + k);
             const auto& own = m_table.ids[ownId[k]];
             for (std::size_t c = 0; c < 3; ++c)
                 a[k][c] = m_table.point(own[c]);
+            planes[k] = geom::exact::planeOf(a[k]);
         }
         for (const std::uint32_t slot : candidates) {
             const std::uint32_t j = m_tree.item(slot);
@@ -470,7 +500,8 @@ private:
                 if (j <= ownId[k])
                     continue; // each pair once, from its lower id
                 ++counts.tested;
-                if (neighboursOrTrianglesMeet(m_table.ids[ownId[k]], a[k], other, b))
+                if (neighboursOrTrianglesMeet(
+                        a[k], b, &m_tree.itemBox(first + k), &m_tree.itemBox(slot), &planes[k]))
                     ++counts.intersecting;
             }
         }
@@ -549,39 +580,77 @@ bool finiteBox(const TriangleBoxTree::Box& box)
     return std::all_of(box.begin(), box.end(), [](double v) { return std::isfinite(v); });
 }
 
-/// Calls `visit(i, boxOfI)(j, boxOfJ)` for every pair of triangles in the
-/// tree, one of them in a leaf of `leaves`, whose boxes overlap once one is
-/// widened, each pair once: from the one in the lower slot, `i`. The boxes
-/// are the tree's, held in slot order, so a pair test reads them from the
-/// candidates' run of slots rather than from all over the triangles' own
-/// list. `visit(i, boxOfI)` is called once per triangle of the leaves, so
-/// what a pair test reads of `i` (its corners, whether it is searched) is
-/// read once for all its candidates. Each leaf
-/// asks the tree once, with the box around its triangles' widened boxes,
-/// for the slots after its first, and each of its triangles keeps the later
+/// The corners of the triangle in each slot of a tree, as the pair tests
+/// read them, or none (a null first corner) for a triangle the search leaves
+/// out. Gathered once per triangle in slot order: a candidate's corners are
+/// then read beside its box, where looking them up through its id for each
+/// of its pairs reads the triangles' list all over.
+struct SlotCorners {
+    const double* corner[3];
+};
+
+/// `corners` for the slots of `tree`, the triangle in a slot searched where
+/// `searched(id)`: the corners of triangle `id` are `points[triangles[id]]`.
+template <class Searched>
+void gatherSlotCorners(const TriangleBoxTree& tree, std::span<const std::array<double, 3>> points,
+    const std::vector<CornerIds>& triangles, const Searched& searched,
+    geom::UnfilledVector<SlotCorners>& corners)
+{
+    corners.resize(tree.itemCount());
+    const tbb::blocked_range<std::uint32_t> everySlot(0, tree.itemCount(), 1u << 13);
+    tbb::parallel_for(everySlot, [&](const auto& range) {
+        for (std::uint32_t slot = range.begin(); slot != range.end(); ++slot) {
+            const std::uint32_t id = tree.item(slot);
+            SlotCorners& c = corners[slot];
+            if (searched(id))
+                cornersOf(points, triangles[id], c.corner);
+            else
+                c.corner[0] = c.corner[1] = c.corner[2] = nullptr;
+        }
+    });
+}
+
+/// Calls `visit(own, other, ownPlane)` with the slots of every pair of searched
+/// triangles in the tree (those with corners in `corners`), one of them in
+/// a leaf of `leaves`, whose boxes overlap once one is widened, each pair
+/// once: from the one in the lower slot, `own`. The boxes and corners are
+/// held in slot order, so a pair test reads them from the candidates' run of
+/// slots rather than from all over the triangles' own list. Each leaf asks
+/// the tree once, with the box around its triangles' widened boxes, for the
+/// slots after its first, and each of its triangles keeps the later
 /// candidates its own widened box overlaps: the pairs of one query per
 /// triangle, for one walk per leaf, each down the part of the tree after
 /// the leaf. The verdict on a pair is the same either way round (every test
 /// is exact), so which of its two triangles asks changes no answer.
 template <class Visit>
-void everyPairFromLeaves(const TriangleBoxTree& tree, const tbb::blocked_range<std::size_t>& leaves, const Visit& visit)
+void everyPairFromLeaves(const TriangleBoxTree& tree, const SlotCorners* corners,
+    const tbb::blocked_range<std::size_t>& leaves, const Visit& visit)
 {
-    using WithOwn = std::invoke_result_t<const Visit&, std::uint32_t, const TriangleBoxTree::Box&>;
     std::vector<std::uint32_t> candidates;
     for (std::size_t leaf = leaves.begin(); leaf != leaves.end(); ++leaf) {
         const auto [first, count] = tree.leafSlots(leaf);
+        std::uint32_t searched = 0;
+        for (std::uint32_t k = 0; k < count; ++k)
+            searched |= std::uint32_t(corners[first + k].corner[0] != nullptr) << k;
+        if (searched == 0)
+            continue;
+        geom::exact::TrianglePlane planes[LeafLanes::kLanes];
+        for (std::uint32_t k = 0; k < count; ++k)
+            if (searched >> k & 1u)
+                planes[k] = geom::exact::planeOf(corners[first + k].corner);
         const LeafLanes lanes(tree, first, count);
         tree.querySlotsFrom(lanes.around, first + 1, candidates);
-        std::optional<WithOwn> withOwn[LeafLanes::kLanes];
-        for (std::uint32_t k = 0; k < count; ++k)
-            withOwn[k].emplace(visit(tree.item(first + k), tree.itemBox(first + k)));
         for (const std::uint32_t slot : candidates) {
-            std::uint32_t mask = lanes.overlapping(tree.itemBox(slot));
+            if (corners[slot].corner[0] == nullptr)
+                continue;
+            std::uint32_t mask = lanes.overlapping(tree.itemBox(slot)) & searched;
             // A candidate of the leaf itself goes with its items in earlier slots only.
             if (slot - first < count)
                 mask &= (std::uint32_t(1) << (slot - first)) - 1;
-            for (; mask != 0; mask &= mask - 1)
-                (*withOwn[std::countr_zero(mask)])(tree.item(slot), tree.itemBox(slot));
+            for (; mask != 0; mask &= mask - 1) {
+                const int k = std::countr_zero(mask);
+                visit(first + std::uint32_t(k), slot, planes[k]);
+            }
         }
     }
 }
@@ -607,7 +676,7 @@ std::vector<std::pair<std::uint32_t, std::uint32_t>> meetingTrianglePairs(
         const double* b[3];
         cornersOf(points, triangles[own], a);
         cornersOf(points, triangles[other], b);
-        if (neighboursOrTrianglesMeet(triangles[own], a, triangles[other], b, &boxes[own], &boxes[other]))
+        if (neighboursOrTrianglesMeet(a, b, &boxes[own], &boxes[other]))
             into.emplace_back(std::min(own, other), std::max(own, other));
     };
     const auto askedCount = std::size_t(std::count(asked.begin(), asked.end(), char {1}));
@@ -641,20 +710,18 @@ std::vector<std::pair<std::uint32_t, std::uint32_t>> meetingTrianglePairs(
         // where one query per asked triangle would meet each pair twice.
         const TriangleBoxTree tree(boxes.data(), searched.data(), n, TriangleBoxTree::Order::Fast);
         const auto isAsked = [&asked](std::uint32_t t) { return asked.empty() || asked[t] != 0; };
+        geom::UnfilledVector<SlotCorners> corners;
+        gatherSlotCorners(tree, points, triangles, [](std::uint32_t) { return true; }, corners);
         tbb::parallel_for(tbb::blocked_range<std::size_t>(0, tree.leafCount(), 16), [&](const auto& range) {
             std::vector<Pair>& mine = found.local();
-            everyPairFromLeaves(tree, range, [&](std::uint32_t i, const TriangleBoxTree::Box& ownBox) {
-                const bool ownAsked = isAsked(i);
-                const double* a[3];
-                cornersOf(points, triangles[i], a);
-                return [&, i, ownAsked, a, ownBoxAt = &ownBox](std::uint32_t j, const TriangleBoxTree::Box& otherBox) {
-                    if (!ownAsked && !isAsked(j))
-                        return;
-                    const double* b[3];
-                    cornersOf(points, triangles[j], b);
-                    if (neighboursOrTrianglesMeet(triangles[i], a, triangles[j], b, ownBoxAt, &otherBox))
-                        mine.emplace_back(std::min(i, j), std::max(i, j));
-                };
+            everyPairFromLeaves(tree, corners.data(), range,
+                [&](std::uint32_t own, std::uint32_t other, const geom::exact::TrianglePlane& ownPlane) {
+                const std::uint32_t i = tree.item(own), j = tree.item(other);
+                if (!isAsked(i) && !isAsked(j))
+                    return;
+                if (neighboursOrTrianglesMeet(corners[own].corner, corners[other].corner, &tree.itemBox(own),
+                        &tree.itemBox(other), &ownPlane))
+                    mine.emplace_back(std::min(i, j), std::max(i, j));
             });
         });
     }
@@ -798,30 +865,37 @@ std::vector<std::pair<std::uint32_t, std::uint32_t>> MovingTrianglePairs::pairs(
     // Pairs found so far, over all threads: at `enough` no more are tested.
     std::atomic<std::size_t> foundCount {0};
     const auto test = [&](std::uint32_t i, const double* const (&a)[3], const TriangleBoxTree::Box* ownBox,
-                          std::uint32_t j, const TriangleBoxTree::Box* otherBox, std::vector<Pair>& into) {
+                          const geom::exact::TrianglePlane& ownPlane, std::uint32_t j,
+                          const TriangleBoxTree::Box* otherBox, std::vector<Pair>& into) {
         if (foundCount.load(std::memory_order_relaxed) >= enough)
             return;
         const double* b[3];
         cornersOf(points, s.triangles[j], b);
-        if (neighboursOrTrianglesMeet(s.triangles[i], a, s.triangles[j], b, ownBox, otherBox)) {
+        if (neighboursOrTrianglesMeet(a, b, ownBox, otherBox, &ownPlane)) {
             into.emplace_back(std::min(i, j), std::max(i, j));
             foundCount.fetch_add(1, std::memory_order_relaxed);
         }
     };
-    if (asked.empty())
-        tbb::parallel_for(tbb::blocked_range<std::size_t>(0, s.tree->leafCount(), 16), [&](const auto& range) {
+    if (asked.empty()) {
+        const TriangleBoxTree& tree = *s.tree;
+        geom::UnfilledVector<SlotCorners> corners;
+        const auto searched = [&s](std::uint32_t t) { return s.searched[t] != 0; };
+        gatherSlotCorners(tree, points, s.triangles, searched, corners);
+        tbb::parallel_for(tbb::blocked_range<std::size_t>(0, tree.leafCount(), 16), [&](const auto& range) {
             std::vector<Pair>& mine = found.local();
-            everyPairFromLeaves(*s.tree, range, [&](std::uint32_t i, const TriangleBoxTree::Box& ownBox) {
-                const bool searched = s.searched[i] != 0;
-                const double* a[3] = {};
-                if (searched)
-                    cornersOf(points, s.triangles[i], a);
-                return [&, i, searched, a, ownBoxAt = &ownBox](std::uint32_t j, const TriangleBoxTree::Box& otherBox) {
-                    if (searched && s.searched[j])
-                        test(i, a, ownBoxAt, j, &otherBox, mine);
-                };
+            everyPairFromLeaves(tree, corners.data(), range,
+                [&](std::uint32_t own, std::uint32_t other, const geom::exact::TrianglePlane& ownPlane) {
+                if (foundCount.load(std::memory_order_relaxed) >= enough)
+                    return;
+                if (neighboursOrTrianglesMeet(corners[own].corner, corners[other].corner, &tree.itemBox(own),
+                        &tree.itemBox(other), &ownPlane)) {
+                    const std::uint32_t i = tree.item(own), j = tree.item(other);
+                    mine.emplace_back(std::min(i, j), std::max(i, j));
+                    foundCount.fetch_add(1, std::memory_order_relaxed);
+                }
             });
         });
+    }
     // From each asked triangle to the triangles around it: each pair once,
     // with its asked triangle (the lower one where both are) as `own`, as
     // meetingTrianglePairs tests it. Boxes that do not overlap hold
@@ -860,10 +934,11 @@ std::vector<std::pair<std::uint32_t, std::uint32_t>> MovingTrianglePairs::pairs(
                         const std::uint32_t i = own[k];
                         const double* a[3];
                         cornersOf(points, s.triangles[i], a);
+                        const geom::exact::TrianglePlane plane = geom::exact::planeOf(a);
                         forOverlapping(*s.tree, candidates, widened[k], 0, kept, [&](std::uint32_t slot) {
                             const std::uint32_t j = s.tree->item(slot);
                             if (j != i && s.searched[j] && !(j < i && asked[j]))
-                                test(i, a, &s.boxes[i], j, &s.tree->itemBox(slot), mine);
+                                test(i, a, &s.boxes[i], plane, j, &s.tree->itemBox(slot), mine);
                         });
                     }
                 }

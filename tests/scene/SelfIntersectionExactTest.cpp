@@ -214,6 +214,95 @@ TEST(ExactTriangleTest, CornerNeighboursMeetAsTheirOppositeEdgesDo)
     EXPECT_GT(apart, 1000);
 }
 
+// The rounded side test the pair search asks before the exact predicates
+// may only answer where it is sure: wherever it gives a sign, that is
+// orient3d's, and a point exactly on the plane never gets one. Hard cases
+// (corners on the plane, a hair off it, neighbours folded flat over their
+// edge, a grazing corner, coordinates 100 m from the origin), then points
+// strewn about each triangle's plane and as near it as doubles go; the
+// points clearly off the plane must be decided, or the filter spares nothing.
+TEST(ExactTriangleTest, CertainSidesAgreeWithTheExactOrientation)
+{
+    using P = std::array<double, 3>;
+    const double up = std::nextafter(0.1, 1.0);
+    const struct {
+        const char* name;
+        std::array<P, 3> t;
+        P p;
+        bool clear = false; ///< clearly off the plane: must be decided
+    } cases[] = {
+        {"corner of the plane", {{{0, 0, 0}, {4, 0, 0}, {0, 4, 0}}}, {4, 0, 0}},
+        {"on the plane beyond the triangle", {{{0, 0, 0}, {4, 0, 0}, {0, 4, 0}}}, {9, 9, 0}},
+        {"a hair above", {{{0.1, 0.1, 0.1}, {0.7, 0.3, 0.1}, {0.2, 0.9, 0.1}}}, {0.3, 0.3, up}},
+        {"on a tilted plane", {{{0, 0, 0}, {3, 1, 2}, {1, 3, 5}}}, {4, 4, 7}},
+        {"folded flat over the edge", {{{0, 0, 0}, {4, 0, 0}, {2, 3, 0}}}, {2, -3, 0}},
+        {"folded nearly flat", {{{0, 0, 0}, {4, 0, 0}, {2, 3, 0}}}, {2, -3, 1e-300}},
+        {"grazing corner", {{{0, 0, 0}, {4, 0, 0}, {0, 4, 0}}}, {1, 1, -std::ldexp(1.0, -60)}},
+        {"far from the origin",
+            {{{1e5, 1e5, 1e5}, {1e5 + 1, 1e5, 1e5}, {1e5, 1e5 + 1, 1e5}}}, {1e5 + 0.5, 1e5 + 0.25, 1e5}},
+        {"far, a step above",
+            {{{1e5, 1e5, 1e5}, {1e5 + 1, 1e5, 1e5}, {1e5, 1e5 + 1, 1e5}}},
+            {1e5 + 0.5, 1e5 + 0.25, std::nextafter(1e5, 2e5)}},
+        {"far, clearly below",
+            {{{1e5, 1e5, 1e5}, {1e5 + 1, 1e5, 1e5}, {1e5, 1e5 + 1, 1e5}}},
+            {1e5 + 0.5, 1e5 + 0.25, 1e5 - 0.01}, true},
+        {"clearly above a tilted plane", {{{0, 0, 0}, {3, 1, 2}, {1, 3, 5}}}, {4, 4, 9}, true},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.name);
+        for (int turn = 0; turn < 3; ++turn) {
+            const double* t[3] = {c.t[turn].data(), c.t[(turn + 1) % 3].data(), c.t[(turn + 2) % 3].data()};
+            const int exact = geom::exact::orient3d(t[0], t[1], t[2], c.p.data());
+            const int quick = geom::exact::certainSide(geom::exact::planeOf(t), c.p.data());
+            if (quick != 0 || c.clear) {
+                EXPECT_EQ(quick, exact);
+            }
+        }
+    }
+
+    std::uint64_t state = 777;
+    const auto uniform = [&state] {
+        state = state * 6364136223846793005ULL + 1442695040888963407ULL;
+        return static_cast<double>(state >> 11) * 0x1p-53;
+    };
+    int clearlyOff = 0, clearlyOffDecided = 0;
+    for (int trial = 0; trial < 20000; ++trial) {
+        const double far = trial % 2 ? 1e5 : 0.0, size = trial % 3 ? 1.0 : 1e-3;
+        P t[3];
+        for (P& corner : t)
+            corner = {far + size * uniform(), far + size * uniform(), far - size * uniform()};
+        const double* tp[3] = {t[0].data(), t[1].data(), t[2].data()};
+        if (geom::exact::collinear(tp[0], tp[1], tp[2]))
+            continue;
+        // A point of the plane as rounded (on it or a few steps off), then
+        // pushed off by a tiny, a small or a clear amount along z.
+        const double s = 2.0 * uniform() - 0.5, r = 2.0 * uniform() - 0.5;
+        P p;
+        for (int x = 0; x < 3; ++x)
+            p[std::size_t(x)] = t[0][std::size_t(x)] + s * (t[1][std::size_t(x)] - t[0][std::size_t(x)])
+                + r * (t[2][std::size_t(x)] - t[0][std::size_t(x)]);
+        const int push = trial % 4;
+        if (push == 1)
+            p[2] = std::nextafter(p[2], trial % 8 < 4 ? -1e300 : 1e300);
+        else if (push == 2)
+            p[2] += size * 1e-12;
+        else if (push == 3)
+            p[2] -= size * 0.1;
+        const int exact = geom::exact::orient3d(tp[0], tp[1], tp[2], p.data());
+        const int quick = geom::exact::certainSide(geom::exact::planeOf(tp), p.data());
+        if (quick != 0) {
+            ASSERT_EQ(quick, exact) << "trial " << trial;
+        }
+        if (push == 3) {
+            ++clearlyOff;
+            clearlyOffDecided += quick != 0;
+        }
+    }
+    // A tenth of the size off the plane is decided unless the triangle is a
+    // sliver nearly edge-on to z.
+    EXPECT_GT(clearlyOffDecided, clearlyOff * 9 / 10);
+}
+
 TEST(SelfIntersectionExactTest, FoldedFlapCountsMatchABruteForceExactReference)
 {
     // Fine grid: general position; coarse grid (1/8 mm): many exact touches and

@@ -637,18 +637,26 @@ void relaxCrossingsLeft(ShellPoints& at, RimPointData& rim, std::vector<mesh::Co
     if (rim.weight.size() != at.size() || geom::cancelled(cancel))
         return;
     parallelFor(rim.weight.size(), [&](std::size_t i) { rim.weight[i] = 1.0; });
-    // The places the relaxation finds, to give back what it takes needlessly.
-    const ShellPoints found = at;
     // Every polygon has a corner of positive weight now: the band is the
-    // shell's triangles.
-    geom::UnfilledVector<std::array<double, 3>> points(at.size());
-    // One search over the whole shell for every pass: a pass searches again
-    // only the triangles with a corner the last one moved, and keeps the
-    // pairs of the others (their corners are where they were).
-    parallelFor(at.size(), [&](std::size_t i) { points[i] = at[i]; });
-    const auto whole = std::make_unique<mesh::MovingTrianglePairs>(points, std::move(shellTriangles));
+    // shell's triangles. One search over the whole shell for every pass: a
+    // pass searches again only the triangles with a corner the last one
+    // moved, and keeps the pairs of the others (their corners are where they
+    // were).
+    const auto whole = std::make_unique<mesh::MovingTrianglePairs>(at, std::move(shellTriangles));
     const std::vector<mesh::CornerIds>& triangles = whole->triangles();
-    TrianglePairs pairs = whole->pairs(points, {});
+    TrianglePairs pairs = whole->pairs(at, {});
+    // The places the relaxation finds, to give back what it takes needlessly,
+    // and those of the last search: copied before the first pass moves any
+    // point (on a shell without faults none does, and neither is needed).
+    ShellPoints found;
+    geom::UnfilledVector<std::array<double, 3>> points;
+    const auto keepFound = [&] {
+        if (!found.empty())
+            return;
+        found = at;
+        points.resize(at.size());
+        parallelFor(at.size(), [&](std::size_t i) { points[i] = at[i]; });
+    };
     std::vector<char> pointMoved, asked;
     const auto searchAgain = [&] {
         pointMoved.assign(at.size(), 0);
@@ -672,6 +680,7 @@ void relaxCrossingsLeft(ShellPoints& at, RimPointData& rim, std::vector<mesh::Co
     // One pass: the faults' triangles and those within `reachEdges` of them
     // relaxed as the rims' are.
     const auto relaxAround = [&](const TrianglePairs& faults, double reachEdges, bool wholeBand, bool withTurned) {
+        keepFound();
         const std::vector<char> near = trianglesNear(triangles, faults, at, reachEdges);
         // The band's pairs are the shell's between triangles of the band,
         // in the band's numbering (its triangles keep their order).
@@ -740,7 +749,7 @@ void relaxCrossingsLeft(ShellPoints& at, RimPointData& rim, std::vector<mesh::Co
     // rounds drew them across it, farther from their own place on that face
     // but nearer the corner. The second step only adds to the first.
     const auto giveBack = [&](const auto& drawnIn) {
-        if (geom::cancelled(cancel))
+        if (found.empty() || geom::cancelled(cancel))
             return;
         std::vector<char> givenBack(at.size(), 0);
         std::atomic<bool> any {false};
@@ -783,6 +792,8 @@ void relaxCrossingsLeft(ShellPoints& at, RimPointData& rim, std::vector<mesh::Co
         return length(sub(at[p], rim.designed[p])) < length(sub(found[p], rim.designed[p]));
     });
     const auto stillMoved = [&] {
+        if (found.empty())
+            return false;
         std::atomic<bool> moved {false};
         parallelFor(at.size(), [&](std::size_t p) {
             if (rim.kind[p] == PointKind::Outer && at[p] != found[p])
