@@ -766,7 +766,7 @@ vtkSmartPointer<vtkPolyData> polygonNormalsOf(vtkPolyData* source, const OrientP
     out->GetPointData()->PassData(source->GetPointData());
     out->GetCellData()->PassData(source->GetCellData());
     out->GetFieldData()->PassData(source->GetFieldData());
-    if (!cellNormals)
+    if (!cellNormals && (params.pointNormals || params.cellNormals))
         cellNormals = polygonCellNormals(source);
     if (cancelled(params.cancel))
         return nullptr;
