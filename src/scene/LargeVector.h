@@ -19,10 +19,13 @@
 namespace geom {
 
 /// Allocator for the large temporary arrays of the mesh kernels (millions of
-/// entries). Blocks of 2 MB and more are mapped directly and marked for
-/// transparent huge pages: first touching a fresh 24 MB array then takes a
-/// dozen page faults instead of six thousand, which on a million-triangle
-/// scan costs more than the arithmetic. Smaller blocks use operator new.
+/// entries). Blocks of 1 MiB and more, which the program has the C library
+/// map on their own anyway (application::keepLargeBuffersInTheirOwnMappings),
+/// are mapped directly in whole 2 MB pages and marked for transparent huge
+/// pages: first touching a fresh 24 MB array then takes a dozen page faults
+/// instead of six thousand, which on a million-triangle scan costs more than
+/// the arithmetic, and a list of a quarter of a million points (1-2 MB) one
+/// in place of five hundred. Smaller blocks use operator new.
 template <typename T> struct LargeAllocator {
     using value_type = T;
 
@@ -30,12 +33,14 @@ template <typename T> struct LargeAllocator {
     template <typename U> LargeAllocator(const LargeAllocator<U>&) noexcept { }
 
     static constexpr std::size_t kMapped = std::size_t(2) << 20;
+    /// The smallest block mapped directly.
+    static constexpr std::size_t kMappedFrom = std::size_t(1) << 20;
 
     T* allocate(std::size_t count)
     {
         const std::size_t bytes = count * sizeof(T);
 #ifdef ORTIVEX_LARGE_PAGES
-        if (bytes < kMapped)
+        if (bytes < kMappedFrom)
 #endif
             return static_cast<T*>(::operator new(bytes));
 #ifdef ORTIVEX_LARGE_PAGES
@@ -61,7 +66,7 @@ template <typename T> struct LargeAllocator {
     {
         const std::size_t bytes = count * sizeof(T);
 #ifdef ORTIVEX_LARGE_PAGES
-        if (bytes >= kMapped) {
+        if (bytes >= kMappedFrom) {
             munmap(block, rounded(bytes));
             return;
         }
@@ -208,7 +213,7 @@ template <typename Array> void allocateLargeArray(Array* array, std::size_t valu
     using Value = typename Array::ValueType;
     const std::size_t bytes = std::max<std::size_t>(values, 1) * sizeof(Value);
 #ifdef ORTIVEX_LARGE_PAGES
-    const bool small = bytes < LargeAllocator<Value>::kMapped;
+    const bool small = bytes < LargeAllocator<Value>::kMappedFrom;
 #else
     const bool small = true;
 #endif

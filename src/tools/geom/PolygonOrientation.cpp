@@ -398,32 +398,28 @@ private:
     /// Joins every two triangles the walk steps between: the two along a
     /// side of no other triangle, or, with non-manifold traversal, every two
     /// along a side. False where a triangle repeats a corner, where a loop
-    /// of steps changes the winding an odd number of times, or on cancel.
+    /// of steps changes the winding an odd number of times, on cancel, or
+    /// where the triangles' ids do not fit in 32 bits (the walk then decides).
     /// The sides of each point are read off the triangles around it (links_,
     /// grouped here in ascending order).
     template <typename Id> bool joinPieces(const Id* conn, std::size_t triangles)
     {
+        if (triangles > std::numeric_limits<std::uint32_t>::max())
+            return false;
         const auto pointCount = static_cast<std::size_t>(points_->GetNumberOfPoints());
         // Grouped in the order of the triangles: each point's come ascending.
-        // The ids travel as 32 bits where they fit, halving what is filed.
-        links_.triangles = LargeBuffer<vtkIdType>(3 * triangles);
-        vtkIdType* around = links_.triangles.data();
-        auto group = [&]<typename Value>(Value) {
-            groupByKeyInOrder<Value>(
-                pointCount, triangles,
-                [&](std::size_t begin, std::size_t end, auto&& emit) {
-                    for (std::size_t c = begin; c != end; ++c) {
-                        const Id* t = conn + 3 * c;
-                        for (int j = 0; j < 3; ++j)
-                            emit(static_cast<std::size_t>(t[j]), static_cast<Value>(c));
-                    }
-                },
-                links_.start, [around](std::size_t at, Value c) { around[at] = static_cast<vtkIdType>(c); });
-        };
-        if (triangles <= std::numeric_limits<std::uint32_t>::max())
-            group(std::uint32_t {});
-        else
-            group(vtkIdType {});
+        links_.triangles = LargeBuffer<std::uint32_t>(3 * triangles);
+        std::uint32_t* around = links_.triangles.data();
+        groupByKeyInOrder<std::uint32_t>(
+            pointCount, triangles,
+            [&](std::size_t begin, std::size_t end, auto&& emit) {
+                for (std::size_t c = begin; c != end; ++c) {
+                    const Id* t = conn + 3 * c;
+                    for (int j = 0; j < 3; ++j)
+                        emit(static_cast<std::size_t>(t[j]), static_cast<std::uint32_t>(c));
+                }
+            },
+            links_.start, [around](std::size_t at, std::uint32_t c) { around[at] = c; });
         if (cancelled(cancel_))
             return false;
         forest_.resize(triangles);
@@ -437,13 +433,14 @@ private:
                 }
                 std::vector<Side> sides;
                 for (std::size_t p = r.begin(); p != r.end(); ++p) {
-                    const vtkIdType* around = links_.triangles.data() + links_.start[p];
-                    const vtkIdType* aroundEnd = links_.triangles.data() + links_.start[p + 1];
+                    const std::uint32_t* around = links_.triangles.data() + links_.start[p];
+                    const std::uint32_t* aroundEnd = links_.triangles.data() + links_.start[p + 1];
                     // The sides of the triangles at p that p is the lower end of.
                     sides.clear();
                     const auto lower = static_cast<vtkIdType>(p);
-                    for (const vtkIdType* c = around; c != aroundEnd; ++c) {
-                        const Id* t = conn + 3 * static_cast<std::size_t>(*c);
+                    for (const std::uint32_t* at = around; at != aroundEnd; ++at) {
+                        const auto c = static_cast<vtkIdType>(*at);
+                        const Id* t = conn + 3 * static_cast<std::size_t>(c);
                         if (t[0] == t[1] || t[1] == t[2] || t[2] == t[0]) {
                             repeated.store(true, std::memory_order_relaxed);
                             continue;
@@ -454,9 +451,9 @@ private:
                         const auto next = static_cast<vtkIdType>(t[(j + 1) % 3]);
                         const auto before = static_cast<vtkIdType>(t[(j + 2) % 3]);
                         if (next > lower)
-                            sides.push_back({next, 2 * *c + 1});
+                            sides.push_back({next, 2 * c + 1});
                         if (before > lower)
-                            sides.push_back({before, 2 * *c});
+                            sides.push_back({before, 2 * c});
                     }
                     // The sides along each edge lie together once sorted by
                     // their other end (the joins' order does not change the
@@ -766,7 +763,7 @@ vtkSmartPointer<vtkPolyData> polygonNormalsOf(vtkPolyData* source, const OrientP
     out->GetPointData()->PassData(source->GetPointData());
     out->GetCellData()->PassData(source->GetCellData());
     out->GetFieldData()->PassData(source->GetFieldData());
-    if (!cellNormals)
+    if (!cellNormals && (params.pointNormals || params.cellNormals))
         cellNormals = polygonCellNormals(source);
     if (cancelled(params.cancel))
         return nullptr;

@@ -6,6 +6,7 @@
 #include <vtkType.h>
 
 #include <atomic>
+#include <cstdint>
 #include <string>
 
 class vtkPolyData;
@@ -35,10 +36,11 @@ struct OrientPolygonsParams {
 
 /// The triangles at each point of a mesh of triangles, each once, in
 /// ascending order: those of point i are triangles[start[i] .. start[i + 1]),
-/// polygon ids of the mesh's polygons.
+/// polygon ids of the mesh's polygons (32 bits: a mesh of more triangles
+/// than they number is walked, and has none).
 struct PointTriangles {
     LargeVector<std::size_t> start;
-    LargeBuffer<vtkIdType> triangles;
+    LargeBuffer<std::uint32_t> triangles;
 };
 
 struct OrientPolygonsResult {

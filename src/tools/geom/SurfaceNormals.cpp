@@ -281,9 +281,9 @@ vtkSmartPointer<vtkFloatArray> filterPointNormals(vtkPolyData* surface, vtkFloat
 }
 
 vtkSmartPointer<vtkFloatArray> filterPointNormals(
-    vtkPolyData* surface, vtkFloatArray* cellNormals, const std::size_t* start, const vtkIdType* polygons)
+    vtkPolyData* surface, vtkFloatArray* cellNormals, const std::size_t* start, const std::uint32_t* polygons)
 {
-    return filterPointNormals<vtkIdType>(surface, cellNormals, start, polygons);
+    return filterPointNormals<std::uint32_t>(surface, cellNormals, start, polygons);
 }
 
 namespace {

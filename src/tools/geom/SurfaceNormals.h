@@ -81,7 +81,7 @@ vtkSmartPointer<vtkFloatArray> filterPointNormals(vtkPolyData* surface, vtkFloat
 /// point i are polygons[start[i] .. start[i + 1]) (polygon ids counted from
 /// the first polygon), in ascending order, each once per corner at i.
 vtkSmartPointer<vtkFloatArray> filterPointNormals(
-    vtkPolyData* surface, vtkFloatArray* cellNormals, const std::size_t* start, const vtkIdType* polygons);
+    vtkPolyData* surface, vtkFloatArray* cellNormals, const std::size_t* start, const std::uint32_t* polygons);
 
 /// summedPolygonNormals when isOrientedManifold holds for the polygons of
 /// `surface`, null otherwise; one grouping of the polygons serves both.

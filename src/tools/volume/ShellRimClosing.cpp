@@ -1153,79 +1153,23 @@ CompactShell compactShell(vtkCellArray* cells, const geom::UnfilledVector<vtkIdT
     return out;
 }
 
-/// The point normals of `mesh` found again at the points that have a
-/// triangle with a corner not where `before` held it: each the float sum of
-/// its triangles' unit normals in cell order, normalised, as
-/// geom::filterPointNormals gives every point; the others' normals, of
-/// triangles whose corners kept their places, are those already. False,
-/// with nothing changed, where the mesh is not one of triangles with float
-/// points and a float normal per point as `before` has them.
-bool renewedPointNormals(vtkPolyData* mesh, vtkPoints* before)
+/// Sets the point normals of `mesh` as geom::filterPointNormals gives them
+/// (over its polygonCellNormals), with `links` (may be null) as the
+/// triangles at each point where they are the mesh's (geom::
+/// OrientPolygonsResult's pointTriangles of a mesh with these polygons);
+/// grouped afresh otherwise.
+void setPointNormals(vtkPolyData* mesh, const geom::PointTriangles* links)
 {
-    auto* normals = vtkFloatArray::FastDownCast(mesh->GetPointData()->GetNormals());
-    auto* now = vtkFloatArray::FastDownCast(mesh->GetPoints()->GetData());
-    auto* was = before != nullptr ? vtkFloatArray::FastDownCast(before->GetData()) : nullptr;
-    const auto n = static_cast<std::size_t>(mesh->GetNumberOfPoints());
-    if (normals == nullptr || now == nullptr || was == nullptr || normals->GetNumberOfComponents() != 3
-        || static_cast<std::size_t>(normals->GetNumberOfTuples()) != n
-        || static_cast<std::size_t>(was->GetNumberOfTuples()) != n || mesh->GetNumberOfVerts() != 0
-        || mesh->GetNumberOfLines() != 0 || mesh->GetNumberOfStrips() != 0)
-        return false;
-    const float* xyz = now->GetPointer(0);
-    const float* xyzBefore = was->GetPointer(0);
-    std::vector<unsigned char> moved(n);
-    parallelFor(n, [&](std::size_t i) {
-        moved[i] = xyz[3 * i] != xyzBefore[3 * i] || xyz[3 * i + 1] != xyzBefore[3 * i + 1]
-            || xyz[3 * i + 2] != xyzBefore[3 * i + 2];
-    });
-    return polydata_cells::withCellArrays(mesh->GetPolys(), [&](const auto* offsets, const auto* conn, vtkIdType count) {
-        const auto cells = static_cast<std::size_t>(count);
-        std::atomic<bool> triangles {true};
-        // A point needs its normal again where a triangle at it moved.
-        std::vector<unsigned char> renew(n, 0);
-        parallelFor(cells, [&](std::size_t c) {
-            const auto* ids = conn + offsets[c];
-            if (offsets[c + 1] - offsets[c] != 3) {
-                triangles.store(false, std::memory_order_relaxed);
-                return;
-            }
-            if (moved[static_cast<std::size_t>(ids[0])] || moved[static_cast<std::size_t>(ids[1])]
-                || moved[static_cast<std::size_t>(ids[2])])
-                for (int k = 0; k < 3; ++k)
-                    std::atomic_ref<unsigned char>(renew[static_cast<std::size_t>(ids[k])])
-                        .store(1, std::memory_order_relaxed);
-        });
-        if (!triangles.load())
-            return false;
-        // Each such point's triangles, in cell order.
-        geom::LargeVector<std::size_t> start;
-        geom::UnfilledVector<vtkIdType> around(3 * cells);
-        geom::groupByKeyInOrder<vtkIdType>(
-            n, cells,
-            [&](std::size_t begin, std::size_t end, auto&& emit) {
-                for (std::size_t c = begin; c < end; ++c)
-                    for (int k = 0; k < 3; ++k)
-                        if (const auto p = static_cast<std::size_t>(conn[offsets[c] + k]); renew[p])
-                            emit(p, static_cast<vtkIdType>(c));
-            },
-            start, [&](std::size_t at, vtkIdType c) { around[at] = c; });
-        const std::vector<std::size_t> renewed = indicesWhere(n, [&](std::size_t i) { return renew[i] != 0; });
-        float* out = normals->GetPointer(0);
-        parallelFor(renewed.size(), [&](std::size_t g) {
-            const std::size_t p = renewed[g];
-            float sum[3] = {0.0F, 0.0F, 0.0F};
-            for (std::size_t k = start[p]; k < start[p + 1]; ++k) {
-                float unit[3];
-                geom::writeTriangleNormal(xyz, conn + offsets[around[k]], unit);
-                for (std::size_t j = 0; j < 3; ++j)
-                    sum[j] += unit[j];
-            }
-            geom::normaliseNormalSum(sum);
-            std::copy(sum, sum + 3, out + 3 * p);
-        });
-        normals->Modified();
-        return true;
-    });
+    const auto cellNormals = geom::polygonCellNormals(mesh);
+    vtkCellArray* polys = mesh->GetPolys();
+    const bool linked = links != nullptr && polys != nullptr && mesh->GetNumberOfVerts() == 0
+        && mesh->GetNumberOfLines() == 0
+        && links->start.size() == static_cast<std::size_t>(mesh->GetNumberOfPoints()) + 1
+        && links->start.back() == static_cast<std::size_t>(polys->GetNumberOfConnectivityIds())
+        && links->triangles.size() == links->start.back();
+    mesh->GetPointData()->SetNormals(linked
+            ? geom::filterPointNormals(mesh, cellNormals, links->start.data(), links->triangles.data())
+            : geom::filterPointNormals(mesh, cellNormals));
 }
 
 /// Turns back, in place, the polygons of `polys` that compactShell wrote
@@ -1603,11 +1547,14 @@ vtkSmartPointer<vtkPolyData> assemble(vtkPolyData* innerFace, vtkPolyData* outer
     RimPointData rim;
     PatchSelection selection;
     geom::OrientPolygonsResult orientation;
+    // The point normals are found once the points have their last places;
+    // the orientation keeps the triangles at each point for them.
     const geom::OrientPolygonsParams outward {.autoOrient = true,
         .nonManifoldTraversal = false,
-        .pointNormals = true,
+        .pointNormals = false,
         .cellNormals = false,
-        .cancel = cancel};
+        .cancel = cancel,
+        .pointTriangles = true};
     solid->GetPoints();
     solid->GetVerts();
     solid->GetLines();
@@ -1651,14 +1598,17 @@ vtkSmartPointer<vtkPolyData> assemble(vtkPolyData* innerFace, vtkPolyData* outer
     if (geom::cancelled(cancel) || !orientation.mesh)
         return vtkSmartPointer<vtkPolyData>::New();
     vtkSmartPointer<vtkPolyData> oriented = std::move(orientation.mesh);
+    const geom::PointTriangles shellLinks = std::move(orientation.pointTriangles);
 
     // In taper mode every point belongs to one of the two faces: the inner
     // face lies on the designed surface (a helmet target that touches the
     // head) and the outer face the set wall away from it. Smoothing the whole
     // thin shell would pull both a few tenths of a millimetre inward, into the
     // head and off the wall thickness, and the taper is smooth already.
-    if (taper)
+    if (taper) {
+        setPointNormals(oriented, &shellLinks);
         return oriented;
+    }
 
     // What the blend and the relaxation read off the polygons around the
     // points of positive weight: found beside the smoothing's filter, which
@@ -1793,17 +1743,14 @@ vtkSmartPointer<vtkPolyData> assemble(vtkPolyData* innerFace, vtkPolyData* outer
     relaxCrossingsBesideRims(at, rim, bandTris, std::move(around), std::move(search), cancel);
     std::vector<mesh::CornerIds>().swap(bandTris);
     relaxCrossingsLeft(at, rim, std::move(shellTriangles), cancel, left);
-    const vtkSmartPointer<vtkPoints> orientedAt = result->GetPoints();
     writeSinglePoints(result, at);
-    // The point normals the orientation left were found before the smoothing
-    // near the rims, the lift and the relaxations moved the points: they are
-    // found again where the points now are, for the view's shading and the
-    // files that keep normals. Where the shell is the orientation's, only
-    // the points with a triangle that moved need them.
-    if (result->GetPointData()->GetNormals() != nullptr && !geom::cancelled(cancel)) {
-        if (!smoothing.done || !renewedPointNormals(result, orientedAt))
-            result->GetPointData()->SetNormals(geom::filterPointNormals(result, geom::polygonCellNormals(result)));
-    }
+    // The point normals, for the view's shading and the files that keep
+    // them, are found where the points now are: the smoothing near the rims,
+    // the lift and the relaxations moved them after the orientation. Where
+    // the shell is the orientation's, its triangles at each point are those
+    // the orientation grouped.
+    if (!geom::cancelled(cancel))
+        setPointNormals(result, smoothing.done ? &shellLinks : nullptr);
     return result;
 }
 

@@ -145,48 +145,55 @@ TEST(VolumeShellTest, OnAScannedLimbTheSocketWallCrossesItselfNowhereAndKeepsIts
 
 // The shell's point normals are those of the points it ends with: the
 // smoothing near the rims, the lift and the relaxations move points after
-// the orientation that first found them. The view shades with them and an
-// OBJ file keeps them, so a stale one (up to 36 degrees off along the rim
-// strips of this limb) showed and was written for a surface it no longer is.
+// the orientation. The view shades with them and an OBJ file keeps them, so
+// a stale one (up to 36 degrees off along the rim strips of this limb)
+// showed and was written for a surface it no longer is. A tapered shell,
+// whose points stay where the orientation found them, has them too.
 TEST(VolumeShellTest, TheShellsPointNormalsAreThoseOfItsFinalPoints)
 {
     const auto scan = testsupport::realscan::scannedResidualLimb(60000);
-    const auto shell = buildVolumeShell(scan, VolumeShellSettings {}, {}, nullptr);
-    ASSERT_NE(shell, nullptr);
-    ASSERT_GT(shell->GetNumberOfCells(), 0);
-    vtkDataArray* kept = shell->GetPointData()->GetNormals();
-    ASSERT_NE(kept, nullptr);
-    vtkNew<vtkPolyDataNormals> fresh;
-    fresh->SetInputData(shell);
-    fresh->SplittingOff();
-    fresh->ConsistencyOff();
-    fresh->Update();
-    vtkDataArray* now = fresh->GetOutput()->GetPointData()->GetNormals();
-    ASSERT_EQ(now->GetNumberOfTuples(), kept->GetNumberOfTuples());
-    double worstDegrees = 0.0;
-    vtkIdType worst = -1;
-    for (vtkIdType i = 0; i < now->GetNumberOfTuples(); ++i) {
-        double a[3], b[3];
-        kept->GetTuple(i, a);
-        now->GetTuple(i, b);
-        const double degrees
-            = std::acos(std::clamp(a[0] * b[0] + a[1] * b[1] + a[2] * b[2], -1.0, 1.0)) * 180.0 / std::numbers::pi;
-        if (degrees > worstDegrees) {
-            worstDegrees = degrees;
-            worst = i;
+    for (const int taper : {0, 1}) {
+        SCOPED_TRACE(taper != 0 ? "tapered edges" : "rim strips");
+        VolumeShellSettings settings;
+        settings.taperEdges = taper;
+        const auto shell = buildVolumeShell(scan, settings, {}, nullptr);
+        ASSERT_NE(shell, nullptr);
+        ASSERT_GT(shell->GetNumberOfCells(), 0);
+        vtkDataArray* kept = shell->GetPointData()->GetNormals();
+        ASSERT_NE(kept, nullptr);
+        vtkNew<vtkPolyDataNormals> fresh;
+        fresh->SetInputData(shell);
+        fresh->SplittingOff();
+        fresh->ConsistencyOff();
+        fresh->Update();
+        vtkDataArray* now = fresh->GetOutput()->GetPointData()->GetNormals();
+        ASSERT_EQ(now->GetNumberOfTuples(), kept->GetNumberOfTuples());
+        double worstDegrees = 0.0;
+        vtkIdType worst = -1;
+        for (vtkIdType i = 0; i < now->GetNumberOfTuples(); ++i) {
+            double a[3], b[3];
+            kept->GetTuple(i, a);
+            now->GetTuple(i, b);
+            const double degrees = std::acos(std::clamp(a[0] * b[0] + a[1] * b[1] + a[2] * b[2], -1.0, 1.0))
+                * 180.0 / std::numbers::pi;
+            if (degrees > worstDegrees) {
+                worstDegrees = degrees;
+                worst = i;
+            }
         }
+        // Float sums of float normals, in another order than the filter's: a
+        // few hundredths of a degree where a rim point's triangles nearly cancel.
+        EXPECT_LT(worstDegrees, 0.1) << "point " << worst;
+        // Summed over the triangles the orientation grouped at each point,
+        // they are to the bit what the normals of the whole shell found
+        // afresh are.
+        const auto whole = geom::filterPointNormals(shell, geom::polygonCellNormals(shell));
+        vtkIdType differing = 0;
+        for (vtkIdType i = 0; i < whole->GetNumberOfTuples(); ++i)
+            for (int k = 0; k < 3; ++k)
+                differing += kept->GetComponent(i, k) != whole->GetComponent(i, k) ? 1 : 0;
+        EXPECT_EQ(differing, 0);
     }
-    // Float sums of float normals, in another order than the filter's: a few
-    // hundredths of a degree where a rim point's triangles nearly cancel.
-    EXPECT_LT(worstDegrees, 0.1) << "point " << worst;
-    // Found again only where a triangle moved, they are to the bit what the
-    // normals of the whole shell found afresh are.
-    const auto whole = geom::filterPointNormals(shell, geom::polygonCellNormals(shell));
-    vtkIdType differing = 0;
-    for (vtkIdType i = 0; i < whole->GetNumberOfTuples(); ++i)
-        for (int k = 0; k < 3; ++k)
-            differing += kept->GetComponent(i, k) != whole->GetComponent(i, k) ? 1 : 0;
-    EXPECT_EQ(differing, 0);
 }
 
 // The length the surface is densified to before its wall: the scan's own
