@@ -1,5 +1,6 @@
 #include "tools/geom/TriangleDistanceTree.h"
 
+#include "tools/geom/NthElement.h"
 #include "tools/geom/PolyDataCells.h"
 #include "tools/geom/TriangleClosest.h"
 
@@ -22,6 +23,7 @@
 #include <cstring>
 #include <limits>
 #include <memory>
+#include <type_traits>
 
 namespace geom {
 
@@ -353,12 +355,19 @@ int TriangleDistanceTree::splitAxis(const Sorted* sorted, int first, int count)
         return b;
     };
     const auto bound = [sorted](int from, int to, Bounds b) {
-        for (int i = from; i < to; ++i)
-            for (int k = 0; k < 3; ++k) {
-                b.lo[k] = std::min(b.lo[k], sorted[i].centroid[k]);
-                b.hi[k] = std::max(b.hi[k], sorted[i].centroid[k]);
-            }
-        return b;
+        // Six locals, which stay in registers (the arrays of Bounds were
+        // stored back for every centroid).
+        double x0 = b.lo[0], x1 = b.hi[0], y0 = b.lo[1], y1 = b.hi[1], z0 = b.lo[2], z1 = b.hi[2];
+        for (int i = from; i < to; ++i) {
+            const double* c = sorted[i].centroid;
+            x0 = std::min(x0, c[0]);
+            x1 = std::max(x1, c[0]);
+            y0 = std::min(y0, c[1]);
+            y1 = std::max(y1, c[1]);
+            z0 = std::min(z0, c[2]);
+            z1 = std::max(z1, c[2]);
+        }
+        return Bounds {{x0, y0, z0}, {x1, y1, z1}};
     };
     const auto joined = [](Bounds a, const Bounds& b) {
         for (int k = 0; k < 3; ++k) {
@@ -556,8 +565,17 @@ TriangleDistanceTree::Node TriangleDistanceTree::joinedBoxes(const Node& a, cons
 
 void TriangleDistanceTree::splitAt(Sorted* sorted, int first, int count, int axis)
 {
-    std::nth_element(sorted + first, sorted + first + count / 2, sorted + first + count,
-        [axis](const Sorted& a, const Sorted& b) { return a.centroid[axis] < b.centroid[axis]; });
+    // The axis a constant of each selection: its key one load at a fixed offset.
+    const auto select = [&](auto along) {
+        nthElementByKey(sorted + first, sorted + first + count / 2, sorted + first + count,
+            [](const Sorted& s) { return s.centroid[decltype(along)::value]; });
+    };
+    if (axis == 0)
+        select(std::integral_constant<int, 0> {});
+    else if (axis == 1)
+        select(std::integral_constant<int, 1> {});
+    else
+        select(std::integral_constant<int, 2> {});
 }
 
 void TriangleDistanceTree::buildSerial(std::vector<Node>& nodes, int node, int first, int count, Sorted* sorted)
