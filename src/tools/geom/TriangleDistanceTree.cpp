@@ -176,7 +176,6 @@ TriangleDistanceTree::TriangleDistanceTree(vtkPolyData* surface)
         return;
     const std::size_t triangles = cornerIds_.size();
     Part root;
-    bool finite = true;
     polydata_cells::withPointCoordinates(surface->GetPoints(), [&](const auto* xyz) {
         const auto corner = [xyz](std::int64_t id) {
             const auto* q = xyz + 3 * static_cast<std::size_t>(id);
@@ -200,78 +199,78 @@ TriangleDistanceTree::TriangleDistanceTree(vtkPolyData* surface)
                 }
             });
         root = buildParallel(0, static_cast<int>(triangles), sorted.data());
-        // The triangles in leaf order (a leaf's triangles lie side by side),
-        // their corners read from the points in the order the splits left.
-        slots_ = LargeBuffer<Slot>(triangles);
-        triangleOfSlot_ = LargeBuffer<std::int32_t>(triangles);
-        struct Extent {
-            double largest = 0.0;
-            bool finite = true;
-        };
-        const Extent extent = tbb::parallel_reduce(
-            tbb::blocked_range<std::size_t>(0, triangles, 8192), Extent {},
-            [&](const tbb::blocked_range<std::size_t>& range, Extent e) {
-                for (std::size_t slot = range.begin(); slot != range.end(); ++slot) {
-                    triangleOfSlot_[slot] = sorted[slot].triangle;
-                    const auto& tri = slots_[slot].corners = cornersOf(static_cast<std::size_t>(sorted[slot].triangle));
-                    for (int k = 0; k < 3; ++k) {
-                        const double lo = std::min({tri[0][k], tri[1][k], tri[2][k]});
-                        const double hi = std::max({tri[0][k], tri[1][k], tri[2][k]});
-                        e.largest = std::max({e.largest, std::abs(lo), std::abs(hi)});
-                        e.finite = e.finite && std::isfinite(lo) && std::isfinite(hi);
+        // Written in parallel, a part a task: the copy also takes the page
+        // faults of the fresh array.
+        nodes_ = LargeBuffer<Node>(static_cast<std::size_t>(root.nodeCount));
+        int next = 1;
+        std::vector<Placement> whole;
+        place(root, 0, next, whole);
+        tbb::parallel_for(tbb::blocked_range<std::size_t>(0, whole.size(), 1),
+            [&](const tbb::blocked_range<std::size_t>& range) {
+                for (std::size_t k = range.begin(); k != range.end(); ++k) {
+                    std::vector<Node>& nodes = whole[k].part->nodes;
+                    const int shift = whole[k].shift;
+                    for (std::size_t j = 0; j < nodes.size(); ++j) {
+                        Node n = nodes[j];
+                        if (n.count == 0)
+                            n.first += shift;
+                        nodes_[j == 0 ? static_cast<size_t>(whole[k].node) : j + static_cast<size_t>(shift)] = n;
                     }
+                    std::vector<Node>().swap(nodes);
                 }
-                return e;
-            },
-            [](Extent a, const Extent& b) { return Extent {std::max(a.largest, b.largest), a.finite && b.finite}; });
-        largestCoordinate_ = extent.largest;
-        finite = extent.finite;
+            });
+        flatten(sorted.data(), triangles, cornersOf);
     });
     decltype(cornerIds_)().swap(cornerIds_);
-    // Written in parallel, a part a task: the copy also takes the page
-    // faults of the fresh array.
-    nodes_ = LargeBuffer<Node>(static_cast<std::size_t>(root.nodeCount));
-    int next = 1;
-    std::vector<Placement> whole;
-    place(root, 0, next, whole);
-    tbb::parallel_for(tbb::blocked_range<std::size_t>(0, whole.size(), 1), [&](const tbb::blocked_range<std::size_t>& range) {
-        for (std::size_t k = range.begin(); k != range.end(); ++k) {
-            std::vector<Node>& nodes = whole[k].part->nodes;
-            const int shift = whole[k].shift;
-            for (std::size_t j = 0; j < nodes.size(); ++j) {
-                Node n = nodes[j];
-                if (n.count == 0)
-                    n.first += shift;
-                nodes_[j == 0 ? static_cast<size_t>(whole[k].node) : j + static_cast<size_t>(shift)] = n;
-            }
-            std::vector<Node>().swap(nodes);
-        }
-    });
-    flatten(finite);
 }
 
-void TriangleDistanceTree::flatten(bool finite)
+template <typename CornersOf>
+void TriangleDistanceTree::flatten(const Sorted* sorted, std::size_t triangles, const CornersOf& cornersOf)
 {
-    const Node& root = nodes_[0];
-    // The boxes, from the triangles in leaf order, and how many branches
-    // and leaf blocks each subtree takes.
+    // How many branches and leaf blocks each subtree takes, then the
+    // triangles in leaf order (a leaf's triangles side by side), the boxes
+    // and the searched form in one walk: each leaf's slots are written and
+    // read for its box, its blocks and the slabs above it while they are in
+    // the cache.
     UnfilledVector<Sizes> sizes(nodes_.size());
-    boxSubtree(0, 0, sizes.data());
-    std::memcpy(rootLo_, root.lo, sizeof rootLo_);
-    std::memcpy(rootHi_, root.hi, sizeof rootHi_);
+    sizeSubtree(0, 0, sizes.data());
+    slots_ = LargeBuffer<Slot>(triangles);
+    triangleOfSlot_ = LargeBuffer<std::int32_t>(triangles);
     branches_ = LargeBuffer<Branch>(static_cast<std::size_t>(sizes[0].branches));
     leafBlocks_ = LargeBuffer<LeafBlock>(static_cast<std::size_t>(sizes[0].blocks));
     branchBoxes_ = LargeBuffer<BranchBoxes>(static_cast<std::size_t>(sizes[0].branches));
     branchSlabs_ = LargeBuffer<BranchSlab>(static_cast<std::size_t>(sizes[0].branches));
-    if (root.count > 0)
-        writeLeaf(root, 0);
-    else
-        writeBranch(0, 0, 0, 0, sizes.data());
+    const Filled root = nodes_[0].count > 0 ? fillLeaf(nodes_[0], 0, sorted, cornersOf)
+                                            : writeBranch(0, 0, 0, 0, sizes.data(), sorted, cornersOf);
     nodes_ = LargeBuffer<Node>();
+    std::memcpy(rootLo_, root.box.lo, sizeof rootLo_);
+    std::memcpy(rootHi_, root.box.hi, sizeof rootHi_);
+    largestCoordinate_ = root.largest;
     // A float box's bound lies within one float spacing of the exact one.
     // Beyond floats' range the exact boxes decide.
     static_assert(sizeof(Branch) == 64);
-    floatBoxes_ = finite && largestCoordinate_ < 1e30;
+    floatBoxes_ = root.finite && largestCoordinate_ < 1e30;
+}
+
+template <typename CornersOf>
+TriangleDistanceTree::Filled TriangleDistanceTree::fillLeaf(
+    const Node& leaf, std::int32_t block, const Sorted* sorted, const CornersOf& cornersOf)
+{
+    Filled filled {leaf, 0.0, true};
+    for (std::int32_t slot = leaf.first; slot < leaf.first + leaf.count; ++slot) {
+        const auto at = static_cast<std::size_t>(slot);
+        triangleOfSlot_[at] = sorted[at].triangle;
+        const auto& tri = slots_[at].corners = cornersOf(static_cast<std::size_t>(sorted[at].triangle));
+        for (int k = 0; k < 3; ++k) {
+            const double lo = std::min({tri[0][k], tri[1][k], tri[2][k]});
+            const double hi = std::max({tri[0][k], tri[1][k], tri[2][k]});
+            filled.largest = std::max({filled.largest, std::abs(lo), std::abs(hi)});
+            filled.finite = filled.finite && std::isfinite(lo) && std::isfinite(hi);
+        }
+    }
+    boxLeaf(filled.box);
+    writeLeaf(filled.box, block);
+    return filled;
 }
 
 void TriangleDistanceTree::refit(const std::function<std::array<Point, 3>(std::int64_t)>& cornersOf)
@@ -405,27 +404,21 @@ void TriangleDistanceTree::boxLeaf(Node& leaf) const
             }
 }
 
-void TriangleDistanceTree::boxSubtree(int node, int depth, Sizes* sizes)
+void TriangleDistanceTree::sizeSubtree(int node, int depth, Sizes* sizes) const
 {
-    Node& n = nodes_[static_cast<std::size_t>(node)];
+    const Node& n = nodes_[static_cast<std::size_t>(node)];
     Sizes& size = sizes[static_cast<std::size_t>(node)];
     if (n.count > 0) {
-        boxLeaf(n);
         size = {0, (n.count + 3) / 4};
         return;
     }
     if (depth < kParallelBoxDepth)
         tbb::parallel_invoke(
-            [&] { boxSubtree(n.first, depth + 1, sizes); }, [&] { boxSubtree(n.first + 1, depth + 1, sizes); });
+            [&] { sizeSubtree(n.first, depth + 1, sizes); }, [&] { sizeSubtree(n.first + 1, depth + 1, sizes); });
     else {
-        boxSubtree(n.first, depth + 1, sizes);
-        boxSubtree(n.first + 1, depth + 1, sizes);
+        sizeSubtree(n.first, depth + 1, sizes);
+        sizeSubtree(n.first + 1, depth + 1, sizes);
     }
-    // A box is that of its children's boxes: the same bounds as those of
-    // all its corners, as minima and maxima are exact.
-    const Node box = joinedBoxes(nodes_[static_cast<std::size_t>(n.first)], nodes_[static_cast<std::size_t>(n.first) + 1]);
-    std::memcpy(n.lo, box.lo, sizeof n.lo);
-    std::memcpy(n.hi, box.hi, sizeof n.hi);
     const Sizes& left = sizes[static_cast<std::size_t>(n.first)];
     const Sizes& right = sizes[static_cast<std::size_t>(n.first) + 1];
     size = {1 + left.branches + right.branches, left.blocks + right.blocks};
@@ -468,20 +461,9 @@ void TriangleDistanceTree::writeSlab(BranchSlab& slab, int side, std::int32_t fi
     slab.high[side] = high;
 }
 
-void TriangleDistanceTree::slotRange(int node, std::int32_t& first, std::int32_t& count) const
-{
-    int left = node;
-    while (nodes_[static_cast<std::size_t>(left)].count == 0)
-        left = nodes_[static_cast<std::size_t>(left)].first;
-    int right = node;
-    while (nodes_[static_cast<std::size_t>(right)].count == 0)
-        right = nodes_[static_cast<std::size_t>(right)].first + 1;
-    first = nodes_[static_cast<std::size_t>(left)].first;
-    count = nodes_[static_cast<std::size_t>(right)].first + nodes_[static_cast<std::size_t>(right)].count
-        - first;
-}
-
-void TriangleDistanceTree::writeBranch(int node, std::int32_t branch, std::int32_t block, int depth, const Sizes* sizes)
+template <typename CornersOf>
+TriangleDistanceTree::Filled TriangleDistanceTree::writeBranch(int node, std::int32_t branch, std::int32_t block,
+    int depth, const Sizes* sizes, const Sorted* sorted, const CornersOf& cornersOf)
 {
     // As a depth-first walk numbers them, the left child first: an inner
     // node takes the next branch, and as it is met, the blocks of its
@@ -503,29 +485,14 @@ void TriangleDistanceTree::writeBranch(int node, std::int32_t branch, std::int32
             nextBranch += sizes[static_cast<std::size_t>(n.first + side)].branches;
             block += sizes[static_cast<std::size_t>(n.first + side)].blocks;
         }
-    for (const int side : {0, 1}) {
-        std::int32_t from = 0;
-        std::int32_t many = 0;
-        slotRange(n.first + side, from, many);
-        writeSlab(branchSlabs_[static_cast<std::size_t>(branch)], side, from, many);
-    }
-    Branch& out = branches_[static_cast<std::size_t>(branch)];
-    BranchBoxes& exact = branchBoxes_[static_cast<std::size_t>(branch)];
-    for (int side = 0; side < 2; ++side) {
-        const Node& child = nodes_[static_cast<std::size_t>(n.first + side)];
-        for (int k = 0; k < 3; ++k) {
-            exact.lo[k][side] = child.lo[k];
-            exact.hi[k][side] = child.hi[k];
-            outwardFloats(child.lo[k], child.hi[k], out.lo[k][side], out.hi[k][side]);
-        }
-        out.first[side] = first[side];
-        out.count[side] = child.count;
-        if (child.count > 0)
-            writeLeaf(child, first[side]);
-    }
+    // The children first (their slots, boxes and extents), then the branch
+    // from them.
+    Filled child[2];
     const auto down = [&](int side) {
-        if (nodes_[static_cast<std::size_t>(n.first + side)].count == 0)
-            writeBranch(n.first + side, first[side], innerBlock[side], depth + 1, sizes);
+        const Node& c = nodes_[static_cast<std::size_t>(n.first + side)];
+        child[side] = c.count > 0
+            ? fillLeaf(c, first[side], sorted, cornersOf)
+            : writeBranch(n.first + side, first[side], innerBlock[side], depth + 1, sizes, sorted, cornersOf);
     };
     if (depth < kParallelBoxDepth)
         tbb::parallel_invoke([&] { down(0); }, [&] { down(1); });
@@ -533,6 +500,27 @@ void TriangleDistanceTree::writeBranch(int node, std::int32_t branch, std::int32
         down(0);
         down(1);
     }
+    Branch& out = branches_[static_cast<std::size_t>(branch)];
+    BranchBoxes& exact = branchBoxes_[static_cast<std::size_t>(branch)];
+    for (int side = 0; side < 2; ++side) {
+        const Node& box = child[side].box;
+        for (int k = 0; k < 3; ++k) {
+            exact.lo[k][side] = box.lo[k];
+            exact.hi[k][side] = box.hi[k];
+            outwardFloats(box.lo[k], box.hi[k], out.lo[k][side], out.hi[k][side]);
+        }
+        out.first[side] = first[side];
+        out.count[side] = nodes_[static_cast<std::size_t>(n.first + side)].count;
+        writeSlab(branchSlabs_[static_cast<std::size_t>(branch)], side, box.first, box.count);
+    }
+    // A box is that of its children's boxes: the same bounds as those of
+    // all its corners, as minima and maxima are exact. The subtree's slots
+    // follow each other, the left child's first.
+    Filled all {joinedBoxes(child[0].box, child[1].box), std::max(child[0].largest, child[1].largest),
+        child[0].finite && child[1].finite};
+    all.box.first = child[0].box.first;
+    all.box.count = child[0].box.count + child[1].box.count;
+    return all;
 }
 
 void TriangleDistanceTree::writeLeaf(const Node& n, std::int32_t first)
