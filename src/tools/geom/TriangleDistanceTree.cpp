@@ -163,65 +163,92 @@ TriangleDistanceTree::TriangleDistanceTree(vtkPolyData* surface)
 {
     if (!surface || !surface->GetPoints())
         return;
-    // Polygons as fans, then strips: their corners' ids, filled in parallel.
-    for (const bool strip : {false, true}) {
-        vtkCellArray* cells = strip ? surface->GetStrips() : surface->GetPolys();
-        if (polydata_cells::noCells(cells))
-            continue;
-        polydata_cells::withCellArrays(cells, [&](const auto* offsets, const auto* conn, vtkIdType count) {
-            appendTriangles(offsets, conn, static_cast<std::size_t>(count), strip);
-        });
-    }
-    if (cornerIds_.empty())
-        return;
-    const std::size_t triangles = cornerIds_.size();
-    Part root;
+    vtkCellArray* polys = surface->GetPolys();
+    // A surface of triangles alone (no strips, every polygon of three
+    // corners) is read from its cells as they are: triangle t is cell t.
+    const bool triangleCells = polydata_cells::noCells(surface->GetStrips()) && !polydata_cells::noCells(polys)
+        && polydata_cells::withCellArrays(polys, [](const auto* offsets, const auto*, vtkIdType count) {
+               return tbb::parallel_reduce(
+                   tbb::blocked_range<vtkIdType>(0, count, 16384), true,
+                   [offsets](const tbb::blocked_range<vtkIdType>& range, bool all) {
+                       for (vtkIdType c = range.begin(); all && c != range.end(); ++c)
+                           all = offsets[c + 1] - offsets[c] == 3;
+                       return all;
+                   },
+                   [](bool a, bool b) { return a && b; });
+           });
     polydata_cells::withPointCoordinates(surface->GetPoints(), [&](const auto* xyz) {
         const auto corner = [xyz](std::int64_t id) {
             const auto* q = xyz + 3 * static_cast<std::size_t>(id);
             return TreePoint {static_cast<double>(q[0]), static_cast<double>(q[1]), static_cast<double>(q[2])};
         };
-        const auto cornersOf = [&](std::size_t t) {
+        if (triangleCells) {
+            polydata_cells::withCellArrays(polys, [&](const auto* offsets, const auto* conn, vtkIdType count) {
+                const auto* ids = conn + offsets[0];
+                build(static_cast<std::size_t>(count), [ids, &corner](std::size_t t) {
+                    const auto* c = ids + 3 * t;
+                    return std::array<Point, 3> {corner(static_cast<std::int64_t>(c[0])),
+                        corner(static_cast<std::int64_t>(c[1])), corner(static_cast<std::int64_t>(c[2]))};
+                });
+            });
+            return;
+        }
+        // Polygons as fans, then strips: their corners' ids, filled in parallel.
+        for (const bool strip : {false, true}) {
+            vtkCellArray* cells = strip ? surface->GetStrips() : polys;
+            if (polydata_cells::noCells(cells))
+                continue;
+            polydata_cells::withCellArrays(cells, [&](const auto* offsets, const auto* conn, vtkIdType count) {
+                appendTriangles(offsets, conn, static_cast<std::size_t>(count), strip);
+            });
+        }
+        build(cornerIds_.size(), [&](std::size_t t) {
             const std::array<std::int64_t, 3>& ids = cornerIds_[t];
             return std::array<Point, 3> {corner(ids[0]), corner(ids[1]), corner(ids[2])};
-        };
-        // The split moves the triangles' centroids with their indices, side
-        // by side: a split reads and swaps one contiguous range instead of
-        // looking every triangle up through its index.
-        LargeBuffer<Sorted> sorted(triangles);
-        tbb::parallel_for(tbb::blocked_range<std::size_t>(0, triangles, 8192),
-            [&](const tbb::blocked_range<std::size_t>& range) {
-                for (std::size_t t = range.begin(); t != range.end(); ++t) {
-                    const std::array<Point, 3> tri = cornersOf(t);
-                    for (int k = 0; k < 3; ++k)
-                        sorted[t].centroid[k] = (tri[0][k] + tri[1][k] + tri[2][k]) / 3.0;
-                    sorted[t].triangle = static_cast<std::int32_t>(t);
-                }
-            });
-        root = buildParallel(0, static_cast<int>(triangles), sorted.data());
-        // Written in parallel, a part a task: the copy also takes the page
-        // faults of the fresh array.
-        nodes_ = LargeBuffer<Node>(static_cast<std::size_t>(root.nodeCount));
-        int next = 1;
-        std::vector<Placement> whole;
-        place(root, 0, next, whole);
-        tbb::parallel_for(tbb::blocked_range<std::size_t>(0, whole.size(), 1),
-            [&](const tbb::blocked_range<std::size_t>& range) {
-                for (std::size_t k = range.begin(); k != range.end(); ++k) {
-                    std::vector<Node>& nodes = whole[k].part->nodes;
-                    const int shift = whole[k].shift;
-                    for (std::size_t j = 0; j < nodes.size(); ++j) {
-                        Node n = nodes[j];
-                        if (n.count == 0)
-                            n.first += shift;
-                        nodes_[j == 0 ? static_cast<size_t>(whole[k].node) : j + static_cast<size_t>(shift)] = n;
-                    }
-                    std::vector<Node>().swap(nodes);
-                }
-            });
-        flatten(sorted.data(), triangles, cornersOf);
+        });
+        decltype(cornerIds_)().swap(cornerIds_);
     });
-    decltype(cornerIds_)().swap(cornerIds_);
+}
+
+template <typename CornersOf> void TriangleDistanceTree::build(std::size_t triangles, const CornersOf& cornersOf)
+{
+    if (triangles == 0)
+        return;
+    // The split moves the triangles' centroids with their indices, side by
+    // side: a split reads and swaps one contiguous range instead of looking
+    // every triangle up through its index.
+    LargeBuffer<Sorted> sorted(triangles);
+    tbb::parallel_for(
+        tbb::blocked_range<std::size_t>(0, triangles, 8192), [&](const tbb::blocked_range<std::size_t>& range) {
+            for (std::size_t t = range.begin(); t != range.end(); ++t) {
+                const std::array<Point, 3> tri = cornersOf(t);
+                for (int k = 0; k < 3; ++k)
+                    sorted[t].centroid[k] = (tri[0][k] + tri[1][k] + tri[2][k]) / 3.0;
+                sorted[t].triangle = static_cast<std::int32_t>(t);
+            }
+        });
+    Part root = buildParallel(0, static_cast<int>(triangles), sorted.data());
+    // Written in parallel, a part a task: the copy also takes the page
+    // faults of the fresh array.
+    nodes_ = LargeBuffer<Node>(static_cast<std::size_t>(root.nodeCount));
+    int next = 1;
+    std::vector<Placement> whole;
+    place(root, 0, next, whole);
+    tbb::parallel_for(
+        tbb::blocked_range<std::size_t>(0, whole.size(), 1), [&](const tbb::blocked_range<std::size_t>& range) {
+            for (std::size_t k = range.begin(); k != range.end(); ++k) {
+                std::vector<Node>& nodes = whole[k].part->nodes;
+                const int shift = whole[k].shift;
+                for (std::size_t j = 0; j < nodes.size(); ++j) {
+                    Node n = nodes[j];
+                    if (n.count == 0)
+                        n.first += shift;
+                    nodes_[j == 0 ? static_cast<size_t>(whole[k].node) : j + static_cast<size_t>(shift)] = n;
+                }
+                std::vector<Node>().swap(nodes);
+            }
+        });
+    flatten(sorted.data(), triangles, cornersOf);
 }
 
 template <typename CornersOf>

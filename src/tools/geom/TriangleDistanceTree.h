@@ -159,6 +159,9 @@ private:
     /// meets them, its root at `node`: the split nodes written to nodes_,
     /// the parts built whole listed in `whole` for their copy.
     void place(Part& part, int node, int& next, std::vector<Placement>& whole);
+    /// Builds the tree over `triangles` triangles, triangle t's corners as
+    /// `cornersOf(t)` gives them.
+    template <typename CornersOf> void build(std::size_t triangles, const CornersOf& cornersOf);
     /// The searched form of the built tree (see Branch) from nodes_, with
     /// the triangles (`triangles` of them) in leaf order from `sorted`.
     template <typename CornersOf>
@@ -192,8 +195,8 @@ private:
         double hi[3][2];
     };
 
-    /// During the build: the corners' point ids of the triangles as the
-    /// cells give them.
+    /// During the build of a surface of more than triangles: the corners'
+    /// point ids of the triangles as the cells give them.
     UnfilledVector<std::array<std::int64_t, 3>> cornerIds_;
     /// A triangle as the search measures it: its corners.
     struct Slot {
