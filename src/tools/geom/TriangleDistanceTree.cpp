@@ -283,7 +283,14 @@ template <typename CornersOf>
 TriangleDistanceTree::Filled TriangleDistanceTree::fillLeaf(
     const Node& leaf, std::int32_t block, const Sorted* sorted, const CornersOf& cornersOf)
 {
+    // The leaf's box as boxLeaf makes it, corner by corner, from the
+    // corners just read.
     Filled filled {leaf, 0.0, true};
+    Node& box = filled.box;
+    for (int k = 0; k < 3; ++k) {
+        box.lo[k] = std::numeric_limits<double>::infinity();
+        box.hi[k] = -std::numeric_limits<double>::infinity();
+    }
     for (std::int32_t slot = leaf.first; slot < leaf.first + leaf.count; ++slot) {
         const auto at = static_cast<std::size_t>(slot);
         triangleOfSlot_[at] = sorted[at].triangle;
@@ -293,10 +300,13 @@ TriangleDistanceTree::Filled TriangleDistanceTree::fillLeaf(
             const double hi = std::max({tri[0][k], tri[1][k], tri[2][k]});
             filled.largest = std::max({filled.largest, std::abs(lo), std::abs(hi)});
             filled.finite = filled.finite && std::isfinite(lo) && std::isfinite(hi);
+            for (const Point& corner : tri) {
+                box.lo[k] = std::min(box.lo[k], corner[k]);
+                box.hi[k] = std::max(box.hi[k], corner[k]);
+            }
         }
     }
-    boxLeaf(filled.box);
-    writeLeaf(filled.box, block);
+    writeLeaf(box, block);
     return filled;
 }
 
