@@ -121,6 +121,28 @@ std::vector<std::array<geom::TriangleDistanceTree::Point, 3>> trianglesOf(vtkPol
 }
 
 
+/// A fan of `needles` thin triangles 30 mm long from the origin, each
+/// turned `step` radians on from the last, their far corners raised 0,
+/// `rise` and twice `rise` mm in turn.
+vtkSmartPointer<vtkPolyData> needleFan(int needles, double step, double rise)
+{
+    auto points = vtkSmartPointer<vtkPoints>::New();
+    auto polys = vtkSmartPointer<vtkCellArray>::New();
+    points->InsertNextPoint(0.0, 0.0, 0.0);
+    for (int i = 0; i <= needles; ++i) {
+        const double angle = step * i;
+        points->InsertNextPoint(30.0 * std::cos(angle), 30.0 * std::sin(angle), rise * (i % 3));
+        if (i > 0) {
+            const vtkIdType corners[3] = {0, i, i + 1};
+            polys->InsertNextCell(3, corners);
+        }
+    }
+    auto fan = vtkSmartPointer<vtkPolyData>::New();
+    fan->SetPoints(points);
+    fan->SetPolys(polys);
+    return fan;
+}
+
 /// The triangles of `surface` (triangles only) in the order a tree's leaves
 /// hold them, split as plainly as can be: a range of more than eight
 /// triangles whose centroids spread split at its median (std::nth_element)
@@ -416,20 +438,7 @@ TEST(TriangleDistanceTree, AKnownReachGivesThePlainAnswerToTheBit)
     using Point = geom::TriangleDistanceTree::Point;
     vtkSmartPointer<vtkPolyData> limb = testsupport::realscan::residualLimb(48, 10);
     testsupport::realscan::makeScanLike(limb, 0.2, testsupport::realscan::ScannerPose {}, false);
-    auto fanPoints = vtkSmartPointer<vtkPoints>::New();
-    auto fanPolys = vtkSmartPointer<vtkCellArray>::New();
-    fanPoints->InsertNextPoint(0.0, 0.0, 0.0);
-    for (int i = 0; i <= 40; ++i) {
-        const double angle = 0.02 * i;
-        fanPoints->InsertNextPoint(30.0 * std::cos(angle), 30.0 * std::sin(angle), 0.05 * (i % 3));
-        if (i > 0) {
-            const vtkIdType corners[3] = {0, i, i + 1};
-            fanPolys->InsertNextCell(3, corners);
-        }
-    }
-    auto fan = vtkSmartPointer<vtkPolyData>::New();
-    fan->SetPoints(fanPoints);
-    fan->SetPolys(fanPolys);
+    const vtkSmartPointer<vtkPolyData> fan = needleFan(40, 0.02, 0.05);
     const struct {
         const char* name;
         vtkSmartPointer<vtkPolyData> surface;
@@ -608,20 +617,7 @@ TEST(TriangleDistanceTree, SlotsInTheOrderOfPlainMedianSplits)
         for (int copy = 0; copy < 40; ++copy)
             polys->InsertNextCell(3, first);
     }
-    auto fanPoints = vtkSmartPointer<vtkPoints>::New();
-    auto fanPolys = vtkSmartPointer<vtkCellArray>::New();
-    fanPoints->InsertNextPoint(0.0, 0.0, 0.0);
-    for (int i = 0; i <= 300; ++i) {
-        const double angle = 1e-4 * i;
-        fanPoints->InsertNextPoint(30.0 * std::cos(angle), 30.0 * std::sin(angle), 0.0);
-        if (i > 0) {
-            const vtkIdType corners[3] = {0, i, i + 1};
-            fanPolys->InsertNextCell(3, corners);
-        }
-    }
-    auto fan = vtkSmartPointer<vtkPolyData>::New();
-    fan->SetPoints(fanPoints);
-    fan->SetPolys(fanPolys);
+    const vtkSmartPointer<vtkPolyData> fan = needleFan(300, 1e-4, 0.0);
     vtkSmartPointer<vtkPolyData> limb = testsupport::realscan::residualLimb(240, 90);
     testsupport::realscan::makeScanLike(limb, 0.2, testsupport::realscan::ScannerPose {}, false);
     const struct {
