@@ -27,7 +27,7 @@ template <typename T, typename Key> void moveMedianToFirst(T* result, T* a, T* b
         std::swap(*result, *b);
 }
 
-/// The blocks listed from each end at a time.
+/// How many elements the partition sorts out at a time at each end.
 constexpr int kPartitionBlock = 32;
 
 /// Ranges of more elements than this are partitioned by the scans alone: a
