@@ -1,5 +1,6 @@
 #include "tools/geom/TriangleDistanceTree.h"
 
+#include "tools/geom/NthElement.h"
 #include "tools/geom/PolyDataCells.h"
 #include "tools/geom/TriangleClosest.h"
 
@@ -22,6 +23,7 @@
 #include <cstring>
 #include <limits>
 #include <memory>
+#include <type_traits>
 
 namespace geom {
 
@@ -161,115 +163,151 @@ TriangleDistanceTree::TriangleDistanceTree(vtkPolyData* surface)
 {
     if (!surface || !surface->GetPoints())
         return;
-    // Polygons as fans, then strips: their corners' ids, filled in parallel.
-    for (const bool strip : {false, true}) {
-        vtkCellArray* cells = strip ? surface->GetStrips() : surface->GetPolys();
-        if (polydata_cells::noCells(cells))
-            continue;
-        polydata_cells::withCellArrays(cells, [&](const auto* offsets, const auto* conn, vtkIdType count) {
-            appendTriangles(offsets, conn, static_cast<std::size_t>(count), strip);
-        });
-    }
-    if (cornerIds_.empty())
-        return;
-    const std::size_t triangles = cornerIds_.size();
-    Part root;
-    bool finite = true;
+    vtkCellArray* polys = surface->GetPolys();
+    // A surface of triangles alone (no strips, every polygon of three
+    // corners) is read from its cells as they are: triangle t is cell t.
+    const bool triangleCells = polydata_cells::noCells(surface->GetStrips()) && !polydata_cells::noCells(polys)
+        && polydata_cells::withCellArrays(polys, [](const auto* offsets, const auto*, vtkIdType count) {
+               return tbb::parallel_reduce(
+                   tbb::blocked_range<vtkIdType>(0, count, 16384), true,
+                   [offsets](const tbb::blocked_range<vtkIdType>& range, bool all) {
+                       for (vtkIdType c = range.begin(); all && c != range.end(); ++c)
+                           all = offsets[c + 1] - offsets[c] == 3;
+                       return all;
+                   },
+                   [](bool a, bool b) { return a && b; });
+           });
     polydata_cells::withPointCoordinates(surface->GetPoints(), [&](const auto* xyz) {
         const auto corner = [xyz](std::int64_t id) {
             const auto* q = xyz + 3 * static_cast<std::size_t>(id);
             return TreePoint {static_cast<double>(q[0]), static_cast<double>(q[1]), static_cast<double>(q[2])};
         };
-        const auto cornersOf = [&](std::size_t t) {
+        if (triangleCells) {
+            polydata_cells::withCellArrays(polys, [&](const auto* offsets, const auto* conn, vtkIdType count) {
+                const auto* ids = conn + offsets[0];
+                build(static_cast<std::size_t>(count), [ids, &corner](std::size_t t) {
+                    const auto* c = ids + 3 * t;
+                    return std::array<Point, 3> {corner(static_cast<std::int64_t>(c[0])),
+                        corner(static_cast<std::int64_t>(c[1])), corner(static_cast<std::int64_t>(c[2]))};
+                });
+            });
+            return;
+        }
+        // Polygons as fans, then strips: their corners' ids, filled in parallel.
+        for (const bool strip : {false, true}) {
+            vtkCellArray* cells = strip ? surface->GetStrips() : polys;
+            if (polydata_cells::noCells(cells))
+                continue;
+            polydata_cells::withCellArrays(cells, [&](const auto* offsets, const auto* conn, vtkIdType count) {
+                appendTriangles(offsets, conn, static_cast<std::size_t>(count), strip);
+            });
+        }
+        build(cornerIds_.size(), [&](std::size_t t) {
             const std::array<std::int64_t, 3>& ids = cornerIds_[t];
             return std::array<Point, 3> {corner(ids[0]), corner(ids[1]), corner(ids[2])};
-        };
-        // The split moves the triangles' centroids with their indices, side
-        // by side: a split reads and swaps one contiguous range instead of
-        // looking every triangle up through its index.
-        LargeBuffer<Sorted> sorted(triangles);
-        tbb::parallel_for(tbb::blocked_range<std::size_t>(0, triangles, 8192),
-            [&](const tbb::blocked_range<std::size_t>& range) {
-                for (std::size_t t = range.begin(); t != range.end(); ++t) {
-                    const std::array<Point, 3> tri = cornersOf(t);
-                    for (int k = 0; k < 3; ++k)
-                        sorted[t].centroid[k] = (tri[0][k] + tri[1][k] + tri[2][k]) / 3.0;
-                    sorted[t].triangle = static_cast<std::int32_t>(t);
-                }
-            });
-        root = buildParallel(0, static_cast<int>(triangles), sorted.data());
-        // The triangles in leaf order (a leaf's triangles lie side by side),
-        // their corners read from the points in the order the splits left.
-        slots_ = LargeBuffer<Slot>(triangles);
-        triangleOfSlot_ = LargeBuffer<std::int32_t>(triangles);
-        struct Extent {
-            double largest = 0.0;
-            bool finite = true;
-        };
-        const Extent extent = tbb::parallel_reduce(
-            tbb::blocked_range<std::size_t>(0, triangles, 8192), Extent {},
-            [&](const tbb::blocked_range<std::size_t>& range, Extent e) {
-                for (std::size_t slot = range.begin(); slot != range.end(); ++slot) {
-                    triangleOfSlot_[slot] = sorted[slot].triangle;
-                    const auto& tri = slots_[slot].corners = cornersOf(static_cast<std::size_t>(sorted[slot].triangle));
-                    for (int k = 0; k < 3; ++k) {
-                        const double lo = std::min({tri[0][k], tri[1][k], tri[2][k]});
-                        const double hi = std::max({tri[0][k], tri[1][k], tri[2][k]});
-                        e.largest = std::max({e.largest, std::abs(lo), std::abs(hi)});
-                        e.finite = e.finite && std::isfinite(lo) && std::isfinite(hi);
-                    }
-                }
-                return e;
-            },
-            [](Extent a, const Extent& b) { return Extent {std::max(a.largest, b.largest), a.finite && b.finite}; });
-        largestCoordinate_ = extent.largest;
-        finite = extent.finite;
+        });
+        decltype(cornerIds_)().swap(cornerIds_);
     });
-    decltype(cornerIds_)().swap(cornerIds_);
+}
+
+template <typename CornersOf> void TriangleDistanceTree::build(std::size_t triangles, const CornersOf& cornersOf)
+{
+    if (triangles == 0)
+        return;
+    // The split moves the triangles' centroids with their indices, side by
+    // side: a split reads and swaps one contiguous range instead of looking
+    // every triangle up through its index.
+    LargeBuffer<Sorted> sorted(triangles);
+    tbb::parallel_for(
+        tbb::blocked_range<std::size_t>(0, triangles, 8192), [&](const tbb::blocked_range<std::size_t>& range) {
+            for (std::size_t t = range.begin(); t != range.end(); ++t) {
+                const std::array<Point, 3> tri = cornersOf(t);
+                for (int k = 0; k < 3; ++k)
+                    sorted[t].centroid[k] = (tri[0][k] + tri[1][k] + tri[2][k]) / 3.0;
+                sorted[t].triangle = static_cast<std::int32_t>(t);
+            }
+        });
+    Part root = buildParallel(0, static_cast<int>(triangles), sorted.data());
     // Written in parallel, a part a task: the copy also takes the page
     // faults of the fresh array.
     nodes_ = LargeBuffer<Node>(static_cast<std::size_t>(root.nodeCount));
     int next = 1;
     std::vector<Placement> whole;
     place(root, 0, next, whole);
-    tbb::parallel_for(tbb::blocked_range<std::size_t>(0, whole.size(), 1), [&](const tbb::blocked_range<std::size_t>& range) {
-        for (std::size_t k = range.begin(); k != range.end(); ++k) {
-            std::vector<Node>& nodes = whole[k].part->nodes;
-            const int shift = whole[k].shift;
-            for (std::size_t j = 0; j < nodes.size(); ++j) {
-                Node n = nodes[j];
-                if (n.count == 0)
-                    n.first += shift;
-                nodes_[j == 0 ? static_cast<size_t>(whole[k].node) : j + static_cast<size_t>(shift)] = n;
+    tbb::parallel_for(
+        tbb::blocked_range<std::size_t>(0, whole.size(), 1), [&](const tbb::blocked_range<std::size_t>& range) {
+            for (std::size_t k = range.begin(); k != range.end(); ++k) {
+                std::vector<Node>& nodes = whole[k].part->nodes;
+                const int shift = whole[k].shift;
+                for (std::size_t j = 0; j < nodes.size(); ++j) {
+                    Node n = nodes[j];
+                    if (n.count == 0)
+                        n.first += shift;
+                    nodes_[j == 0 ? static_cast<size_t>(whole[k].node) : j + static_cast<size_t>(shift)] = n;
+                }
+                std::vector<Node>().swap(nodes);
             }
-            std::vector<Node>().swap(nodes);
-        }
-    });
-    flatten(finite);
+        });
+    flatten(sorted.data(), triangles, cornersOf);
 }
 
-void TriangleDistanceTree::flatten(bool finite)
+template <typename CornersOf>
+void TriangleDistanceTree::flatten(const Sorted* sorted, std::size_t triangles, const CornersOf& cornersOf)
 {
-    const Node& root = nodes_[0];
-    // The boxes, from the triangles in leaf order, and how many branches
-    // and leaf blocks each subtree takes.
+    // How many branches and leaf blocks each subtree takes, then the
+    // triangles in leaf order (a leaf's triangles side by side), the boxes
+    // and the searched form in one walk: each leaf's slots are written and
+    // read for its box, its blocks and the slabs above it while they are in
+    // the cache.
     UnfilledVector<Sizes> sizes(nodes_.size());
-    boxSubtree(0, 0, sizes.data());
-    std::memcpy(rootLo_, root.lo, sizeof rootLo_);
-    std::memcpy(rootHi_, root.hi, sizeof rootHi_);
+    sizeSubtree(0, 0, sizes.data());
+    slots_ = LargeBuffer<Slot>(triangles);
+    triangleOfSlot_ = LargeBuffer<std::int32_t>(triangles);
     branches_ = LargeBuffer<Branch>(static_cast<std::size_t>(sizes[0].branches));
     leafBlocks_ = LargeBuffer<LeafBlock>(static_cast<std::size_t>(sizes[0].blocks));
     branchBoxes_ = LargeBuffer<BranchBoxes>(static_cast<std::size_t>(sizes[0].branches));
     branchSlabs_ = LargeBuffer<BranchSlab>(static_cast<std::size_t>(sizes[0].branches));
-    if (root.count > 0)
-        writeLeaf(root, 0);
-    else
-        writeBranch(0, 0, 0, 0, sizes.data());
+    const Filled root = nodes_[0].count > 0 ? fillLeaf(nodes_[0], 0, sorted, cornersOf)
+                                            : writeBranch(0, 0, 0, 0, sizes.data(), sorted, cornersOf);
     nodes_ = LargeBuffer<Node>();
+    std::memcpy(rootLo_, root.box.lo, sizeof rootLo_);
+    std::memcpy(rootHi_, root.box.hi, sizeof rootHi_);
+    largestCoordinate_ = root.largest;
     // A float box's bound lies within one float spacing of the exact one.
     // Beyond floats' range the exact boxes decide.
     static_assert(sizeof(Branch) == 64);
-    floatBoxes_ = finite && largestCoordinate_ < 1e30;
+    floatBoxes_ = root.finite && largestCoordinate_ < 1e30;
+}
+
+template <typename CornersOf>
+TriangleDistanceTree::Filled TriangleDistanceTree::fillLeaf(
+    const Node& leaf, std::int32_t block, const Sorted* sorted, const CornersOf& cornersOf)
+{
+    // The leaf's box as boxLeaf makes it, corner by corner, from the
+    // corners just read.
+    Filled filled {leaf, 0.0, true};
+    Node& box = filled.box;
+    for (int k = 0; k < 3; ++k) {
+        box.lo[k] = std::numeric_limits<double>::infinity();
+        box.hi[k] = -std::numeric_limits<double>::infinity();
+    }
+    for (std::int32_t slot = leaf.first; slot < leaf.first + leaf.count; ++slot) {
+        const auto at = static_cast<std::size_t>(slot);
+        triangleOfSlot_[at] = sorted[at].triangle;
+        const auto& tri = slots_[at].corners = cornersOf(static_cast<std::size_t>(sorted[at].triangle));
+        for (int k = 0; k < 3; ++k) {
+            const double lo = std::min({tri[0][k], tri[1][k], tri[2][k]});
+            const double hi = std::max({tri[0][k], tri[1][k], tri[2][k]});
+            filled.largest = std::max({filled.largest, std::abs(lo), std::abs(hi)});
+            filled.finite = filled.finite && std::isfinite(lo) && std::isfinite(hi);
+            for (const Point& corner : tri) {
+                box.lo[k] = std::min(box.lo[k], corner[k]);
+                box.hi[k] = std::max(box.hi[k], corner[k]);
+            }
+        }
+    }
+    writeLeaf(box, block);
+    return filled;
 }
 
 void TriangleDistanceTree::refit(const std::function<std::array<Point, 3>(std::int64_t)>& cornersOf)
@@ -353,12 +391,19 @@ int TriangleDistanceTree::splitAxis(const Sorted* sorted, int first, int count)
         return b;
     };
     const auto bound = [sorted](int from, int to, Bounds b) {
-        for (int i = from; i < to; ++i)
-            for (int k = 0; k < 3; ++k) {
-                b.lo[k] = std::min(b.lo[k], sorted[i].centroid[k]);
-                b.hi[k] = std::max(b.hi[k], sorted[i].centroid[k]);
-            }
-        return b;
+        // Six locals, which stay in registers (the arrays of Bounds were
+        // stored back for every centroid).
+        double x0 = b.lo[0], x1 = b.hi[0], y0 = b.lo[1], y1 = b.hi[1], z0 = b.lo[2], z1 = b.hi[2];
+        for (int i = from; i < to; ++i) {
+            const double* c = sorted[i].centroid;
+            x0 = std::min(x0, c[0]);
+            x1 = std::max(x1, c[0]);
+            y0 = std::min(y0, c[1]);
+            y1 = std::max(y1, c[1]);
+            z0 = std::min(z0, c[2]);
+            z1 = std::max(z1, c[2]);
+        }
+        return Bounds {{x0, y0, z0}, {x1, y1, z1}};
     };
     const auto joined = [](Bounds a, const Bounds& b) {
         for (int k = 0; k < 3; ++k) {
@@ -396,27 +441,21 @@ void TriangleDistanceTree::boxLeaf(Node& leaf) const
             }
 }
 
-void TriangleDistanceTree::boxSubtree(int node, int depth, Sizes* sizes)
+void TriangleDistanceTree::sizeSubtree(int node, int depth, Sizes* sizes) const
 {
-    Node& n = nodes_[static_cast<std::size_t>(node)];
+    const Node& n = nodes_[static_cast<std::size_t>(node)];
     Sizes& size = sizes[static_cast<std::size_t>(node)];
     if (n.count > 0) {
-        boxLeaf(n);
         size = {0, (n.count + 3) / 4};
         return;
     }
     if (depth < kParallelBoxDepth)
         tbb::parallel_invoke(
-            [&] { boxSubtree(n.first, depth + 1, sizes); }, [&] { boxSubtree(n.first + 1, depth + 1, sizes); });
+            [&] { sizeSubtree(n.first, depth + 1, sizes); }, [&] { sizeSubtree(n.first + 1, depth + 1, sizes); });
     else {
-        boxSubtree(n.first, depth + 1, sizes);
-        boxSubtree(n.first + 1, depth + 1, sizes);
+        sizeSubtree(n.first, depth + 1, sizes);
+        sizeSubtree(n.first + 1, depth + 1, sizes);
     }
-    // A box is that of its children's boxes: the same bounds as those of
-    // all its corners, as minima and maxima are exact.
-    const Node box = joinedBoxes(nodes_[static_cast<std::size_t>(n.first)], nodes_[static_cast<std::size_t>(n.first) + 1]);
-    std::memcpy(n.lo, box.lo, sizeof n.lo);
-    std::memcpy(n.hi, box.hi, sizeof n.hi);
     const Sizes& left = sizes[static_cast<std::size_t>(n.first)];
     const Sizes& right = sizes[static_cast<std::size_t>(n.first) + 1];
     size = {1 + left.branches + right.branches, left.blocks + right.blocks};
@@ -459,20 +498,9 @@ void TriangleDistanceTree::writeSlab(BranchSlab& slab, int side, std::int32_t fi
     slab.high[side] = high;
 }
 
-void TriangleDistanceTree::slotRange(int node, std::int32_t& first, std::int32_t& count) const
-{
-    int left = node;
-    while (nodes_[static_cast<std::size_t>(left)].count == 0)
-        left = nodes_[static_cast<std::size_t>(left)].first;
-    int right = node;
-    while (nodes_[static_cast<std::size_t>(right)].count == 0)
-        right = nodes_[static_cast<std::size_t>(right)].first + 1;
-    first = nodes_[static_cast<std::size_t>(left)].first;
-    count = nodes_[static_cast<std::size_t>(right)].first + nodes_[static_cast<std::size_t>(right)].count
-        - first;
-}
-
-void TriangleDistanceTree::writeBranch(int node, std::int32_t branch, std::int32_t block, int depth, const Sizes* sizes)
+template <typename CornersOf>
+TriangleDistanceTree::Filled TriangleDistanceTree::writeBranch(int node, std::int32_t branch, std::int32_t block,
+    int depth, const Sizes* sizes, const Sorted* sorted, const CornersOf& cornersOf)
 {
     // As a depth-first walk numbers them, the left child first: an inner
     // node takes the next branch, and as it is met, the blocks of its
@@ -494,29 +522,14 @@ void TriangleDistanceTree::writeBranch(int node, std::int32_t branch, std::int32
             nextBranch += sizes[static_cast<std::size_t>(n.first + side)].branches;
             block += sizes[static_cast<std::size_t>(n.first + side)].blocks;
         }
-    for (const int side : {0, 1}) {
-        std::int32_t from = 0;
-        std::int32_t many = 0;
-        slotRange(n.first + side, from, many);
-        writeSlab(branchSlabs_[static_cast<std::size_t>(branch)], side, from, many);
-    }
-    Branch& out = branches_[static_cast<std::size_t>(branch)];
-    BranchBoxes& exact = branchBoxes_[static_cast<std::size_t>(branch)];
-    for (int side = 0; side < 2; ++side) {
-        const Node& child = nodes_[static_cast<std::size_t>(n.first + side)];
-        for (int k = 0; k < 3; ++k) {
-            exact.lo[k][side] = child.lo[k];
-            exact.hi[k][side] = child.hi[k];
-            outwardFloats(child.lo[k], child.hi[k], out.lo[k][side], out.hi[k][side]);
-        }
-        out.first[side] = first[side];
-        out.count[side] = child.count;
-        if (child.count > 0)
-            writeLeaf(child, first[side]);
-    }
+    // The children first (their slots, boxes and extents), then the branch
+    // from them.
+    Filled child[2];
     const auto down = [&](int side) {
-        if (nodes_[static_cast<std::size_t>(n.first + side)].count == 0)
-            writeBranch(n.first + side, first[side], innerBlock[side], depth + 1, sizes);
+        const Node& c = nodes_[static_cast<std::size_t>(n.first + side)];
+        child[side] = c.count > 0
+            ? fillLeaf(c, first[side], sorted, cornersOf)
+            : writeBranch(n.first + side, first[side], innerBlock[side], depth + 1, sizes, sorted, cornersOf);
     };
     if (depth < kParallelBoxDepth)
         tbb::parallel_invoke([&] { down(0); }, [&] { down(1); });
@@ -524,6 +537,27 @@ void TriangleDistanceTree::writeBranch(int node, std::int32_t branch, std::int32
         down(0);
         down(1);
     }
+    Branch& out = branches_[static_cast<std::size_t>(branch)];
+    BranchBoxes& exact = branchBoxes_[static_cast<std::size_t>(branch)];
+    for (int side = 0; side < 2; ++side) {
+        const Node& box = child[side].box;
+        for (int k = 0; k < 3; ++k) {
+            exact.lo[k][side] = box.lo[k];
+            exact.hi[k][side] = box.hi[k];
+            outwardFloats(box.lo[k], box.hi[k], out.lo[k][side], out.hi[k][side]);
+        }
+        out.first[side] = first[side];
+        out.count[side] = nodes_[static_cast<std::size_t>(n.first + side)].count;
+        writeSlab(branchSlabs_[static_cast<std::size_t>(branch)], side, box.first, box.count);
+    }
+    // A box is that of its children's boxes: the same bounds as those of
+    // all its corners, as minima and maxima are exact. The subtree's slots
+    // follow each other, the left child's first.
+    Filled all {joinedBoxes(child[0].box, child[1].box), std::max(child[0].largest, child[1].largest),
+        child[0].finite && child[1].finite};
+    all.box.first = child[0].box.first;
+    all.box.count = child[0].box.count + child[1].box.count;
+    return all;
 }
 
 void TriangleDistanceTree::writeLeaf(const Node& n, std::int32_t first)
@@ -556,8 +590,17 @@ TriangleDistanceTree::Node TriangleDistanceTree::joinedBoxes(const Node& a, cons
 
 void TriangleDistanceTree::splitAt(Sorted* sorted, int first, int count, int axis)
 {
-    std::nth_element(sorted + first, sorted + first + count / 2, sorted + first + count,
-        [axis](const Sorted& a, const Sorted& b) { return a.centroid[axis] < b.centroid[axis]; });
+    // The axis a constant of each selection: its key one load at a fixed offset.
+    const auto select = [&](auto along) {
+        nthElementByKey(sorted + first, sorted + first + count / 2, sorted + first + count,
+            [](const Sorted& s) { return s.centroid[decltype(along)::value]; });
+    };
+    if (axis == 0)
+        select(std::integral_constant<int, 0> {});
+    else if (axis == 1)
+        select(std::integral_constant<int, 1> {});
+    else
+        select(std::integral_constant<int, 2> {});
 }
 
 void TriangleDistanceTree::buildSerial(std::vector<Node>& nodes, int node, int first, int count, Sorted* sorted)

@@ -112,14 +112,29 @@ private:
         std::int32_t branches;
         std::int32_t blocks;
     };
-    /// Sets the boxes of the subtree at `node` of nodes_, `depth` levels
-    /// below the root (the upper levels' subtrees in parallel), and the
-    /// sizes of its subtrees (per node of nodes_).
-    void boxSubtree(int node, int depth, Sizes* sizes);
-    /// Writes the branch `branch` of inner node `node` of nodes_, and those
-    /// and the leaf blocks of its subtree, its leaves' blocks from `block`
-    /// on (the upper levels' subtrees in parallel).
-    void writeBranch(int node, std::int32_t branch, std::int32_t block, int depth, const Sizes* sizes);
+    /// Sets the sizes of the subtrees of the subtree at `node` of nodes_
+    /// (per node of nodes_), `depth` levels below the root (the upper
+    /// levels' subtrees in parallel).
+    void sizeSubtree(int node, int depth, Sizes* sizes) const;
+    /// What the build's walk gives of a subtree: its box, its slots (`first`
+    /// and `count` of the box) and the largest magnitude of its corners, and
+    /// whether they are all finite.
+    struct Filled {
+        Node box;
+        double largest;
+        bool finite;
+    };
+    /// Writes the branch `branch` of inner node `node` of nodes_, and those,
+    /// the leaf blocks and the slots of its subtree, its leaves' blocks from
+    /// `block` on (the upper levels' subtrees in parallel), the slots from
+    /// `sorted` with the corners `cornersOf` gives a triangle.
+    template <typename CornersOf>
+    Filled writeBranch(int node, std::int32_t branch, std::int32_t block, int depth, const Sizes* sizes,
+        const Sorted* sorted, const CornersOf& cornersOf);
+    /// Writes the slots of leaf `leaf` of nodes_ and its leaf blocks from
+    /// block `block` on.
+    template <typename CornersOf>
+    Filled fillLeaf(const Node& leaf, std::int32_t block, const Sorted* sorted, const CornersOf& cornersOf);
     /// Writes the leaf blocks of leaf `leaf`, from block `first` on.
     void writeLeaf(const Node& leaf, std::int32_t first);
     /// refit's walk: the leaf of `count` triangles from leaf block `first`,
@@ -144,10 +159,13 @@ private:
     /// meets them, its root at `node`: the split nodes written to nodes_,
     /// the parts built whole listed in `whole` for their copy.
     void place(Part& part, int node, int& next, std::vector<Placement>& whole);
-    /// The nodes' boxes from the triangles in leaf order (slots_), then the
-    /// searched form of the built tree (see Branch) from nodes_; `finite`
-    /// where every corner is finite.
-    void flatten(bool finite);
+    /// Builds the tree over `triangles` triangles, triangle t's corners as
+    /// `cornersOf(t)` gives them.
+    template <typename CornersOf> void build(std::size_t triangles, const CornersOf& cornersOf);
+    /// The searched form of the built tree (see Branch) from nodes_, with
+    /// the triangles (`triangles` of them) in leaf order from `sorted`.
+    template <typename CornersOf>
+    void flatten(const Sorted* sorted, std::size_t triangles, const CornersOf& cornersOf);
     static double boxDistance2(const double* lo, const double* hi, const Point& p);
     Point triangleClosest(std::int64_t t, const Point& p) const;
     /// Nearest-first search from `hint`, among triangles nearer than
@@ -177,8 +195,8 @@ private:
         double hi[3][2];
     };
 
-    /// During the build: the corners' point ids of the triangles as the
-    /// cells give them.
+    /// During the build of a surface of more than triangles: the corners'
+    /// point ids of the triangles as the cells give them.
     UnfilledVector<std::array<std::int64_t, 3>> cornerIds_;
     /// A triangle as the search measures it: its corners.
     struct Slot {
@@ -233,8 +251,6 @@ private:
     LargeBuffer<BranchSlab> branchSlabs_; ///< per branch, its children's slabs
     /// Side `side` of `slab`: that of slots [first, first + count).
     void writeSlab(BranchSlab& slab, int side, std::int32_t first, std::int32_t count) const;
-    /// The slots of the subtree at `node` of nodes_ (its leaves' slots follow each other).
-    void slotRange(int node, std::int32_t& first, std::int32_t& count) const;
     double rootLo_[3] = {0.0, 0.0, 0.0};
     double rootHi_[3] = {0.0, 0.0, 0.0};
 };

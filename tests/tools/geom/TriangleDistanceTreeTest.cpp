@@ -15,6 +15,7 @@
 
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <array>
 #include <cmath>
 #include <limits>
@@ -119,6 +120,77 @@ std::vector<std::array<geom::TriangleDistanceTree::Point, 3>> trianglesOf(vtkPol
     return triangles;
 }
 
+
+/// A fan of `needles` thin triangles 30 mm long from the origin, each
+/// turned `step` radians on from the last, their far corners raised 0,
+/// `rise` and twice `rise` mm in turn.
+vtkSmartPointer<vtkPolyData> needleFan(int needles, double step, double rise)
+{
+    auto points = vtkSmartPointer<vtkPoints>::New();
+    auto polys = vtkSmartPointer<vtkCellArray>::New();
+    points->InsertNextPoint(0.0, 0.0, 0.0);
+    for (int i = 0; i <= needles; ++i) {
+        const double angle = step * i;
+        points->InsertNextPoint(30.0 * std::cos(angle), 30.0 * std::sin(angle), rise * (i % 3));
+        if (i > 0) {
+            const vtkIdType corners[3] = {0, i, i + 1};
+            polys->InsertNextCell(3, corners);
+        }
+    }
+    auto fan = vtkSmartPointer<vtkPolyData>::New();
+    fan->SetPoints(points);
+    fan->SetPolys(polys);
+    return fan;
+}
+
+/// The triangles of `surface` (triangles only) in the order a tree's leaves
+/// hold them, split as plainly as can be: a range of more than eight
+/// triangles whose centroids spread split at its median (std::nth_element)
+/// along the axis they spread most along, the first such axis of the
+/// largest extent, the lower half first.
+std::vector<int> plainlySplitOrder(const std::vector<std::array<geom::TriangleDistanceTree::Point, 3>>& triangles)
+{
+    struct Centroid {
+        double at[3];
+        int triangle;
+    };
+    std::vector<Centroid> sorted(triangles.size());
+    for (std::size_t t = 0; t < triangles.size(); ++t) {
+        for (std::size_t k = 0; k < 3; ++k)
+            sorted[t].at[k] = (triangles[t][0][k] + triangles[t][1][k] + triangles[t][2][k]) / 3.0;
+        sorted[t].triangle = static_cast<int>(t);
+    }
+    const auto split = [&](const auto& self, std::ptrdiff_t first, std::ptrdiff_t count) -> void {
+        if (count <= 8)
+            return;
+        double lo[3], hi[3];
+        for (int k = 0; k < 3; ++k) {
+            lo[k] = std::numeric_limits<double>::infinity();
+            hi[k] = -std::numeric_limits<double>::infinity();
+        }
+        for (std::ptrdiff_t i = first; i < first + count; ++i)
+            for (int k = 0; k < 3; ++k) {
+                lo[k] = std::min(lo[k], sorted[static_cast<std::size_t>(i)].at[k]);
+                hi[k] = std::max(hi[k], sorted[static_cast<std::size_t>(i)].at[k]);
+            }
+        int axis = 0;
+        for (int k = 1; k < 3; ++k)
+            if (hi[k] - lo[k] > hi[axis] - lo[axis])
+                axis = k;
+        if (!(hi[axis] > lo[axis]))
+            return;
+        const auto begin = sorted.begin() + first;
+        std::nth_element(begin, begin + count / 2, begin + count,
+            [axis](const Centroid& a, const Centroid& b) { return a.at[axis] < b.at[axis]; });
+        self(self, first, count / 2);
+        self(self, first + count / 2, count - count / 2);
+    };
+    split(split, 0, static_cast<std::ptrdiff_t>(sorted.size()));
+    std::vector<int> order(sorted.size());
+    for (std::size_t i = 0; i < sorted.size(); ++i)
+        order[i] = sorted[i].triangle;
+    return order;
+}
 } // namespace
 
 // The tree answers what an exhaustive cell locator answers, near the surface,
@@ -366,20 +438,7 @@ TEST(TriangleDistanceTree, AKnownReachGivesThePlainAnswerToTheBit)
     using Point = geom::TriangleDistanceTree::Point;
     vtkSmartPointer<vtkPolyData> limb = testsupport::realscan::residualLimb(48, 10);
     testsupport::realscan::makeScanLike(limb, 0.2, testsupport::realscan::ScannerPose {}, false);
-    auto fanPoints = vtkSmartPointer<vtkPoints>::New();
-    auto fanPolys = vtkSmartPointer<vtkCellArray>::New();
-    fanPoints->InsertNextPoint(0.0, 0.0, 0.0);
-    for (int i = 0; i <= 40; ++i) {
-        const double angle = 0.02 * i;
-        fanPoints->InsertNextPoint(30.0 * std::cos(angle), 30.0 * std::sin(angle), 0.05 * (i % 3));
-        if (i > 0) {
-            const vtkIdType corners[3] = {0, i, i + 1};
-            fanPolys->InsertNextCell(3, corners);
-        }
-    }
-    auto fan = vtkSmartPointer<vtkPolyData>::New();
-    fan->SetPoints(fanPoints);
-    fan->SetPolys(fanPolys);
+    const vtkSmartPointer<vtkPolyData> fan = needleFan(40, 0.02, 0.05);
     const struct {
         const char* name;
         vtkSmartPointer<vtkPolyData> surface;
@@ -528,4 +587,55 @@ TEST(TriangleDistanceTree, SlabsOfSmallSubtreesLeaveOutNoNearerTriangle)
         }
         EXPECT_GT(asked, 350);
     }
+}
+
+// The build's splits leave the triangles in the order plain median splits
+// leave them (the order decides which of two triangles as near a query
+// answers with), slot by slot with their corners: where centroids tie (a
+// flat grid's, repeated triangles', a needle fan's thin ones side by side)
+// and on a scan-like limb large enough for its subtrees to be built on
+// several threads.
+TEST(TriangleDistanceTree, SlotsInTheOrderOfPlainMedianSplits)
+{
+#if !defined(__GLIBCXX__)
+    GTEST_SKIP() << "the plain splits are those of the GNU library's selection";
+#else
+    auto repeated = testsupport::MeshFactory::flatGrid(6, 6, 1.0);
+    {
+        // Every triangle of the grid twice more, and one of them forty times.
+        vtkCellArray* polys = repeated->GetPolys();
+        const vtkIdType cells = polys->GetNumberOfCells();
+        for (int copy = 0; copy < 2; ++copy)
+            for (vtkIdType c = 0; c < cells; ++c) {
+                vtkIdType count = 0;
+                const vtkIdType* ids = nullptr;
+                polys->GetCellAtId(c, count, ids);
+                const std::vector<vtkIdType> corners(ids, ids + count);
+                polys->InsertNextCell(count, corners.data());
+            }
+        const vtkIdType first[3] = {0, 1, 7};
+        for (int copy = 0; copy < 40; ++copy)
+            polys->InsertNextCell(3, first);
+    }
+    const vtkSmartPointer<vtkPolyData> fan = needleFan(300, 1e-4, 0.0);
+    vtkSmartPointer<vtkPolyData> limb = testsupport::realscan::residualLimb(240, 90);
+    testsupport::realscan::makeScanLike(limb, 0.2, testsupport::realscan::ScannerPose {}, false);
+    const struct {
+        const char* name;
+        vtkSmartPointer<vtkPolyData> surface;
+    } surfaces[] = {{"flat grid", testsupport::MeshFactory::flatGrid(40, 40, 1.0)}, {"repeated triangles", repeated},
+        {"needle fan", fan}, {"scan-like limb", limb}};
+    for (const auto& [name, surface] : surfaces) {
+        SCOPED_TRACE(name);
+        const auto triangles = trianglesOf(surface);
+        ASSERT_FALSE(triangles.empty());
+        const std::vector<int> expected = plainlySplitOrder(triangles);
+        const geom::TriangleDistanceTree tree(surface);
+        for (std::size_t slot = 0; slot < expected.size(); ++slot) {
+            const auto hint = static_cast<std::int64_t>(slot);
+            ASSERT_EQ(tree.triangleIndex(hint), expected[slot]) << "slot " << slot;
+            ASSERT_EQ(tree.triangleCorners(hint), triangles[static_cast<std::size_t>(expected[slot])]);
+        }
+    }
+#endif
 }
