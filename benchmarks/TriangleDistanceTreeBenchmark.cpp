@@ -75,7 +75,7 @@ BENCHMARK(BM_TriangleDistanceTreeBuild)
 // order in chunks of 256 that pass their hint on (as the wall's placement
 // queries the tree), and the lift's kind of query: the squared distance
 // below a bound just short of the wall, which almost none reaches (bounded
-// 1), the same four neighbouring points side by side (bounded 2).
+// 1), the same in groups of eight neighbouring points side by side (bounded 2).
 void BM_TriangleDistanceTreeWallQueries(benchmark::State& state)
 {
     vtkPolyData* limb = benchinputs::scanLikeLimb(static_cast<int>(state.range(0)));

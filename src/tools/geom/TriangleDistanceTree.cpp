@@ -1251,21 +1251,27 @@ inline void laneChildBelow2(
 #if defined(ORTIVEX_DISTANCE_TREE_WIDE)
 /// slabsBeyond for the query points of kQueryLanes lanes at once (their
 /// coordinates axis by axis in `at`, each lane's pass and allowance), four
-/// lanes in each AVX2 register of doubles: bit `lane` of the answer set
-/// where child 0 lies beyond that lane's pass, bit 8 + `lane` where child 1
-/// does, by the same bound.
+/// lanes in each AVX2 register of doubles, for the lanes `into[side]` marks
+/// of each side with a slab: bit `lane` of the answer set where child 0
+/// lies beyond that lane's pass, bit 8 + `lane` where child 1 does, by the
+/// same bound.
 template <typename Slab>
 __attribute__((target("avx2"))) unsigned laneSlabsBeyond(const Slab& slab, const float (&lo)[3][2],
-    const float (&hi)[3][2], const double (&at)[3][kQueryLanes], const double* pass, const double* allowance)
+    const float (&hi)[3][2], const double (&at)[3][kQueryLanes], const double* pass, const double* allowance,
+    const unsigned (&into)[2])
 {
     static_assert(kQueryLanes <= 8);
     unsigned beyond = 0;
     const __m256d zero = _mm256_setzero_pd();
     for (int side = 0; side < 2; ++side) {
+        if (into[side] == 0 || !(slab.low[side] > -std::numeric_limits<double>::infinity()))
+            continue;
         const __m256d low = _mm256_set1_pd(slab.low[side]);
         const __m256d high = _mm256_set1_pd(slab.high[side]);
         const __m256d thickness = _mm256_sub_pd(high, low);
         for (int g = 0; g < kQueryLanes / 4; ++g) {
+            if ((into[side] >> (4 * g) & 0xfu) == 0)
+                continue;
             __m256d p[3];
             __m256d height = zero;
             for (int k = 0; k < 3; ++k) {
@@ -1470,7 +1476,7 @@ void TriangleDistanceTree::searchLanes(const Point* p, int count, LaneBest* lane
                 || slab.low[1] > -std::numeric_limits<double>::infinity()) {
 #if defined(ORTIVEX_DISTANCE_TREE_WIDE)
                 if (wideSlabs) {
-                    const unsigned beyond = laneSlabsBeyond(slab, branch.lo, branch.hi, axes, pass, slabAllowance);
+                    const unsigned beyond = laneSlabsBeyond(slab, branch.lo, branch.hi, axes, pass, slabAllowance, into);
                     into[0] &= ~(beyond & 0xffu);
                     into[1] &= ~(beyond >> 8);
                 }
@@ -1551,8 +1557,9 @@ TriangleDistanceTree::Point TriangleDistanceTree::closestPointWithin(
     if (found.triangle < 0)
         return closestPoint(p, hint);
     // The single query measures its hint first and keeps it against every
-    // triangle as near; no triangle is nearer than the one found.
-    if (hint >= 0 && hint < static_cast<std::int64_t>(slots_.size())) {
+    // triangle as near; no triangle is nearer than the one found (which the
+    // hint may be already).
+    if (hint >= 0 && hint < static_cast<std::int64_t>(slots_.size()) && hint != found.triangle) {
         const Point atHint = triangleClosest(hint, p);
         if (treeLength2(treeSub(atHint, p)) == found.distance2)
             return atHint;

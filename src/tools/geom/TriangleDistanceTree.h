@@ -67,7 +67,7 @@ public:
     /// closestDistance2Below for `count` points side by side, each with its
     /// own bound (`bound2[i]`), into `d2[i]`: to the bit what
     /// closestDistance2Below gives for it (that answer depends on the point
-    /// and the bound alone). Points near each other, four at a time, share
+    /// and the bound alone). Points near each other, eight at a time, share
     /// the walk down the tree and the float tests of its boxes; a group
     /// enters a node where it may hold an answer of any of its points.
     void closestDistances2Below(const Point* p, const double* bound2, std::size_t count, double* d2) const;
@@ -187,7 +187,7 @@ private:
 
     /// A side-by-side query's best so far for one of its points (searchLanes).
     struct LaneBest;
-    /// The side-by-side search of up to four points (`lane[i]` starting from
+    /// The side-by-side search of up to eight points (`lane[i]` starting from
     /// its bound and reach): each gets the nearest triangle below its bound
     /// and, with `Ties`, among those as near the one the single search
     /// without a hint takes first.

@@ -541,10 +541,24 @@ TEST(TriangleDistanceTree, SlabsOfSmallSubtreesLeaveOutNoNearerTriangle)
 // hint, measured alone, must win the ties it wins in the single query (a
 // flat grid's corners and edges, a needle fan's apex). Groups of one, a
 // few, a full group and more, of neighbouring points and of points far
-// apart.
+// apart; an empty tree answers as its single queries do.
 TEST(TriangleDistanceTree, SideBySideQueriesGiveEachPointItsSingleAnswer)
 {
     using Point = geom::TriangleDistanceTree::Point;
+    {
+        const geom::TriangleDistanceTree empty(nullptr);
+        const Point p[2] = {{1.0, 2.0, 3.0}, {-4.0, 0.5, 2.0}};
+        const double bound2[2] = {4.0, std::numeric_limits<double>::infinity()};
+        double d2[2] = {0.0, 0.0};
+        empty.closestDistances2Below(p, bound2, 2, d2);
+        EXPECT_EQ(d2[0], 4.0);
+        EXPECT_EQ(d2[1], std::numeric_limits<double>::infinity());
+        geom::TriangleDistanceTree::NearestWithin found[2];
+        empty.nearestWithin(p, bound2, 2, found);
+        std::int64_t hint = -1;
+        EXPECT_EQ(empty.closestPointWithin(p[0], hint, found[0]), p[0]);
+        EXPECT_EQ(hint, -1);
+    }
     for (const auto& [name, surface] : surfacesWithTies()) {
         SCOPED_TRACE(name);
         const geom::TriangleDistanceTree tree(surface);
