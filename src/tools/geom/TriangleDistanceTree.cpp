@@ -1452,7 +1452,7 @@ void TriangleDistanceTree::searchLanes(const Point* p, int count, LaneBest* lane
                                 limit[i] = std::min(d2, own.reach);
                                 pass[i] = passOver(limit[i], scale[i]);
                                 floatPass[i] = passAsFloat(pass[i]);
-                            } else if (Ties && d2 == own.best
+                            } else if (Ties && d2 == own.best && own.slot >= 0
                                 && searchedBefore(p[i], t, next.path, next.depth, own.slot, own.path, own.depth)) {
                                 own.slot = t;
                                 own.point = q;
