@@ -1316,7 +1316,8 @@ void liftOuterFace(std::span<Vec> at, vtkCellArray* polys, std::span<const unsig
     };
     // Adds the triangle `a` to `run`: its samples proved clear by `offOf`
     // answered by the bound, those the memo remembers by their answer.
-    const auto addTo = [&](Run& run, Asked a, const auto& offOf) {
+    // False where none is left to search: `a` is answered then.
+    const auto addTo = [&](Run& run, Asked& a, const auto& offOf) {
         const Corners corner = cornersOf(a.f);
         const auto samples = samplesOf(corner);
         const std::size_t index = run.asked.size();
@@ -1344,7 +1345,10 @@ void liftOuterFace(std::span<Vec> at, vtkCellArray* polys, std::span<const unsig
             }
             run.answers.push_back({index, k, by});
         }
+        if (run.answers.empty() || run.answers.back()[0] != index)
+            return false;
         run.asked.push_back(a);
+        return true;
     };
     // Searches the run's samples side by side and remembers the midpoints'
     // answers.
@@ -1406,10 +1410,12 @@ void liftOuterFace(std::span<Vec> at, vtkCellArray* polys, std::span<const unsig
                 if (!which[f])
                     continue;
                 const Corners corner = cornersOf(f);
-                if (measured[corner[0]] && measured[corner[1]] && measured[corner[2]])
-                    addTo(lacks, askLack(f), offOfLack);
-                else
-                    addTo(mays, askMay(f), offOfMay);
+                if (measured[corner[0]] && measured[corner[1]] && measured[corner[2]]) {
+                    if (Asked a = askLack(f); !addTo(lacks, a, offOfLack))
+                        lack[f] = lackOf(a);
+                }
+                else if (Asked a = askMay(f); !addTo(mays, a, offOfMay))
+                    unsure[f] = mayLack(a);
                 if (lacks.at.size() >= kRunSearches)
                     judge(lacks, false);
                 if (mays.at.size() >= kRunSearches)
@@ -1422,8 +1428,10 @@ void liftOuterFace(std::span<Vec> at, vtkCellArray* polys, std::span<const unsig
         tbb::parallel_for(tbb::blocked_range<std::size_t>(0, faces.size()), [&](const auto& range) {
             Run lacks;
             for (std::size_t f = range.begin(); f != range.end(); ++f) {
-                if (unsure[f])
-                    addTo(lacks, askLack(f), offOfLack);
+                if (!unsure[f])
+                    continue;
+                if (Asked a = askLack(f); !addTo(lacks, a, offOfLack))
+                    lack[f] = lackOf(a);
                 if (lacks.at.size() >= kRunSearches)
                     judge(lacks, false);
             }
