@@ -1093,13 +1093,10 @@ namespace {
 
 /// The wall asked at the point of `surface` nearest `q`, and how far `q`
 /// lies off it; `away`, when given, gets the way out from that point.
-/// `found`, where given, is what the tree's nearestWithin found for `q`
-/// without a reach, side by side with other points.
 std::pair<double, double> wallAndDistance(const geom::TriangleDistanceTree& surface, const WallOnSurface& wallAt,
-    const Vec& q, std::int64_t& hint, Vec* away, const geom::TriangleDistanceTree::NearestWithin* found = nullptr)
+    const Vec& q, std::int64_t& hint, Vec* away)
 {
-    const Vec c = found != nullptr ? surface.closestPointWithin(q, hint, *found)
-                                   : surface.closestPoint(q, hint);
+    const Vec c = surface.closestPoint(q, hint);
     const Vec u = sub(q, c);
     const double d = length(u);
     if (away != nullptr)
@@ -1136,33 +1133,17 @@ void measureOuterFace(std::span<const Vec> at, std::span<const unsigned char> wh
     if (which.size() != n || surface.empty())
         return;
     sizedFor(into, n);
-    // The points to measure a few at a time, their searches side by side;
-    // each then takes its answer in turn with the hint its predecessor left.
-    constexpr std::size_t kSideBySide = 8;
     tbb::parallel_for(tbb::blocked_range<std::size_t>(0, n), [&](const auto& range) {
         std::int64_t hint = -1;
-        for (std::size_t i = range.begin(); i != range.end();) {
-            std::size_t ids[kSideBySide];
-            geom::TriangleDistanceTree::Point q[kSideBySide];
-            std::size_t count = 0;
-            for (; i != range.end() && count < kSideBySide; ++i)
-                if (which[i] && !into.measured[i]) {
-                    ids[count] = i;
-                    q[count++] = at[i];
-                }
-            double anywhere[kSideBySide];
-            std::fill(anywhere, anywhere + kSideBySide, std::numeric_limits<double>::infinity());
-            geom::TriangleDistanceTree::NearestWithin found[kSideBySide];
-            surface.nearestWithin(q, anywhere, count, found);
-            for (std::size_t j = 0; j < count; ++j) {
-                const std::size_t m = ids[j];
-                Vec away {};
-                const auto [wall, d] = wallAndDistance(surface, wallAt, at[m], hint, &away, &found[j]);
-                into.off[m] = d;
-                into.wall[m] = wall;
-                into.out[m] = wall > 0.0 && d >= kOuterFaceShare * wall ? away : Vec {0.0, 0.0, 0.0};
-                into.measured[m] = 1;
-            }
+        for (std::size_t i = range.begin(); i != range.end(); ++i) {
+            if (!which[i] || into.measured[i])
+                continue;
+            Vec away {};
+            const auto [wall, d] = wallAndDistance(surface, wallAt, at[i], hint, &away);
+            into.off[i] = d;
+            into.wall[i] = wall;
+            into.out[i] = wall > 0.0 && d >= kOuterFaceShare * wall ? away : Vec {0.0, 0.0, 0.0};
+            into.measured[i] = 1;
         }
     });
 }
