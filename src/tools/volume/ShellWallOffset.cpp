@@ -787,6 +787,7 @@ struct WallOffset {
             });
     }
 };
+
 /// Per point of `designed` (its points `inner`), whether it lies within
 /// `reach` (over the face's edges) of an open edge of the face (`within`),
 /// and whether within twice that (`withinTwice`): one walk to the wider band
