@@ -74,11 +74,13 @@ BENCHMARK(BM_TriangleDistanceTreeBuild)
 // Closest points a 3 mm wall off the same limb, one per point, in point
 // order in chunks of 256 that pass their hint on (as the wall's placement
 // queries the tree), and the lift's kind of query: the squared distance
-// below a bound just short of the wall, which almost none reaches.
+// below a bound just short of the wall, which almost none reaches (bounded
+// 1), the same in groups of eight neighbouring points side by side (bounded 2).
 void BM_TriangleDistanceTreeWallQueries(benchmark::State& state)
 {
     vtkPolyData* limb = benchinputs::scanLikeLimb(static_cast<int>(state.range(0)));
     const bool bounded = state.range(1) != 0;
+    const bool sideBySide = state.range(1) == 2;
     const geom::TriangleDistanceTree tree(limb);
     const std::vector<Point> queries = pointsOff(limb, 3.0);
     const double bound2 = 2.92 * 2.92;
@@ -87,9 +89,18 @@ void BM_TriangleDistanceTreeWallQueries(benchmark::State& state)
             [&](const tbb::blocked_range<std::size_t>& range) {
                 std::int64_t hint = -1;
                 double sum = 0.0;
-                for (std::size_t k = range.begin(); k != range.end(); ++k)
-                    sum += bounded ? tree.closestDistance2Below(queries[k], bound2, hint)
-                                   : tree.closestPoint(queries[k], hint)[0];
+                if (sideBySide) {
+                    const std::size_t n = range.size();
+                    const std::vector<double> bounds(n, bound2);
+                    std::vector<double> d2(n);
+                    tree.closestDistances2Below(queries.data() + range.begin(), bounds.data(), n, d2.data());
+                    for (const double d : d2)
+                        sum += d;
+                }
+                else
+                    for (std::size_t k = range.begin(); k != range.end(); ++k)
+                        sum += bounded ? tree.closestDistance2Below(queries[k], bound2, hint)
+                                       : tree.closestPoint(queries[k], hint)[0];
                 benchmark::DoNotOptimize(sum);
             });
     }
@@ -100,6 +111,8 @@ BENCHMARK(BM_TriangleDistanceTreeWallQueries)
     ->Args({981000, 0})
     ->Args({245000, 1})
     ->Args({981000, 1})
+    ->Args({245000, 2})
+    ->Args({981000, 2})
     ->ArgNames({"triangles", "bounded"})
     ->Unit(benchmark::kMillisecond)
     ->UseRealTime();

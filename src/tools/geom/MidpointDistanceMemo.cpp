@@ -45,17 +45,36 @@ MidpointDistanceMemo::MidpointDistanceMemo(const TriangleDistanceTree& tree)
 
 MidpointDistanceMemo::~MidpointDistanceMemo() = default;
 
-double MidpointDistanceMemo::closestDistance2Below(
-    const Point& midpoint, std::uint64_t a, std::uint64_t b, double bound2, std::int64_t& hint) const
+bool MidpointDistanceMemo::recall(
+    const Point& midpoint, std::uint64_t a, std::uint64_t b, double bound2, double& d2) const
 {
     const std::uint64_t low = std::min(a, b);
     const std::uint64_t high = std::max(a, b);
-    Entry& entry = tables_->perThread.local()[slotOf(low, high)];
+    const Entry& entry = tables_->perThread.local()[slotOf(low, high)];
     // Compared exactly; a NaN never matches and goes to the tree each time.
-    if (entry.bound2 == bound2 && entry.low == low && entry.high == high && entry.midpoint == midpoint)
-        return entry.distance2;
-    const double d2 = tree_.closestDistance2Below(midpoint, bound2, hint);
-    entry = {low, high, midpoint, bound2, d2};
+    if (entry.bound2 == bound2 && entry.low == low && entry.high == high && entry.midpoint == midpoint) {
+        d2 = entry.distance2;
+        return true;
+    }
+    return false;
+}
+
+void MidpointDistanceMemo::remember(
+    const Point& midpoint, std::uint64_t a, std::uint64_t b, double bound2, double d2) const
+{
+    const std::uint64_t low = std::min(a, b);
+    const std::uint64_t high = std::max(a, b);
+    tables_->perThread.local()[slotOf(low, high)] = {low, high, midpoint, bound2, d2};
+}
+
+double MidpointDistanceMemo::closestDistance2Below(
+    const Point& midpoint, std::uint64_t a, std::uint64_t b, double bound2, std::int64_t& hint) const
+{
+    double d2 = 0.0;
+    if (recall(midpoint, a, b, bound2, d2))
+        return d2;
+    d2 = tree_.closestDistance2Below(midpoint, bound2, hint);
+    remember(midpoint, a, b, bound2, d2);
     return d2;
 }
 

@@ -37,6 +37,15 @@ public:
     double closestDistance2Below(
         const Point& midpoint, std::uint64_t a, std::uint64_t b, double bound2, std::int64_t& hint) const;
 
+    /// The answer remembered for the same edge, midpoint and bound, into
+    /// `d2`; false where there is none (the caller then asks the tree and
+    /// may remember its answer).
+    bool recall(const Point& midpoint, std::uint64_t a, std::uint64_t b, double bound2, double& d2) const;
+
+    /// Remembers `d2`, the tree's closestDistance2Below of `midpoint` and
+    /// `bound2`, for the edge between `a` and `b`.
+    void remember(const Point& midpoint, std::uint64_t a, std::uint64_t b, double bound2, double d2) const;
+
 private:
     struct Tables;
     const TriangleDistanceTree& tree_;

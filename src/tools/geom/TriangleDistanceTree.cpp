@@ -16,6 +16,10 @@
 #if defined(__SSE2__)
 #include <emmintrin.h>
 #endif
+#if defined(__x86_64__) && defined(__GNUC__)
+#include <immintrin.h>
+#define ORTIVEX_DISTANCE_TREE_WIDE 1
+#endif
 
 #include <algorithm>
 #include <bit>
@@ -862,6 +866,7 @@ struct FloatQuery {
     float gap;
     float shrink;
 #endif
+    FloatQuery() = default;
     /// For the point `p` and triangles of coordinates up to `magnitude`
     /// (the sum of both magnitudes is at most twice it).
     FloatQuery(const TreePoint& p, double magnitude)
@@ -881,6 +886,27 @@ struct FloatQuery {
         shrink = lanes(1.0f - 0x1p-20f);
     }
 };
+
+/// The squared distance a search reaches given that the surface lies
+/// within sqrt(`within2`): just beyond it, so that what lies at it is
+/// searched.
+inline double reachOf(double within2)
+{
+    return within2 < std::numeric_limits<double>::infinity()
+        ? std::nextafter(within2, std::numeric_limits<double>::infinity())
+        : within2;
+}
+
+/// The bound a triangle's screens pass it over by, over a best squared
+/// distance `d2` with a margin far above the rounding of those measures on
+/// coordinates up to `scale`.
+inline double passOver(double d2, double scale)
+{
+    if (!(d2 < std::numeric_limits<double>::infinity()))
+        return d2;
+    const double reach = std::sqrt(d2) * (1.0 + 1e-9) + 1e-9 * scale;
+    return reach * reach;
+}
 
 /// `pass` (not negative) as a float no smaller than it (infinity beyond
 /// the floats): rounded, then one float up where that fell below it.
@@ -1067,9 +1093,7 @@ double TriangleDistanceTree::search(
     // a distance the surface is known to lie within, at most that far: what
     // lies farther holds no triangle nearer than the answer, nor one as near
     // (a tie, which the first of them in the search's order takes).
-    const double reach = within2 < std::numeric_limits<double>::infinity()
-        ? std::nextafter(within2, std::numeric_limits<double>::infinity())
-        : within2;
+    const double reach = reachOf(within2);
     double limit = std::min(best, reach);
     // The search takes the steps the exact boxes give (which child first,
     // which to leave out), the float boxes deciding where their bounds tell.
@@ -1103,12 +1127,7 @@ double TriangleDistanceTree::search(
     // plane, so a triangle passed over could not have come nearer than the
     // best one.
     const double scale = 1.0 + largestCoordinate_ + std::max({std::abs(p[0]), std::abs(p[1]), std::abs(p[2])});
-    const auto passBound = [scale](double d2) {
-        if (!(d2 < std::numeric_limits<double>::infinity()))
-            return d2;
-        const double reach = std::sqrt(d2) * (1.0 + 1e-9) + 1e-9 * scale;
-        return reach * reach;
-    };
+    const auto passBound = [scale](double d2) { return passOver(d2, scale); };
     double pass = passBound(limit);
     // What the slabs' bound loses to rounding, far over that of its few
     // operations on coordinates up to `scale` (a unit normal in doubles,
@@ -1196,6 +1215,400 @@ double TriangleDistanceTree::search(
     if (closest != nullptr)
         *closest = bestPoint;
     return best;
+}
+
+} // namespace geom
+
+namespace geom {
+
+namespace {
+
+/// Side-by-side queries take this many points at once, a float lane each
+/// (in groups of four, one SSE register of floats).
+constexpr int kQueryLanes = 8;
+constexpr int kLaneGroups = kQueryLanes / 4;
+
+/// Up to kQueryLanes query points as the side-by-side search bounds a
+/// branch's children by, lane by lane in floats: each child's nearer bound
+/// as childDistanceBounds2 gives it (the same margin, taken at the largest
+/// magnitude of the lanes, and the same shrinking), a lower bound of the
+/// squared distance childDistances2 gives from that lane's point.
+struct LaneBoxQuery {
+#if defined(__SSE2__)
+    __m128 at[kLaneGroups][3];
+    __m128 margin;
+#else
+    float at[3][kQueryLanes];
+    float margin;
+#endif
+    LaneBoxQuery(const TreePoint* p, int count, double magnitude)
+    {
+        const auto margin2 = static_cast<float>(0x1p-19 * (magnitude + 0x1p-90));
+        float at4[3][kQueryLanes] = {};
+        for (int lane = 0; lane < count; ++lane)
+            for (int k = 0; k < 3; ++k)
+                at4[k][lane] = static_cast<float>(p[lane][static_cast<std::size_t>(k)]);
+#if defined(__SSE2__)
+        for (int g = 0; g < kLaneGroups; ++g)
+            for (int k = 0; k < 3; ++k)
+                at[g][k] = _mm_loadu_ps(at4[k] + 4 * g);
+        margin = _mm_set1_ps(margin2);
+#else
+        std::memcpy(at, at4, sizeof at);
+        margin = margin2;
+#endif
+    }
+};
+
+/// Per lane, a lower bound of the squared distance from its point to child
+/// `side` of a branch (its float box `lo`, `hi`), into `below`.
+inline void laneChildBelow2(
+    const float (&lo)[3][2], const float (&hi)[3][2], int side, const LaneBoxQuery& q, float* below)
+{
+#if defined(__SSE2__)
+    const __m128 zero = _mm_setzero_ps();
+    const __m128 low[3] = {_mm_set1_ps(lo[0][side]), _mm_set1_ps(lo[1][side]), _mm_set1_ps(lo[2][side])};
+    const __m128 high[3] = {_mm_set1_ps(hi[0][side]), _mm_set1_ps(hi[1][side]), _mm_set1_ps(hi[2][side])};
+    for (int g = 0; g < kLaneGroups; ++g) {
+        __m128 sum = zero;
+        for (int k = 0; k < 3; ++k) {
+            const __m128 signedGap = _mm_max_ps(_mm_sub_ps(low[k], q.at[g][k]), _mm_sub_ps(q.at[g][k], high[k]));
+            const __m128 gap = _mm_max_ps(_mm_sub_ps(signedGap, q.margin), zero);
+            sum = _mm_add_ps(sum, _mm_mul_ps(gap, gap));
+        }
+        _mm_storeu_ps(below + 4 * g, _mm_mul_ps(sum, _mm_set1_ps(1.0f - 0x1p-20f)));
+    }
+#else
+    for (int lane = 0; lane < kQueryLanes; ++lane) {
+        float sum = 0.0f;
+        for (int k = 0; k < 3; ++k) {
+            const float signedGap = std::max(lo[k][side] - q.at[k][lane], q.at[k][lane] - hi[k][side]);
+            const float g = std::max(signedGap - q.margin, 0.0f);
+            sum += g * g;
+        }
+        below[lane] = sum * (1.0f - 0x1p-20f);
+    }
+#endif
+}
+
+#if defined(ORTIVEX_DISTANCE_TREE_WIDE)
+/// slabsBeyond for the query points of kQueryLanes lanes at once (their
+/// coordinates axis by axis in `at`, each lane's pass and allowance), four
+/// lanes in each AVX2 register of doubles, for the lanes `into[side]` marks
+/// of each side with a slab: bit `lane` of the answer set where child 0
+/// lies beyond that lane's pass, bit 8 + `lane` where child 1 does, by the
+/// same bound.
+template <typename Slab>
+__attribute__((target("avx2"))) unsigned laneSlabsBeyond(const Slab& slab, const float (&lo)[3][2],
+    const float (&hi)[3][2], const double (&at)[3][kQueryLanes], const double* pass, const double* allowance,
+    const unsigned (&into)[2])
+{
+    static_assert(kQueryLanes <= 8);
+    unsigned beyond = 0;
+    const __m256d zero = _mm256_setzero_pd();
+    for (int side = 0; side < 2; ++side) {
+        if (into[side] == 0 || !(slab.low[side] > -std::numeric_limits<double>::infinity()))
+            continue;
+        const __m256d low = _mm256_set1_pd(slab.low[side]);
+        const __m256d high = _mm256_set1_pd(slab.high[side]);
+        const __m256d thickness = _mm256_sub_pd(high, low);
+        for (int g = 0; g < kQueryLanes / 4; ++g) {
+            if ((into[side] >> (4 * g) & 0xfu) == 0)
+                continue;
+            __m256d p[3];
+            __m256d height = zero;
+            for (int k = 0; k < 3; ++k) {
+                p[k] = _mm256_loadu_pd(at[k] + 4 * g);
+                height = _mm256_add_pd(height, _mm256_mul_pd(_mm256_set1_pd(slab.normal[k][side]), p[k]));
+            }
+            const __m256d gap = _mm256_sub_pd(height, _mm256_min_pd(_mm256_max_pd(height, low), high));
+            __m256d foot2 = zero;
+            for (int k = 0; k < 3; ++k) {
+                const __m256d f = _mm256_sub_pd(p[k], _mm256_mul_pd(gap, _mm256_set1_pd(slab.normal[k][side])));
+                const __m256d boxLo = _mm256_set1_pd(static_cast<double>(lo[k][side]));
+                const __m256d boxHi = _mm256_set1_pd(static_cast<double>(hi[k][side]));
+                const __m256d d = _mm256_max_pd(_mm256_max_pd(_mm256_sub_pd(boxLo, f), _mm256_sub_pd(f, boxHi)), zero);
+                foot2 = _mm256_add_pd(foot2, _mm256_mul_pd(d, d));
+            }
+            const __m256d across2
+                = _mm256_max_pd(_mm256_sub_pd(foot2, _mm256_mul_pd(thickness, thickness)), zero);
+            const __m256d bound = _mm256_sub_pd(
+                _mm256_add_pd(_mm256_mul_pd(gap, gap), across2), _mm256_loadu_pd(allowance + 4 * g));
+            const auto mask = static_cast<unsigned>(
+                _mm256_movemask_pd(_mm256_cmp_pd(bound, _mm256_loadu_pd(pass + 4 * g), _CMP_GT_OQ)));
+            beyond |= mask << (8 * side + 4 * g);
+        }
+    }
+    return beyond;
+}
+#endif
+
+/// The lanes (bits) whose bound `below` is at most their `pass`.
+inline unsigned lanesWithin(const float* below, const float* pass)
+{
+#if defined(__SSE2__)
+    unsigned within = 0;
+    for (int g = 0; g < kLaneGroups; ++g)
+        within |= static_cast<unsigned>(
+                      _mm_movemask_ps(_mm_cmple_ps(_mm_loadu_ps(below + 4 * g), _mm_loadu_ps(pass + 4 * g))))
+            << (4 * g);
+    return within;
+#else
+    unsigned within = 0;
+    for (int lane = 0; lane < kQueryLanes; ++lane)
+        within |= (below[lane] <= pass[lane] ? 1u : 0u) << lane;
+    return within;
+#endif
+}
+
+} // namespace
+
+/// One point of a side-by-side search: what it searches below (`best`,
+/// replaced by each nearer triangle, and `within`, as the single search's
+/// bound and within2; `reach` as search() reaches from it), and the
+/// triangle it found with the path to its leaf (`path`: a bit per branch
+/// from the root down, the side taken, the first one highest; `depth` of
+/// them).
+struct TriangleDistanceTree::LaneBest {
+    double best = std::numeric_limits<double>::infinity();
+    double within = std::numeric_limits<double>::infinity();
+    double reach = std::numeric_limits<double>::infinity();
+    std::int64_t slot = -1;
+    Point point {0.0, 0.0, 0.0};
+    std::uint64_t path = 0;
+    int depth = 0;
+};
+
+bool TriangleDistanceTree::searchedBefore(const Point& p, std::int64_t a, std::uint64_t pathA, int depthA,
+    std::int64_t b, std::uint64_t pathB, int depthB) const
+{
+    if (pathA == pathB && depthA == depthB)
+        return a < b;
+    // The paths part at the first bit they differ in (no leaf lies below
+    // another, so both go on past it); the branch there is found from the
+    // root along their common sides.
+    const int level = std::countl_zero(pathA ^ pathB);
+    std::int32_t branch = 0;
+    for (int l = 0; l < level; ++l)
+        branch = branches_[static_cast<std::size_t>(branch)].first[pathA >> (63 - l) & 1u];
+    const BranchBoxes& exact = branchBoxes_[static_cast<std::size_t>(branch)];
+    double d2[2];
+    childDistances2(exact.lo, exact.hi, p, d2);
+    const std::uint64_t nearer = d2[0] <= d2[1] ? 0u : 1u;
+    return (pathA >> (63 - level) & 1u) == nearer;
+}
+
+template <bool Ties>
+void TriangleDistanceTree::searchLanes(const Point* p, int count, LaneBest* lane) const
+{
+    // The float tests hold where they hold for the single search; a point
+    // beyond them is searched alone, as the single search would search it.
+    double magnitude = largestCoordinate_;
+    for (int i = 0; i < count; ++i)
+        magnitude = std::max({magnitude, std::abs(p[i][0]), std::abs(p[i][1]), std::abs(p[i][2])});
+    if (!(floatBoxes_ && magnitude < kFloatScreenReach && magnitude > 0x1p-40) || slots_.empty()) {
+        for (int i = 0; i < count; ++i) {
+            std::int64_t hint = -1;
+            Point closest = p[i];
+            const double d2 = search(p[i], hint, &closest, lane[i].best, lane[i].within);
+            if (d2 < lane[i].best) {
+                lane[i].best = d2;
+                lane[i].slot = hint;
+                lane[i].point = closest;
+            }
+        }
+        return;
+    }
+    // Per lane as in search(): its limit, the screens' pass over it and
+    // that pass as a float, its screens' query and the slabs' allowance.
+    double limit[kQueryLanes];
+    double pass[kQueryLanes] = {};
+    float floatPass[kQueryLanes] = {};
+    double scale[kQueryLanes];
+    double slabAllowance[kQueryLanes] = {};
+    FloatQuery inFloats[kQueryLanes];
+    for (int i = 0; i < count; ++i) {
+        const Point& q = p[i];
+        const double own = std::max({largestCoordinate_, std::abs(q[0]), std::abs(q[1]), std::abs(q[2])});
+        scale[i] = 1.0 + largestCoordinate_ + std::max({std::abs(q[0]), std::abs(q[1]), std::abs(q[2])});
+        slabAllowance[i] = 0x1p-40 * scale[i] * scale[i];
+        inFloats[i] = FloatQuery(q, own);
+        lane[i].reach = reachOf(lane[i].within);
+        limit[i] = std::min(lane[i].best, lane[i].reach);
+        pass[i] = passOver(limit[i], scale[i]);
+        floatPass[i] = passAsFloat(pass[i]);
+    }
+    const LaneBoxQuery boxes(p, count, magnitude);
+    // The points axis by axis, lanes past `count` at the origin (their
+    // answers go unread), for the slabs four lanes at once.
+    double axes[3][kQueryLanes] = {};
+    for (int i = 0; i < count; ++i)
+        for (int k = 0; k < 3; ++k)
+            axes[k][i] = p[i][static_cast<std::size_t>(k)];
+#if defined(ORTIVEX_DISTANCE_TREE_WIDE)
+    static const bool wideSlabs = __builtin_cpu_supports("avx2");
+#endif
+    const unsigned all = (1u << count) - 1u;
+    /// A node still to search for the lanes `lanes`, each with a lower
+    /// bound of its box's distance, at the end of `path` (`depth` sides).
+    struct Pending {
+        std::int32_t first;
+        std::int32_t count;
+        std::int32_t depth;
+        unsigned lanes;
+        std::uint64_t path;
+        float below[kQueryLanes];
+    };
+    Pending stack[128];
+    int top = 0;
+    stack[top++] = {0, branches_.empty() ? static_cast<std::int32_t>(slots_.size()) : 0, 0, all, 0, {}};
+    while (top > 0) {
+        Pending next = stack[--top];
+        unsigned lanes = next.lanes & lanesWithin(next.below, floatPass);
+        while (lanes != 0) {
+            if (next.count > 0) {
+                const LeafBlock* block = &leafBlocks_[static_cast<std::size_t>(next.first)];
+                for (std::int32_t left = next.count; left > 0; left -= 4, ++block)
+                    for (unsigned each = lanes; each != 0; each &= each - 1) {
+                        const int i = std::countr_zero(each);
+                        LaneBest& own = lane[i];
+                        LeafScreen screen;
+                        unsigned passed = screenLeafBlock(*block, inFloats[i], floatPass[i], screen);
+                        if (left < 4)
+                            passed |= 0xfu << left;
+                        const double blockPass = pass[i];
+                        for (unsigned tris = ~passed & 0xfu; tris != 0; tris &= tris - 1) {
+                            const int k = std::countr_zero(tris);
+                            if (pass[i] != blockPass
+                                && (screen.boxGap2[k] > pass[i] || screen.height2[k] > pass[i]
+                                    || screen.footGap2[k] > pass[i]))
+                                continue;
+                            const std::int64_t t = block->slot + k;
+                            const Point q = triangleClosest(t, p[i]);
+                            const double d2 = treeLength2(treeSub(q, p[i]));
+                            if (d2 < own.best) {
+                                own.best = d2;
+                                own.slot = t;
+                                own.point = q;
+                                own.path = next.path;
+                                own.depth = next.depth;
+                                limit[i] = std::min(d2, own.reach);
+                                pass[i] = passOver(limit[i], scale[i]);
+                                floatPass[i] = passAsFloat(pass[i]);
+                            } else if (Ties && d2 == own.best && own.slot >= 0
+                                && searchedBefore(p[i], t, next.path, next.depth, own.slot, own.path, own.depth)) {
+                                own.slot = t;
+                                own.point = q;
+                                own.path = next.path;
+                                own.depth = next.depth;
+                            }
+                        }
+                    }
+                break;
+            }
+            const std::int32_t at = next.first;
+            const Branch& branch = branches_[static_cast<std::size_t>(at)];
+            float below[2][kQueryLanes];
+            laneChildBelow2(branch.lo, branch.hi, 0, boxes, below[0]);
+            laneChildBelow2(branch.lo, branch.hi, 1, boxes, below[1]);
+            unsigned into[2] = {lanes & lanesWithin(below[0], floatPass), lanes & lanesWithin(below[1], floatPass)};
+            // A child its slab and box put beyond a lane's bound is left out
+            // for that lane (only small children have a finite slab).
+            const BranchSlab& slab = branchSlabs_[static_cast<std::size_t>(at)];
+            if (slab.low[0] > -std::numeric_limits<double>::infinity()
+                || slab.low[1] > -std::numeric_limits<double>::infinity()) {
+#if defined(ORTIVEX_DISTANCE_TREE_WIDE)
+                if (wideSlabs) {
+                    const unsigned beyond = laneSlabsBeyond(slab, branch.lo, branch.hi, axes, pass, slabAllowance, into);
+                    into[0] &= ~(beyond & 0xffu);
+                    into[1] &= ~(beyond >> 8);
+                }
+                else
+#endif
+                for (unsigned each = into[0] | into[1]; each != 0; each &= each - 1) {
+                    const int i = std::countr_zero(each);
+                    const unsigned beyond = slabsBeyond(slab, branch.lo, branch.hi, p[i], pass[i], slabAllowance[i]);
+                    into[0] &= ~((beyond & 1u) << i);
+                    into[1] &= ~((beyond >> 1 & 1u) << i);
+                }
+            }
+            if ((into[0] | into[1]) == 0)
+                break;
+            // Down the child nearer the first lane that enters either, the
+            // other left on the stack.
+            int nearer = into[0] == 0 ? 1 : 0;
+            if (into[0] != 0 && into[1] != 0) {
+                const int i = std::countr_zero(into[0] | into[1]);
+                nearer = below[0][i] <= below[1][i] ? 0 : 1;
+            }
+            const int farther = 1 - nearer;
+            if (into[farther] != 0) {
+                Pending& left = stack[top++];
+                left = {branch.first[farther], branch.count[farther], next.depth + 1, into[farther],
+                    next.path | (static_cast<std::uint64_t>(farther) << (63 - next.depth)), {}};
+                std::memcpy(left.below, below[farther], sizeof left.below);
+            }
+            if (into[nearer] == 0)
+                break;
+            next.path |= static_cast<std::uint64_t>(nearer) << (63 - next.depth);
+            next.depth += 1;
+            next.first = branch.first[nearer];
+            next.count = branch.count[nearer];
+            lanes = into[nearer];
+        }
+    }
+}
+
+void TriangleDistanceTree::closestDistances2Below(
+    const Point* p, const double* bound2, std::size_t count, double* d2) const
+{
+    for (std::size_t from = 0; from < count; from += kQueryLanes) {
+        const int n = static_cast<int>(std::min<std::size_t>(kQueryLanes, count - from));
+        LaneBest lane[kQueryLanes];
+        for (int i = 0; i < n; ++i)
+            lane[i].best = bound2[from + static_cast<std::size_t>(i)];
+        searchLanes<false>(p + from, n, lane);
+        for (int i = 0; i < n; ++i) {
+            const double bound = bound2[from + static_cast<std::size_t>(i)];
+            d2[from + static_cast<std::size_t>(i)] = lane[i].best < bound ? lane[i].best : bound;
+        }
+    }
+}
+
+void TriangleDistanceTree::nearestWithin(
+    const Point* p, const double* within2, std::size_t count, NearestWithin* found) const
+{
+    for (std::size_t from = 0; from < count; from += kQueryLanes) {
+        const int n = static_cast<int>(std::min<std::size_t>(kQueryLanes, count - from));
+        LaneBest lane[kQueryLanes];
+        for (int i = 0; i < n; ++i)
+            lane[i].within = within2[from + static_cast<std::size_t>(i)];
+        searchLanes<true>(p + from, n, lane);
+        for (int i = 0; i < n; ++i) {
+            NearestWithin& out = found[from + static_cast<std::size_t>(i)];
+            out = {};
+            if (lane[i].slot >= 0 && lane[i].best <= within2[from + static_cast<std::size_t>(i)])
+                out = {lane[i].best, lane[i].slot, lane[i].point};
+        }
+    }
+}
+
+TriangleDistanceTree::Point TriangleDistanceTree::closestPointWithin(
+    const Point& p, std::int64_t& hint, const NearestWithin& found) const
+{
+    // Nothing within the reach: the single query's plain search answers.
+    if (found.triangle < 0)
+        return closestPoint(p, hint);
+    // The single query measures its hint first and keeps it against every
+    // triangle as near; no triangle is nearer than the one found (which the
+    // hint may be already).
+    if (hint >= 0 && hint < static_cast<std::int64_t>(slots_.size()) && hint != found.triangle) {
+        const Point atHint = triangleClosest(hint, p);
+        if (treeLength2(treeSub(atHint, p)) == found.distance2)
+            return atHint;
+    }
+    hint = found.triangle;
+    return found.point;
 }
 
 } // namespace geom

@@ -64,6 +64,34 @@ public:
     /// all, closestPoint answers.
     Point closestPointWithin(const Point& p, std::int64_t& hint, double within2) const;
 
+    /// closestDistance2Below for `count` points side by side, each with its
+    /// own bound (`bound2[i]`), into `d2[i]`: to the bit what
+    /// closestDistance2Below gives for it (that answer depends on the point
+    /// and the bound alone). Points near each other, eight at a time, share
+    /// the walk down the tree and the float tests of its boxes; a group
+    /// enters a node where it may hold an answer of any of its points.
+    void closestDistances2Below(const Point* p, const double* bound2, std::size_t count, double* d2) const;
+
+    /// What closestPointWithin finds for a point apart from its hint: the
+    /// triangle it takes where no hint is given (-1 where none lies within
+    /// the reach), its squared distance and its nearest point.
+    struct NearestWithin {
+        double distance2 = std::numeric_limits<double>::infinity();
+        std::int64_t triangle = -1;
+        Point point {0.0, 0.0, 0.0};
+    };
+
+    /// nearestWithin for `count` points side by side, each with its own
+    /// reach (`within2[i]`), into `found[i]`, the walks shared as for
+    /// closestDistances2Below.
+    void nearestWithin(const Point* p, const double* within2, std::size_t count, NearestWithin* found) const;
+
+    /// closestPointWithin(`p`, `hint`, within2) from `found`, what
+    /// nearestWithin found for the same point and reach: the same point and
+    /// `hint`, to the bit. The hint is measured alone: it wins where it is
+    /// as near as the answer, as the single query takes it first.
+    Point closestPointWithin(const Point& p, std::int64_t& hint, const NearestWithin& found) const;
+
     /// The corners of the triangle a query wrote to `hint` (a valid hint,
     /// not -1), in the order its polygon gave them.
     const std::array<Point, 3>& triangleCorners(std::int64_t hint) const
@@ -174,6 +202,21 @@ private:
     double search(const Point& p, std::int64_t& hint, Point* closest,
         double bound2 = std::numeric_limits<double>::infinity(),
         double within2 = std::numeric_limits<double>::infinity()) const;
+
+    /// A side-by-side query's best so far for one of its points (searchLanes).
+    struct LaneBest;
+    /// The side-by-side search of up to eight points (`lane[i]` starting from
+    /// its bound and reach): each gets the nearest triangle below its bound
+    /// and, with `Ties`, among those as near the one the single search
+    /// without a hint takes first.
+    template <bool Ties>
+    void searchLanes(const Point* p, int count, LaneBest* lane) const;
+    /// Whether the single search for `p` would meet triangle `a` (slot, at
+    /// the end of the path `pathA` of `depthA` sides from the root) before
+    /// `b`: where the paths part, the child nearer `p` by its exact box
+    /// comes first; in one leaf, the lower slot.
+    bool searchedBefore(const Point& p, std::int64_t a, std::uint64_t pathA, int depthA, std::int64_t b,
+        std::uint64_t pathB, int depthB) const;
 
     /// An inner node as the search reads it, in one cache line (64 bytes,
     /// the mapped buffers of large trees aligned to them): the boxes of both

@@ -592,6 +592,16 @@ RingHeight ringHeightOfWall(
     return {wall};
 }
 
+/// The squared distance the surface lies within of `x` where the polygons
+/// around a point lie `within` of it: that distance with a margin over its
+/// rounding against the tree's own measure of the same triangle (infinity
+/// for an unknown distance).
+double reachWithin(double within, const Vec& x)
+{
+    const double reach = within * (1.0 + 1e-9) + 1e-9 * roundingScale(x);
+    return reach < std::numeric_limits<double>::infinity() ? reach * reach : reach;
+}
+
 /// How far along `normal` (unit) from `from`, a point of the designed
 /// surface, the surface is `wall` away: steps on the distance along that
 /// line from `start` on, each measuring the distance to the surface (at most
@@ -608,21 +618,23 @@ RingHeight ringHeightOfWall(
 /// answer's point (NaN where the last step moved on from its measure, and
 /// where there is no answer). `within`: a distance the surface is known to
 /// lie within of the first step's point (the polygons' around `from`), by
-/// which its search leaves out what lies farther.
+/// which its search leaves out what lies farther; `found`, where given,
+/// what the tree's nearestWithin found for that point within that distance
+/// (reachWithin), side by side with other points.
 std::optional<double> heightOfWall(const geom::TriangleDistanceTree& designed, const Vec& from,
     const Vec& normal, double wall, double start, std::int64_t& hint, double& measured,
-    double within = std::numeric_limits<double>::infinity())
+    double within = std::numeric_limits<double>::infinity(),
+    const geom::TriangleDistanceTree::NearestWithin* found = nullptr)
 {
     measured = std::numeric_limits<double>::quiet_NaN();
     double s = start;
     for (int step = 0; step < 8; ++step) {
         const Vec x = add(from, scale(normal, s));
-        // The polygons' distance with a margin over its rounding against the
-        // tree's own measure of the same triangle.
-        const double reach = within * (1.0 + 1e-9) + 1e-9 * roundingScale(x);
+        const double reach2 = step == 0 ? reachWithin(within, x) : std::numeric_limits<double>::infinity();
         const Vec away = sub(x,
-            step == 0 && reach < std::numeric_limits<double>::infinity()
-                ? designed.closestPointWithin(x, hint, reach * reach)
+            reach2 < std::numeric_limits<double>::infinity()
+                ? (found != nullptr ? designed.closestPointWithin(x, hint, *found)
+                                    : designed.closestPointWithin(x, hint, reach2))
                 : designed.closestPoint(x, hint));
         const double d = length(away);
         const double miss = d - wall;
@@ -710,32 +722,66 @@ struct WallOffset {
         // One hint per chunk: neighbouring points have neighbouring answers.
         // Chunks of 256 points spread a fold round's band of a few thousand
         // points over every thread; a chunk's first query, without a hint,
-        // costs little beside its 256.
+        // costs little beside its 256. The first searches of a few points
+        // in a row, each within the distance of the polygons around it, run
+        // side by side; each point then takes its answer in turn, with the
+        // hint its predecessor left, as its own search would have found it.
+        constexpr std::size_t kSideBySide = 8;
+        struct Asked {
+            std::size_t i;
+            Vec n;
+            double wall;
+            RingHeight start;
+        };
         tbb::parallel_for(tbb::blocked_range<std::size_t>(0, points.size(), 256),
             [&](const tbb::blocked_range<std::size_t>& range) {
                 if (geom::cancelled(cancel))
                     return;
                 std::int64_t hint = -1;
-                for (std::size_t k = range.begin(); k != range.end(); ++k) {
-                    const std::size_t i = points[k];
-                    const Vec offset = sub(built[i], inner[i]);
-                    const double wall = length(offset);
-                    Vec n = normal[i];
-                    if (wall <= 1e-6 || length(n) < 0.5)
-                        continue;
-                    const double cosine = dot(n, offset) / wall;
-                    if (std::abs(cosine) >= kSideCosine ? cosine < 0.0 : side[i] < 0.0)
-                        n = scale(n, -1.0);
-                    const RingHeight start = ringHeightOfWall(links, inner, i, n, wall);
-                    double measured = 0.0;
-                    const std::optional<double> height
-                        = heightOfWall(surface, inner[i], n, wall, start.s, hint, measured, start.distance);
-                    unmet[i] = !height;
-                    // The same sum as the measured point's in heightOfWall.
-                    outer[i] = add(inner[i], scale(n, height.value_or(wall)));
-                    if (!measuredOff.empty()) {
-                        measuredAt[i] = outer[i];
-                        measuredOff[i] = measured;
+                for (std::size_t k = range.begin(); k != range.end();) {
+                    Asked asked[kSideBySide];
+                    std::size_t count = 0;
+                    for (; k != range.end() && count < kSideBySide; ++k) {
+                        const std::size_t i = points[k];
+                        const Vec offset = sub(built[i], inner[i]);
+                        const double wall = length(offset);
+                        Vec n = normal[i];
+                        if (wall <= 1e-6 || length(n) < 0.5)
+                            continue;
+                        const double cosine = dot(n, offset) / wall;
+                        if (std::abs(cosine) >= kSideCosine ? cosine < 0.0 : side[i] < 0.0)
+                            n = scale(n, -1.0);
+                        asked[count++] = {i, n, wall, ringHeightOfWall(links, inner, i, n, wall)};
+                    }
+                    geom::TriangleDistanceTree::Point at[kSideBySide];
+                    double within2[kSideBySide];
+                    geom::TriangleDistanceTree::NearestWithin found[kSideBySide];
+                    std::size_t lanes = 0;
+                    std::size_t lane[kSideBySide];
+                    for (std::size_t j = 0; j < count; ++j) {
+                        const Asked& a = asked[j];
+                        const Vec x = add(inner[a.i], scale(a.n, a.start.s));
+                        lane[j] = kSideBySide;
+                        if (const double reach2 = reachWithin(a.start.distance, x);
+                            reach2 < std::numeric_limits<double>::infinity()) {
+                            at[lanes] = x;
+                            within2[lanes] = reach2;
+                            lane[j] = lanes++;
+                        }
+                    }
+                    surface.nearestWithin(at, within2, lanes, found);
+                    for (std::size_t j = 0; j < count; ++j) {
+                        const Asked& a = asked[j];
+                        double measured = 0.0;
+                        const std::optional<double> height = heightOfWall(surface, inner[a.i], a.n, a.wall,
+                            a.start.s, hint, measured, a.start.distance, lane[j] < lanes ? &found[lane[j]] : nullptr);
+                        unmet[a.i] = !height;
+                        // The same sum as the measured point's in heightOfWall.
+                        outer[a.i] = add(inner[a.i], scale(a.n, height.value_or(a.wall)));
+                        if (!measuredOff.empty()) {
+                            measuredAt[a.i] = outer[a.i];
+                            measuredOff[a.i] = measured;
+                        }
                     }
                 }
             });
@@ -1168,17 +1214,6 @@ void liftOuterFace(std::span<Vec> at, vtkCellArray* polys, std::span<const unsig
         }
         return clear2 >= bound2;
     };
-    // Sample k of a triangle (samplesOf) searched below `bound2`: its middle
-    // each time, an edge's midpoint, which both triangles of the edge ask,
-    // once while its points stay (the memo answers as the tree).
-    const geom::MidpointDistanceMemo midpoints(surface);
-    const auto distance2Below
-        = [&](const Corners& corner, std::size_t k, const Vec& q, double bound2, std::int64_t& hint) {
-              if (k == 0)
-                  return surface.closestDistance2Below({q[0], q[1], q[2]}, bound2, hint);
-              return midpoints.closestDistance2Below(
-                  {q[0], q[1], q[2]}, corner[k - 1], corner[k % 3], bound2, hint);
-          };
     // The thinnest wall its corners ask: a graded wall is not lifted to
     // where it grows thicker. No point farther off the surface than its
     // bound lacks that wall.
@@ -1187,52 +1222,126 @@ void liftOuterFace(std::span<Vec> at, vtkCellArray* polys, std::span<const unsig
     // measured before it first moves. Cleared in parallel over fresh pages.
     geom::UnfilledVector<double> moved(n);
     parallelFor(n, [&](std::size_t i) { moved[i] = 0.0; });
-    // What a triangle lacks of the wall, from its corners' measures: its
-    // samples searched below the wall's bound, those that the corners'
-    // distances (less what they moved since) prove clear left out.
-    const auto lackOf = [&](std::size_t f, std::int64_t& hint) {
+    // A triangle asked, with the wall it is judged against and its samples'
+    // squared distances below that wall's bound (the bound itself where a
+    // sample was proved clear or lies no nearer).
+    struct Asked {
+        std::size_t f;
+        double wall;
+        double bound2;
+        std::array<double, 4> d2;
+    };
+    // What a triangle lacks of the wall (`Asked` by `askLack`), from its
+    // corners' measures: its samples searched below the wall's bound, those
+    // that the corners' distances (less what they moved since) prove clear
+    // left out.
+    const auto askLack = [&](std::size_t f) {
         const Corners corner = cornersOf(f);
         const double wall = std::min({asks[corner[0]], asks[corner[1]], asks[corner[2]]});
         const double bound = boundOf(wall);
-        const double bound2 = bound * bound;
-        const auto offOf = [&](std::size_t c) { return std::max(off[c] - moved[c], 0.0); };
+        return Asked {f, wall, bound * bound, {}};
+    };
+    const auto offOfLack = [&](std::size_t c) { return std::max(off[c] - moved[c], 0.0); };
+    const auto lackOf = [&](const Asked& a) {
+        // Nearly every point lies farther than the wall would lift: only the
+        // search's bound is met there.
         double most = 0.0;
-        const auto samples = samplesOf(corner);
-        for (std::size_t k = 0; k < samples.size(); ++k) {
-            const auto& [q, weight] = samples[k];
-            if (provedClear(corner, q, weight, bound2, offOf))
-                continue;
-            // Nearly every point lies farther than the wall would lift:
-            // only the search's bound is met there.
-            const double d2 = distance2Below(corner, k, q, bound2, hint);
-            if (d2 < bound2)
-                most = std::max(most, wall - std::sqrt(d2));
-        }
+        for (const double d2 : a.d2)
+            if (d2 < a.bound2)
+                most = std::max(most, a.wall - std::sqrt(d2));
         return most - kLiftToleranceMm > kLiftStepMm ? most - kLiftToleranceMm : 0.0;
     };
-    // Whether a triangle with a corner not measured may lack the wall: a
-    // sample of it is not proved clear by the corners' bounds and lies
-    // nearer the surface than the bound of the largest wall it may ask.
-    // Where none does, lackOf finds nothing either: the distances the
-    // bounds stand for only grow and its bound only shrinks.
-    const auto mayLack = [&](std::size_t f, std::int64_t& hint) {
-        const Corners corner = cornersOf(f);
+    // Whether a triangle with a corner not measured may lack the wall
+    // (`Asked` by `askMay`): a sample of it is not proved clear by the
+    // corners' bounds and lies nearer the surface than the bound of the
+    // largest wall it may ask. Where none does, lackOf finds nothing either:
+    // the distances the bounds stand for only grow and its bound only
+    // shrinks.
+    const auto askMay = [&](std::size_t f) {
         double wall = wallAtMost;
-        for (const std::size_t c : corner)
+        for (const std::size_t c : cornersOf(f))
             if (measured[c])
                 wall = std::min(wall, asks[c]);
         const double bound = boundOf(wall);
-        const double bound2 = bound * bound;
-        const auto offOf
-            = [&](std::size_t c) { return measured[c] ? std::max(off[c] - moved[c], 0.0) : below[c]; };
+        return Asked {f, wall, bound * bound, {}};
+    };
+    const auto offOfMay = [&](std::size_t c) { return measured[c] ? std::max(off[c] - moved[c], 0.0) : below[c]; };
+    const auto mayLack = [](const Asked& a) {
+        return std::any_of(a.d2.begin(), a.d2.end(), [&](double d2) { return d2 < a.bound2; });
+    };
+    // The samples of a run of triangles searched side by side, neighbours
+    // with neighbours, in runs of about this many searches: a triangle's
+    // middle each time, an edge's midpoint, which both triangles of the edge
+    // ask, once while its points stay (the memo, and within a run the search
+    // of the same edge, answer as the tree).
+    constexpr std::size_t kRunSearches = 32;
+    const geom::MidpointDistanceMemo midpoints(surface);
+    constexpr std::uint64_t kNoEdge = ~std::uint64_t {0};
+    struct Run {
+        std::vector<Asked> asked;
+        /// The searches: their points, bounds and (for a midpoint) edges.
+        std::vector<geom::TriangleDistanceTree::Point> at;
+        std::vector<double> bound2;
+        std::vector<std::array<std::uint64_t, 2>> edge;
+        /// Per sample searched: its triangle in `asked`, the sample, and the
+        /// search that answers it.
+        std::vector<std::array<std::size_t, 3>> answers;
+        std::vector<double> d2;
+        void clear()
+        {
+            asked.clear();
+            at.clear();
+            bound2.clear();
+            edge.clear();
+            answers.clear();
+        }
+    };
+    // Adds the triangle `a` to `run`: its samples proved clear by `offOf`
+    // answered by the bound, those the memo remembers by their answer.
+    // False where none is left to search: `a` is answered then.
+    const auto addTo = [&](Run& run, Asked& a, const auto& offOf) {
+        const Corners corner = cornersOf(a.f);
         const auto samples = samplesOf(corner);
+        const std::size_t index = run.asked.size();
         for (std::size_t k = 0; k < samples.size(); ++k) {
             const auto& [q, weight] = samples[k];
-            if (!provedClear(corner, q, weight, bound2, offOf)
-                && distance2Below(corner, k, q, bound2, hint) < bound2)
-                return true;
+            a.d2[k] = a.bound2;
+            if (provedClear(corner, q, weight, a.bound2, offOf))
+                continue;
+            const geom::TriangleDistanceTree::Point p {q[0], q[1], q[2]};
+            std::array<std::uint64_t, 2> edge {kNoEdge, kNoEdge};
+            std::size_t by = run.at.size();
+            if (k > 0) {
+                edge = {std::min(corner[k - 1], corner[k % 3]), std::max(corner[k - 1], corner[k % 3])};
+                if (midpoints.recall(p, edge[0], edge[1], a.bound2, a.d2[k]))
+                    continue;
+                // The same edge's midpoint searched in this run answers.
+                for (std::size_t s = 0; s < run.at.size(); ++s)
+                    if (run.edge[s] == edge && run.bound2[s] == a.bound2 && run.at[s] == p)
+                        by = s;
+            }
+            if (by == run.at.size()) {
+                run.at.push_back(p);
+                run.bound2.push_back(a.bound2);
+                run.edge.push_back(edge);
+            }
+            run.answers.push_back({index, k, by});
         }
-        return false;
+        if (run.answers.empty() || run.answers.back()[0] != index)
+            return false;
+        run.asked.push_back(a);
+        return true;
+    };
+    // Searches the run's samples side by side and remembers the midpoints'
+    // answers.
+    const auto search = [&](Run& run) {
+        run.d2.resize(run.at.size());
+        surface.closestDistances2Below(run.at.data(), run.bound2.data(), run.at.size(), run.d2.data());
+        for (std::size_t s = 0; s < run.at.size(); ++s)
+            if (run.edge[s][0] != kNoEdge)
+                midpoints.remember(run.at[s], run.edge[s][0], run.edge[s][1], run.bound2[s], run.d2[s]);
+        for (const auto& [index, k, by] : run.answers)
+            run.asked[index].d2[k] = run.d2[by];
     };
     // The corners of the triangles `which` marks, measured where they are
     // not yet: the few triangles marked are listed in parallel first.
@@ -1263,25 +1372,52 @@ void liftOuterFace(std::span<Vec> at, vtkCellArray* polys, std::span<const unsig
     // may lack it.
     const auto assess = [&](const std::vector<unsigned char>& which) {
         std::vector<unsigned char> unsure(faces.size(), 0);
+        // A run's triangles judged once their samples are searched: what
+        // they lack, or whether they may lack the wall.
+        const auto judge = [&](Run& run, bool may) {
+            search(run);
+            for (const Asked& a : run.asked) {
+                if (may)
+                    unsure[a.f] = mayLack(a);
+                else
+                    lack[a.f] = lackOf(a);
+            }
+            run.clear();
+        };
         tbb::parallel_for(tbb::blocked_range<std::size_t>(0, faces.size()), [&](const auto& range) {
-            std::int64_t hint = -1;
+            Run lacks;
+            Run mays;
             for (std::size_t f = range.begin(); f != range.end(); ++f) {
                 lack[f] = 0.0;
                 if (!which[f])
                     continue;
                 const Corners corner = cornersOf(f);
-                if (measured[corner[0]] && measured[corner[1]] && measured[corner[2]])
-                    lack[f] = lackOf(f, hint);
-                else
-                    unsure[f] = mayLack(f, hint);
+                if (measured[corner[0]] && measured[corner[1]] && measured[corner[2]]) {
+                    if (Asked a = askLack(f); !addTo(lacks, a, offOfLack))
+                        lack[f] = lackOf(a);
+                }
+                else if (Asked a = askMay(f); !addTo(mays, a, offOfMay))
+                    unsure[f] = mayLack(a);
+                if (lacks.at.size() >= kRunSearches)
+                    judge(lacks, false);
+                if (mays.at.size() >= kRunSearches)
+                    judge(mays, true);
             }
+            judge(lacks, false);
+            judge(mays, true);
         });
         measureCorners(unsure);
         tbb::parallel_for(tbb::blocked_range<std::size_t>(0, faces.size()), [&](const auto& range) {
-            std::int64_t hint = -1;
-            for (std::size_t f = range.begin(); f != range.end(); ++f)
-                if (unsure[f])
-                    lack[f] = lackOf(f, hint);
+            Run lacks;
+            for (std::size_t f = range.begin(); f != range.end(); ++f) {
+                if (!unsure[f])
+                    continue;
+                if (Asked a = askLack(f); !addTo(lacks, a, offOfLack))
+                    lack[f] = lackOf(a);
+                if (lacks.at.size() >= kRunSearches)
+                    judge(lacks, false);
+            }
+            judge(lacks, false);
         });
     };
     // A later round measures again only the triangles with a corner that

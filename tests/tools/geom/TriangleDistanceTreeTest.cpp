@@ -19,6 +19,7 @@
 #include <array>
 #include <cmath>
 #include <limits>
+#include <utility>
 #include <vector>
 
 namespace {
@@ -191,6 +192,18 @@ std::vector<int> plainlySplitOrder(const std::vector<std::array<geom::TriangleDi
         order[i] = sorted[i].triangle;
     return order;
 }
+
+/// Surfaces where several triangles lie as near a point as its answer: a
+/// flat grid (its corners and edges), a needle fan (its apex), and a
+/// scan-like limb.
+std::vector<std::pair<const char*, vtkSmartPointer<vtkPolyData>>> surfacesWithTies()
+{
+    vtkSmartPointer<vtkPolyData> limb = testsupport::realscan::residualLimb(48, 10);
+    testsupport::realscan::makeScanLike(limb, 0.2, testsupport::realscan::ScannerPose {}, false);
+    return {{"flat grid", testsupport::MeshFactory::flatGrid(12, 12, 1.0)}, {"needle fan", needleFan(40, 0.02, 0.05)},
+        {"scan-like limb", limb}};
+}
+
 } // namespace
 
 // The tree answers what an exhaustive cell locator answers, near the surface,
@@ -436,15 +449,7 @@ TEST(TriangleDistanceTree, ALeafOfManyTrianglesAroundOneCentroid)
 TEST(TriangleDistanceTree, AKnownReachGivesThePlainAnswerToTheBit)
 {
     using Point = geom::TriangleDistanceTree::Point;
-    vtkSmartPointer<vtkPolyData> limb = testsupport::realscan::residualLimb(48, 10);
-    testsupport::realscan::makeScanLike(limb, 0.2, testsupport::realscan::ScannerPose {}, false);
-    const vtkSmartPointer<vtkPolyData> fan = needleFan(40, 0.02, 0.05);
-    const struct {
-        const char* name;
-        vtkSmartPointer<vtkPolyData> surface;
-    } surfaces[] = {{"flat grid", testsupport::MeshFactory::flatGrid(12, 12, 1.0)}, {"needle fan", fan},
-        {"scan-like limb", limb}};
-    for (const auto& [name, surface] : surfaces) {
+    for (const auto& [name, surface] : surfacesWithTies()) {
         SCOPED_TRACE(name);
         const geom::TriangleDistanceTree tree(surface);
         std::vector<Point> from;
@@ -638,4 +643,93 @@ TEST(TriangleDistanceTree, SlotsInTheOrderOfPlainMedianSplits)
         }
     }
 #endif
+}
+
+// Side-by-side queries give each point to the bit what its single query
+// gives: the bounded distance below a bound at, above and below the
+// answer's, and the point and triangle found within a reach, where the
+// hint, measured alone, must win the ties it wins in the single query (a
+// flat grid's corners and edges, a needle fan's apex). Groups of one, a
+// few, a full group and more, of neighbouring points and of points far
+// apart; an empty tree answers as its single queries do.
+TEST(TriangleDistanceTree, SideBySideQueriesGiveEachPointItsSingleAnswer)
+{
+    using Point = geom::TriangleDistanceTree::Point;
+    {
+        const geom::TriangleDistanceTree empty(nullptr);
+        const Point p[2] = {{1.0, 2.0, 3.0}, {-4.0, 0.5, 2.0}};
+        const double bound2[2] = {4.0, std::numeric_limits<double>::infinity()};
+        double d2[2] = {0.0, 0.0};
+        empty.closestDistances2Below(p, bound2, 2, d2);
+        EXPECT_EQ(d2[0], 4.0);
+        EXPECT_EQ(d2[1], std::numeric_limits<double>::infinity());
+        geom::TriangleDistanceTree::NearestWithin found[2];
+        empty.nearestWithin(p, bound2, 2, found);
+        std::int64_t hint = -1;
+        EXPECT_EQ(empty.closestPointWithin(p[0], hint, found[0]), p[0]);
+        EXPECT_EQ(hint, -1);
+    }
+    for (const auto& [name, surface] : surfacesWithTies()) {
+        SCOPED_TRACE(name);
+        const geom::TriangleDistanceTree tree(surface);
+        // Neighbouring points on, just off and a wall off the surface, and
+        // between them points far off it.
+        std::vector<Point> from;
+        for (vtkIdType id = 0; id < surface->GetNumberOfPoints(); id += 2) {
+            Point at;
+            surface->GetPoint(id, at.data());
+            Point next;
+            surface->GetPoint((id + 1) % surface->GetNumberOfPoints(), next.data());
+            for (const double off : {0.0, 1e-6, 0.4, 3.0})
+                from.push_back({0.5 * (at[0] + next[0]), 0.5 * (at[1] + next[1]), 0.5 * (at[2] + next[2]) + off});
+            from.push_back({at[0], at[1], at[2] - 3.0});
+            if (id % 14 == 0)
+                from.push_back({at[0] + 80.0, at[1] - 50.0, at[2] + 120.0});
+        }
+        std::vector<double> answer2(from.size());
+        for (std::size_t k = 0; k < from.size(); ++k) {
+            std::int64_t free = -1;
+            answer2[k] = tree.closestDistance2(from[k], free);
+        }
+        for (const std::size_t group : {std::size_t {1}, std::size_t {3}, std::size_t {4}, std::size_t {9}}) {
+            SCOPED_TRACE(testing::Message() << "groups of " << group);
+            for (const double share : {1.0, 1.0 + 1e-12, 1.5, 0.5}) {
+                SCOPED_TRACE(testing::Message() << "bound at " << share << " of the answer");
+                std::vector<double> bound2(from.size());
+                for (std::size_t k = 0; k < from.size(); ++k)
+                    bound2[k] = answer2[k] * share;
+                // Bounded distances, group by group.
+                std::vector<double> d2(from.size());
+                for (std::size_t k = 0; k < from.size(); k += group) {
+                    const std::size_t n = std::min(group, from.size() - k);
+                    tree.closestDistances2Below(from.data() + k, bound2.data() + k, n, d2.data() + k);
+                }
+                for (std::size_t k = 0; k < from.size(); ++k) {
+                    std::int64_t hint = -1;
+                    ASSERT_EQ(d2[k], tree.closestDistance2Below(from[k], bound2[k], hint)) << "point " << k;
+                }
+                // Within a reach, with the hints a caller passes on.
+                std::vector<geom::TriangleDistanceTree::NearestWithin> found(from.size());
+                for (std::size_t k = 0; k < from.size(); k += group) {
+                    const std::size_t n = std::min(group, from.size() - k);
+                    tree.nearestWithin(from.data() + k, bound2.data() + k, n, found.data() + k);
+                }
+                std::int64_t singleHint = -1;
+                std::int64_t sideHint = -1;
+                for (std::size_t k = 0; k < from.size(); ++k) {
+                    SCOPED_TRACE(testing::Message() << "point " << k);
+                    for (const std::int64_t start : {std::int64_t {-1}, std::int64_t {0}, std::int64_t {5}}) {
+                        std::int64_t a = start;
+                        std::int64_t b = start;
+                        ASSERT_EQ(tree.closestPointWithin(from[k], a, found[k]),
+                            tree.closestPointWithin(from[k], b, bound2[k]));
+                        ASSERT_EQ(a, b);
+                    }
+                    const Point single = tree.closestPointWithin(from[k], singleHint, bound2[k]);
+                    ASSERT_EQ(tree.closestPointWithin(from[k], sideHint, found[k]), single);
+                    ASSERT_EQ(sideHint, singleHint);
+                }
+            }
+        }
+    }
 }
