@@ -504,8 +504,9 @@ TEST(TriangleDistanceTree, AKnownReachGivesThePlainAnswerToTheBit)
             previous = (previous + 5) % 9;
         }
         EXPECT_GT(from.size(), 100u);
-        if (surface->GetNumberOfCells() < 500)
+        if (surface->GetNumberOfCells() < 500) {
             EXPECT_GT(ties, 50) << "triangles as near as the answer are asked";
+        }
     }
 }
 
